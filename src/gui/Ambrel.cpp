@@ -1,0 +1,62 @@
+// Program entry: the window on top of the engine.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <csignal>
+
+#include "gui/form_ambrel.h"
+#include "shell/program_folder.h"
+#include "shell/text_files.h"
+
+namespace {
+
+// SIGTERM (a desktop session ending, a service manager) closes the window like the exit button,
+// so the settings are saved. The handler only writes to a pipe; the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto n = write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+
+  std::string folder;
+  try {
+    folder = ambrel::ResolveProgramFolder();
+  } catch (const ambrel::FileError& e) {
+    QMessageBox::critical(nullptr, "Ambrel", QString::fromUtf8(e.what()));
+    return 1;
+  }
+
+  TFormAmbrel form(folder);
+
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+      char byte;
+      [[maybe_unused]] const auto n = read(g_signalPipe[0], &byte, 1);
+      form.close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+  }
+  // A session that ends without closing the window still gets the settings saved.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.FormDestroy(); });
+
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main window: every control of the program on one set of tab pages, bound to the engine's
+// settings, so a change in a control is seen by the core at once.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gui/gui_hooks.h"
+#include "shell/engine.h"
+
+class QFileDialog;
+class QLabel;
+class QTabWidget;
+class TFormSetFlag;
+
+class TFormAmbrel : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the window for the program folder (with its trailing "/") and restores the settings.
+  explicit TFormAmbrel(const std::string& programFolder, QWidget* parent = nullptr);
+  ~TFormAmbrel() override;
+
+  ambrel::Engine& engine() { return *engine_; }
+  GuiHooks& hooks() { return hooks_; }
+  TFormSetFlag* formSetFlag() { return FormSetFlag_; }
+
+  // Panel 0 of the status bar, repainted at once.
+  void setStatusText(const QString& text);
+  QString statusText() const;
+
+  // Tests choose instead of a person. A null result is a cancelled dialog.
+  std::function<QString(const QString& title, const QString& startFolder)> chooseFolder;
+  std::function<QString(const QString& filter, const QString& startFolder)> chooseFile;
+
+  // Handlers.
+  void FormCreate();
+  void FormDestroy();
+  void ButtonExitClick();
+  void ButtonGetEditDirClick();
+  void ButtonGetDirForFindClick();
+  void ButtonGetEPathPdfToTextClick();
+  void ButtonGetEPathDjvuToTextClick();
+  void ButtonGetDirExchCuneiFormClick();
+  void ButtonGetNBazaISBNClick();
+  void ButtonLoadFileRGBTxtClick();
+  void ButtonLoadEditFileRGBClick();
+  void ButtonLoadFileOzonTxtClick();
+  void ButtonLoadEditFileOzonClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildBatchPage(QTabWidget* pages);
+  void buildSettingsPage(QTabWidget* pages);
+  void buildHelpPage(QTabWidget* pages);
+  void buildExitPage(QTabWidget* pages);
+  void buildScriptPage(QTabWidget* pages);
+  void buildSiglaPage(QTabWidget* pages);
+  void buildRgbPage(QTabWidget* pages);
+  void buildOzonPage(QTabWidget* pages);
+  void wireHandlers();
+  void bindSettings();
+  void showSetting(const ambrel::SettingDef& def);
+  void editFolderField(const char* field);
+  void editFileField(const char* field, QFileDialog& dialog, const QString& filter);
+
+  GuiHooks hooks_;
+  std::unique_ptr<ambrel::Engine> engine_;
+  QLabel* statusPanel_ = nullptr;
+  QFileDialog* txtDialog_ = nullptr;  // shared by the three ".txt" fields
+  QFileDialog* csvDialog_ = nullptr;
+  QFileDialog* xmlDialog_ = nullptr;
+  TFormSetFlag* FormSetFlag_ = nullptr;
+  bool destroyed_ = false;
+};

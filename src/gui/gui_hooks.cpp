@@ -1,0 +1,63 @@
+#include "gui/gui_hooks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include "gui/form_ambrel.h"
+
+namespace {
+
+const char* MemoName(ambrel::LogId log) {
+  switch (log) {
+    case ambrel::LogId::MLog: return "MLog";
+    case ambrel::LogId::MemoScriptLog: return "MemoScriptLog";
+    case ambrel::LogId::MemoLogSigla: return "MemoLogSigla";
+    case ambrel::LogId::MemoRGBLog: return "MemoRGBLog";
+    case ambrel::LogId::MemoOzonLog: return "MemoOzonLog";
+  }
+  return "MLog";
+}
+
+}  // namespace
+
+void GuiHooks::appendLog(ambrel::LogId log, std::string_view line) {
+  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log))) memo->appendPlainText(ToQString(line));
+}
+
+void GuiHooks::showStatus(std::string_view text) { form_.setStatusText(ToQString(text)); }
+
+void GuiHooks::setCaption(std::string_view control, std::string_view text) {
+  QWidget* widget = form_.findChild<QWidget*>(ToQString(control));
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(ToQString(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(ToQString(text));
+  }
+  if (widget) widget->repaint();
+}
+
+void GuiHooks::processEvents() { QCoreApplication::processEvents(); }
+
+void GuiHooks::beep() { QApplication::beep(); }
+
+bool GuiHooks::askYesNo(std::string_view question) {
+  if (answerYesNo) return answerYesNo(ToQString(question));
+  return QMessageBox::warning(&form_, form_.windowTitle(), ToQString(question), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void GuiHooks::reportError(std::string_view message) {
+  if (showError) return showError(ToQString(message));
+  QMessageBox::critical(&form_, form_.windowTitle(), ToQString(message));
+}
+
+void GuiHooks::workListChanged() {
+  auto* list = form_.findChild<QListWidget*>("LBFiles");
+  if (!list) return;
+  list->clear();
+  for (const auto& item : form_.engine().workList()) list->addItem(ToQString(item));
+}

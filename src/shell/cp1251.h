@@ -1,0 +1,34 @@
+#pragma once
+// Text lives in memory as UTF-8; the program's own files on disk are Windows-1251.
+// These are the only places where the two meet.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+// Decodes Windows-1251 bytes into UTF-8. Never fails: every byte has a character.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// Encodes UTF-8 as Windows-1251. A character that Windows-1251 cannot hold, and any byte that
+// is not part of a valid UTF-8 sequence, becomes "?". When `lossless` is given it is set to
+// whether every character made it through unchanged.
+std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
+
+// True when every character of the UTF-8 text has a Windows-1251 byte.
+bool FitsCp1251(std::string_view utf8);
+
+// Strict UTF-8 validation: no overlong forms, no surrogates, nothing above U+10FFFF,
+// no sequence cut by the end of the text.
+bool IsValidUtf8(std::string_view bytes);
+
+// Number of characters (code points) of a UTF-8 text; stray bytes count as one each.
+std::size_t Utf8Length(std::string_view utf8);
+
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+}  // namespace ambrel

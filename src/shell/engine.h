@@ -1,0 +1,83 @@
+#pragma once
+// The engine: the state the window's operations share (settings, work list, stop request,
+// temporary-file counter, loaded base, database connection) and the settings file.
+// The window and the command line are two faces of one engine.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/settings.h"
+#include "shell/ui_hooks.h"
+
+namespace ambrel {
+
+class LocalIsbnBase;
+class MySqlConnection;
+
+inline constexpr std::string_view kSettingsFileName = "ops.txt";
+inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
+inline constexpr std::string_view kDesignedCaption = "Автоматический поиск названий  книг";
+
+class Engine {
+ public:
+  // `programFolder` ends with "/". The engine's hooks also receive the file helpers' beeps and
+  // give-up lines while the engine lives.
+  Engine(std::string programFolder, UiHooks& hooks);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  UiHooks& hooks() { return hooks_; }
+  const std::string& programFolder() const { return programFolder_; }
+  // A file of the program folder.
+  std::string programFile(std::string_view name) const;
+
+  // Restores the settings from "ops.txt" of the program folder when it exists (an unreadable
+  // file leaves the defaults); returns whether a file was read.
+  bool LoadSettings();
+  // Writes "ops.txt" whole. Throws FileError when it cannot be written.
+  void SaveSettings() const;
+  std::string settingsPath() const { return programFile(kSettingsFileName); }
+
+  // The window caption: the text of "NameForm.txt" in the current folder with its line breaks
+  // removed, then " - ", then the designed caption; the designed caption alone without the file.
+  static std::string FormCaption(std::string_view designedCaption = kDesignedCaption);
+
+  // Status bar panel 0, then pending events are handled.
+  void ShowStatus(std::string_view text);
+  void Log(std::string_view line) { hooks_.appendLog(LogId::MLog, line); }
+
+  // Set by every Stop button (and by SIGINT/SIGTERM on the command line), cleared by each long
+  // operation when it starts, polled by every long loop.
+  std::atomic<bool> StopFlag{false};
+
+  // Sequence numbers for temporary page images, as 7-digit texts.
+  std::string ResetTempNumber();
+  std::string NextTempNumber();
+  std::string CurrentTempNumber() const;
+
+  // The work list (the items of LBFiles): paths relative to EditDir, each beginning with "/".
+  std::vector<std::string>& workList() { return workList_; }
+  const std::vector<std::string>& workList() const { return workList_; }
+
+  // The loaded local ISBN base and the database connection; empty until loaded or connected.
+  LocalIsbnBase* localBase() { return localBase_.get(); }
+  MySqlConnection* mysql() { return mysql_.get(); }
+
+ private:
+  std::string programFolder_;
+  UiHooks& hooks_;
+  Settings settings_;
+  std::int32_t TempCounter = 0;
+  std::vector<std::string> workList_;
+  std::unique_ptr<LocalIsbnBase> localBase_;
+  std::unique_ptr<MySqlConnection> mysql_;
+};
+
+}  // namespace ambrel

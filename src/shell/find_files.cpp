@@ -1,0 +1,84 @@
+#include "shell/find_files.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "shell/dos_attributes.h"
+
+namespace ambrel {
+namespace {
+
+struct Entry {
+  std::string name;
+  unsigned char type;
+};
+
+// Entries of a folder without "." and "..", in name order; empty when it cannot be read.
+std::vector<Entry> ReadFolder(const std::string& folder) {
+  std::vector<Entry> entries;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return entries;
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    entries.push_back({e->d_name, e->d_type});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return entries;
+}
+
+bool IsFolder(const std::string& path, unsigned char type) {
+  if (type == DT_DIR) return true;
+  if (type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view mask, const std::string& name) {
+  std::string m(mask);
+  // "*.*" matches every name on Windows, also one without a point.
+  if (m == "*.*") m = "*";
+  return fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+bool IsHiddenEntry(const std::string& folder, const std::string& name) {
+  return name.starts_with('.') || HasHiddenOrSystemAttribute(folder + name);
+}
+
+void FindFilesInFolder(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
+  for (const Entry& e : ReadFolder(folder)) {
+    if (!MatchesMask(mask, e.name)) continue;
+    const std::string path = folder + e.name;
+    if (e.type != DT_REG && !IsRegularFile(path)) continue;
+    if (IsHiddenEntry(folder, e.name)) continue;
+    list.push_back(path);
+  }
+}
+
+void FindFilesInSubfolders(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
+  for (const Entry& e : ReadFolder(folder)) {
+    if (e.name.starts_with('.')) continue;
+    const std::string path = folder + e.name;
+    if (!IsFolder(path, e.type) || HasHiddenOrSystemAttribute(path)) continue;
+    const std::string sub = path + "/";
+    FindFilesInFolder(sub, mask, list);
+    FindFilesInSubfolders(sub, mask, list);
+  }
+}
+
+}  // namespace ambrel

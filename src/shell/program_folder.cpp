@@ -1,0 +1,65 @@
+#include "shell/program_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "shell/text_files.h"
+
+namespace ambrel {
+
+std::string WithTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path != "/") path += '/';
+  return path;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string exe(buf, static_cast<std::size_t>(n));
+  return WithTrailingSlash(exe.substr(0, exe.find_last_of('/') + 1));
+}
+
+bool MakeFolders(const std::string& path) {
+  std::string partial;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      partial = path.substr(0, i);
+      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ResolveProgramFolder() {
+  if (const char* home = std::getenv("AMBREL_HOME"); home && *home) {
+    if (!MakeFolders(home)) throw FileError(std::string("Не удалось создать папку программы ") + home);
+    return WithTrailingSlash(home);
+  }
+  const std::string exeFolder = ExecutableFolder();
+  if (access(exeFolder.c_str(), W_OK) == 0) return exeFolder;
+  std::string data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    data = xdg;
+  } else if (const char* userHome = std::getenv("HOME"); userHome && *userHome) {
+    data = std::string(userHome) + "/.local/share";
+  } else {
+    throw FileError("Не задана папка программы: нет ни AMBREL_HOME, ни HOME");
+  }
+  const std::string folder = WithTrailingSlash(data) + "ambrel";
+  if (!MakeFolders(folder)) throw FileError("Не удалось создать папку программы " + folder);
+  return WithTrailingSlash(folder);
+}
+
+}  // namespace ambrel

@@ -1,0 +1,24 @@
+#pragma once
+// Where the program keeps "ops.txt", "NameFile.txt", its scripts and the tools' temporary output.
+
+#include <string>
+
+namespace ambrel {
+
+// The folder of the running executable, with a trailing "/".
+std::string ExecutableFolder();
+
+// AMBREL_HOME when set; else the executable's folder when it is writable (a portable install);
+// else $XDG_DATA_HOME/ambrel/ (by default ~/.local/share/ambrel/), created when missing.
+// Always ends with "/". Throws FileError when no such folder can be had.
+std::string ResolveProgramFolder();
+
+// The path with exactly one trailing "/" (the root stays "/").
+std::string WithTrailingSlash(std::string path);
+// The path without trailing "/" (the root stays "/").
+std::string WithoutTrailingSlash(std::string path);
+
+// Creates the folder and its parents; false when it does not exist afterwards.
+bool MakeFolders(const std::string& path);
+
+}  // namespace ambrel

@@ -1,0 +1,267 @@
+#include "shell/text_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "shell/cp1251.h"
+#include "shell/dos_attributes.h"
+#include "shell/ui_hooks.h"
+
+namespace ambrel {
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Runs `attempt` until it succeeds or the policy's attempts are used up. `attempt` returns an
+// empty string on success and the reason otherwise.
+bool WithRetries(const std::function<std::string()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
+                 const std::string& path) {
+  FileRetryPolicy& policy = FileRetry();
+  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+  for (int i = 1;; ++i) {
+    const std::string error = attempt();
+    if (error.empty()) return true;
+    if (beepOnFailure && policy.hooks) policy.hooks->beep();
+    if (i >= attempts) {
+      if (policy.hooks) {
+        std::string line(giveUpLine);
+        line += path;
+        line += " (";
+        line += error;
+        line += ")";
+        policy.hooks->appendLog(LogId::MLog, line);
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(policy.pause);
+  }
+}
+
+std::string ParentFolder(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads the file; on failure returns false and leaves the reason in `error`.
+bool TryReadFile(const std::string& path, std::string& out, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  out.clear();
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = ErrnoText(errno);
+      close(fd);
+      return false;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+// Reads the raw bytes with the retry rule; nullopt-like `ok` false when it gave up.
+bool ReadBytesRetry(const std::string& path, std::string& bytes) {
+  return WithRetries(
+      [&] {
+        std::string error;
+        return TryReadFile(path, bytes, error) ? std::string() : error;
+      },
+      false, "Не удалось прочитать файл ", path);
+}
+
+bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
+  return WithRetries(
+      [&] {
+        try {
+          WriteFileAtomically(path, bytes);
+          return std::string();
+        } catch (const FileError& e) {
+          return std::string(e.what());
+        }
+      },
+      true, "Не удалось записать файл ", path);
+}
+
+std::string_view CutAtNul(std::string_view bytes) {
+  const auto nul = bytes.find('\0');
+  return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
+}
+
+std::string NormalizeLines(std::string_view text) { return JoinTextLines(SplitTextLines(text)); }
+
+}  // namespace
+
+FileRetryPolicy& FileRetry() {
+  static FileRetryPolicy policy;
+  return policy;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  text = CutAtNul(text);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinTextLines(const std::vector<std::string>& lines) {
+  std::size_t size = 0;
+  for (const auto& l : lines) size += l.size() + 2;
+  std::string out;
+  out.reserve(size);
+  for (const auto& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+  bytes = CutAtNul(bytes);
+  if (bytes.starts_with(kUtf8Bom)) {
+    bytes.remove_prefix(kUtf8Bom.size());
+    // Keep only valid UTF-8 in memory: a stray byte is read as its Windows-1251 character.
+    if (IsValidUtf8(bytes)) return NormalizeLines(bytes);
+    return NormalizeLines(Cp1251ToUtf8(Utf8ToCp1251(bytes)));
+  }
+  return NormalizeLines(Cp1251ToUtf8(bytes));
+}
+
+std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form) {
+  const std::string normalized = NormalizeLines(utf8Text);
+  bool lossless = true;
+  std::string cp = Utf8ToCp1251(normalized, &lossless);
+  if (lossless || form == TextFileForm::Cp1251) return cp;
+  std::string out(kUtf8Bom);
+  out += normalized;
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string bytes, error;
+  if (!TryReadFile(path, bytes, error)) throw FileError("Не удалось прочитать файл " + path + " (" + error + ")");
+  return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = ParentFolder(path);
+  const std::string temp = folder + "/.~ambrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError(ErrnoText(errno));
+  struct stat old {};
+  const bool replacing = stat(path.c_str(), &old) == 0;
+  if (replacing && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  if (!WriteAll(fd, bytes)) {
+    const int err = errno;
+    close(fd);
+    unlink(temp.c_str());
+    throw FileError(ErrnoText(err));
+  }
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    throw FileError(ErrnoText(err));
+  }
+  if (replacing) CopyDosAttributes(path, temp);
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    throw FileError(ErrnoText(err));
+  }
+}
+
+bool DeleteFileRetry(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return WithRetries(
+      [&] {
+        if (unlink(path.c_str()) == 0 || errno == ENOENT) return std::string();
+        return ErrnoText(errno);
+      },
+      true, "Не удалось удалить файл ", path);
+}
+
+std::string LoadTextRetry(const std::string& path) {
+  std::string bytes;
+  if (!ReadBytesRetry(path, bytes)) return {};
+  return DecodeTextFile(bytes);
+}
+
+bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form) {
+  return WriteBytesRetry(path, EncodeTextFile(text, form));
+}
+
+bool SaveTextOemRetry(std::string_view text, const std::string& path) {
+  std::string script;
+  for (const auto& line : SplitTextLines(text)) {
+    script += line;
+    script += '\n';
+  }
+  return WriteBytesRetry(path, script);
+}
+
+bool RepairUtf8File(const std::string& path) {
+  std::string bytes;
+  if (!ReadBytesRetry(path, bytes)) return true;
+  std::string_view text = CutAtNul(bytes);
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  if (text.empty() || !IsValidUtf8(text)) return true;
+  WriteBytesRetry(path, Utf8ToCp1251(NormalizeLines(text)));
+  return true;
+}
+
+bool NulToSpaceFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadBytesRetry(path, bytes)) return false;
+  if (bytes.find('\0') == std::string::npos) return true;  // nothing to repair
+  for (char& c : bytes) {
+    if (c == '\0') c = ' ';
+  }
+  WriteFileAtomically(path, bytes);
+  return true;
+}
+
+}  // namespace ambrel

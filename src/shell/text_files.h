@@ -1,0 +1,80 @@
+#pragma once
+// Whole-file reading and writing with the program's text rules:
+//  - on reading, a line ends at CR LF, CR or LF, and the content ends at the first NUL byte;
+//  - on writing, every line, the last one included, is followed by CR LF;
+//  - on disk the text is Windows-1251 (or UTF-8 behind a byte-order mark, see TextFileForm).
+// A failed read, write or delete is retried after a pause, a bounded number of times; a failed
+// write or delete beeps. After the last attempt the operation gives up with a line in the work
+// log. A write never leaves a half-written file in place of a good one.
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class UiHooks;
+
+struct FileRetryPolicy {
+  std::chrono::milliseconds pause{1500};
+  int attempts = 10;         // tries in all, the first included
+  UiHooks* hooks = nullptr;  // where beeps and the give-up lines go; none: silent
+};
+
+// The policy every helper below uses. The engine points `hooks` at its user interface.
+FileRetryPolicy& FileRetry();
+
+// An error that ends the running operation (the caller's guard shows it).
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TextFileForm {
+  // Satellites and other content: a character Windows-1251 lacks is written as "?".
+  Cp1251,
+  // Program files that hold paths ("ops.txt", list files, "NameFile.txt"): Windows-1251 when
+  // every character fits, otherwise UTF-8 behind a byte-order mark so that no path is lost.
+  Cp1251OrUtf8Bom,
+};
+
+// Lines of a text by the reading rule (CR LF, CR, LF; the text ends at a NUL byte).
+std::vector<std::string> SplitTextLines(std::string_view text);
+// Every line followed by CR LF.
+std::string JoinTextLines(const std::vector<std::string>& lines);
+
+// True when a regular file (or a link to one) exists at the path.
+bool FileExists(const std::string& path);
+
+// False at once when no file of that name exists; otherwise true once it is deleted, false
+// when it could not be deleted within the retries.
+bool DeleteFileRetry(const std::string& path);
+// The whole file as UTF-8, lines joined with CR LF and CR LF after the last; empty when it
+// could not be read within the retries.
+std::string LoadTextRetry(const std::string& path);
+// Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
+bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form = TextFileForm::Cp1251);
+// Writes a script for /bin/sh: the lines in the command interpreter's encoding, ended by LF
+// (a CR would become part of the last word of every command).
+bool SaveTextOemRetry(std::string_view text, const std::string& path);
+// Rewrites a tool's UTF-8 output file as Windows-1251; a file that is not valid UTF-8 (it is
+// Windows-1251 already) is left alone. Always true.
+bool RepairUtf8File(const std::string& path);
+// Replaces NUL bytes by spaces in place. False when the file could not be read; true otherwise
+// (also for an empty file). Throws FileError when the repaired file cannot be written back.
+bool NulToSpaceFile(const std::string& path);
+
+// Writes bytes whole: a temporary file in the same folder, then a rename over the target. An
+// existing target keeps its permission bits and DOS attributes. Throws FileError on failure.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The raw bytes of a file; throws FileError when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+// Text as it goes to disk in a form, and back.
+std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form);
+std::string DecodeTextFile(std::string_view bytes);
+
+}  // namespace ambrel

@@ -1,0 +1,92 @@
+#include "shell/text_helpers.h"
+
+#include "shell/cp1251.h"
+
+namespace ambrel {
+namespace {
+
+bool IsAllowedNameByte(unsigned char b) {
+  if (b >= '0' && b <= '9') return true;
+  if (b >= 'A' && b <= 'Z') return true;
+  if (b >= 'a' && b <= 'z') return true;
+  switch (b) {
+    case ' ': case '#': case '(': case ')': case '+': case ',': case '-': case '.': case '=': case '_':
+      return true;
+    default:
+      // Ё, ё and А..я of Windows-1251.
+      return b == 168 || b == 184 || b >= 192;
+  }
+}
+
+// Trim of control characters and spaces at both ends, as the classic Trim does.
+std::string_view TrimBytes(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::string ToOemText(std::string_view text) { return std::string(text); }
+
+std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t hit = text.find(pattern, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(text, pos, hit - pos);
+    out.append(replacement);
+    pos = hit + pattern.size();
+  }
+  out.append(text, pos);
+  return out;
+}
+
+std::string RepeatChar(char32_t ch, int count) {
+  std::string one;
+  AppendUtf8(one, ch);
+  std::string out;
+  for (int i = 0; i < count; ++i) out += one;
+  return out;
+}
+
+std::string PadLeftChar(char32_t ch, std::string_view text, int width) {
+  const auto length = static_cast<long long>(Utf8Length(text));
+  std::string out = RepeatChar(ch, static_cast<int>(width - length));
+  out.append(text);
+  return out;
+}
+
+bool IsAllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string CleanName(std::string_view text) {
+  std::string bytes(TrimBytes(Utf8ToCp1251(text)));
+  for (char& c : bytes) {
+    if (!IsAllowedNameByte(static_cast<unsigned char>(c))) c = ' ';
+  }
+  if (TrimBytes(bytes).empty()) return std::string(kBlankName);
+  return Cp1251ToUtf8(bytes);
+}
+
+std::string CleanNameCompact(std::string_view text) {
+  std::string s = CleanName(text);
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out.push_back(c);
+  }
+  return std::string(TrimBytes(out));
+}
+
+}  // namespace ambrel

@@ -1,0 +1,37 @@
+#pragma once
+// Small string helpers shared by every part of the program. Texts are UTF-8; where an
+// algorithm works character by character it works on Windows-1251 characters, so a
+// character that code page lacks counts as one "?".
+
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+// Converts text for the command interpreter. Scripts run by /bin/sh and file names on Linux
+// are UTF-8 bytes already, so the text is handed over unchanged.
+std::string ToOemText(std::string_view text);
+
+// Every occurrence of `pattern` replaced, scanning left to right; the replacement is never
+// scanned again. An empty pattern leaves the text unchanged.
+std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement);
+
+// `count` copies of the character; empty for a count of 0 or less.
+std::string RepeatChar(char32_t ch, int count);
+
+// The text with copies of `ch` put in front until it is `width` characters long; never cut.
+std::string PadLeftChar(char32_t ch, std::string_view text, int width);
+
+// Not empty and nothing but the digits 0 to 9.
+bool IsAllDigits(std::string_view text);
+
+// A text of characters allowed in a file name (space # ( ) + , - . 0-9 = A-Z a-z _ and the
+// Cyrillic letters), every other character replaced by a space; "blank_name" when nothing is left.
+std::string CleanName(std::string_view text);
+
+// CleanName with runs of spaces collapsed to one and both ends trimmed.
+std::string CleanNameCompact(std::string_view text);
+
+inline constexpr std::string_view kBlankName = "blank_name";
+
+}  // namespace ambrel

@@ -1,0 +1,41 @@
+#pragma once
+// The one way the core talks to whoever shows it: the window, the command line or a test.
+
+#include <string_view>
+
+namespace ambrel {
+
+// The memos that long operations append their lines to.
+enum class LogId { MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog };
+
+class UiHooks {
+ public:
+  virtual ~UiHooks() = default;
+
+  virtual void appendLog(LogId log, std::string_view line) = 0;
+  // Panel 0 of the status bar.
+  virtual void showStatus(std::string_view text) = 0;
+  // Caption of a label or button, by its control name (progress shown on a button, LabelLog, ...).
+  virtual void setCaption(std::string_view control, std::string_view text) = 0;
+  // Lets the user interface handle what is pending: clicks on Stop or Pause get through here.
+  virtual void processEvents() = 0;
+  virtual void beep() = 0;
+  virtual bool askYesNo(std::string_view question) = 0;
+  virtual void reportError(std::string_view message) = 0;
+  virtual void workListChanged() = 0;
+};
+
+// Hooks that show nothing; a base for tests and tools that care about a few of the calls.
+class QuietHooks : public UiHooks {
+ public:
+  void appendLog(LogId, std::string_view) override {}
+  void showStatus(std::string_view) override {}
+  void setCaption(std::string_view, std::string_view) override {}
+  void processEvents() override {}
+  void beep() override {}
+  bool askYesNo(std::string_view) override { return false; }
+  void reportError(std::string_view) override {}
+  void workListChanged() override {}
+};
+
+}  // namespace ambrel
