@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "gui/form_ambrel.h"
+#include "gui/form_set_flag.h"
+#include "gui/radio_group.h"
+#include "shell/text_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ambrel::test::ReadBytes;
+using ambrel::test::WriteBytes;
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); }
+
+  std::unique_ptr<TFormAmbrel> open() {
+    auto form = std::make_unique<TFormAmbrel>(home_.path());
+    form->hooks().showError = [this](const QString& m) { errors_ << m; };
+    return form;
+  }
+  template <class W>
+  static W* child(TFormAmbrel& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  static QString text(TFormAmbrel& form, const char* name) { return child<QLineEdit>(form, name)->text(); }
+  std::string ops() const { return ReadBytes(home_.file("ops.txt")); }
+
+  ambrel::test::TempDir home_;
+  ambrel::test::TempDir config_;
+  QStringList errors_;
+};
+
+TEST_F(Window, FirstStartShowsTheDefaultsAndExitWritesTheSettingsFileTheCommandLineWrites) {
+  auto form = open();
+  EXPECT_EQ(text(*form, "EditDir"), QString::fromStdString(home_.path()));
+  EXPECT_EQ(text(*form, "EditExt"), "*.pdf;*.djv*;");
+  EXPECT_EQ(child<QSpinBox>(*form, "SpinEditScale")->value(), 300);
+  EXPECT_EQ(child<QTabWidget>(*form, "PControlAll")->currentIndex(), 0);
+  EXPECT_EQ(child<QTabWidget>(*form, "PControlView")->currentWidget()->objectName(), "MLog");
+  EXPECT_EQ(form->windowTitle(), "Автоматический поиск названий  книг");
+  form->close();
+  const std::string written = ops();
+  const auto lines = ambrel::SplitTextLines(written);
+  ASSERT_EQ(lines.size(), 35u);
+  EXPECT_EQ(lines.front(), "EditDir.Text=" + home_.path());
+  EXPECT_EQ(lines.back(), "SpinEditScale.Value=300");
+
+  unlink(home_.file("ops.txt").c_str());
+  std::ostringstream out, err;
+  ASSERT_EQ(ambrel::RunCli({"--home", home_.path(), "save-settings"}, out, err), ambrel::kExitOk) << err.str();
+  EXPECT_EQ(ops(), written);
+}
+
+TEST_F(Window, ASettingsFileRestoresEveryKindOfControlByTheRules) {
+  WriteBytes(home_.file("ops.txt"), "SpinEditScale.Value=1000\r\n");
+  {
+    auto form = open();
+    for (const char* name : {"EditDir", "EditExt", "edtHostName", "edtDatabase", "edtUserName", "EditNBazaISBN"})
+      EXPECT_EQ(text(*form, name), "") << name;
+    EXPECT_EQ(child<QSpinBox>(*form, "SpinEditScale")->value(), 600);
+    EXPECT_EQ(child<QSpinBox>(*form, "SpinEditStrBegin")->value(), 5);
+    EXPECT_EQ(child<RadioGroup>(*form, "RGroupSetFAtt")->itemIndex(), 0);
+    form->close();
+  }
+  WriteBytes(home_.file("ops.txt"),
+             "EditScript.Text=http://host/F/ABC-12345?func=find-b&request=%ISBN%&x=25\r\n"
+             "RGNameJPG.ItemIndex=2\r\nCheckBoxError.Checked=1\r\nCheckBoxSubDir.Checked=\r\n");
+  auto form = open();
+  EXPECT_EQ(text(*form, "EditScript"), "http://host/F/ABC-12345?func=find-b&request=%ISBN%&x=25");
+  EXPECT_EQ(child<RadioGroup>(*form, "RGNameJPG")->itemIndex(), 2);
+  EXPECT_TRUE(child<QCheckBox>(*form, "CheckBoxError")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(*form, "CheckBoxSubDir")->isChecked());
+}
+
+TEST_F(Window, ControlsAreTheSettingsTheCoreReadsAndUnsavedOnesStartAtTheirDefaults) {
+  {
+    auto form = open();
+    child<QLineEdit>(*form, "EditDir")->setText("/books/日本");
+    child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+    child<RadioGroup>(*form, "RGroupSetFAtt")->setItemIndex(1);
+    child<QSpinBox>(*form, "SditTimeWaitAndKill")->setValue(5);
+    auto& settings = form->engine().settings();
+    EXPECT_EQ(settings.text("EditDir"), "/books/日本");
+    EXPECT_FALSE(settings.checked("CBoxUseOCR"));
+    EXPECT_EQ(settings.number("RGroupSetFAtt"), 1);
+    EXPECT_EQ(settings.number("SditTimeWaitAndKill"), 5);
+    settings.setText("EditDirForFind", "/found");  // and the other way round
+    EXPECT_EQ(text(*form, "EditDirForFind"), "/found");
+    form->close();
+  }
+  auto form = open();
+  EXPECT_EQ(text(*form, "EditDir"), "/books/日本");
+  EXPECT_EQ(text(*form, "EditDirForFind"), "/found");
+  EXPECT_TRUE(child<QCheckBox>(*form, "CBoxUseOCR")->isChecked());
+  EXPECT_EQ(child<RadioGroup>(*form, "RGroupSetFAtt")->itemIndex(), 1);
+  EXPECT_EQ(child<QSpinBox>(*form, "SditTimeWaitAndKill")->value(), 5);
+}
+
+TEST_F(Window, ThePasswordIsNeverWrittenInClearAndAPlainOneIsRead) {
+  WriteBytes(home_.file("ops.txt"), "edtPassword.Text=old plain\r\n");
+  {
+    auto form = open();
+    EXPECT_EQ(text(*form, "edtPassword"), "old plain");
+    EXPECT_EQ(child<QLineEdit>(*form, "edtPassword")->echoMode(), QLineEdit::Password);
+    form->close();
+  }
+  EXPECT_EQ(ops().find("old plain"), std::string::npos);
+  auto form = open();
+  EXPECT_EQ(text(*form, "edtPassword"), "old plain");
+}
+
+TEST_F(Window, NameFormTxtOfTwoLinesPrefixesTheCaption) {
+  ambrel::test::TempDir cwd;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+  WriteBytes(cwd.file("NameForm.txt"), "Home\r\nLibrary\r\n");
+  auto form = open();
+  EXPECT_EQ(form->windowTitle(), "HomeLibrary - Автоматический поиск названий  книг");
+  ASSERT_EQ(chdir(old), 0);
+}
+
+TEST_F(Window, FolderButtonsKeepTheFieldOnCancelAndTakeTheFolderWithoutTrailingSlash) {
+  auto form = open();
+  QString seenStart;
+  QString answer;
+  form->chooseFolder = [&](const QString& title, const QString& start) {
+    EXPECT_EQ(title, " Выбор каталога ");
+    seenStart = start;
+    return answer;
+  };
+  form->ButtonGetEditDirClick();  // cancelled
+  EXPECT_EQ(text(*form, "EditDir"), QString::fromStdString(home_.path()));
+  EXPECT_EQ(seenStart, QString::fromStdString(home_.path())) << "an existing folder is pre-selected";
+
+  answer = QString::fromStdString(home_.path());  // ends with "/"
+  child<QLineEdit>(*form, "EditDirForFind")->setText("/no/such/folder");
+  form->ButtonGetDirForFindClick();
+  EXPECT_EQ(seenStart, "");
+  EXPECT_EQ(text(*form, "EditDirForFind").toStdString(), home_.path().substr(0, home_.path().size() - 1));
+
+  for (const char* button : {"ButtonGetEPathPdfToText", "ButtonGetEPathDjvuToText", "ButtonGetDirExchCuneiForm"}) {
+    answer = "/opt/tools";
+    child<QPushButton>(*form, button)->click();
+  }
+  EXPECT_EQ(form->engine().settings().text("EPathPdfToText"), "/opt/tools");
+  EXPECT_EQ(form->engine().settings().text("EPathDjvuToText"), "/opt/tools");
+  EXPECT_EQ(form->engine().settings().text("EditDirExchCuneiForm"), "/opt/tools");
+}
+
+TEST_F(Window, TheTextFileFieldsShareOneDialogWhoseFolderCarriesOver) {
+  auto form = open();
+  QString seenStart, seenFilter, answer;
+  form->chooseFile = [&](const QString& filter, const QString& start) {
+    seenFilter = filter;
+    seenStart = start;
+    return answer;
+  };
+  const QString bases = QString::fromStdString(home_.path()) + "bases";
+  QDir().mkpath(bases);
+  answer = bases + "/base.txt";
+  child<QPushButton>(*form, "ButtonGetNBazaISBN")->click();
+  EXPECT_EQ(text(*form, "EditNBazaISBN"), bases + "/base.txt");
+  EXPECT_TRUE(seenFilter.contains("*.txt"));
+
+  answer = QString();  // cancel: the empty output field keeps its text, the start was the last folder
+  child<QPushButton>(*form, "ButtonLoadFileRGBTxt")->click();
+  EXPECT_EQ(seenStart, bases);
+  EXPECT_EQ(text(*form, "EditFileRGBTxt"), "");
+
+  answer = "/exports/rgb.csv";
+  child<QLineEdit>(*form, "EditFileRGB")->setText("/somewhere/old.csv");
+  child<QPushButton>(*form, "ButtonLoadEditFileRGB")->click();
+  EXPECT_EQ(seenStart, "/somewhere") << "a field with a folder starts there";
+  EXPECT_TRUE(seenFilter.contains("*.Csv"));
+  EXPECT_EQ(text(*form, "EditFileRGB"), "/exports/rgb.csv");
+
+  answer = "/feeds/books.xml";
+  child<QPushButton>(*form, "ButtonLoadEditFileOzon")->click();
+  EXPECT_TRUE(seenFilter.contains("*.xml"));
+  EXPECT_EQ(text(*form, "EditFileOzon"), "/feeds/books.xml");
+}
+
+TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
+  auto form = open();
+  for (const ambrel::SettingDef& def : ambrel::SettingsTable())
+    EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf8(def.control.data(), def.control.size())), nullptr) << def.control;
+  const std::pair<const char*, const char*> buttons[] = {
+      {"ButtonStart", "Старт!"}, {"ButtonStop", "Остановить обработку"}, {"ButtonExit", "Выход (Exit)"},
+      {"ButtonSaveListFiles", "Сохранить список файлов"}, {"ButtonLoadListFiles", "Загрузить список файлов"},
+      {"ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. "}, {"ButtonTestMySQL", "Тест MySQL"},
+      {"ButtonSetFileFlag", "Установить флаг ошибки обработки файла"},
+      {"ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ"}, {"ButtonSetVisibleFS", nullptr},
+      {"ButtonSetHideFS", nullptr}, {"ButtonDelNameBook", "Файлы *.namebook будут удалены"},
+      {"ButtonLoadInMemISBN", "Загрузка в память"}, {"ButtonStartScript", "Start Script"},
+      {"ButtonStopScript", "Stop Script"}, {"ButtonStartSigla", "Start Sigla"}, {"Button2", "Stop Sigla"},
+      {"ButtonRGBStart", "Start"}, {"ButtonRGBStop", "Stop"}, {"ButtonOzonStart", "Start"}, {"ButtonOzonStop", "Stop"}};
+  for (const auto& [name, caption] : buttons) {
+    auto* b = child<QPushButton>(*form, name);
+    if (b && caption) {
+      EXPECT_EQ(b->text(), caption) << name;
+    }
+  }
+  const QStringList pages = {"Поиск ISBN в файлах Pdf и DJVU", "Настройки", "Помощь", "Выход"};
+  auto* all = child<QTabWidget>(*form, "PControlAll");
+  ASSERT_EQ(all->count(), 8);
+  for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(all->tabText(i), pages[i]);
+  EXPECT_EQ(all->tabText(6), "Извлечение данных из базы РГБ");
+  EXPECT_EQ(all->tabText(7), "Извлечение данных из БД Озона");
+  EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->count(), 13);
+  EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->itemText(12), "12-НетОшибки(no Error)");
+  for (const char* memo : {"MViewISBN", "MViewText", "MLog", "MNameBook", "MInfo", "MHash", "MemoHelp", "MemoScriptLog",
+                           "MemoLogSigla", "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog"})
+    child<QPlainTextEdit>(*form, memo);
+  EXPECT_FALSE(child<QPlainTextEdit>(*form, "MemoHelp")->toPlainText().isEmpty());
+  child<QListWidget>(*form, "LBFiles");
+  ASSERT_NE(form->formSetFlag(), nullptr);
+  EXPECT_FALSE(form->formSetFlag()->isVisible());
+}
+
+TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {
+  auto form = open();
+  form->show();
+  child<QLineEdit>(*form, "EditExt")->setText("*.djvu");
+  child<QPushButton>(*form, "ButtonExit")->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_NE(ambrel::LoadTextRetry(home_.file("ops.txt")).find("EditExt.Text=*.djvu\r\n"), std::string::npos);
+
+  auto broken = std::make_unique<TFormAmbrel>(home_.file("gone/"));
+  broken->hooks().showError = [this](const QString& m) { errors_ << m; };
+  broken->close();
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_TRUE(errors_[0].contains("ops.txt"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

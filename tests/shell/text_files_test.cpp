@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "shell/dos_attributes.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = FileRetry();
+    FileRetry().pause = std::chrono::milliseconds(1);
+    FileRetry().attempts = 3;
+    FileRetry().hooks = &hooks_;
+  }
+  void TearDown() override { FileRetry() = saved_; }
+
+  std::vector<std::string> folderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  test::TempDir dir_;
+  test::RecordingHooks hooks_;
+  FileRetryPolicy saved_;
+};
+
+TEST_F(TextFiles, ReadingSplitsAtEveryLineEndStopsAtNulAndDecodesTheCodePage) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"a\r\nb", "a\r\nb\r\n"},
+      {"a\rb\n", "a\r\nb\r\n"},
+      {"a\nb\r\n\r\n", "a\r\nb\r\n\r\n"},
+      {"\n\r", "\r\n\r\n"},
+      {"", ""},
+      {std::string("ab\0cd\r\nef", 9), "ab\r\n"},
+      {"\xCF\xF0\xE8\xE2\xE5\xF2", "Привет\r\n"},           // Windows-1251
+      {"\xEF\xBB\xBF\xD0\x9F\xD1\x83\xD1\x82\xD1\x8C/\xE6\x97\xA5", "Путь/日\r\n"},  // UTF-8 behind a BOM
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.file("in.txt");
+    WriteBytes(path, c.bytes);
+    EXPECT_EQ(LoadTextRetry(path), c.text) << c.bytes;
+  }
+}
+
+TEST_F(TextFiles, WritingEndsEveryLineWithCrLfInTheCodePageOrBehindABomWhenAPathNeedsIt) {
+  struct Case {
+    std::string text;
+    TextFileForm form;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a\nb", TextFileForm::Cp1251, "a\r\nb\r\n"},
+      {"a\r\n", TextFileForm::Cp1251, "a\r\n"},
+      {"", TextFileForm::Cp1251, ""},
+      {"Привет", TextFileForm::Cp1251, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
+      {"Книга 日", TextFileForm::Cp1251, "\xCA\xED\xE8\xE3\xE0 ?\r\n"},
+      {"Книга", TextFileForm::Cp1251OrUtf8Bom, "\xCA\xED\xE8\xE3\xE0\r\n"},
+      {"/книги/日", TextFileForm::Cp1251OrUtf8Bom, "\xEF\xBB\xBF/книги/日\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.file("out.txt");
+    ASSERT_TRUE(SaveTextRetry(c.text, path, c.form));
+    EXPECT_EQ(ReadBytes(path), c.bytes) << c.text;
+  }
+  // A path that needed the BOM comes back whole.
+  EXPECT_EQ(LoadTextRetry(dir_.file("out.txt")), "/книги/日\r\n");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.txt"}) << "no temporary file may stay behind";
+}
+
+TEST_F(TextFiles, ARewrittenFileKeepsItsPermissionsAndItsHiddenAttribute) {
+  const std::string path = dir_.file("book.pdf.txt");
+  WriteBytes(path, "old\r\n");
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteDosAttributes(path, kDosHidden)) << "this test needs user extended attributes";
+  ASSERT_TRUE(SaveTextRetry("new", path));
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadDosAttributes(path), kDosHidden);
+}
+
+TEST_F(TextFiles, ScriptsAreWrittenForTheShellWithLfAndTheirBytesUnchanged) {
+  const std::string path = dir_.file("pdfinfo.bat");
+  ASSERT_TRUE(SaveTextOemRetry("pdfinfo '/книги/a b.pdf' > 'x'\r\necho 1", path));
+  EXPECT_EQ(ReadBytes(path), "pdfinfo '/книги/a b.pdf' > 'x'\necho 1\n");
+}
+
+TEST_F(TextFiles, RepairUtf8FileConvertsUtf8AndLeavesCodePageTextAlone) {
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"\xCF\xF0\xE8\xE2\xE5\xF2\n\xEC\xE8\xF0", "\xCF\xF0\xE8\xE2\xE5\xF2\n\xEC\xE8\xF0"},  // Windows-1251: untouched
+      {"Привет\nмир", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n"},                       // UTF-8: converted
+      {"\xEF\xBB\xBFISBN 日", "ISBN ?\r\n"},                                                   // BOM dropped
+      {"plain\nascii", "plain\r\nascii\r\n"},                                                  // ASCII: CR LF
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.file("tool.txt");
+    WriteBytes(path, c.before);
+    EXPECT_TRUE(RepairUtf8File(path));
+    EXPECT_EQ(ReadBytes(path), c.after) << c.before;
+  }
+}
+
+TEST_F(TextFiles, NulToSpaceFileReplacesEveryNulAndKeepsTheLength) {
+  const std::string path = dir_.file("out.txt");
+  WriteBytes(path, std::string("ab\0cd\0", 6));
+  EXPECT_TRUE(NulToSpaceFile(path));
+  EXPECT_EQ(ReadBytes(path), "ab cd ");
+  WriteBytes(path, "");
+  EXPECT_TRUE(NulToSpaceFile(path));
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_FALSE(NulToSpaceFile(dir_.file("missing.txt")));
+}
+
+TEST_F(TextFiles, DeleteFileRetryTellsWhetherThereWasAFile) {
+  const std::string path = dir_.file("x.Error");
+  EXPECT_FALSE(DeleteFileRetry(path));
+  EXPECT_EQ(hooks_.beeps, 0);
+  WriteBytes(path, "");
+  EXPECT_TRUE(DeleteFileRetry(path));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(hooks_.logs.empty());
+}
+
+TEST_F(TextFiles, AFileThatStaysUnwritableOrUnreadableEndsTheRetriesWithALogLine) {
+  const std::string unwritable = dir_.file("no-such-folder/book.pdf.txt");
+  EXPECT_FALSE(SaveTextRetry("text", unwritable));
+  EXPECT_EQ(hooks_.beeps, 3) << "a beep per failed write";
+  ASSERT_EQ(hooks_.logLines().size(), 1u);
+  EXPECT_NE(hooks_.logLines()[0].find(unwritable), std::string::npos);
+
+  std::filesystem::create_directory(dir_.file("folder"));
+  EXPECT_EQ(LoadTextRetry(dir_.file("folder")), "");
+  EXPECT_EQ(hooks_.beeps, 3) << "reading is silent";
+  ASSERT_EQ(hooks_.logLines().size(), 2u);
+  EXPECT_NE(hooks_.logLines()[1].find("прочитать"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ambrel

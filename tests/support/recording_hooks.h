@@ -1,0 +1,33 @@
+#pragma once
+// Hooks that remember what the core reported.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/ui_hooks.h"
+
+namespace ambrel::test {
+
+class RecordingHooks : public QuietHooks {
+ public:
+  void appendLog(LogId log, std::string_view line) override { logs.emplace_back(log, std::string(line)); }
+  void showStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void beep() override { ++beeps; }
+  void reportError(std::string_view message) override { errors.emplace_back(message); }
+
+  std::vector<std::string> logLines(LogId log = LogId::MLog) const {
+    std::vector<std::string> out;
+    for (const auto& [id, line] : logs) {
+      if (id == log) out.push_back(line);
+    }
+    return out;
+  }
+
+  std::vector<std::pair<LogId, std::string>> logs;
+  std::vector<std::string> statuses;
+  std::vector<std::string> errors;
+  int beeps = 0;
+};
+
+}  // namespace ambrel::test
