@@ -44,6 +44,13 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent, c
   return Named(new QPushButton(caption, parent), name, hint);
 }
 
+// The "?" button beside a path field.
+QPushButton* PickButton(const char* name, QWidget* parent) {
+  auto* button = Button(name, "?", parent);
+  button->setFixedWidth(32);
+  return button;
+}
+
 QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly) {
   auto* memo = Named(new QPlainTextEdit(parent), name);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
@@ -64,9 +71,7 @@ QGroupBox* FieldGroup(const QString& caption, const char* editName, const char* 
   auto* row = new QHBoxLayout(group);
   row->addWidget(Named(new QLineEdit(group), editName), 1);
   if (buttonName) {
-    auto* button = Button(buttonName, "?", group);
-    button->setFixedWidth(32);
-    row->addWidget(button);
+    row->addWidget(PickButton(buttonName, group));
   }
   if (extra) row->addWidget(extra);
   return group;
@@ -195,8 +200,10 @@ void TFormAmbrel::buildSettingsPage(QTabWidget* pages) {
 
   auto* base = new QGroupBox(" Файл с библиографическими данными книг ", page);
   auto* baseGrid = new QGridLayout(base);
-  baseGrid->addWidget(Named(new QLineEdit(base), "EditNBazaISBN"), 0, 0, 1, 5);
-  baseGrid->addWidget(Button("ButtonGetNBazaISBN", "?", base), 0, 5);
+  auto* baseRow = new QHBoxLayout;
+  baseRow->addWidget(Named(new QLineEdit(base), "EditNBazaISBN"), 1);
+  baseRow->addWidget(PickButton("ButtonGetNBazaISBN", base));
+  baseGrid->addLayout(baseRow, 0, 0, 1, 6);
   baseGrid->addWidget(Button("ButtonLoadInMemISBN", "Загрузка в память", base), 1, 0);
   baseGrid->addWidget(Named(new QLabel(base), "LabelLog"), 1, 1, 1, 5);
   baseGrid->addWidget(new QLabel("Host Name:"), 2, 0);
@@ -218,12 +225,12 @@ void TFormAmbrel::buildSettingsPage(QTabWidget* pages) {
   auto* toolsGrid = new QGridLayout(tools);
   toolsGrid->addWidget(new QLabel("Путь к pdftotext.exe"), 0, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathPdfToText"), 0, 1);
-  toolsGrid->addWidget(Button("ButtonGetEPathPdfToText", "?", tools), 0, 2);
+  toolsGrid->addWidget(PickButton("ButtonGetEPathPdfToText", tools), 0, 2);
   toolsGrid->addWidget(new QLabel("Имя файла конфигурации для программы PdfToTxt.exe и pdfinfo.exe"), 1, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EditCfgPdf"), 1, 1);
   toolsGrid->addWidget(new QLabel("Путь к djvutxt.exe "), 2, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathDjvuToText"), 2, 1);
-  toolsGrid->addWidget(Button("ButtonGetEPathDjvuToText", "?", tools), 2, 2);
+  toolsGrid->addWidget(PickButton("ButtonGetEPathDjvuToText", tools), 2, 2);
   layout->addWidget(tools);
 
   auto* search = new QGroupBox("Настройка поиска", page);
@@ -240,7 +247,7 @@ void TFormAmbrel::buildSettingsPage(QTabWidget* pages) {
   auto* ocrGrid = new QGridLayout(ocr);
   ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);
   ocrGrid->addWidget(Named(new QLineEdit(ocr), "EditDirExchCuneiForm"), 0, 1);
-  ocrGrid->addWidget(Button("ButtonGetDirExchCuneiForm", "?", ocr), 0, 2);
+  ocrGrid->addWidget(PickButton("ButtonGetDirExchCuneiForm", ocr), 0, 2);
   ocrGrid->addWidget(new QLabel("Compression Quality (1..100)"), 1, 0);
   ocrGrid->addWidget(Spin("SpinEditCompressionQuality", ocr), 1, 1);
   ocrGrid->addWidget(new QLabel("Разрешение в DPI (75..600)"), 2, 0);
@@ -313,7 +320,7 @@ void TFormAmbrel::buildScriptPage(QTabWidget* pages) {
   row->addWidget(Button("ButtonStopScript", "Stop Script", page));
   row->addStretch(1);
   layout->addLayout(row);
-  pages->addTab(page, "Каталог РГБ (aleph.rsl.ru)");
+  pages->addTab(page, "aleph.rsl.ru");
 }
 
 void TFormAmbrel::buildSiglaPage(QTabWidget* pages) {
@@ -333,7 +340,7 @@ void TFormAmbrel::buildSiglaPage(QTabWidget* pages) {
   row->addWidget(Button("Button2", "Stop Sigla", page));
   row->addStretch(1);
   layout->addLayout(row);
-  pages->addTab(page, "Сводный каталог (sigla.ru)");
+  pages->addTab(page, "sigla.ru");
 }
 
 void TFormAmbrel::buildRgbPage(QTabWidget* pages) {
