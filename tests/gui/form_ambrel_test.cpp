@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -249,6 +256,45 @@ TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {
   broken->close();
   ASSERT_EQ(errors_.size(), 1);
   EXPECT_TRUE(errors_[0].contains("ops.txt"));
+}
+
+TEST_F(Window, ShowStatusPutsTheTextInTheStatusBar) {
+  auto form = open();
+  form->engine().ShowStatus("100\\249");
+  EXPECT_EQ(form->statusText(), "100\\249");
+}
+
+// True once the process has a handler for SIGTERM, which the program installs just before it
+// shows the window.
+bool CatchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
+}
+
+TEST_F(Window, SigtermClosesTheProgramAndSavesTheSettings) {
+  const std::string home = "AMBREL_HOME=" + home_.path();
+  const std::string config = "XDG_CONFIG_HOME=" + config_.path();
+  std::string program = AMBREL_GUI_PATH;
+  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> env = {home, config, "QT_QPA_PLATFORM=offscreen", "HOME=" + home_.path()};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!CatchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto lines = ambrel::SplitTextLines(ops());
+  ASSERT_EQ(lines.size(), 35u);
+  EXPECT_EQ(lines.front(), "EditDir.Text=" + home_.path());
 }
 
 }  // namespace
