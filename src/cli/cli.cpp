@@ -123,6 +123,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
   return o;
 }
 
+// --home names the program folder; without it the usual rules apply.
+std::string ProgramFolderFor(const Options& options) {
+  if (!options.home) return ResolveProgramFolder();
+  if (!MakeFolders(*options.home)) throw FileError("Не удалось создать папку программы " + *options.home);
+  return WithTrailingSlash(*options.home);
+}
+
 void PrintSettings(const Settings& settings, std::ostream& out) {
   for (const SettingDef& def : SettingsTable()) {
     std::string value = settings.valueText(def);
@@ -148,12 +155,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   CliHooks hooks(out, err, statusIsTerminal);
   try {
-    const std::string folder = options.home ? [&] {
-      if (!MakeFolders(*options.home)) throw FileError("Не удалось создать папку программы " + *options.home);
-      return WithTrailingSlash(*options.home);
-    }()
-                                            : ResolveProgramFolder();
-    Engine engine(folder, hooks);
+    Engine engine(ProgramFolderFor(options), hooks);
     StopSignals signals(engine.StopFlag);
     engine.LoadSettings();
     for (const auto& [key, value] : options.sets) {

@@ -117,7 +117,12 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   FormSetFlag_ = new TFormSetFlag(engine(), this);
 }
 
-TFormAmbrel::~TFormAmbrel() { FormDestroy(); }
+TFormAmbrel::~TFormAmbrel() {
+  FormDestroy();
+  // The engine goes before the child widgets: nothing they do while being deleted may reach it.
+  engine_->settings().setObserver({});
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void TFormAmbrel::buildBatchPage(QTabWidget* pages) {
   auto* page = Named(new QWidget, "TabSheet1");

@@ -22,6 +22,12 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
+std::string UserFolder(const char* xdgVariable, const char* underHome) {
+  if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) return WithTrailingSlash(xdg);
+  if (const char* home = std::getenv("HOME"); home && *home) return WithTrailingSlash(std::string(home) + "/" + underHome);
+  return {};
+}
+
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -49,15 +55,9 @@ std::string ResolveProgramFolder() {
   }
   const std::string exeFolder = ExecutableFolder();
   if (access(exeFolder.c_str(), W_OK) == 0) return exeFolder;
-  std::string data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    data = xdg;
-  } else if (const char* userHome = std::getenv("HOME"); userHome && *userHome) {
-    data = std::string(userHome) + "/.local/share";
-  } else {
-    throw FileError("Не задана папка программы: нет ни AMBREL_HOME, ни HOME");
-  }
-  const std::string folder = WithTrailingSlash(data) + "ambrel";
+  const std::string data = UserFolder("XDG_DATA_HOME", ".local/share");
+  if (data.empty()) throw FileError("Не задана папка программы: нет ни AMBREL_HOME, ни HOME");
+  const std::string folder = data + "ambrel";
   if (!MakeFolders(folder)) throw FileError("Не удалось создать папку программы " + folder);
   return WithTrailingSlash(folder);
 }

@@ -18,6 +18,10 @@ std::string WithTrailingSlash(std::string path);
 // The path without trailing "/" (the root stays "/").
 std::string WithoutTrailingSlash(std::string path);
 
+// A per-user folder of the XDG rules: $<xdgVariable>, else $HOME/<underHome>; with a trailing "/".
+// Empty when neither is set.
+std::string UserFolder(const char* xdgVariable, const char* underHome);
+
 // Creates the folder and its parents; false when it does not exist afterwards.
 bool MakeFolders(const std::string& path);
 

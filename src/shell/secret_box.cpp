@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "shell/program_folder.h"
@@ -53,15 +52,8 @@ std::optional<std::string> ReadOrCreateKey() {
 }  // namespace
 
 std::string SecretKeyPath() {
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    config = std::string(home) + "/.config";
-  } else {
-    config = ".";
-  }
-  return WithTrailingSlash(config) + "ambrel/secret.key";
+  const std::string config = UserFolder("XDG_CONFIG_HOME", ".config");
+  return (config.empty() ? std::string("./") : config) + "ambrel/secret.key";
 }
 
 bool IsProtectedSecret(std::string_view stored) { return stored.starts_with(kMarker); }

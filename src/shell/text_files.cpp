@@ -157,7 +157,7 @@ std::string DecodeTextFile(std::string_view bytes) {
   bytes = CutAtNul(bytes);
   if (bytes.starts_with(kUtf8Bom)) {
     bytes.remove_prefix(kUtf8Bom.size());
-    // Keep only valid UTF-8 in memory: a stray byte is read as its Windows-1251 character.
+    // Keep only valid UTF-8 in memory: a damaged sequence is read as "?".
     if (IsValidUtf8(bytes)) return NormalizeLines(bytes);
     return NormalizeLines(Cp1251ToUtf8(Utf8ToCp1251(bytes)));
   }
