@@ -4,6 +4,12 @@
 #include <exception>
 #include <optional>
 
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
+#include "satellites/error_flag.h"
+#include "satellites/move_found.h"
+#include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
@@ -15,9 +21,19 @@ constexpr std::string_view kUsage =
     "usage: ambrel-cli [--home DIR] [--set Key=Value]... COMMAND [ARGS]\n"
     "  --home DIR         program folder (settings file, scripts, temporary files)\n"
     "  --set Key=Value    a setting as in the settings file, e.g. EditDir.Text=/books\n"
+    "  --list FILE        work on the books of a list file (.LFs) instead of listing EditDir\n"
     "commands:\n"
     "  settings           print the effective settings (the password masked)\n"
-    "  save-settings      write the effective settings to ops.txt of the program folder\n";
+    "  save-settings      write the effective settings to ops.txt of the program folder\n"
+    "  list               print the work list built from EditDir and EditExt\n"
+    "  filter MODE        print the list narrowed by filter mode 0..12 (CBoxInFinds chains)\n"
+    "  save-list FILE     save the work list as a list file (.LFs is appended when missing)\n"
+    "  load-list FILE     print the books of a list file\n"
+    "  batch              process every listed book\n"
+    "  hide, show         hide or show the satellites of the listed books\n"
+    "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
+    "  move-found         move the listed books with their satellites to EditDirForFind\n"
+    "  flag show|set|clear  the error flag of the last book the batch worked on\n";
 
 class CliHooks : public UiHooks {
  public:
@@ -41,12 +57,15 @@ class CliHooks : public UiHooks {
   void setCaption(std::string_view, std::string_view) override {}
   void processEvents() override {}
   void beep() override {}
-  bool askYesNo(std::string_view) override { return false; }
+  // The command line has no one to ask: a question is answered by --yes on the command.
+  bool askYesNo(std::string_view) override { return assumeYes; }
   void reportError(std::string_view message) override {
     endStatusLine();
     err_ << message << '\n';
   }
   void workListChanged() override {}
+
+  bool assumeYes = false;
 
  private:
   void endStatusLine() {
@@ -90,6 +109,7 @@ class StopSignals {
 
 struct Options {
   std::optional<std::string> home;
+  std::optional<std::string> list;
   std::vector<std::pair<std::string, std::string>> sets;
   std::string command;
   std::vector<std::string> commandArgs;
@@ -101,11 +121,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--home" || a == "--set") {
+    if (a == "--home" || a == "--set" || a == "--list") {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
         o.home = v;
+      } else if (a == "--list") {
+        o.list = v;
       } else {
         const auto eq = v.find('=');
         if (eq == std::string::npos) throw std::invalid_argument("--set takes Key=Value, not \"" + v + "\"");
@@ -136,6 +158,87 @@ void PrintSettings(const Settings& settings, std::ostream& out) {
     if (def.control == "edtPassword" && !value.empty()) value = "********";
     out << def.key() << '=' << value << '\n';
   }
+}
+
+void PrintList(const Engine& engine, std::ostream& out) {
+  for (const std::string& item : engine.workList()) out << item << '\n';
+}
+
+// The work list of commands that walk it: a list file when --list names one, else EditDir.
+void BuildWorkList(Engine& engine, const Options& options) {
+  if (options.list) {
+    if (!FileExists(*options.list)) throw FileError("Нет файла списка " + *options.list);
+    LoadFileList(engine, *options.list);
+  } else {
+    RebuildFileList(engine);
+  }
+}
+
+std::string OneArgument(const Options& options) {
+  if (options.commandArgs.size() != 1) throw std::invalid_argument(options.command + " takes one argument");
+  return options.commandArgs[0];
+}
+
+int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string& command = options.command;
+  if (command == "settings") {
+    PrintSettings(engine.settings(), out);
+  } else if (command == "save-settings") {
+    engine.SaveSettings();
+  } else if (command == "list") {
+    BuildWorkList(engine, options);
+    PrintList(engine, out);
+  } else if (command == "filter") {
+    std::string error;
+    if (!engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(options), &error))
+      throw std::invalid_argument(error);
+    BuildWorkList(engine, options);
+    ApplyFileFilter(engine);
+    PrintList(engine, out);
+  } else if (command == "save-list") {
+    const std::string file = OneArgument(options);
+    BuildWorkList(engine, options);
+    if (SaveFileList(engine, file).empty()) throw FileError("Не удалось записать список " + ListFileName(file));
+  } else if (command == "load-list") {
+    const std::string file = OneArgument(options);
+    if (!FileExists(file)) throw FileError("Нет файла списка " + file);
+    LoadFileList(engine, file);
+    PrintList(engine, out);
+  } else if (command == "batch") {
+    BuildWorkList(engine, options);
+    BookPipelines stages(engine);
+    RunBatch(engine, stages);
+  } else if (command == "hide" || command == "show") {
+    BuildWorkList(engine, options);
+    SetSatellitesHiddenForList(engine, command == "hide");
+  } else if (command == "delete-titles") {
+    if (options.commandArgs != std::vector<std::string>{"--yes"})
+      throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
+    BuildWorkList(engine, options);
+    hooks.assumeYes = true;
+    DeleteTitleSatellites(engine);
+  } else if (command == "move-found") {
+    BuildWorkList(engine, options);
+    if (!MoveFoundBooks(engine, engine.settings().text("EditDirForFind"))) {
+      hooks.reportError(kMoveFailedMessage);
+      return kExitError;
+    }
+  } else if (command == "flag") {
+    const std::string action = OneArgument(options);
+    const std::string book = LastBookPath(engine);
+    if (action == "set") {
+      SetErrorFlag(book);
+    } else if (action == "clear") {
+      ClearErrorFlag(book);
+    } else if (action != "show") {
+      throw std::invalid_argument("flag takes show, set or clear");
+    }
+    out << book << '\n' << FlagState(book) << '\n';
+  } else {
+    err << "ambrel-cli: unknown command " << command << '\n' << kUsage;
+    return kExitError;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -171,16 +274,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     }
 
-    if (options.command == "settings") {
-      PrintSettings(engine.settings(), out);
-    } else if (options.command == "save-settings") {
-      engine.SaveSettings();
-    } else {
-      err << "ambrel-cli: unknown command " << options.command << '\n' << kUsage;
-      return kExitError;
-    }
+    const int status = RunCommand(engine, hooks, options, out, err);
+    if (status != kExitOk) return status;
     out.flush();
     return engine.StopFlag ? kExitStopped : kExitOk;
+  } catch (const std::invalid_argument& e) {
+    hooks.reportError(std::string("ambrel-cli: ") + e.what());
+    return kExitError;
   } catch (const std::exception& e) {
     hooks.reportError(e.what());
     return kExitError;

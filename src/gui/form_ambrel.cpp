@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +25,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
 #include "gui/form_set_flag.h"
+#include "satellites/error_flag.h"
+#include "satellites/move_found.h"
+#include "satellites/satellite_visibility.h"
 #include "gui/help_texts.h"
 #include "gui/radio_group.h"
 #include "shell/program_folder.h"
@@ -111,10 +119,14 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   txtDialog_ = new QFileDialog(this);
   csvDialog_ = new QFileDialog(this);
   xmlDialog_ = new QFileDialog(this);
+  saveListDialog_ = new QFileDialog(this, "Сохранить список файлов", QString::fromStdString(programFolder));
+  saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
+  loadListDialog_ = new QFileDialog(this, "Загрузить список файлов", QString::fromStdString(programFolder));
+  loadListDialog_->setFileMode(QFileDialog::ExistingFile);
 
   FormCreate();
   wireHandlers();
-  FormSetFlag_ = new TFormSetFlag(engine(), this);
+  FormSetFlag_ = new TFormSetFlag(this);
 }
 
 TFormAmbrel::~TFormAmbrel() {
@@ -410,6 +422,20 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonLoadEditFileRGB", &TFormAmbrel::ButtonLoadEditFileRGBClick);
   on("ButtonLoadFileOzonTxt", &TFormAmbrel::ButtonLoadFileOzonTxtClick);
   on("ButtonLoadEditFileOzon", &TFormAmbrel::ButtonLoadEditFileOzonClick);
+  on("SButtonSetFFilter", &TFormAmbrel::SButtonSetFFilterClick);
+  on("ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick);
+  on("ButtonLoadListFiles", &TFormAmbrel::ButtonLoadListFilesClick);
+  on("ButtonStart", &TFormAmbrel::ButtonStartClick);
+  on("ButtonStop", &TFormAmbrel::ButtonStopClick);
+  on("ButtonSetHideFS", &TFormAmbrel::ButtonSetHideFSClick);
+  on("ButtonSetVisibleFS", &TFormAmbrel::ButtonSetVisibleFSClick);
+  on("ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick);
+  on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
+  on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
+  connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
+          &TFormAmbrel::GroupBoxLBFilesClick);
+  connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
+  findChild<QPlainTextEdit*>("MViewISBN")->installEventFilter(this);
 }
 
 void TFormAmbrel::FormCreate() {
@@ -502,23 +528,25 @@ void TFormAmbrel::editFolderField(const char* field) {
   edit->setText(ToQString(ambrel::WithoutTrailingSlash(ToStdString(chosen))));
 }
 
-void TFormAmbrel::editFileField(const char* field, QFileDialog& dialog, const QString& filter) {
-  auto* edit = findChild<QLineEdit*>(field);
-  const QString folder = FolderPart(edit->text());
-  const QString start = folder.isEmpty() ? dialog.directory().absolutePath() : folder;
+QString TFormAmbrel::askFile(QFileDialog& dialog, const QString& filter, const QString& start) {
   QString chosen;
   if (chooseFile) {
     chosen = chooseFile(filter, start);
   } else {
-    dialog.setFileMode(QFileDialog::AnyFile);  // the output fields name files that need not exist
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(filter);
     dialog.setDirectory(start);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
   }
-  if (chosen.isEmpty()) return;
-  dialog.setDirectory(QFileInfo(chosen).absolutePath());
-  edit->setText(chosen);
+  if (!chosen.isEmpty()) dialog.setDirectory(QFileInfo(chosen).absolutePath());
+  return chosen;
+}
+
+void TFormAmbrel::editFileField(const char* field, QFileDialog& dialog, const QString& filter) {
+  auto* edit = findChild<QLineEdit*>(field);
+  const QString folder = FolderPart(edit->text());
+  dialog.setFileMode(QFileDialog::AnyFile);  // the output fields name files that need not exist
+  const QString chosen = askFile(dialog, filter, folder.isEmpty() ? dialog.directory().absolutePath() : folder);
+  if (!chosen.isEmpty()) edit->setText(chosen);
 }
 
 void TFormAmbrel::ButtonGetEditDirClick() { editFolderField("EditDir"); }
@@ -538,4 +566,132 @@ void TFormAmbrel::ButtonLoadEditFileRGBClick() {
 }
 void TFormAmbrel::ButtonLoadEditFileOzonClick() {
   editFileField("EditFileOzon", *xmlDialog_, "Xml (*.xml *.XML);;All (*)");
+}
+
+void TFormAmbrel::guarded(const char* button, const std::function<void()>& operation) {
+  QWidget* b = button ? findChild<QWidget*>(button) : nullptr;
+  if (b) b->setEnabled(false);
+  auto enable = qScopeGuard([b] {
+    if (b) b->setEnabled(true);
+  });
+  try {
+    operation();
+  } catch (const std::exception& e) {
+    hooks_.reportError(e.what());
+  }
+}
+
+void TFormAmbrel::GroupBoxLBFilesClick() {
+  guarded(nullptr, [this] { ambrel::RebuildFileList(*engine_); });
+}
+
+void TFormAmbrel::SButtonSetFFilterClick() {
+  guarded(nullptr, [this] { ambrel::ApplyFileFilter(*engine_); });
+}
+
+void TFormAmbrel::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LBFiles")->currentRow()); }
+
+void TFormAmbrel::showBookSatellites(int index) {
+  guarded(nullptr, [this, index] {
+    const ambrel::BookSatelliteTexts texts = ambrel::ShowBookSatellites(*engine_, index);
+    auto fill = [this](const char* memo, const std::string& text) {
+      // The memos show lines; the trailing line break of a file is not one more line.
+      QString shown = ToQString(text).replace("\r\n", "\n");
+      if (shown.endsWith('\n')) shown.chop(1);
+      findChild<QPlainTextEdit*>(memo)->setPlainText(shown);
+    };
+    fill("MViewISBN", texts.isbn);
+    fill("MViewText", texts.text);
+    fill("MInfo", texts.info);
+    fill("MNameBook", texts.nameBook);
+    fill("MHash", texts.hash);
+  });
+}
+
+bool TFormAmbrel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->objectName() == "MViewISBN") {
+    auto* key = static_cast<QKeyEvent*>(event);
+    MViewISBNKeyDown(key->key(), key->modifiers());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFormAmbrel::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  auto* list = findChild<QListWidget*>("LBFiles");
+  const int row = list->currentRow();
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  if (ctrl && key == Qt::Key_Up) {
+    if (row > 0) {
+      list->setCurrentRow(row - 1);
+      list->repaint();
+      showBookSatellites(row - 1);
+    }
+    return true;
+  }
+  if (ctrl && key == Qt::Key_Down) {
+    if (row >= 0 && row < list->count() - 1) {
+      list->setCurrentRow(row + 1);
+      list->repaint();
+      showBookSatellites(row + 1);
+    }
+    return true;
+  }
+  if (key == Qt::Key_F2) {
+    const QString text = findChild<QPlainTextEdit*>("MViewISBN")->toPlainText();
+    if (ambrel::SaveIsbnSatellite(*engine_, row, ToStdString(text))) hooks_.beep();
+    return true;
+  }
+  return false;
+}
+
+void TFormAmbrel::ButtonSaveListFilesClick() {
+  const QString chosen = askFile(*saveListDialog_, "*.LFs - список файлов (*.LFs);;Все файлы (*)",
+                                 saveListDialog_->directory().absolutePath());
+  if (chosen.isEmpty()) return;
+  guarded(nullptr, [&] { ambrel::SaveFileList(*engine_, ToStdString(chosen)); });
+}
+
+void TFormAmbrel::ButtonLoadListFilesClick() {
+  const QString chosen =
+      askFile(*loadListDialog_, "*.LFs - список файлов (*.LFs *.lfs)", loadListDialog_->directory().absolutePath());
+  if (chosen.isEmpty()) return;
+  guarded(nullptr, [&] { ambrel::LoadFileList(*engine_, ToStdString(chosen)); });
+}
+
+void TFormAmbrel::ButtonStartClick() {
+  guarded("ButtonStart", [this] {
+    ambrel::BookPipelines stages(*engine_);
+    ambrel::RunBatch(*engine_, stages);
+  });
+}
+
+void TFormAmbrel::ButtonStopClick() { engine_->StopFlag = true; }
+
+void TFormAmbrel::ButtonSetHideFSClick() {
+  guarded("ButtonSetHideFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, true); });
+}
+
+void TFormAmbrel::ButtonSetVisibleFSClick() {
+  guarded("ButtonSetVisibleFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, false); });
+}
+
+void TFormAmbrel::ButtonDelNameBookClick() {
+  guarded(nullptr, [this] { ambrel::DeleteTitleSatellites(*engine_); });
+}
+
+void TFormAmbrel::ButtonRenFindFilesClick() {
+  guarded("ButtonRenFindFiles", [this] {
+    bool moved = false;
+    try {
+      moved = ambrel::MoveFoundBooks(*engine_, engine_->settings().text("EditDirForFind"));
+    } catch (const std::exception& e) {
+      engine_->Log(e.what());
+    }
+    if (!moved) hooks_.reportError(ambrel::kMoveFailedMessage);
+    ambrel::RebuildFileList(*engine_);
+  });
+}
+
+void TFormAmbrel::ButtonSetFileFlagClick() {
+  FormSetFlag_->showFor(ToQString(ambrel::LastBookPath(*engine_)));
 }

@@ -48,9 +48,27 @@ class TFormAmbrel : public QMainWindow {
   void ButtonLoadEditFileRGBClick();
   void ButtonLoadFileOzonTxtClick();
   void ButtonLoadEditFileOzonClick();
+  void GroupBoxLBFilesClick();
+  void SButtonSetFFilterClick();
+  void LBFilesClick();
+  // Returns whether the key was one of the memo's commands; the memo gets the key either way.
+  bool MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void ButtonSaveListFilesClick();
+  void ButtonLoadListFilesClick();
+  void ButtonStartClick();
+  void ButtonStopClick();
+  void ButtonSetHideFSClick();
+  void ButtonSetVisibleFSClick();
+  void ButtonDelNameBookClick();
+  void ButtonRenFindFilesClick();
+  void ButtonSetFileFlagClick();
+
+  // Fills the five view memos with the satellites of list item `index`.
+  void showBookSatellites(int index);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildBatchPage(QTabWidget* pages);
@@ -66,6 +84,9 @@ class TFormAmbrel : public QMainWindow {
   void showSetting(const ambrel::SettingDef& def);
   void editFolderField(const char* field);
   void editFileField(const char* field, QFileDialog& dialog, const QString& filter);
+  QString askFile(QFileDialog& dialog, const QString& filter, const QString& start);
+  // Runs an operation with its button disabled; an error ends it with a message.
+  void guarded(const char* button, const std::function<void()>& operation);
 
   GuiHooks hooks_;
   std::unique_ptr<ambrel::Engine> engine_;
@@ -73,6 +94,8 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* txtDialog_ = nullptr;  // shared by the three ".txt" fields
   QFileDialog* csvDialog_ = nullptr;
   QFileDialog* xmlDialog_ = nullptr;
+  QFileDialog* saveListDialog_ = nullptr;
+  QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;
   bool destroyed_ = false;
 };

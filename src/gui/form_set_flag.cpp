@@ -1,6 +1,9 @@
 #include "gui/form_set_flag.h"
 
+#include <QDesktopServices>
+#include <QEvent>
 #include <QGridLayout>
+#include <QUrl>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,9 +12,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "gui/gui_hooks.h"
 #include "gui/help_texts.h"
+#include "satellites/error_flag.h"
 
-TFormSetFlag::TFormSetFlag(ambrel::Engine& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
+TFormSetFlag::TFormSetFlag(QWidget* parent) : QDialog(parent) {
   setObjectName("FormSetFlag");
   setWindowTitle("Установка-снятия флага ошибки обработки (файла сателлита)");
   resize(658, 243);
@@ -58,4 +63,48 @@ TFormSetFlag::TFormSetFlag(ambrel::Engine& engine, QWidget* parent) : QDialog(pa
   row->addWidget(exit);
   connect(exit, &QPushButton::clicked, this, &QDialog::close);
   layout->addWidget(panel);
+  setWindowModality(Qt::ApplicationModal);
+
+  connect(findChild<QPushButton*>("ButtonSetFlag"), &QPushButton::clicked, this, &TFormSetFlag::ButtonSetFlagClick);
+  connect(findChild<QPushButton*>("ButtonDelFlag"), &QPushButton::clicked, this, &TFormSetFlag::ButtonDelFlagClick);
+  connect(findChild<QPushButton*>("ButtonOpen"), &QPushButton::clicked, this, &TFormSetFlag::ButtonOpenClick);
+  connect(findChild<QPushButton*>("ButtonOpenDir"), &QPushButton::clicked, this, &TFormSetFlag::ButtonOpenDirClick);
+  openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+QString TFormSetFlag::bookPath() const { return findChild<QLabel*>("LabelNF")->text(); }
+
+void TFormSetFlag::showFor(const QString& path) {
+  findChild<QLabel*>("LabelNF")->setText(path);
+  RefreshFlagState();
+  open();
+}
+
+void TFormSetFlag::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) RefreshFlagState();
+}
+
+void TFormSetFlag::RefreshFlagState() {
+  findChild<QLabel*>("LabelFlagErrYN")->setText(ToQString(ambrel::FlagState(ToStdString(bookPath()))));
+}
+
+void TFormSetFlag::ButtonSetFlagClick() {
+  ambrel::SetErrorFlag(ToStdString(bookPath()));
+  RefreshFlagState();
+}
+
+void TFormSetFlag::ButtonDelFlagClick() {
+  ambrel::ClearErrorFlag(ToStdString(bookPath()));
+  RefreshFlagState();
+}
+
+void TFormSetFlag::ButtonOpenClick() {
+  if (!bookPath().isEmpty()) openPath(bookPath());
+}
+
+void TFormSetFlag::ButtonOpenDirClick() {
+  const QString path = bookPath();
+  const int slash = path.lastIndexOf('/');
+  if (slash >= 0) openPath(path.left(slash + 1));
 }

@@ -3,16 +3,28 @@
 // ".Error" satellite. Created hidden at start, right after the main window.
 
 #include <QDialog>
-
-namespace ambrel {
-class Engine;
-}
+#include <functional>
 
 class TFormSetFlag : public QDialog {
   Q_OBJECT
  public:
-  TFormSetFlag(ambrel::Engine& engine, QWidget* parent = nullptr);
+  explicit TFormSetFlag(QWidget* parent = nullptr);
+
+  // Shows the dialog (modal to the main window) for the book path.
+  void showFor(const QString& bookPath);
+  void RefreshFlagState();
+
+  void ButtonSetFlagClick();
+  void ButtonDelFlagClick();
+  void ButtonOpenClick();
+  void ButtonOpenDirClick();
+
+  // Opens a file or folder with the desktop's program for it; tests look instead.
+  std::function<void(const QString&)> openPath;
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
-  ambrel::Engine& engine_;
+  QString bookPath() const;
 };

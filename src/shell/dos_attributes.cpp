@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +97,15 @@ bool WriteDosAttributes(const std::string& path, std::uint32_t attributes) {
   if (IsFat(path)) return WriteFat(path, attributes);
   if (ReadNtfs(path) && WriteNtfs(path, attributes)) return true;
   return WriteSamba(path, attributes);
+}
+
+bool SetDosHidden(const std::string& path) { return WriteDosAttributes(path, kDosHidden); }
+
+bool SetDosNormal(const std::string& path) {
+  if (IsFat(path)) return WriteFat(path, 0);
+  if (ReadNtfs(path)) return WriteNtfs(path, kDosNormal);
+  // Samba reads a missing attribute as a normal file, so removing ours is the cleanest "normal".
+  return removexattr(path.c_str(), kSambaAttr) == 0 || errno == ENODATA;
 }
 
 bool HasHiddenOrSystemAttribute(const std::string& path) {

@@ -1,0 +1,159 @@
+#include "batch/batch_driver.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "batch/work_list.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+// The book's extension, from the last "." of its file name on.
+std::string Extension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// Disconnects the database however the run ends.
+class MySqlGuard {
+ public:
+  explicit MySqlGuard(BatchStages& stages) : stages_(stages) {}
+  ~MySqlGuard() {
+    try {
+      if (stages_.MySqlConnected()) stages_.DisconnectMySQL();
+    } catch (...) {
+    }
+  }
+
+ private:
+  BatchStages& stages_;
+};
+
+}  // namespace
+
+std::string LongTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%X", &local);
+  return std::string(buf, n);
+}
+
+bool FileContainsText(const std::string& path, std::string_view signature) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
+  // Large blocks with an overlap of the signature's length less one: the same answer as a search
+  // of the whole file, and a signature across a block border is found.
+  std::string window;
+  char buf[1 << 16];
+  bool found = false;
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      throw FileError("Не удалось прочитать файл " + path + " (" + std::strerror(err) + ")");
+    }
+    if (n == 0) break;
+    window.append(buf, static_cast<std::size_t>(n));
+    if (window.find(signature) != std::string::npos) {
+      found = true;
+      break;
+    }
+    const std::size_t keep = signature.empty() ? 0 : signature.size() - 1;
+    if (window.size() > keep) window.erase(0, window.size() - keep);
+  }
+  close(fd);
+  return found;
+}
+
+bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
+  static constexpr std::pair<std::string_view, const char*> kSkips[] = {
+      {kInfoExt, "CheckBoxFInfo"},         {kTxtExt, "CheckBoxFTxt"},   {kIsbnExt, "CheckBoxFISBN"},
+      {kNameBookExt, "CheckBoxFNameBook"}, {kEd2kExt, "CheckBoxFED2K"}, {kTthExt, "CheckBoxFTTH"},
+      {kErrorExt, "CheckBoxError"}};
+  for (const auto& [ext, box] : kSkips) {
+    if (engine.settings().checked(box) && FileExists(bookPath + std::string(ext))) return false;
+  }
+  return true;
+}
+
+bool DeleteAllSatellites(const std::string& bookPath) {
+  for (std::string_view ext : kAllSatellites) {
+    const std::string path = bookPath + std::string(ext);
+    if (FileExists(path) && !DeleteFileRetry(path)) return false;
+  }
+  return true;
+}
+
+void WaitWhilePaused(Engine& engine) {
+  auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
+  const bool wasPaused = paused();
+  if (wasPaused) engine.Log(LongTimeNow() + " Приостановлен ");
+  while (paused()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    engine.hooks().processEvents();
+  }
+  if (wasPaused) engine.Log(LongTimeNow() + " Продолжаю ");
+}
+
+void RunBatch(Engine& engine, BatchStages& stages) {
+  MySqlGuard disconnect(stages);
+  engine.StopFlag = false;
+  engine.ResetTempNumber();
+  const Settings& s = engine.settings();
+  if (s.checked("CkBoxUseMySQL") && !stages.MySqlConnected()) {
+    stages.ConnectMySQL(s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"), s.text("edtPassword"),
+                        s.text("edtUserName"));
+  }
+  const std::size_t count = engine.workList().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    WaitWhilePaused(engine);
+    engine.hooks().processEvents();
+    const auto& list = engine.workList();
+    if (i >= list.size()) break;  // the list got shorter under the run
+    const std::string book = BookPath(engine, list[i]);
+    engine.Log(std::to_string(i + 1) + "/" + std::to_string(list.size()) + " ---  Обработка файла - " + book);
+    SaveTextRetry(book, engine.programFile("NameFile.txt"), TextFileForm::Cp1251OrUtf8Bom);
+
+    auto start = std::chrono::steady_clock::now();
+    if (!MustProcessBook(engine, book)) {
+      start = std::chrono::steady_clock::now();
+      engine.Log(" пропущен");
+    } else {
+      ShowSatellites(book);
+      start = std::chrono::steady_clock::now();
+      SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
+      const std::string ext = Extension(book);
+      if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
+      if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
+        stages.ProcessDjvuBook(book);
+      if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
+      if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
+      DeleteFileRetry(book + std::string(kErrorExt));
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
+    engine.Log("");
+    if (engine.StopFlag) break;
+  }
+}
+
+}  // namespace ambrel

@@ -1,0 +1,45 @@
+#pragma once
+// The batch: walks the work list, skips books by their satellites, marks each book in progress,
+// hands it to the pipeline of its format and tidies its satellites afterwards.
+
+#include <string>
+
+namespace ambrel {
+
+class Engine;
+
+// What the batch calls but does not own: the per-format pipelines and the title database.
+class BatchStages {
+ public:
+  virtual ~BatchStages() = default;
+  virtual void ProcessPdfBook(const std::string& bookPath) = 0;
+  virtual void ProcessDjvuBook(const std::string& bookPath) = 0;
+  virtual bool MySqlConnected() = 0;
+  // Throws when the connection fails; the run then ends before the first book.
+  virtual void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
+                            const std::string& password, const std::string& user) = 0;
+  virtual void DisconnectMySQL() = 0;
+};
+
+// The whole run over the work list. Ends after the last book, after the book during which Stop
+// was asked for, or with an exception (the book then keeps its ".Error" marker). The list is
+// counted once at the start; when it gets shorter under the run, the run ends at its end.
+void RunBatch(Engine& engine, BatchStages& stages);
+
+// False when a ticked skip condition finds its satellite.
+bool MustProcessBook(const Engine& engine, const std::string& bookPath);
+
+// Deletes every satellite of the book; false when one could not be deleted.
+bool DeleteAllSatellites(const std::string& bookPath);
+
+// Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю ".
+void WaitWhilePaused(Engine& engine);
+
+// True when the byte string occurs anywhere in the file. Throws FileError when the file cannot be
+// opened or read.
+bool FileContainsText(const std::string& path, std::string_view signature);
+
+// The time of day in the user's long time format.
+std::string LongTimeNow();
+
+}  // namespace ambrel

@@ -1,0 +1,135 @@
+#include "batch/work_list.h"
+
+#include <strings.h>
+
+#include "shell/engine.h"
+#include "shell/find_files.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string WithoutLastLineBreak(std::string text) {
+  if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitMasks(std::string_view masks) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t semi; (semi = masks.find(';', start)) != std::string_view::npos; start = semi + 1)
+    out.emplace_back(masks.substr(start, semi - start));
+  if (start < masks.size()) out.emplace_back(masks.substr(start));
+  return out;
+}
+
+std::string BookPath(const Engine& engine, const std::string& item) { return engine.settings().text("EditDir") + item; }
+
+void RebuildFileList(Engine& engine) {
+  const Settings& s = engine.settings();
+  const std::string& dir = s.text("EditDir");
+  const std::string folder = dir + "/";
+  std::vector<std::string> paths;
+  for (const std::string& mask : SplitMasks(Trim(s.text("EditExt")))) {
+    const std::string_view m = Trim(mask);
+    FindFilesInFolder(folder, m, paths);
+    if (s.checked("CheckBoxSubDir")) FindFilesInSubfolders(folder, m, paths);
+  }
+  auto& list = engine.workList();
+  list.clear();
+  list.reserve(paths.size());
+  for (const std::string& p : paths) list.push_back(p.substr(dir.size()));
+  engine.hooks().workListChanged();
+}
+
+const FilterMode* FilterModeOf(int index) {
+  static constexpr FilterMode kModes[] = {
+      {kTxtExt, true},  {kIsbnExt, true},  {kNameBookExt, true},  {kTthExt, true},  {kEd2kExt, true},
+      {kTxtExt, false}, {kIsbnExt, false}, {kNameBookExt, false}, {kTthExt, false}, {kEd2kExt, false},
+      {kErrorExt, true}, {kErrorExt, false},
+  };
+  if (index < 1 || index > 12) return nullptr;
+  return &kModes[index - 1];
+}
+
+void ApplyFileFilter(Engine& engine) {
+  const int index = engine.settings().number("CBoxFFilter");
+  if (index < 0) return;
+  if (index == 0 || !engine.settings().checked("CBoxInFinds")) RebuildFileList(engine);
+  const FilterMode* mode = FilterModeOf(index);
+  if (!mode) return;
+  std::vector<std::string> kept;
+  for (const std::string& item : engine.workList()) {
+    const bool present = FileExists(BookPath(engine, item) + std::string(mode->extension));
+    if (present == mode->keepWhenPresent) kept.push_back(item);
+  }
+  engine.workList() = std::move(kept);
+  engine.hooks().workListChanged();
+}
+
+std::string ListFileName(const std::string& chosen) {
+  constexpr std::string_view ext = ".LFs";
+  if (chosen.size() >= ext.size() && strcasecmp(chosen.c_str() + chosen.size() - ext.size(), ".lfs") == 0) return chosen;
+  return chosen + std::string(ext);
+}
+
+std::string SaveFileList(Engine& engine, const std::string& chosen) {
+  const std::string path = ListFileName(chosen);
+  std::vector<std::string> lines;
+  lines.reserve(engine.workList().size() + 1);
+  lines.push_back(engine.settings().text("EditDir"));
+  lines.insert(lines.end(), engine.workList().begin(), engine.workList().end());
+  // The list holds paths: never let a character the code page lacks turn into "?".
+  return SaveTextRetry(JoinTextLines(lines), path, TextFileForm::Cp1251OrUtf8Bom) ? path : std::string();
+}
+
+void LoadFileList(Engine& engine, const std::string& path) {
+  std::vector<std::string> lines = SplitTextLines(LoadTextRetry(path));
+  auto& list = engine.workList();
+  list.clear();
+  if (lines.size() >= 2) {
+    engine.settings().setText("EditDir", lines.front());
+    list.assign(std::make_move_iterator(lines.begin() + 1), std::make_move_iterator(lines.end()));
+  }
+  engine.hooks().workListChanged();
+}
+
+BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
+  BookSatelliteTexts texts;
+  const auto& list = engine.workList();
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return texts;
+  const std::string book = BookPath(engine, list[static_cast<std::size_t>(index)]);
+  auto load = [&](std::string_view ext, std::string& into) {
+    const std::string path = book + std::string(ext);
+    if (FileExists(path)) into = LoadTextRetry(path);
+  };
+  load(kNameBookExt, texts.nameBook);
+  load(kInfoExt, texts.info);
+  load(kTxtExt, texts.text);
+  load(kIsbnExt, texts.isbn);
+  std::string tth, ed2k;
+  load(kTthExt, tth);
+  load(kEd2kExt, ed2k);
+  if (FileExists(book + std::string(kTthExt))) texts.hash += "TTH:" + WithoutLastLineBreak(tth) + "\r\n";
+  if (FileExists(book + std::string(kEd2kExt))) texts.hash += "ED2K:" + WithoutLastLineBreak(ed2k) + "\r\n";
+  return texts;
+}
+
+bool SaveIsbnSatellite(Engine& engine, int index, std::string_view memoText) {
+  const auto& list = engine.workList();
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
+  const std::string path = BookPath(engine, list[static_cast<std::size_t>(index)]) + std::string(kIsbnExt);
+  if (!FileExists(path)) return false;
+  return SaveTextRetry(memoText, path);
+}
+
+}  // namespace ambrel

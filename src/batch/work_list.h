@@ -1,0 +1,53 @@
+#pragma once
+// The work list: book files relative to the book folder (EditDir), each item beginning with "/".
+// Built from the folder and the masks, narrowed by satellites, saved to and loaded from ".LFs"
+// list files. The batch, the look-ups and the satellite tools all walk it from top to bottom.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class Engine;
+
+// Masks of EditExt: cut at every ";"; the text after the last ";" counts only when not empty.
+std::vector<std::string> SplitMasks(std::string_view masks);
+
+// Book path of an item: the current text of EditDir immediately followed by the item.
+std::string BookPath(const Engine& engine, const std::string& item);
+
+// Rebuilds the list from EditDir, EditExt and CheckBoxSubDir.
+void RebuildFileList(Engine& engine);
+
+// The satellite extension and rule of filter mode 1..12.
+struct FilterMode {
+  std::string_view extension;
+  bool keepWhenPresent;
+};
+// Mode 0 and indexes outside 1..12 have none.
+const FilterMode* FilterModeOf(int index);
+
+// Applies the mode selected in CBoxFFilter: 0 rebuilds; 1..12 keep the books that have (or lack)
+// one satellite, working on the current list when CBoxInFinds is checked, else on a fresh one.
+void ApplyFileFilter(Engine& engine);
+
+// The name a list is saved under: ".LFs" appended unless it ends so (letters without regard to case).
+std::string ListFileName(const std::string& chosen);
+// Writes EditDir and then every item; returns the path written, empty when writing failed.
+std::string SaveFileList(Engine& engine, const std::string& chosen);
+// Reads a list file: line 1 into EditDir, the rest into the list. A file of fewer than two lines
+// empties the list and leaves EditDir as it is.
+void LoadFileList(Engine& engine, const std::string& path);
+
+// The texts of the five view memos for item `index`; all empty for an index outside the list.
+struct BookSatelliteTexts {
+  std::string isbn, text, info, nameBook, hash;
+};
+BookSatelliteTexts ShowBookSatellites(Engine& engine, int index);
+
+// F2 in the ISBN memo: rewrites the ".ISBN" satellite of item `index` with the memo's text when
+// that satellite exists; never creates one. True when it was written.
+bool SaveIsbnSatellite(Engine& engine, int index, std::string_view memoText);
+
+}  // namespace ambrel

@@ -1,0 +1,28 @@
+#pragma once
+// Moving the listed books, each with its satellites, into the folder for found books.
+
+#include <string>
+
+namespace ambrel {
+
+class Engine;
+
+// A new full path longer than this many characters is refused.
+inline constexpr std::size_t kMaxMovedPathLength = 245;
+
+// Moves a file without ever replacing an existing one; across file systems it copies (with the
+// permission bits, times and DOS attributes) and deletes the original only after a complete copy.
+// False, with errno set, when it did not move.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
+// Moves the book and every satellite it has; every satellite is tried even after a failure.
+// True only when all of them moved.
+bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);
+
+// Moves every listed book into `targetFolder` (as typed, without a trailing "/"). False when the
+// folder is missing or any book failed; the log says which.
+bool MoveFoundBooks(Engine& engine, const std::string& targetFolder);
+
+inline constexpr std::string_view kMoveFailedMessage = "Произошла ошибка при переносе файлов! Смотри лог!";
+
+}  // namespace ambrel

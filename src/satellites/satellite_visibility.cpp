@@ -1,0 +1,60 @@
+#include "satellites/satellite_visibility.h"
+
+#include "batch/work_list.h"
+#include "shell/dos_attributes.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+template <class Change>
+void ForEachHideable(const std::string& bookPath, Change change) {
+  for (std::string_view ext : kHideableSatellites) {
+    const std::string path = bookPath + std::string(ext);
+    if (FileExists(path)) change(path);
+  }
+}
+
+}  // namespace
+
+bool HideSatellites(const std::string& bookPath) {
+  ForEachHideable(bookPath, SetDosHidden);
+  return true;
+}
+
+bool ShowSatellites(const std::string& bookPath) {
+  ForEachHideable(bookPath, SetDosNormal);
+  return true;
+}
+
+void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
+  engine.StopFlag = false;
+  const auto& list = engine.workList();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string book = BookPath(engine, list[i]);
+    hidden ? HideSatellites(book) : ShowSatellites(book);
+    if (engine.StopFlag) break;
+    if (i % 100 == 0) engine.ShowStatus(std::to_string(i) + "\\" + std::to_string(list.size() - 1));
+  }
+}
+
+bool DeleteTitleSatellites(Engine& engine) {
+  if (!engine.hooks().askYesNo(kDeleteTitlesQuestion)) return false;
+  engine.StopFlag = false;
+  for (std::size_t i = 0; i < engine.workList().size(); ++i) {
+    const std::string book = BookPath(engine, engine.workList()[i]);
+    const std::string title = book + std::string(kNameBookExt);
+    if (FileExists(title)) {
+      ShowSatellites(book);
+      DeleteFileRetry(title);
+      if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
+    }
+    engine.hooks().processEvents();
+    if (engine.StopFlag) break;
+  }
+  return true;
+}
+
+}  // namespace ambrel

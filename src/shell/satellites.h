@@ -1,0 +1,24 @@
+#pragma once
+// Satellite files: book path + one of these extensions, spelled exactly so.
+
+#include <array>
+#include <string_view>
+
+namespace ambrel {
+
+inline constexpr std::string_view kInfoExt = ".info";
+inline constexpr std::string_view kTxtExt = ".txt";
+inline constexpr std::string_view kIsbnExt = ".ISBN";
+inline constexpr std::string_view kNameBookExt = ".NameBook";
+inline constexpr std::string_view kTthExt = ".tth";
+inline constexpr std::string_view kEd2kExt = ".ED2K";
+inline constexpr std::string_view kErrorExt = ".Error";
+
+// Every satellite, in the order they are deleted and moved.
+inline constexpr std::array<std::string_view, 7> kAllSatellites = {kInfoExt, kTxtExt,  kIsbnExt, kNameBookExt,
+                                                                   kTthExt,  kEd2kExt, kErrorExt};
+// The satellites that are hidden and shown; the error flag never is.
+inline constexpr std::array<std::string_view, 6> kHideableSatellites = {kInfoExt,     kTxtExt, kIsbnExt,
+                                                                        kNameBookExt, kTthExt, kEd2kExt};
+
+}  // namespace ambrel

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <regex>
+
+#include "batch/batch_driver.h"
+#include "batch/work_list.h"
+#include "shell/dos_attributes.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+// Records which pipeline each book reached; a test can act inside a pipeline.
+class FakeStages : public BatchStages {
+ public:
+  void ProcessPdfBook(const std::string& book) override {
+    calls.push_back("pdf " + book);
+    if (during) during(book);
+  }
+  void ProcessDjvuBook(const std::string& book) override {
+    calls.push_back("djvu " + book);
+    if (during) during(book);
+  }
+  bool MySqlConnected() override { return connected; }
+  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&) override {
+    calls.push_back("connect");
+    connected = true;
+  }
+  void DisconnectMySQL() override {
+    calls.push_back("disconnect");
+    connected = false;
+  }
+
+  std::vector<std::string> calls;
+  std::function<void(const std::string&)> during;
+  bool connected = false;
+};
+
+class PumpingHooks : public test::RecordingHooks {
+ public:
+  void processEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  std::function<void()> onPump;
+  int pumps = 0;
+};
+
+class Batch : public ::testing::Test {
+ protected:
+  Batch() : engine_(home_.path(), hooks_) { engine_.settings().setText("EditDir", books()); }
+
+  std::string books() const { return library_.path() + "books"; }
+  std::string path(const std::string& name) const { return books() + "/" + name; }
+  void file(const std::string& name, std::string_view bytes) { WriteBytes(path(name), bytes); }
+  void run() {
+    RebuildFileList(engine_);
+    RunBatch(engine_, stages_);
+  }
+  std::vector<std::string> log() const { return hooks_.logLines(); }
+
+  test::TempDir home_, library_;
+  PumpingHooks hooks_;
+  Engine engine_;
+  FakeStages stages_;
+};
+
+const std::regex kTimeLine(R"(\d\d:\d\d:\d\d --- время обработки файла (\d+) сек)");
+
+TEST_F(Batch, ThreeBooksWithOneSkippedGiveABlockOfLinesEach) {
+  file("a.pdf", "%PDF-1.5 ...");
+  file("b.pdf", "%PDF-1.5 ...");
+  file("b.pdf.ISBN", "5-02-013850-9\r\n");
+  file("c.djvu", "AT&TFORM....DJVM");
+  engine_.settings().setChecked("CheckBoxFISBN", true);
+  engine_.settings().setNumber("RGroupSetFAtt", 1);
+  run();
+
+  const auto lines = log();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "1/3 ---  Обработка файла - " + path("a.pdf"));
+  EXPECT_TRUE(std::regex_match(lines[1], kTimeLine)) << lines[1];
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "2/3 ---  Обработка файла - " + path("b.pdf"));
+  EXPECT_EQ(lines[4], " пропущен");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[5], m, kTimeLine)) << lines[5];
+  EXPECT_EQ(m[1], "0");
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], "3/3 ---  Обработка файла - " + path("c.djvu"));
+  EXPECT_TRUE(std::regex_match(lines[8], kTimeLine));
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"pdf " + path("a.pdf"), "djvu " + path("c.djvu")}));
+  EXPECT_EQ(LoadTextRetry(engine_.programFile("NameFile.txt")), path("c.djvu") + "\r\n");
+  for (const char* book : {"a.pdf", "c.djvu"}) EXPECT_FALSE(FileExists(path(book) + ".Error")) << book;
+}
+
+TEST_F(Batch, ThePipelineIsChosenByExtensionWithoutRegardToCaseAndBySignatureAnywhere) {
+  std::string acrossBorder(510, 'x');
+  acrossBorder += "AT&TFORM";
+  file("A.PDF", "%PDF-1.4");
+  file("fake.pdf", "not a pdf at all");
+  file("late.djv", acrossBorder);
+  file("B.DjVu", std::string(70000, '.') + "AT&TFORM");
+  file("plain.djvu", "DJVU without its signature");
+  engine_.settings().setText("EditExt", "*.pdf;*.djv*");
+  run();
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"pdf " + path("A.PDF"), "djvu " + path("B.DjVu"),
+                                                     "djvu " + path("late.djv")}));
+  // Books that reached no pipeline were still marked, unmarked and hidden again.
+  EXPECT_FALSE(FileExists(path("fake.pdf.Error")));
+
+  EXPECT_TRUE(FileContainsText(path("late.djv"), "AT&TFORM"));
+  EXPECT_FALSE(FileContainsText(path("plain.djvu"), "AT&TFORM"));
+  WriteBytes(path("short.pdf"), "%P");
+  EXPECT_FALSE(FileContainsText(path("short.pdf"), "%PDF"));
+  EXPECT_THROW(FileContainsText(path("missing.pdf"), "%PDF"), FileError);
+}
+
+TEST_F(Batch, StopDuringABookDeletesAllItsSatellitesAndEndsTheRun) {
+  file("a.pdf", "%PDF");
+  file("a.pdf.tth", "old tth from an earlier run\r\n");
+  file("b.pdf", "%PDF");
+  stages_.during = [&](const std::string& book) {
+    WriteBytes(book + ".txt", "half made");
+    WriteBytes(book + ".ISBN", "half made");
+    engine_.StopFlag = true;  // Stop clicked while the tools ran
+  };
+  run();
+  for (const char* ext : {".txt", ".ISBN", ".tth", ".Error"}) EXPECT_FALSE(FileExists(path("a.pdf") + ext)) << ext;
+  EXPECT_EQ(stages_.calls.size(), 1u) << "the run ends after the stopped book";
+  const auto lines = log();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[1], kTimeLine));
+}
+
+TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
+  file("a.pdf", "%PDF");
+  file("b.pdf", "%PDF");
+  stages_.during = [&](const std::string& book) {
+    if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
+  };
+  hooks_.onPump = [&] {
+    // The first pump while paused unticks the box, as a user would.
+    if (engine_.settings().checked("CBoxWaitIfPause") && stages_.calls.size() == 1)
+      engine_.settings().setChecked("CBoxWaitIfPause", false);
+  };
+  run();
+  const auto lines = log();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(\d\d:\d\d:\d\d Приостановлен )"))) << lines[3];
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\d\d:\d\d:\d\d Продолжаю )"))) << lines[4];
+  EXPECT_EQ(lines[5], "2/2 ---  Обработка файла - " + path("b.pdf"));
+  EXPECT_EQ(stages_.calls.size(), 2u);
+}
+
+TEST_F(Batch, SatellitesAreShownForTheBookAndHiddenAfterwardsWhenAsked) {
+  file("a.pdf", "%PDF");
+  file("a.pdf.txt", "text");
+  ASSERT_TRUE(SetDosHidden(path("a.pdf.txt")));
+  bool visibleDuringPipeline = false;
+  stages_.during = [&](const std::string& book) {
+    visibleDuringPipeline = !HasHiddenOrSystemAttribute(book + ".txt");
+    EXPECT_TRUE(std::regex_match(LoadTextRetry(book + ".Error"), std::regex("\\d\\d:\\d\\d:\\d\\d\r\n")));
+  };
+  run();
+  EXPECT_TRUE(visibleDuringPipeline);
+  EXPECT_TRUE(HasHiddenOrSystemAttribute(path("a.pdf.txt")));
+
+  engine_.settings().setNumber("RGroupSetFAtt", 1);
+  RunBatch(engine_, stages_);
+  EXPECT_FALSE(HasHiddenOrSystemAttribute(path("a.pdf.txt")));
+}
+
+TEST_F(Batch, AListThatShrinksUnderTheRunEndsItAtItsEnd) {
+  file("a.pdf", "%PDF");
+  file("b.pdf", "%PDF");
+  file("c.pdf", "%PDF");
+  stages_.during = [&](const std::string&) { engine_.workList().resize(1); };
+  run();
+  EXPECT_EQ(stages_.calls.size(), 1u);
+}
+
+TEST_F(Batch, MySqlIsOpenedForTheRunAndClosedHoweverItEnds) {
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  run();  // an empty list
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "disconnect"}));
+  EXPECT_TRUE(log().empty());
+
+  stages_.calls.clear();
+  file("gone.pdf", "%PDF");
+  RebuildFileList(engine_);
+  std::remove(path("gone.pdf").c_str());
+  EXPECT_THROW(RunBatch(engine_, stages_), FileError) << "a book that cannot be opened ends the run";
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "disconnect"}));
+  EXPECT_TRUE(FileExists(path("gone.pdf.Error"))) << "the book keeps its marker";
+}
+
+}  // namespace
+}  // namespace ambrel

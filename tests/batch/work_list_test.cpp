@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "batch/work_list.h"
+#include "shell/dos_attributes.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+class WorkList : public ::testing::Test {
+ protected:
+  WorkList() : engine_(home_.path(), hooks_) {}
+
+  std::string books() const { return library_.path() + "books"; }  // no trailing "/"
+  void book(const std::string& name, std::initializer_list<const char*> satellites = {}) {
+    WriteBytes(books() + "/" + name, "%PDF-1.4");
+    for (const char* ext : satellites) WriteBytes(books() + "/" + name + ext, "");
+  }
+  std::vector<std::string>& list() { return engine_.workList(); }
+
+  test::TempDir home_, library_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+};
+
+TEST_F(WorkList, MasksSplitAtSemicolonsAndATrailingOneAddsNothing) {
+  EXPECT_EQ(SplitMasks("*.pdf;*.djv*;"), (std::vector<std::string>{"*.pdf", "*.djv*"}));
+  EXPECT_EQ(SplitMasks("*.pdf;;*.djvu"), (std::vector<std::string>{"*.pdf", "", "*.djvu"}));
+  EXPECT_EQ(SplitMasks("*.pdf"), (std::vector<std::string>{"*.pdf"}));
+  EXPECT_EQ(SplitMasks(""), (std::vector<std::string>{}));
+}
+
+TEST_F(WorkList, ItemsAreRelativeToTheFolderWrittenWithOrWithoutTrailingSlash) {
+  book("a.pdf");
+  book("sub/b.pdf");
+  book("sub/c.djvu");
+  engine_.settings().setChecked("CheckBoxSubDir", true);
+  for (const std::string& dir : {books(), books() + "/"}) {
+    engine_.settings().setText("EditDir", dir);
+    RebuildFileList(engine_);
+    EXPECT_EQ(list(), (std::vector<std::string>{"/a.pdf", "/sub/b.pdf", "/sub/c.djvu"})) << dir;
+    for (const auto& item : list()) EXPECT_TRUE(FileExists(BookPath(engine_, item))) << BookPath(engine_, item);
+  }
+  engine_.settings().setChecked("CheckBoxSubDir", false);
+  RebuildFileList(engine_);
+  EXPECT_EQ(list(), (std::vector<std::string>{"/a.pdf"}));
+
+  engine_.settings().setText("EditExt", " *.pdf;*.PDF ");
+  RebuildFileList(engine_);
+  EXPECT_EQ(list(), (std::vector<std::string>{"/a.pdf", "/a.pdf"})) << "a file matching two masks is listed twice";
+
+  engine_.settings().setText("EditDir", books() + "/missing");
+  RebuildFileList(engine_);
+  EXPECT_TRUE(list().empty());
+}
+
+TEST_F(WorkList, FiltersKeepBooksByASatelliteAndChainInTheFoundList) {
+  book("both.pdf", {".ISBN", ".Error"});
+  book("isbn.pdf", {".ISBN"});
+  book("error.pdf", {".Error"});
+  book("none.pdf", {".txt"});
+  ASSERT_TRUE(WriteDosAttributes(books() + "/isbn.pdf.ISBN", kDosHidden));  // hidden still counts
+  engine_.settings().setText("EditDir", books());
+
+  auto filter = [&](int mode, bool inFound) {
+    engine_.settings().setNumber("CBoxFFilter", mode);
+    engine_.settings().setChecked("CBoxInFinds", inFound);
+    ApplyFileFilter(engine_);
+    return list();
+  };
+  EXPECT_EQ(filter(11, false), (std::vector<std::string>{"/both.pdf", "/error.pdf"}));
+  EXPECT_EQ(filter(2, true), (std::vector<std::string>{"/both.pdf"}));
+  filter(11, false);
+  EXPECT_EQ(filter(2, false), (std::vector<std::string>{"/both.pdf", "/isbn.pdf"}));
+  EXPECT_EQ(filter(7, false), (std::vector<std::string>{"/error.pdf", "/none.pdf"}));
+  EXPECT_EQ(filter(12, true), (std::vector<std::string>{"/none.pdf"}));
+  EXPECT_EQ(filter(3, true), (std::vector<std::string>{}));
+  EXPECT_EQ(filter(0, true).size(), 4u) << "mode 0 always rebuilds";
+}
+
+TEST_F(WorkList, AListFileRoundTripRestoresTheFolderAndEveryItem) {
+  engine_.settings().setText("EditDir", "/книги/日本");
+  list() = {"/a b.pdf", "/под папка/книга.djvu", "/x"};
+  const std::string saved = SaveFileList(engine_, library_.file("my list"));
+  EXPECT_EQ(saved, library_.file("my list.LFs"));
+  EXPECT_EQ(SaveFileList(engine_, library_.file("other.lfs")), library_.file("other.lfs"));
+  EXPECT_EQ(ListFileName("list.txt"), "list.txt.LFs");
+
+  engine_.settings().setText("EditDir", "/elsewhere");
+  list().clear();
+  LoadFileList(engine_, saved);
+  EXPECT_EQ(engine_.settings().text("EditDir"), "/книги/日本");
+  EXPECT_EQ(list(), (std::vector<std::string>{"/a b.pdf", "/под папка/книга.djvu", "/x"}));
+
+  WriteBytes(library_.file("folder-only.LFs"), "/just/a/folder\r\n");
+  LoadFileList(engine_, library_.file("folder-only.LFs"));
+  EXPECT_TRUE(list().empty());
+  EXPECT_EQ(engine_.settings().text("EditDir"), "/книги/日本") << "a list of one line leaves the folder";
+}
+
+TEST_F(WorkList, SatellitesFillTheViewsAndF2OnlyRewritesAnExistingIsbnSatellite) {
+  book("a.pdf", {});
+  book("b.pdf", {});
+  WriteBytes(books() + "/a.pdf.ISBN", "5-02-013850-9\r\n");
+  WriteBytes(books() + "/a.pdf.tth", "TTHVALUE\r\n");
+  WriteBytes(books() + "/a.pdf.ED2K", "ed2kvalue\r\n");
+  WriteBytes(books() + "/a.pdf.NameBook", "\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0\r\n");
+  engine_.settings().setText("EditDir", books());
+  RebuildFileList(engine_);
+
+  const BookSatelliteTexts shown = ShowBookSatellites(engine_, 0);
+  EXPECT_EQ(shown.isbn, "5-02-013850-9\r\n");
+  EXPECT_EQ(shown.nameBook, "Война и мир\r\n");
+  EXPECT_EQ(shown.hash, "TTH:TTHVALUE\r\nED2K:ed2kvalue\r\n");
+  EXPECT_EQ(shown.text, "");
+  EXPECT_EQ(ShowBookSatellites(engine_, 2).isbn, "");
+  EXPECT_EQ(ShowBookSatellites(engine_, -1).isbn, "");
+
+  EXPECT_TRUE(SaveIsbnSatellite(engine_, 0, "5-02-013850-9\n978-5-17-000000-0"));
+  EXPECT_EQ(ReadBytes(books() + "/a.pdf.ISBN"), "5-02-013850-9\r\n978-5-17-000000-0\r\n");
+  EXPECT_FALSE(SaveIsbnSatellite(engine_, 1, "5-02-013850-9"));
+  EXPECT_FALSE(FileExists(books() + "/b.pdf.ISBN")) << "F2 never creates an ISBN satellite";
+  EXPECT_FALSE(SaveIsbnSatellite(engine_, -1, "x"));
+}
+
+}  // namespace
+}  // namespace ambrel
