@@ -55,7 +55,11 @@ class CliHooks : public UiHooks {
     err_.flush();
   }
   void setCaption(std::string_view, std::string_view) override {}
-  void processEvents() override {}
+  // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
+  void processEvents() override {
+    if (engine && engine->StopFlag && engine->settings().checked("CBoxWaitIfPause"))
+      engine->settings().setChecked("CBoxWaitIfPause", false);
+  }
   void beep() override {}
   // The command line has no one to ask: a question is answered by --yes on the command.
   bool askYesNo(std::string_view) override { return assumeYes; }
@@ -66,6 +70,7 @@ class CliHooks : public UiHooks {
   void workListChanged() override {}
 
   bool assumeYes = false;
+  Engine* engine = nullptr;
 
  private:
   void endStatusLine() {
@@ -260,6 +265,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     Engine engine(ProgramFolderFor(options), hooks);
     StopSignals signals(engine.StopFlag);
+    hooks.engine = &engine;
     engine.LoadSettings();
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);

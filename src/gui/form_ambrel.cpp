@@ -500,6 +500,7 @@ void TFormAmbrel::FormDestroy() {
 }
 
 void TFormAmbrel::closeEvent(QCloseEvent* event) {
+  engine_->StopFlag = true;  // a running operation finishes its current book and ends
   FormDestroy();
   event->accept();
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -84,6 +88,103 @@ TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(home_.file("ops.txt")));
   }
+}
+
+TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {
+  test::TempDir books;
+  for (const char* name : {"a.pdf", "b.djvu", "sub/c.pdf"}) test::WriteBytes(books.file(name), "%PDF");
+  test::WriteBytes(books.file("a.pdf.ISBN"), "x");
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                                         "CheckBoxSubDir.Checked=1"};
+  auto with = [&](std::vector<std::string> more) {
+    auto args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args);
+  };
+  EXPECT_EQ(with({"list"}).out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
+  EXPECT_EQ(with({"filter", "2"}).out, "/a.pdf\n");
+  EXPECT_EQ(with({"filter", "7"}).out, "/sub/c.pdf\n/b.djvu\n");
+  EXPECT_EQ(with({"filter", "13"}).status, kExitError);
+
+  ASSERT_EQ(with({"save-list", books.file("saved")}).status, kExitOk);
+  const CliRun loaded = Cli({"--home", home_.path(), "load-list", books.file("saved.LFs")});
+  EXPECT_EQ(loaded.out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
+  // A list file narrows further, with CBoxInFinds chaining on it.
+  const CliRun chained = Cli({"--home", home_.path(), "--list", books.file("saved.LFs"), "--set",
+                              "CBoxInFinds.Checked=1", "filter", "8"});
+  EXPECT_EQ(chained.out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
+  EXPECT_EQ(Cli({"--home", home_.path(), "load-list", books.file("none.LFs")}).status, kExitError);
+}
+
+TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
+  test::TempDir books;
+  test::WriteBytes(books.file("a.pdf"), "%PDF");
+  test::WriteBytes(books.file("a.pdf.NameBook"), "title");
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path()};
+  auto with = [&](std::vector<std::string> more) {
+    auto args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args);
+  };
+  const CliRun batch = with({"batch"});
+  ASSERT_EQ(batch.status, kExitOk) << batch.err;
+  EXPECT_TRUE(batch.out.starts_with("1/1 ---  Обработка файла - " + books.path() + "/a.pdf\n")) << batch.out;
+  EXPECT_TRUE(batch.out.ends_with(" сек\n\n")) << batch.out;
+
+  const CliRun flag = with({"flag", "show"});
+  EXPECT_EQ(flag.out, books.path() + "/a.pdf\nСнят\n");
+  EXPECT_EQ(with({"flag", "set"}).out, books.path() + "/a.pdf\nУстановлен\n");
+  EXPECT_EQ(with({"flag", "clear"}).out, books.path() + "/a.pdf\nСнят\n");
+
+  EXPECT_EQ(with({"delete-titles"}).status, kExitError);
+  EXPECT_TRUE(FileExists(books.file("a.pdf.NameBook")));
+  EXPECT_EQ(with({"delete-titles", "--yes"}).status, kExitOk);
+  EXPECT_FALSE(FileExists(books.file("a.pdf.NameBook")));
+
+  const CliRun move = with({"--set", "EditDirForFind.Text=/no/such/folder", "move-found"});
+  EXPECT_EQ(move.status, kExitError);
+  EXPECT_EQ(move.out, "Папка не существует - /no/such/folder\n");
+  EXPECT_NE(move.err.find("Произошла ошибка при переносе файлов!"), std::string::npos);
+}
+
+TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
+  test::TempDir books;
+  test::WriteBytes(books.file("a.pdf"), "%PDF");
+  test::WriteBytes(books.file("a.pdf.txt"), "from an earlier run");
+  std::string program = AMBREL_CLI_PATH;
+  std::vector<std::string> args = {program, "--home", home_.path(), "--set", "EditDir.Text=" + books.path(),
+                                   "--set", "CBoxWaitIfPause.Checked=1", "batch"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  std::string output;
+  char buf[4096];
+  bool interrupted = false;
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+    output.append(buf, static_cast<std::size_t>(n));
+    if (!interrupted && output.find(" Приостановлен ") != std::string::npos) {
+      kill(pid, SIGINT);  // paused before the first book: Ctrl+C
+      interrupted = true;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << output;
+  EXPECT_NE(output.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << output;
+  EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
 }
 
 }  // namespace

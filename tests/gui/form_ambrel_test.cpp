@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <sstream>
@@ -256,6 +258,88 @@ TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {
   broken->close();
   ASSERT_EQ(errors_.size(), 1);
   EXPECT_TRUE(errors_[0].contains("ops.txt"));
+}
+
+TEST_F(Window, TheListIsBuiltShownAndBrowsedFromTheIsbnMemo) {
+  ambrel::test::TempDir books;
+  for (const char* name : {"a.pdf", "b.pdf", "c.djvu"}) WriteBytes(books.file(name), "%PDF");
+  WriteBytes(books.file("a.pdf.ISBN"), "5-02-013850-9\r\n");
+  WriteBytes(books.file("b.pdf.ISBN"), "978-5-17-000000-0\r\n");
+  WriteBytes(books.file("b.pdf.tth"), "TTH1\r\n");
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  auto* list = child<QListWidget>(*form, "LBFiles");
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text(), "/a.pdf");
+
+  list->setCurrentRow(0);
+  form->LBFilesClick();
+  auto* isbn = child<QPlainTextEdit>(*form, "MViewISBN");
+  EXPECT_EQ(isbn->toPlainText(), "5-02-013850-9");
+  QTest::keyClick(isbn, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(isbn->toPlainText(), "978-5-17-000000-0");
+  EXPECT_EQ(child<QPlainTextEdit>(*form, "MHash")->toPlainText(), "TTH:TTH1");
+  QTest::keyClick(isbn, Qt::Key_Down, Qt::ControlModifier);
+  QTest::keyClick(isbn, Qt::Key_Down, Qt::ControlModifier);  // already the last: nothing
+  EXPECT_EQ(list->currentRow(), 2);
+  QTest::keyClick(isbn, Qt::Key_F2);
+  EXPECT_FALSE(ambrel::FileExists(books.file("c.djvu.ISBN"))) << "F2 never creates an ISBN satellite";
+
+  QTest::keyClick(isbn, Qt::Key_Up, Qt::ControlModifier);
+  isbn->setPlainText("978-5-17-000000-1");
+  QTest::keyClick(isbn, Qt::Key_F2);
+  EXPECT_EQ(ReadBytes(books.file("b.pdf.ISBN")), "978-5-17-000000-1\r\n");
+}
+
+TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
+  ambrel::test::TempDir books;
+  WriteBytes(books.file("list.LFs"), books.path() + "\r\n/gone.pdf\r\n");
+  auto form = open();
+  form->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(books.file("list.LFs")); };
+  form->ButtonLoadListFilesClick();
+  ASSERT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 1);
+  child<QPushButton>(*form, "ButtonStart")->click();
+  EXPECT_TRUE(child<QPushButton>(*form, "ButtonStart")->isEnabled());
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_TRUE(errors_[0].contains("gone.pdf"));
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().startsWith("1/1 ---  Обработка файла - "));
+  EXPECT_TRUE(ambrel::FileExists(books.file("/gone.pdf.Error")));
+}
+
+TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
+  auto form = open();
+  TFormSetFlag* dialog = form->formSetFlag();
+  QStringList opened;
+  dialog->openPath = [&](const QString& p) { opened << p; };
+  auto state = [&] { return dialog->findChild<QLabel*>("LabelFlagErrYN")->text(); };
+  auto name = [&] { return dialog->findChild<QLabel*>("LabelNF")->text(); };
+
+  child<QPushButton>(*form, "ButtonSetFileFlag")->click();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(name(), "");
+  EXPECT_EQ(state(), "Ошибка! Файла-книги не существует!");
+  dialog->close();
+
+  ambrel::test::TempDir books;
+  const std::string book = books.file("книга.pdf");
+  WriteBytes(book, "%PDF");
+  ambrel::SaveTextRetry(book, home_.file("NameFile.txt"));
+  child<QPushButton>(*form, "ButtonSetFileFlag")->click();
+  EXPECT_EQ(name().toStdString(), book);
+  EXPECT_EQ(state(), "Снят");
+  dialog->findChild<QPushButton*>("ButtonSetFlag")->click();
+  EXPECT_EQ(state(), "Установлен");
+  EXPECT_EQ(ReadBytes(book + ".Error"), "");
+  dialog->findChild<QPushButton*>("ButtonDelFlag")->click();
+  EXPECT_EQ(state(), "Снят");
+  EXPECT_FALSE(ambrel::FileExists(book + ".Error"));
+  dialog->findChild<QPushButton*>("ButtonOpen")->click();
+  dialog->findChild<QPushButton*>("ButtonOpenDir")->click();
+  EXPECT_EQ(opened, (QStringList{QString::fromStdString(book), QString::fromStdString(books.path())}));
+  dialog->findChild<QPushButton*>("ButtonExit")->click();
+  EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(Window, ShowStatusPutsTheTextInTheStatusBar) {
