@@ -80,6 +80,7 @@ TEST_F(Batch, ThreeBooksWithOneSkippedGiveABlockOfLinesEach) {
   file("a.pdf", "%PDF-1.5 ...");
   file("b.pdf", "%PDF-1.5 ...");
   file("b.pdf.ISBN", "5-02-013850-9\r\n");
+  ASSERT_TRUE(SetDosHidden(path("b.pdf.ISBN")));  // a hidden satellite still counts for the skip rule
   file("c.djvu", "AT&TFORM....DJVM");
   engine_.settings().setChecked("CheckBoxFISBN", true);
   engine_.settings().setNumber("RGroupSetFAtt", 1);
