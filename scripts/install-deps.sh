@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsodium-dev
+  # the tools the program runs
+  poppler-utils djvulibre-bin rhash
   # tests
   googletest libgtest-dev libgmock-dev
   # the window without a desktop (screenshots, the run command on a headless machine)

@@ -12,6 +12,7 @@
 
 #include "shell/cp1251.h"
 #include "shell/dos_attributes.h"
+#include "shell/text_helpers.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -234,14 +235,7 @@ bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm 
   return WriteBytesRetry(path, EncodeTextFile(text, form));
 }
 
-bool SaveTextOemRetry(std::string_view text, const std::string& path) {
-  std::string script;
-  for (const auto& line : SplitTextLines(text)) {
-    script += line;
-    script += '\n';
-  }
-  return WriteBytesRetry(path, script);
-}
+bool SaveTextOemRetry(std::string_view text, const std::string& path) { return WriteBytesRetry(path, ToOemText(text)); }
 
 bool RepairUtf8File(const std::string& path) {
   std::string bytes;

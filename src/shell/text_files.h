@@ -57,8 +57,9 @@ bool DeleteFileRetry(const std::string& path);
 std::string LoadTextRetry(const std::string& path);
 // Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
 bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form = TextFileForm::Cp1251);
-// Writes a script for /bin/sh: the lines in the command interpreter's encoding, ended by LF
-// (a CR would become part of the last word of every command).
+// Writes a script for /bin/sh exactly as given: its lines end with LF (a CR would become part of
+// the last word of a command), and a quoted file name may itself hold CR or LF, so nothing is
+// re-split. The shell takes file names as the bytes they are, which is our UTF-8.
 bool SaveTextOemRetry(std::string_view text, const std::string& path);
 // Rewrites a tool's UTF-8 output file as Windows-1251; a file that is not valid UTF-8 (it is
 // Windows-1251 already) is left alone. Always true.

@@ -94,10 +94,11 @@ TEST_F(TextFiles, ARewrittenFileKeepsItsPermissionsAndItsHiddenAttribute) {
   EXPECT_EQ(ReadDosAttributes(path), kDosHidden);
 }
 
-TEST_F(TextFiles, ScriptsAreWrittenForTheShellWithLfAndTheirBytesUnchanged) {
+TEST_F(TextFiles, ScriptsAreWrittenWithTheirBytesUnchanged) {
   const std::string path = dir_.file("pdfinfo.bat");
-  ASSERT_TRUE(SaveTextOemRetry("pdfinfo '/книги/a b.pdf' > 'x'\r\necho 1", path));
-  EXPECT_EQ(ReadBytes(path), "pdfinfo '/книги/a b.pdf' > 'x'\necho 1\n");
+  const std::string script = "pdfinfo '/книги/a\r\nb.pdf' >'x'\necho 1\n";  // a name may hold CR LF
+  ASSERT_TRUE(SaveTextOemRetry(script, path));
+  EXPECT_EQ(ReadBytes(path), script);
 }
 
 TEST_F(TextFiles, RepairUtf8FileConvertsUtf8AndLeavesCodePageTextAlone) {

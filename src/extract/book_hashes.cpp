@@ -1,0 +1,49 @@
+#include "extract/book_hashes.h"
+
+#include <unistd.h>
+
+#include "extract/tool_script.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+constexpr std::string_view kScript = "rhash.bat";
+
+// rhash of the program folder when there is one (a portable install), else the one on PATH.
+std::string RhashTool(const Engine& engine) {
+  const std::string own = engine.programFile("rhash");
+  return access(own.c_str(), X_OK) == 0 ? own : std::string("rhash");
+}
+
+// Runs rhash with a printf format into the output file and takes `length` characters after the
+// case-sensitive prefix.
+std::string GetHash(Engine& engine, const std::string& bookPath, int limitSeconds, std::string_view outputName,
+                    std::string_view prefix, std::string_view directive, std::size_t length) {
+  const std::string script = engine.programFile(kScript);
+  const std::string output = engine.programFile(outputName);
+  if (FileExists(script)) DeleteFileRetry(script);
+  if (FileExists(output)) DeleteFileRetry(output);  // an old output is never read
+  const std::string format = std::string(prefix) + std::string(directive) + "\\n";
+  const std::string line = ShellQuote(RhashTool(engine)) + " --output=" + ShellQuote(output) + "  --printf " +
+                           ShellQuote(format) + " " + ShellQuote(bookPath) + "\n";
+  if (!RunToolScript(engine, kScript, line, limitSeconds) || !FileExists(output)) return {};
+  const std::string text = LoadTextRetry(output);
+  if (!text.starts_with(prefix)) return {};
+  std::string hash = text.substr(prefix.size(), length);
+  if (const auto cr = hash.find('\r'); cr != std::string::npos) hash.resize(cr);
+  return hash;
+}
+
+}  // namespace
+
+std::string GetTTH(Engine& engine, const std::string& bookPath, int limitSeconds) {
+  return GetHash(engine, bookPath, limitSeconds, "tth.txt", "tth:", "%T", 39);
+}
+
+std::string GetED2K(Engine& engine, const std::string& bookPath, int limitSeconds) {
+  return GetHash(engine, bookPath, limitSeconds, "ED2K.txt", "ed2k:", "%E", 32);
+}
+
+}  // namespace ambrel

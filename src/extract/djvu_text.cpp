@@ -1,0 +1,66 @@
+#include "extract/djvu_text.h"
+
+#include "extract/tool_script.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+constexpr std::string_view kInfoScript = "Djvuinfo.bat";
+constexpr std::string_view kTextScript = "djvuToTxt.bat";
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+int GetPagesInOneFileDjvu(Engine& engine, const std::string& toolFolder, const std::string& bookPath, int limitSeconds) {
+  engine.hooks().processEvents();
+  const std::string script = engine.programFile(kInfoScript);
+  if (FileExists(script)) DeleteFileRetry(script);
+  const std::string info = bookPath + ".info";
+  const std::string line =
+      ShellQuote(ToolPath(toolFolder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
+  if (!RunToolScript(engine, kInfoScript, line, limitSeconds)) return 0;
+  if (!FileExists(info)) return 0;
+  const std::string text(TrimBlanks(LoadTextRetry(info)));
+  if (!IsAllDigits(text) || text.size() > 9) return 0;
+  return std::stoi(text);
+}
+
+std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,
+                           int first, int last, int pages) {
+  const std::string tool = ShellQuote(ToolPath(toolFolder, "djvutxt"));
+  if (first == 0 && last == 0) return tool + " " + ShellQuote(bookPath) + " >" + ShellQuote(textPath) + "\n";
+  std::string text;
+  auto page = [&](int k) {
+    text += tool + "  --page=" + std::to_string(k) + " " + ShellQuote(bookPath) + " >>" + ShellQuote(textPath) + "\n";
+  };
+  for (int k = 1; k <= first; ++k) page(k);
+  if (last >= 0) {
+    for (int k = pages - last; k <= pages; ++k) page(k);
+  }
+  return text;
+}
+
+bool TextLayerFromDjvu(Engine& engine, const std::string& bookPath, const std::string& textPath,
+                       const std::string& toolFolder, int first, int last, int pages, int limitSeconds) {
+  engine.hooks().processEvents();
+  if (FileExists(textPath)) DeleteFileRetry(textPath);
+  const std::string script = DjvuTextScript(bookPath, textPath, toolFolder, first, last, pages);
+  if (!RunToolScript(engine, kTextScript, script, limitSeconds)) {
+    engine.Log("Ошибка при извлечении текстового слоя  ");
+    return false;
+  }
+  if (!FileExists(textPath)) return false;
+  if (RepairToolOutput(textPath)) return true;
+  engine.Log("Ошибка при извлечении текстового слоя  ");
+  return false;
+}
+
+}  // namespace ambrel

@@ -1,0 +1,31 @@
+#pragma once
+// The PDF text layer through poppler's pdfinfo and pdftotext: the description (".info"), the page
+// count, and the text of the first and last pages (".txt").
+
+#include <string>
+
+namespace ambrel {
+
+class Engine;
+
+// The tools and their configuration, as set in the window.
+struct PdfTools {
+  std::string folder;      // EPathPdfToText; empty: the tools on PATH
+  std::string configName;  // EditCfgPdf; empty: no "-cfg"
+  int limitSeconds = 60;   // SditTimeWaitAndKill
+};
+PdfTools PdfToolsOf(const Engine& engine);
+
+// pdfinfo's description into bookPath + ".info"; true when that file exists after the run.
+bool InfoFromPdf(Engine& engine, const std::string& bookPath, const PdfTools& tools);
+
+// The page count from the first "Pages:" line; 0 when the file is missing, has no such line, or
+// the value there is not a number.
+int GetPagesFromInfo(const std::string& infoPath);
+
+// The text of pages 1..S and N-E..N (or of the whole book when S and E are 0) into textPath.
+// True when the text satellite was produced.
+bool TextLayerFromPdf(Engine& engine, const std::string& bookPath, const std::string& textPath, const PdfTools& tools,
+                      int first, int last, int pages);
+
+}  // namespace ambrel

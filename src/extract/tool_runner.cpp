@@ -1,0 +1,124 @@
+#include "extract/tool_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "shell/engine.h"
+#include "shell/text_files.h"
+
+extern char** environ;
+
+namespace ambrel {
+namespace {
+
+int OpenPidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Waits up to `slice` for the child to end; true when it has ended.
+bool WaitSlice(int pidfd, pid_t pid, std::chrono::milliseconds slice) {
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    for (;;) {
+      const int rc = poll(&p, 1, static_cast<int>(slice.count()));
+      if (rc >= 0) return rc > 0;
+      if (errno != EINTR) return true;  // the wait itself failed: stop waiting, as on an end
+    }
+  }
+  // Without pidfd (old kernels): check in short steps so an early end is still seen quickly.
+  const auto until = std::chrono::steady_clock::now() + slice;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    if (info.si_pid == pid) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void Reap(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// A tool left running after a stop is reaped when it ends, so it never stays a zombie.
+void ReapLater(pid_t pid) { std::thread([pid] { Reap(pid); }).detach(); }
+
+}  // namespace
+
+bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return false;
+
+  const int pidfd = OpenPidFd(pid);
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t limitMs = static_cast<std::int64_t>(limitSeconds) * 1000;
+  auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool ended = false;
+  for (;;) {
+    if (WaitSlice(pidfd, pid, kToolWaitSlice)) {
+      ended = true;
+      break;
+    }
+    if (elapsedMs() >= limitMs) break;
+    if (engine.StopFlag) break;
+    engine.hooks().processEvents();
+  }
+  bool result = true;
+  if (!ended && elapsedMs() > limitMs) {
+    if (WaitSlice(pidfd, pid, kToolWaitSlice)) {
+      ended = true;
+    } else {
+      kill(-pid, SIGKILL);  // the whole group: neither the script nor its tool outlives it
+      Reap(pid);
+      ended = true;
+      engine.Log("Terminate Process " + std::string(shown));
+      result = false;
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (ended) {
+    if (result) Reap(pid);
+  } else {
+    ReapLater(pid);  // stopped: the tool goes on unobserved
+  }
+  return result;
+}
+
+bool RunScript(Engine& engine, const std::string& scriptPath, int limitSeconds) {
+  if (!FileExists(scriptPath)) return false;
+  return RunAndWait(engine, {"/bin/sh", scriptPath}, limitSeconds, "\"" + scriptPath + "\"");
+}
+
+}  // namespace ambrel

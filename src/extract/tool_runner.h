@@ -1,0 +1,29 @@
+#pragma once
+// Runs external tools: hidden (no terminal, standard streams on /dev/null), waited for in 200 ms
+// slices while the user interface keeps working, cut short by a stop request, and killed with
+// everything it started when it outlives its time limit.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class Engine;
+
+inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
+
+// Starts argv[0] (looked up on PATH when it has no "/") in a process group of its own and waits:
+// - true when it ended, when the wait was cut short by StopFlag (the tool is left running and is
+//   reaped when it ends), or when it ended in the grace slice after its limit;
+// - false when it could not be started (nothing logged), or when it outlived the limit: then the
+//   whole process group is killed and "Terminate Process " + `shown` goes to the work log.
+// The exit status is never looked at: callers judge by the files the tool leaves.
+bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown);
+
+// Runs a script of the program folder with /bin/sh, as RunAndWait; a missing script gives false
+// at once. The work log names the script's path in double quotes.
+bool RunScript(Engine& engine, const std::string& scriptPath, int limitSeconds);
+
+}  // namespace ambrel

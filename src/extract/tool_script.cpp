@@ -1,0 +1,41 @@
+#include "extract/tool_script.h"
+
+#include "extract/tool_runner.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string ToolPath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  return path + std::string(name);
+}
+
+bool RunToolScript(Engine& engine, std::string_view scriptName, const std::string& text, int limitSeconds) {
+  const std::string script = engine.programFile(scriptName);
+  // A script that could not be written must not leave an older one (another book's) to run.
+  if (!SaveTextOemRetry(text, script)) {
+    DeleteFileRetry(script);
+    return false;
+  }
+  return RunScript(engine, script, limitSeconds);
+}
+
+bool RepairToolOutput(const std::string& path) { return NulToSpaceFile(path) && RepairUtf8File(path); }
+
+}  // namespace ambrel

@@ -1,0 +1,28 @@
+#pragma once
+// The tool scripts: a tool's command written into a small script of the program folder
+// ("pdfinfo.bat", "pdfToTxt.bat", ...) that carries the output redirections, then run by /bin/sh.
+// Every path and value is single-quoted, so no book name can change what runs.
+
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+class Engine;
+
+// The text as one sh word: in single quotes, a quote written as '\''.
+std::string ShellQuote(std::string_view text);
+
+// A tool of a tool folder: folder + "/" + name when the folder is set, else the bare name, found
+// on PATH.
+std::string ToolPath(const std::string& folder, std::string_view name);
+
+// Writes the script text (lines ended by LF) to the program folder under `scriptName` and runs it
+// with the time limit. The result is RunScript's; false when the script could not be written.
+bool RunToolScript(Engine& engine, std::string_view scriptName, const std::string& text, int limitSeconds);
+
+// The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
+// the file could not be read.
+bool RepairToolOutput(const std::string& path);
+
+}  // namespace ambrel

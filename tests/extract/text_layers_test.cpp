@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "extract/book_hashes.h"
+#include "extract/djvu_text.h"
+#include "extract/pdf_text.h"
+#include "extract/tool_script.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/make_books.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+std::string PageText(int k) { return "PAGE " + std::to_string(k) + " of the book"; }
+
+// The pages whose marker a text holds, in order.
+std::vector<int> PagesIn(const std::string& text) {
+  std::vector<int> pages;
+  for (std::size_t at = 0; (at = text.find("PAGE ", at)) != std::string::npos; at += 5)
+    pages.push_back(std::stoi(text.substr(at + 5)));
+  return pages;
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> out;
+  for (int k = from; k <= to; ++k) out.push_back(k);
+  return out;
+}
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class TextLayers : public ::testing::Test {
+ protected:
+  TextLayers() : engine_(home_.path(), hooks_) {}
+
+  static void SetUpTestSuite() {
+    books_ = new test::TempDir;
+    test::MakeTextPdf(books_->file("Книга 200.pdf"), 200, PageText);
+    test::MakeTextDjvu(books_->file("Книга 200.djvu"), 200, PageText);
+  }
+  static void TearDownTestSuite() { delete books_; }
+
+  // A private copy of a shared book, so satellites of one test never meet another's.
+  std::string copy(const std::string& name, const std::string& as) {
+    const std::string to = library_.file(as);
+    std::filesystem::copy_file(books_->file(name), to);
+    return to;
+  }
+  PdfTools tools() const { return {"", "", 60}; }
+
+  static test::TempDir* books_;
+  test::TempDir home_, library_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+};
+test::TempDir* TextLayers::books_ = nullptr;
+
+TEST_F(TextLayers, PdfDescriptionGivesThePageCount) {
+  const std::string book = copy("Книга 200.pdf", "Книга.pdf");
+  ASSERT_TRUE(InfoFromPdf(engine_, book, tools()));
+  ASSERT_TRUE(RepairToolOutput(book + ".info"));
+  EXPECT_EQ(GetPagesFromInfo(book + ".info"), 200);
+  EXPECT_TRUE(FileExists(engine_.programFile("pdfinfo.bat")));
+
+  struct Case {
+    std::string info;
+    int pages;
+  };
+  const Case cases[] = {
+      {"Producer: x\r\nPages:          123\r\nEncrypted: no\r\n", 123},
+      {"Producer: x\r\n", 0},
+      {"Title:  Pages: a study\r\nPages: 12\r\n", 0},  // the first "Pages:" line decides
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(library_.file("x.info"), c.info);
+    EXPECT_EQ(GetPagesFromInfo(library_.file("x.info")), c.pages) << c.info;
+  }
+  EXPECT_EQ(GetPagesFromInfo(library_.file("missing.info")), 0);
+}
+
+TEST_F(TextLayers, PdfTextTakesTheFirstAndLastPagesAsAsked) {
+  struct Case {
+    int first, last;
+    std::vector<int> pages;
+    bool result;
+  };
+  const Case cases[] = {
+      {5, 3, Join(Range(1, 5), Range(197, 200)), true},
+      {0, 0, Range(1, 200), true},
+      {0, 3, Range(197, 200), true},
+      {5, 0, Range(1, 5), true},
+      {-1, -2, {}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string book = copy("Книга 200.pdf", "b" + std::to_string(n++) + ".pdf");
+    const std::string text = book + ".txt";
+    EXPECT_EQ(TextLayerFromPdf(engine_, book, text, tools(), c.first, c.last, 200), c.result) << c.first << "/" << c.last;
+    EXPECT_EQ(PagesIn(c.result ? LoadTextRetry(text) : ""), c.pages) << c.first << "/" << c.last;
+  }
+  // The two passes are joined by an empty line; a text of the last pages alone begins with one.
+  const std::string both = LoadTextRetry(library_.file("b0.pdf.txt"));
+  EXPECT_NE(both.find("\r\n\r\nPAGE 197"), std::string::npos);
+  EXPECT_TRUE(LoadTextRetry(library_.file("b2.pdf.txt")).starts_with("\r\n"));
+  EXPECT_EQ(ReadBytes(library_.file("b0.pdf.txt")).find('\n' + std::string("\n")), std::string::npos)
+      << "Windows-1251 text with CR LF";
+}
+
+TEST_F(TextLayers, APdfThePdfToolsRefuseNeverTakesAnotherBooksText) {
+  const std::string good = copy("Книга 200.pdf", "good.pdf");
+  ASSERT_TRUE(TextLayerFromPdf(engine_, good, good + ".txt", tools(), 5, 3, 200));
+  const std::string bad = library_.file("bad.pdf");
+  WriteBytes(bad, "%PDF-1.4\nthis is not a pdf at all\n");
+  EXPECT_FALSE(TextLayerFromPdf(engine_, bad, bad + ".txt", tools(), 5, 3, 200));
+  EXPECT_FALSE(FileExists(bad + ".txt"));
+  EXPECT_TRUE(hooks_.logs.empty()) << "a tool that writes nothing is not an error line";
+
+  // A scan without a text layer still has pages, and its text holds no words.
+  const std::string scan = library_.file("scan.pdf");
+  test::MakeTextPdf(scan, 3, [](int) { return std::string(); });
+  ASSERT_TRUE(InfoFromPdf(engine_, scan, tools()));
+  RepairToolOutput(scan + ".info");
+  EXPECT_EQ(GetPagesFromInfo(scan + ".info"), 3);
+  EXPECT_TRUE(TextLayerFromPdf(engine_, scan, scan + ".txt", tools(), 1, 1, 3));
+  EXPECT_TRUE(PagesIn(LoadTextRetry(scan + ".txt")).empty());
+}
+
+TEST_F(TextLayers, DjvuScriptsAskForThePagesAsTheyAreCounted) {
+  struct Case {
+    int first, last, pages;
+    std::vector<int> asked;
+  };
+  const Case cases[] = {
+      {5, 3, 200, Join(Range(1, 5), Range(197, 200))},
+      {5, 0, 200, Join(Range(1, 5), {200})},
+      {3, 3, 7, Join(Range(1, 3), Range(4, 7))},
+      {5, 3, 8, Join(Range(1, 5), Range(5, 8))},
+      {-1, 3, 200, Range(197, 200)},
+      {5, -1, 200, Range(1, 5)},
+      {0, 3, 3, Range(0, 3)},
+  };
+  for (const auto& c : cases) {
+    const std::string script = DjvuTextScript("/b/x.djvu", "/b/x.djvu.txt", "", c.first, c.last, c.pages);
+    std::vector<int> asked;
+    for (const auto& line : SplitTextLines(script)) {
+      EXPECT_TRUE(line.starts_with("'djvutxt'  --page=")) << line;
+      EXPECT_TRUE(line.ends_with(" '/b/x.djvu' >>'/b/x.djvu.txt'")) << line;
+      asked.push_back(std::stoi(line.substr(18)));
+    }
+    EXPECT_EQ(asked, c.asked) << c.first << "/" << c.last << "/" << c.pages;
+  }
+  EXPECT_EQ(DjvuTextScript("/b/x.djvu", "/b/x.djvu.txt", "/opt/djvu", 0, 0, 9),
+            "'/opt/djvu/djvutxt' '/b/x.djvu' >'/b/x.djvu.txt'\n");
+}
+
+TEST_F(TextLayers, DjvuPageCountAndText) {
+  const std::string book = copy("Книга 200.djvu", "Книга.djvu");
+  EXPECT_EQ(GetPagesInOneFileDjvu(engine_, "", book, 60), 200);
+  EXPECT_TRUE(TextLayerFromDjvu(engine_, book, book + ".txt", "", 5, 3, 200, 60));
+  EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), Range(197, 200)));
+  EXPECT_EQ(SplitTextLines(LoadTextRetry(engine_.programFile("djvuToTxt.bat"))).size(), 9u);
+  EXPECT_TRUE(TextLayerFromDjvu(engine_, book, book + ".txt", "", 5, 0, 200, 60));
+  EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), {200})) << "the text is made anew";
+  EXPECT_FALSE(TextLayerFromDjvu(engine_, book, book + ".txt", "", -1, -1, 200, 60));
+  EXPECT_FALSE(FileExists(book + ".txt"));
+
+  // What djvused answers decides, through a stand-in tool folder.
+  struct Case {
+    std::string answer;
+    int pages;
+  };
+  const Case cases[] = {{"  123  \n", 123}, {"", 0}, {"*** Unrecognized DjVu file\n", 0}, {"12a\n", 0}};
+  const std::string tools = library_.file("tools");
+  std::filesystem::create_directory(tools);
+  for (const auto& c : cases) {
+    WriteBytes(tools + "/djvused", "#!/bin/sh\nprintf '%s' '" + c.answer + "'\n");
+    chmod((tools + "/djvused").c_str(), 0755);
+    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, tools, book, 60), c.pages) << c.answer;
+  }
+}
+
+TEST_F(TextLayers, BookNamesThatAShellWouldReadAsCodeAreJustNames) {
+  const std::string names[] = {"a b.pdf", "it's \"quoted\".pdf", "$(touch pwned1).pdf", "`touch pwned2`.pdf",
+                               "line\nbreak.pdf", "a;touch pwned3;.pdf", "Книга о главном.pdf", "日本の本.pdf",
+                               "-f 1.pdf"};
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(library_.path().c_str()), 0);
+  for (const std::string& name : names) {
+    const std::string pdf = library_.file(name);
+    test::MakeTextPdf(pdf, 3, PageText);
+    ASSERT_TRUE(InfoFromPdf(engine_, pdf, tools())) << name;
+    RepairToolOutput(pdf + ".info");
+    EXPECT_EQ(GetPagesFromInfo(pdf + ".info"), 3) << name;
+    EXPECT_TRUE(TextLayerFromPdf(engine_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
+    EXPECT_EQ(PagesIn(LoadTextRetry(pdf + ".txt")), (std::vector<int>{1, 2, 3})) << name;
+
+    const std::string djvu = pdf.substr(0, pdf.size() - 4) + ".djvu";
+    std::filesystem::copy_file(books_->file("Книга 200.djvu"), djvu);
+    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, "", djvu, 60), 200) << name;
+    EXPECT_TRUE(TextLayerFromDjvu(engine_, djvu, djvu + ".txt", "", 1, 0, 200, 60)) << name;
+    EXPECT_EQ(PagesIn(LoadTextRetry(djvu + ".txt")), (std::vector<int>{1, 200})) << name;
+    EXPECT_EQ(GetTTH(engine_, pdf, 60).size(), 39u) << name;
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  for (const char* pwned : {"pwned1", "pwned2", "pwned3"}) {
+    EXPECT_FALSE(FileExists(library_.file(pwned))) << pwned;
+    EXPECT_FALSE(FileExists(home_.file(pwned))) << pwned;
+  }
+}
+
+TEST_F(TextLayers, HashesAreWhatRhashPrintsAndNeverAnOldOutput) {
+  const std::string book = library_.file("Книга.bin");
+  WriteBytes(book, "some book bytes\n");
+  test::Shell("rhash --printf 'tth:%T\\ned2k:%E\\n' " + ShellQuote(book) + " > " + ShellQuote(library_.file("direct")));
+  const auto direct = SplitTextLines(LoadTextRetry(library_.file("direct")));
+  EXPECT_EQ("tth:" + GetTTH(engine_, book, 60), direct[0]);
+  EXPECT_EQ("ed2k:" + GetED2K(engine_, book, 60), direct[1]);
+
+  WriteBytes(engine_.programFile("tth.txt"), "tth:" + std::string(39, 'S') + "\r\n");
+  EXPECT_EQ(GetTTH(engine_, library_.file("missing book"), 60), "") << "a stale output is never read";
+
+  // The program folder's own rhash is preferred; its output must begin exactly with the prefix.
+  const std::string own = engine_.programFile("rhash");
+  WriteBytes(own, "#!/bin/sh\nfor a; do case $a in --output=*) out=${a#--output=};; esac; done\n"
+                  "echo 'TTH:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG' > \"$out\"\n");
+  chmod(own.c_str(), 0755);
+  EXPECT_EQ(GetTTH(engine_, book, 60), "");
+  WriteBytes(own, "#!/bin/sh\nsleep 5\n");
+  EXPECT_EQ(GetED2K(engine_, book, 0), "");
+  EXPECT_EQ(hooks_.logLines(),
+            std::vector<std::string>{"Terminate Process \"" + engine_.programFile("rhash.bat") + "\""});
+}
+
+}  // namespace
+}  // namespace ambrel

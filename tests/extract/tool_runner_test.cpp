@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+
+#include "extract/tool_runner.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CountingHooks : public test::RecordingHooks {
+ public:
+  void processEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  int pumps = 0;
+  std::function<void()> onPump;
+};
+
+// Alive: the process exists and is not a zombie.
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+// Zombie children of this process: what nobody reaped.
+int Zombies() {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  while (const dirent* e = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && state == 'Z' && ppid == getpid()) ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  Runner() : engine_(dir_.path(), hooks_) {}
+
+  std::string script(const std::string& name, const std::string& body) {
+    const std::string path = dir_.file(name);
+    test::WriteBytes(path, body);
+    return path;
+  }
+  double seconds(Clock::time_point since) const { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+  test::TempDir dir_;
+  CountingHooks hooks_;
+  Engine engine_;
+};
+
+TEST_F(Runner, AShortToolReturnsTrueAtOnceWithoutPumping) {
+  const auto start = Clock::now();
+  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "0.05"}, 60, "sleep"));
+  EXPECT_LT(seconds(start), 0.2) << "the wait ends with the tool, not with the slice";
+  EXPECT_EQ(hooks_.pumps, 0);
+  EXPECT_TRUE(hooks_.logs.empty());
+}
+
+TEST_F(Runner, AToolPastItsLimitIsKilledWithEverythingItStarted) {
+  const std::string path = script("slow.bat", "sleep 30 & echo $! > '" + dir_.file("child") + "'\necho $$ > '" +
+                                                   dir_.file("leader") + "'\nwait\n");
+  const auto start = Clock::now();
+  EXPECT_FALSE(RunScript(engine_, path, 1));
+  const double took = seconds(start);
+  EXPECT_GE(took, 1.0);
+  EXPECT_LT(took, 1.55);
+  EXPECT_EQ(hooks_.logLines(), std::vector<std::string>{"Terminate Process \"" + path + "\""});
+  EXPECT_GE(hooks_.pumps, 4) << "the window is served between slices";
+  const pid_t leader = std::stoi(LoadTextRetry(dir_.file("leader")));
+  const pid_t child = std::stoi(LoadTextRetry(dir_.file("child")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Alive(leader));
+  EXPECT_FALSE(Alive(child));
+  EXPECT_EQ(Zombies(), 0);
+}
+
+TEST_F(Runner, AToolEndingInTheGraceSliceIsNotKilled) {
+  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "1.1"}, 1, "sleep"));
+  EXPECT_TRUE(hooks_.logs.empty());
+}
+
+TEST_F(Runner, ALimitOfZeroWaitsOneSliceAndTheGrace) {
+  for (int limit : {0, -5}) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(RunAndWait(engine_, {"sleep", "5"}, limit, "sleep 5"));
+    EXPECT_LT(seconds(start), 0.9);
+  }
+  EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{"Terminate Process sleep 5", "Terminate Process sleep 5"}));
+}
+
+TEST_F(Runner, AStopReturnsWithinASliceAndLeavesTheToolToFinish) {
+  Clock::time_point asked;
+  hooks_.onPump = [&] {
+    engine_.StopFlag = true;
+    asked = Clock::now();
+  };
+  const std::string path = script("finish.bat", "sleep 1\necho done > '" + dir_.file("done") + "'\n");
+  EXPECT_TRUE(RunScript(engine_, path, 60));
+  EXPECT_LT(seconds(asked), 0.3);
+  EXPECT_TRUE(hooks_.logs.empty());
+  EXPECT_FALSE(FileExists(dir_.file("done")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(FileExists(dir_.file("done"))) << "a stopped tool is not killed";
+  EXPECT_EQ(Zombies(), 0) << "and it is reaped when it ends";
+
+  // A stop already asked for: a tool that needs more than one slice is left after the first.
+  const auto start = Clock::now();
+  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "0.6"}, 60, "sleep"));
+  EXPECT_LT(seconds(start), 0.45);
+}
+
+TEST_F(Runner, AMissingScriptOrProgramIsFalseWithoutALogLine) {
+  EXPECT_FALSE(RunScript(engine_, dir_.file("missing.bat"), 60));
+  EXPECT_FALSE(RunAndWait(engine_, {"no-such-tool-for-ambrel"}, 60, "x"));
+  EXPECT_TRUE(hooks_.logs.empty());
+}
+
+}  // namespace
+}  // namespace ambrel

@@ -1,0 +1,20 @@
+#pragma once
+// Test books made on the spot: text PDFs written directly, DjVu books built with djvulibre's
+// own tools (cjb2, djvm, djvused).
+
+#include <functional>
+#include <string>
+
+namespace ambrel::test {
+
+// A PDF of `pages` pages whose page k (1-based) shows the lines of pageText(k) (ASCII, lines
+// separated by "\n"). An empty text gives a page without text, like a scan.
+void MakeTextPdf(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
+
+// A DjVu book of `pages` bitonal pages whose hidden text layer holds pageText(k) on page k.
+void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
+
+// Runs a shell command line; throws when it fails.
+void Shell(const std::string& command);
+
+}  // namespace ambrel::test
