@@ -1,7 +1,9 @@
 #pragma once
-// The stages the batch hands each book to. The text layers, ISBN and title stages and the
-// database attach here as they are built; until then a book gets no pipeline and MySQL cannot be
-// chosen.
+// The per-format pipelines: page count and description (".info"), text of the first and last
+// pages (".txt"), ISBNs in it (".ISBN"), titles for them (".NameBook"), and OCR of the same pages
+// when no title is known (or always, when asked) followed by a second ISBN and title pass.
+
+#include <string>
 
 #include "batch/batch_driver.h"
 
@@ -9,19 +11,49 @@ namespace ambrel {
 
 class Engine;
 
+// What the OCR stage gets for one book.
+struct OcrRequest {
+  std::string book, textPath;
+  std::string toolFolder, configName;  // the PDF or DjVu tools
+  std::string exchangeFolder;          // EditDirExchCuneiForm
+  std::string resolution;              // SpinEditScale as text
+  int first = 0, last = 0, pages = 0;  // after the clamp
+  int limitSeconds = 60, ocrWaitSeconds = 60;
+};
+
+// Recognition of rendered pages; true when recognised text was written to the text satellite.
+class OcrStage {
+ public:
+  virtual ~OcrStage() = default;
+  virtual bool CuneiFormTextLayerFromPdf(const OcrRequest& request) = 0;
+  virtual bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) = 0;
+};
+
+// S and E both become N div 2 when N is less than S + E.
+void ClampPages(int pages, int& first, int& last);
+
 class BookPipelines : public BatchStages {
  public:
-  explicit BookPipelines(Engine& engine) : engine_(engine) {}
+  // Without an OCR stage the OCR condition is still tested, and recognition gives no text.
+  explicit BookPipelines(Engine& engine, OcrStage* ocr = nullptr) : engine_(engine), ocr_(ocr) {}
 
   void ProcessPdfBook(const std::string& bookPath) override;
   void ProcessDjvuBook(const std::string& bookPath) override;
-  bool MySqlConnected() override { return false; }
+  bool MySqlConnected() override;
   void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
                     const std::string& password, const std::string& user) override;
-  void DisconnectMySQL() override {}
+  void DisconnectMySQL() override;
+
+  // "Использовать OCR" checked and either no ".NameBook" yet or "Использовать OCR всегда".
+  bool OcrWanted(const std::string& bookPath) const;
 
  private:
-  [[maybe_unused]] Engine& engine_;
+  void IsbnAndTitles(const std::string& bookPath, const char* foundLine);
+  OcrRequest Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const;
+  bool Recognise(const OcrRequest& request, bool pdf);
+
+  Engine& engine_;
+  OcrStage* ocr_;
 };
 
 }  // namespace ambrel

@@ -2,19 +2,23 @@
 
 #include <sys/stat.h>
 
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_database.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
 
-// Filled in by the base loader and the database layer; the engine only owns them.
-class LocalIsbnBase {};
-class MySqlConnection {};
-
 Engine::Engine(std::string programFolder, UiHooks& hooks)
-    : programFolder_(std::move(programFolder)), hooks_(hooks), settings_(programFolder_) {
+    : programFolder_(std::move(programFolder)),
+      hooks_(hooks),
+      settings_(programFolder_),
+      localBase_(std::make_unique<LocalIsbnBase>()),
+      titleDatabase_(MakeUnavailableTitleDatabase()) {
   FileRetry().hooks = &hooks_;
 }
+
+void Engine::setTitleDatabase(std::unique_ptr<TitleDatabase> database) { titleDatabase_ = std::move(database); }
 
 Engine::~Engine() {
   if (FileRetry().hooks == &hooks_) FileRetry().hooks = nullptr;

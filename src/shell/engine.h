@@ -16,7 +16,7 @@
 namespace ambrel {
 
 class LocalIsbnBase;
-class MySqlConnection;
+class TitleDatabase;
 
 inline constexpr std::string_view kSettingsFileName = "ops.txt";
 inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
@@ -66,9 +66,11 @@ class Engine {
   std::vector<std::string>& workList() { return workList_; }
   const std::vector<std::string>& workList() const { return workList_; }
 
-  // The loaded local ISBN base and the database connection; empty until loaded or connected.
-  LocalIsbnBase* localBase() { return localBase_.get(); }
-  MySqlConnection* mysql() { return mysql_.get(); }
+  // The local ISBN base (empty until loaded) and the MySQL title database.
+  LocalIsbnBase& localBase() { return *localBase_; }
+  const LocalIsbnBase& localBase() const { return *localBase_; }
+  TitleDatabase& titleDatabase() { return *titleDatabase_; }
+  void setTitleDatabase(std::unique_ptr<TitleDatabase> database);
 
  private:
   std::string programFolder_;
@@ -77,7 +79,7 @@ class Engine {
   std::int32_t TempCounter = 0;
   std::vector<std::string> workList_;
   std::unique_ptr<LocalIsbnBase> localBase_;
-  std::unique_ptr<MySqlConnection> mysql_;
+  std::unique_ptr<TitleDatabase> titleDatabase_;
 };
 
 }  // namespace ambrel

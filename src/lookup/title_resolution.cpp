@@ -1,0 +1,77 @@
+#include "lookup/title_resolution.h"
+
+#include <strings.h>
+
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_database.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+bool Present(std::string_view value) {
+  return !value.empty() &&
+         !(value.size() == kBlankName.size() && strncasecmp(value.data(), kBlankName.data(), value.size()) == 0);
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
+                      std::string_view isbnText) {
+  std::string text;
+  if (Present(author)) text += author;
+  text += ' ';
+  if (Present(title)) text += title;
+  text += ' ';
+  if (Present(year) && IsAllDigits(year)) text += std::string(year) + "г.";
+  text += ' ';
+  if (Present(pages) && IsAllDigits(pages)) text += std::string(pages) + "с.";
+  text += ' ';
+  if (Present(isbnText)) text += "ISBN " + std::string(isbnText);
+  return std::string(Trim(text));
+}
+
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record) {
+  const BaseRecord r = base.record(record);
+  return TitleText(r.author, r.title, r.year, r.pages, r.isbnText);
+}
+
+std::string MySqlTitleStatement(std::string_view key) {
+  return "select * from tRGB where nISBN=\"" + std::string(key) + "\"; ";
+}
+
+std::string GetNameBook(Engine& engine, std::string_view isbn) {
+  const std::string key = NormalizeIsbn(isbn);
+  if (Trim(key).size() <= 4) return {};
+  if (engine.settings().checked("CkBoxUseMySQL")) return engine.titleDatabase().GetNameBookMySQL(MySqlTitleStatement(key));
+  const auto record = engine.localBase().FindBaseRecord(key);
+  return record ? GetNameBookLocal(engine.localBase(), *record) : std::string();
+}
+
+bool ResolveNameBook(Engine& engine, const std::string& isbnPath, const std::string& nameBookPath) {
+  std::vector<std::string> found;
+  for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
+    std::string t = ReplaceAllText(GetNameBook(engine, isbn), "\r\n", "_cVk_");
+    t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
+    if (t != kBlankName) found.push_back(std::move(t));
+  }
+  if (found.empty()) return false;
+  engine.Log(" найдено название ");
+  std::string shown, text;
+  for (const auto& t : found) {
+    shown += (shown.empty() ? "" : "\n") + ReplaceAllText(t, "\r\n", "\n");
+    text += t + "\r\n";
+  }
+  engine.Log(shown);
+  return SaveTextRetry(text, nameBookPath);
+}
+
+}  // namespace ambrel

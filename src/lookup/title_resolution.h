@@ -1,0 +1,34 @@
+#pragma once
+// From ISBNs to titles: each line of a book's ".ISBN" satellite is looked up in the local base
+// (or in MySQL when "Исп. MySQL" is checked), and every hit becomes one line of the ".NameBook"
+// satellite.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+class Engine;
+class LocalIsbnBase;
+
+// "author title yearг. pagesс. ISBN printed": a part that is empty or "blank_name" (any case)
+// is left out but its separating blank stays; year and pages only when all digits; ends trimmed.
+std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
+                      std::string_view isbnText);
+
+// The title text of a record of the local base.
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record);
+
+// The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
+// nothing has it.
+std::string GetNameBook(Engine& engine, std::string_view isbn);
+
+// The MySQL statement for a key.
+std::string MySqlTitleStatement(std::string_view key);
+
+// Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
+// found (logging " найдено название " and the texts). True when it was written.
+bool ResolveNameBook(Engine& engine, const std::string& isbnPath, const std::string& nameBookPath);
+
+}  // namespace ambrel
