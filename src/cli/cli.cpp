@@ -7,6 +7,8 @@
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
@@ -29,7 +31,9 @@ constexpr std::string_view kUsage =
     "  filter MODE        print the list narrowed by filter mode 0..12 (CBoxInFinds chains)\n"
     "  save-list FILE     save the work list as a list file (.LFs is appended when missing)\n"
     "  load-list FILE     print the books of a list file\n"
-    "  batch              process every listed book\n"
+    "  load-base          load the local ISBN base of EditNBazaISBN and print its size\n"
+    "  batch              process every listed book (the base of EditNBazaISBN is loaded first\n"
+    "                     when set and MySQL is not in use)\n"
     "  hide, show         hide or show the satellites of the listed books\n"
     "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
     "  move-found         move the listed books with their satellites to EditDirForFind\n"
@@ -54,7 +58,8 @@ class CliHooks : public UiHooks {
     }
     err_.flush();
   }
-  void setCaption(std::string_view, std::string_view) override {}
+  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here.
+  void setCaption(std::string_view, std::string_view text) override { showStatus(text); }
   // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
   void processEvents() override {
     if (engine && engine->StopFlag && engine->settings().checked("CBoxWaitIfPause"))
@@ -179,6 +184,11 @@ void BuildWorkList(Engine& engine, const Options& options) {
   }
 }
 
+void LoadBase(Engine& engine) {
+  const std::string& path = engine.settings().text("EditNBazaISBN");
+  if (!LoadBaseFromSettings(engine)) throw FileError("Нет файла базы ISBN \"" + path + "\"");
+}
+
 std::string OneArgument(const Options& options) {
   if (options.commandArgs.size() != 1) throw std::invalid_argument(options.command + " takes one argument");
   return options.commandArgs[0];
@@ -209,7 +219,12 @@ int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ost
     if (!FileExists(file)) throw FileError("Нет файла списка " + file);
     LoadFileList(engine, file);
     PrintList(engine, out);
+  } else if (command == "load-base") {
+    LoadBase(engine);
+    out << "records: " << engine.localBase().recordCount() << ", keys: " << engine.localBase().keyCount() << '\n';
   } else if (command == "batch") {
+    if (!engine.settings().text("EditNBazaISBN").empty() && !engine.settings().checked("CkBoxUseMySQL"))
+      LoadBase(engine);
     BuildWorkList(engine, options);
     BookPipelines stages(engine);
     RunBatch(engine, stages);

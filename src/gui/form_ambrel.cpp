@@ -29,6 +29,7 @@
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
 #include "gui/form_set_flag.h"
+#include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
@@ -222,7 +223,7 @@ void TFormAmbrel::buildSettingsPage(QTabWidget* pages) {
   baseRow->addWidget(PickButton("ButtonGetNBazaISBN", base));
   baseGrid->addLayout(baseRow, 0, 0, 1, 6);
   baseGrid->addWidget(Button("ButtonLoadInMemISBN", "Загрузка в память", base), 1, 0);
-  baseGrid->addWidget(Named(new QLabel(base), "LabelLog"), 1, 1, 1, 5);
+  baseGrid->addWidget(Named(new QLabel("********************", base), "LabelLog"), 1, 1, 1, 5);
   baseGrid->addWidget(new QLabel("Host Name:"), 2, 0);
   baseGrid->addWidget(Named(new QLineEdit(base), "edtHostName"), 2, 1);
   baseGrid->addWidget(new QLabel("Port"), 2, 2);
@@ -432,6 +433,7 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick);
   on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
+  on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
           &TFormAmbrel::GroupBoxLBFilesClick);
   connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
@@ -691,6 +693,10 @@ void TFormAmbrel::ButtonRenFindFilesClick() {
     if (!moved) hooks_.reportError(ambrel::kMoveFailedMessage);
     ambrel::RebuildFileList(*engine_);
   });
+}
+
+void TFormAmbrel::ButtonLoadInMemISBNClick() {
+  guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_); });
 }
 
 void TFormAmbrel::ButtonSetFileFlagClick() {

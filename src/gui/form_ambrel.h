@@ -62,6 +62,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonDelNameBookClick();
   void ButtonRenFindFilesClick();
   void ButtonSetFileFlagClick();
+  void ButtonLoadInMemISBNClick();
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);

@@ -25,7 +25,8 @@ const char* MemoName(ambrel::LogId log) {
 }  // namespace
 
 void GuiHooks::appendLog(ambrel::LogId log, std::string_view line) {
-  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log))) memo->appendPlainText(ToQString(line));
+  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log)))
+    memo->appendPlainText(ToQString(line).replace("\r\n", "\n"));
 }
 
 void GuiHooks::showStatus(std::string_view text) { form_.setStatusText(ToQString(text)); }
@@ -37,7 +38,9 @@ void GuiHooks::setCaption(std::string_view control, std::string_view text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(ToQString(text));
   }
-  if (widget) widget->repaint();
+  // Painted at the next processEvents: a load that reports every thousand lines of a base of
+  // millions must not paint the window thousands of times in between.
+  if (widget) widget->update();
 }
 
 void GuiHooks::processEvents() { QCoreApplication::processEvents(); }

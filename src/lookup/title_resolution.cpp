@@ -39,6 +39,12 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
   return std::string(Trim(text));
 }
 
+bool LoadBaseFromSettings(Engine& engine) {
+  if (!engine.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
+  engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
+  return true;
+}
+
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record) {
   const BaseRecord r = base.record(record);
   return TitleText(r.author, r.title, r.year, r.pages, r.isbnText);

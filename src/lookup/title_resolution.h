@@ -17,6 +17,10 @@ class LocalIsbnBase;
 std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
                       std::string_view isbnText);
 
+// "Загрузка в память": loads the base named in EditNBazaISBN; on success LabelLog reads
+// "Загрузка завершена.". False when there is no such file or a load is running.
+bool LoadBaseFromSettings(Engine& engine);
+
 // The title text of a record of the local base.
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record);
 

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
+#include "lookup/title_resolution.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/make_books.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+class FakeOcr : public OcrStage {
+ public:
+  bool CuneiFormTextLayerFromPdf(const OcrRequest& r) override { return recognise(r, "pdf"); }
+  bool CuneiFormTextLayerFromDjvu(const OcrRequest& r) override { return recognise(r, "djvu"); }
+  bool recognise(const OcrRequest& r, const std::string& kind) {
+    requests.push_back(r);
+    kinds.push_back(kind);
+    DeleteFileRetry(r.textPath);
+    if (text.empty()) return false;
+    return SaveTextRetry(text, r.textPath);
+  }
+  std::vector<OcrRequest> requests;
+  std::vector<std::string> kinds;
+  std::string text;
+};
+
+const char kWarAndPeace[] = "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9";
+
+class Pipelines : public ::testing::Test {
+ protected:
+  Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, &ocr_) {
+    test::WriteBytes(home_.file("base.txt"),
+                     Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
+                                  "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"));
+    engine_.settings().setText("EditNBazaISBN", home_.file("base.txt"));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_));
+    engine_.settings().setText("EditDir", books_.path());
+  }
+  std::string book(const std::string& name) const { return books_.path() + "/" + name; }
+  void run() {
+    RebuildFileList(engine_);
+    RunBatch(engine_, pipelines_);
+  }
+  // The log lines of one book, between its header and its time line.
+  std::vector<std::string> bookLog(const std::string& name) const {
+    const auto lines = hooks_.logLines();
+    std::vector<std::string> out;
+    bool in = false;
+    for (const auto& line : lines) {
+      if (line.find("Обработка файла - ") != std::string::npos) {
+        in = line.ends_with("/" + name);
+        continue;
+      }
+      if (line.find("время обработки файла") != std::string::npos) in = false;
+      if (in) out.push_back(line);
+    }
+    return out;
+  }
+
+  test::TempDir home_, books_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+  FakeOcr ocr_;
+  BookPipelines pipelines_;
+};
+
+TEST_F(Pipelines, BooksWhoseIsbnTheBaseKnowsGetTheirTitle) {
+  test::MakeTextDjvu(book("Толстой.djvu"), 300, [](int k) {
+    return k == 2 ? std::string("Moskva 2001 ISBN 5-02-033164-9") : "page " + std::to_string(k);
+  });
+  test::MakeTextPdf(book("Задачи.pdf"), 20, [](int k) {
+    return k == 20 ? std::string("ISBN 978-5-17-000000-1") : "page " + std::to_string(k);
+  });
+  test::MakeTextPdf(book("unknown.pdf"), 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
+  run();
+
+  EXPECT_EQ(bookLog("Толстой.djvu"),
+            (std::vector<std::string>{"Страниц 300", " найден ISBN ", " найдено название ", kWarAndPeace}));
+  EXPECT_EQ(LoadTextRetry(book("Толстой.djvu.NameBook")), std::string(kWarAndPeace) + "\r\n");
+  EXPECT_EQ(LoadTextRetry(book("Толстой.djvu.ISBN")), "5-02-033164-9\r\n");
+  EXPECT_EQ(LoadTextRetry(book("Задачи.pdf.NameBook")), "Сборник задач 2010г. 300с. ISBN 978-5-17-000000-1\r\n");
+  for (const char* ext : {".info", ".txt", ".ISBN"}) EXPECT_TRUE(FileExists(book("Задачи.pdf") + ext)) << ext;
+  EXPECT_TRUE(FileExists(book("unknown.pdf.ISBN")));
+  EXPECT_FALSE(FileExists(book("unknown.pdf.NameBook")));
+  // OCR ran only for the book without a title, and had nothing to give.
+  EXPECT_EQ(ocr_.kinds, std::vector<std::string>{"pdf"});
+  EXPECT_EQ(ocr_.requests[0].book, book("unknown.pdf"));
+}
+
+TEST_F(Pipelines, AnUnreadableDescriptionOrPageCountEndsTheBook) {
+  test::WriteBytes(book("broken.pdf"), "%PDF-1.4 nothing else");
+  test::WriteBytes(book("broken.djvu"), "AT&TFORM but not a djvu");
+  run();
+  EXPECT_EQ(bookLog("broken.pdf"), std::vector<std::string>{" ошибка при обработке " + book("broken.pdf.info")});
+  EXPECT_EQ(bookLog("broken.djvu"), std::vector<std::string>{" ошибка при выполнении GetPagesInOneFileDjvu"});
+  EXPECT_TRUE(ocr_.requests.empty());
+}
+
+TEST_F(Pipelines, ASmallBookIsClampedAndOcrFollowsItsSwitches) {
+  test::MakeTextPdf(book("six.pdf"), 6, [](int k) { return "page " + std::to_string(k); });
+  ocr_.text = "recognised: ISBN 5-02-033164-9";
+  run();
+  ASSERT_EQ(ocr_.requests.size(), 1u);
+  EXPECT_EQ(ocr_.requests[0].first, 3);
+  EXPECT_EQ(ocr_.requests[0].last, 3);
+  EXPECT_EQ(ocr_.requests[0].pages, 6);
+  EXPECT_EQ(ocr_.requests[0].resolution, "300");
+  EXPECT_EQ(bookLog("six.pdf"), (std::vector<std::string>{"Страниц 6", " после распоз. найден ISBN ",
+                                                           " найдено название ", kWarAndPeace}));
+
+  // A title exists now: OCR only when asked for always, and never without "Использовать OCR".
+  run();
+  EXPECT_EQ(ocr_.requests.size(), 1u);
+  engine_.settings().setChecked("CBoxUseOCRAll", true);
+  run();
+  EXPECT_EQ(ocr_.requests.size(), 2u);
+  engine_.settings().setChecked("CBoxUseOCR", false);
+  std::remove(book("six.pdf.NameBook").c_str());
+  run();
+  EXPECT_EQ(ocr_.requests.size(), 2u);
+}
+
+TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {
+  struct Case {
+    int pages, first, last, clampedFirst, clampedLast;
+  };
+  const Case cases[] = {{8, 5, 3, 5, 3}, {7, 5, 3, 3, 3}, {6, 5, 3, 3, 3}, {1, 5, 3, 0, 0}, {200, 0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    int first = c.first, last = c.last;
+    ClampPages(c.pages, first, last);
+    EXPECT_EQ(first, c.clampedFirst) << c.pages;
+    EXPECT_EQ(last, c.clampedLast) << c.pages;
+  }
+}
+
+}  // namespace
+}  // namespace ambrel

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "lookup/local_isbn_base.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+class CaptionHooks : public test::RecordingHooks {
+ public:
+  void setCaption(std::string_view control, std::string_view text) override {
+    if (control == "LabelLog") captions.emplace_back(text);
+  }
+  void processEvents() override { ++pumps; }
+  std::vector<std::string> captions;
+  int pumps = 0;
+};
+
+TEST(BaseHelpers, NormalizeSplitAndFields) {
+  struct Norm {
+    std::string in, key;
+  };
+  const Norm norms[] = {{" ISBN 5-02-033164-X ", "502033164X"}, {"978 5 02 033164 3", "9785020331643"},
+                        {"5-02-033164-х", "502033164x"},        {"5-02-033164-Х", "502033164X"},
+                        {"5-0Х2", "50Х2"},                       {"(в пер.)", ""}};
+  for (const auto& n : norms) EXPECT_EQ(NormalizeIsbn(n.in), n.key) << n.in;
+
+  std::vector<std::string_view> list{"stale"};
+  SplitByComma("a,,b,", list);
+  EXPECT_EQ(list, (std::vector<std::string_view>{"a", "", "b"}));
+  SplitByComma("", list);
+  EXPECT_TRUE(list.empty());
+
+  struct Split {
+    std::string line;
+    std::vector<std::string> fields;
+  };
+  const Split splits[] = {
+      {"k;t;a;y;p;i", {"k", "t", "a", "y", "p", "i"}},
+      {"k;t;a;y;p;i;", {"k", "t", "a", "y", "p", "i;"}},
+      {"k;t;a;y;p;i;x;y", {"k", "t", "a", "y", "p", "i;x;y"}},
+      {"k;t;rest", {"k", "t", "", "", "", "rest"}},
+      {"no semicolon", {"", "", "", "", "", "no semicolon"}},
+  };
+  for (const auto& s : splits) {
+    const BaseFields f = SplitBaseLine(s.line);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(f.field[i], s.fields[i]) << s.line << " field " << i + 1;
+  }
+}
+
+class Base : public ::testing::Test {
+ protected:
+  std::string write(const std::string& bytes) {
+    test::WriteBytes(dir_.file("base.txt"), bytes);
+    return dir_.file("base.txt");
+  }
+  std::optional<std::uint32_t> find(const std::string& key) const { return base_.FindBaseRecord(key); }
+
+  test::TempDir dir_;
+  CaptionHooks hooks_;
+  LocalIsbnBase base_;
+};
+
+TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
+  const std::string path = write(
+      "5020331649;\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0;\xD2\xEE\xEB\xF1\xF2\xEE\xE9;2001;1200;5-02-033164-9\r\n"
+      "9785170000001,517000000X;Two keys;Author;2010;300;978-5-17-000000-1, 5-17-000000-X\n"
+      "no semicolons at all\r"
+      "502033164x;Lower x;A;;;\r\n"
+      "5-02-ABC;Odd key;A;;;\r\n"
+      "9785020331643;Store;A;2000;100;978-5-02-033164-3;\r\n");
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
+  EXPECT_EQ(base_.recordCount(), 6u);
+  EXPECT_EQ(find("5020331649"), 0u);
+  EXPECT_EQ(find("9785170000001"), 1u);
+  EXPECT_EQ(find("517000000x"), 1u) << "either key, and x finds X";
+  EXPECT_EQ(find("502033164X"), 3u);
+  EXPECT_EQ(find("5-02-abc"), 4u) << "a key that is not digits is compared as text, without case";
+  EXPECT_FALSE(find("9785020331649").has_value()) << "no conversion between 10 and 13 digits";
+  EXPECT_FALSE(find("502033164").has_value());
+
+  const BaseRecord war = base_.record(0);
+  EXPECT_EQ(war.title, "Война и мир");
+  EXPECT_EQ(war.author, "Толстой");
+  EXPECT_EQ(war.isbnText, "5-02-033164-9");
+  EXPECT_EQ(base_.record(2).isbnText, "no semicolons at all");
+  EXPECT_EQ(base_.record(2).keys, "");
+  EXPECT_EQ(base_.record(5).isbnText, "978-5-02-033164-3;") << "a store feed line keeps its last ';' in field 6";
+
+  // A second load of the same file gives the same answers.
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
+  EXPECT_EQ(base_.recordCount(), 6u);
+  EXPECT_EQ(base_.keyCount(), 7u);
+  EXPECT_EQ(find("517000000X"), 1u);
+}
+
+TEST_F(Base, ProgressShowsEveryThousandthLineThenSort) {
+  std::string bytes;
+  for (int i = 0; i < 2500; ++i) bytes += std::to_string(1000000000 + i) + ";T;A;2000;10;x\r\n";
+  ASSERT_TRUE(base_.LoadBaseISBN(write(bytes), hooks_));
+  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"0", "1000", "2000", "Sort..."}));
+  EXPECT_EQ(hooks_.pumps, 4);
+  EXPECT_EQ(find("1000002499"), 2499u);
+}
+
+TEST_F(Base, AMissingFileLeavesTheBaseEmptyAndTheLabelAlone) {
+  ASSERT_TRUE(base_.LoadBaseISBN(write("5020331649;T;A;Y;P;I\r\n"), hooks_));
+  hooks_.captions.clear();
+  EXPECT_FALSE(base_.LoadBaseISBN(dir_.file("missing.txt"), hooks_));
+  EXPECT_TRUE(hooks_.captions.empty());
+  EXPECT_EQ(base_.recordCount(), 0u);
+  EXPECT_FALSE(find("5020331649").has_value());
+  EXPECT_TRUE(base_.LoadBaseISBN(write(""), hooks_)) << "an empty file is an empty base";
+  EXPECT_EQ(base_.recordCount(), 0u);
+}
+
+TEST_F(Base, ASecondLoadWhileOneRunsIsRefused) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += std::to_string(1000000000 + i) + ";T;A;2000;10;x\r\n";
+  const std::string path = write(bytes);
+  class Reentering : public CaptionHooks {
+   public:
+    void processEvents() override {
+      if (!tried) {
+        tried = true;
+        nested = base->LoadBaseISBN(path, *this);
+        foundDuringLoad = base->FindBaseRecord("1000000000").has_value();
+      }
+    }
+    LocalIsbnBase* base = nullptr;
+    std::string path;
+    bool tried = false, nested = true, foundDuringLoad = true;
+  } hooks;
+  hooks.base = &base_;
+  hooks.path = path;
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks));
+  EXPECT_FALSE(hooks.nested);
+  EXPECT_FALSE(hooks.foundDuringLoad) << "the base is empty until the load is complete";
+  EXPECT_EQ(base_.recordCount(), 3000u);
+}
+
+}  // namespace
+}  // namespace ambrel

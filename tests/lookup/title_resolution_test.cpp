@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_database.h"
+#include "lookup/title_resolution.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+TEST(TitleText, PartsThatAreMissingLeaveTheirBlank) {
+  struct Case {
+    std::string author, title, year, pages, isbn, text;
+  };
+  const Case cases[] = {
+      {"Толстой Л.", "Война и мир", "2001", "1200", "5-02-033164-9", "Толстой Л. Война и мир 2001г. 1200с. ISBN 5-02-033164-9"},
+      {"A", "T", "BLANK_NAME", "[300]", "I", "A T   ISBN I"},
+      {"A", "blank_name", "2001.", "300 с.", "", "A"},
+      {"", "T", "", "12", "", "T  12с."},
+      {"blank_name", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TitleText(c.author, c.title, c.year, c.pages, c.isbn), c.text) << c.text;
+}
+
+// A database that answers from a table of statements, as the MySQL layer will.
+class FakeDatabase : public TitleDatabase {
+ public:
+  bool connected() const override { return true; }
+  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&) override {}
+  void DisconnectMySQL() override {}
+  std::string GetNameBookMySQL(const std::string& sql) override {
+    statements.push_back(sql);
+    return sql.find("5020331649") != std::string::npos ? "Row one\r\nRow: two\r\nRow three" : "";
+  }
+  std::vector<std::string> statements;
+};
+
+class Resolve : public ::testing::Test {
+ protected:
+  Resolve() : engine_(dir_.path(), hooks_) {
+    test::WriteBytes(dir_.file("base.txt"),
+                     "5020331649,9785020331643;\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0;\xD2\xEE\xEB\xF1\xF2\xEE\xE9;2001;"
+                     "1200;5-02-033164-9\r\n"
+                     "12345;Short key;A;;;\r\n"
+                     "5170000000;Store: title;blank_name;2010;300;5-17-000000-0;\r\n");
+    engine_.settings().setText("EditNBazaISBN", dir_.file("base.txt"));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_));
+  }
+  std::string resolve(const std::string& isbnLines) {
+    test::WriteBytes(dir_.file("b.ISBN"), isbnLines);
+    std::remove(dir_.file("b.NameBook").c_str());
+    if (!ResolveNameBook(engine_, dir_.file("b.ISBN"), dir_.file("b.NameBook"))) return "(none)";
+    return LoadTextRetry(dir_.file("b.NameBook"));
+  }
+
+  test::TempDir dir_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+};
+
+TEST_F(Resolve, EveryIsbnThatFindsARecordGivesALine) {
+  EXPECT_EQ(resolve("ISBN 5-02-033164-9\r\n"), "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n");
+  EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{" найдено название ",
+                                                         "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9"}));
+  EXPECT_EQ(resolve("5-02-033164-9\r\n978-5-02-033164-3\r\n"),
+            "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n"
+            "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+      << "two keys of one record give its line twice";
+  EXPECT_EQ(resolve("5170000000\r\n"), "Store title 2010г. 300с. ISBN 5-17-000000-0\r\n")
+      << "cleaning drops the colon and the store line's last ';'";
+  EXPECT_EQ(resolve("12345\r\n1234\r\n"), "A Short key\r\n");
+  EXPECT_EQ(GetNameBook(engine_, "1-2-3-4"), "") << "a key of four characters is never looked up";
+  test::WriteBytes(dir_.file("b.NameBook"), "older\r\n");
+  test::WriteBytes(dir_.file("c.ISBN"), "9999999999\r\n");
+  EXPECT_FALSE(ResolveNameBook(engine_, dir_.file("c.ISBN"), dir_.file("b.NameBook")));
+  EXPECT_EQ(LoadTextRetry(dir_.file("b.NameBook")), "older\r\n") << "nothing found leaves an older title alone";
+}
+
+TEST_F(Resolve, WithMySqlEveryRowOfTheAnswerIsALine) {
+  auto database = std::make_unique<FakeDatabase>();
+  FakeDatabase* db = database.get();
+  engine_.setTitleDatabase(std::move(database));
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  EXPECT_EQ(resolve("ISBN 5-02-033164-9\r\n"), "Row one\r\nRow two\r\nRow three\r\n");
+  EXPECT_EQ(db->statements, std::vector<std::string>{"select * from tRGB where nISBN=\"5020331649\"; "});
+}
+
+}  // namespace
+}  // namespace ambrel
