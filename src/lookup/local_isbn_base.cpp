@@ -60,24 +60,44 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Stable LSD radix sort by code, 16 bits a pass; a pass in which every key has the same digit is
-// skipped (the high digits of short keys mostly are).
-template <class Entry>
-void RadixSort(std::vector<Entry>& entries) {
-  std::vector<Entry> buffer(entries.size());
-  std::vector<std::size_t> count(1 << 16);
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Entry& e : entries) ++count[(e.code >> shift) & 0xFFFF];
-    if (std::any_of(count.begin(), count.end(), [&](std::size_t c) { return c == entries.size(); })) continue;
+constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
+constexpr std::size_t kSampleStep = 256;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+using NumericKey = LocalIsbnBase::NumericKey;
+
+std::uint64_t CodeOf(const NumericKey& k) { return k.word & kCodeMask; }
+
+// Stable LSD radix sort by code. The digit width follows the highest bit in use (ISBN-13 codes
+// need 49 bits: three passes of 17), and every pass's histogram comes from one first read.
+void RadixSort(LocalIsbnBase::HugeArray<NumericKey>& keys) {
+  std::uint64_t all = 0;
+  for (const NumericKey& k : keys) all |= CodeOf(k);
+  const int bits = all ? 64 - __builtin_clzll(all) : 0;
+  if (bits == 0 || keys.size() < 2) return;
+  const int passes = (bits + 16) / 17;
+  const int width = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << width;
+  const std::uint64_t mask = buckets - 1;
+  std::vector<std::size_t> count(buckets * static_cast<std::size_t>(passes));
+  for (const NumericKey& k : keys) {
+    const std::uint64_t code = CodeOf(k);
+    for (int p = 0; p < passes; ++p) ++count[p * buckets + ((code >> (p * width)) & mask)];
+  }
+  LocalIsbnBase::HugeArray<NumericKey> buffer;
+  buffer.resize(keys.size());
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* c = &count[p * buckets];
+    if (std::any_of(c, c + buckets, [&](std::size_t n) { return n == keys.size(); })) continue;
     std::size_t sum = 0;
-    for (auto& c : count) {
-      const std::size_t here = c;
-      c = sum;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t here = c[b];
+      c[b] = sum;
       sum += here;
     }
-    for (const Entry& e : entries) buffer[count[(e.code >> shift) & 0xFFFF]++] = e;
-    entries.swap(buffer);
+    const int shift = p * width;
+    for (const NumericKey& k : keys) buffer[c[(CodeOf(k) >> shift) & mask]++] = k;
+    keys.swap(buffer);
   }
 }
 
@@ -129,6 +149,44 @@ BaseFields SplitBaseLine(std::string_view line) {
   return f;
 }
 
+template <class T>
+LocalIsbnBase::HugeArray<T>& LocalIsbnBase::HugeArray<T>::operator=(HugeArray&& other) noexcept {
+  if (this != &other) {
+    release();
+    swap(other);
+  }
+  return *this;
+}
+
+template <class T>
+void LocalIsbnBase::HugeArray<T>::swap(HugeArray& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+}
+
+template <class T>
+void LocalIsbnBase::HugeArray<T>::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  auto mapped = [](std::size_t elements) { return (elements * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage; };
+  const std::size_t bytes = mapped(capacity);
+  void* p = data_ ? mremap(data_, mapped(capacity_), bytes, MREMAP_MAYMOVE)
+                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  madvise(p, bytes, MADV_HUGEPAGE);
+  data_ = static_cast<T*>(p);
+  capacity_ = bytes / sizeof(T);
+}
+
+template <class T>
+void LocalIsbnBase::HugeArray<T>::release() {
+  if (data_) munmap(data_, (capacity_ * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+template class LocalIsbnBase::HugeArray<LocalIsbnBase::NumericKey>;
+
 LocalIsbnBase::LocalIsbnBase() = default;
 LocalIsbnBase::~LocalIsbnBase() { clear(); }
 
@@ -136,8 +194,9 @@ void LocalIsbnBase::clear() {
   if (data_) munmap(const_cast<char*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
-  std::vector<std::uint64_t>().swap(lineStarts_);
-  std::vector<NumericKey>().swap(numeric_);
+  records_ = 0;
+  numeric_.release();
+  std::vector<std::uint64_t>().swap(sample_);
   std::vector<OtherKey>().swap(other_);
 }
 
@@ -153,105 +212,149 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
 
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError("Не удалось открыть базу " + path + " (" + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  auto fail = [&](int err) { return FileError("Не удалось прочитать базу " + path + " (" + std::strerror(err) + ")"); };
   struct stat st {};
   fstat(fd, &st);
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   const char* data = nullptr;
   if (size > 0) {
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) {
-      const int err = errno;
-      close(fd);
-      throw FileError("Не удалось прочитать базу " + path + " (" + std::strerror(err) + ")");
-    }
-    madvise(map, size, MADV_SEQUENTIAL | MADV_WILLNEED);
+    // Mapped for the lookups; populated now, which costs little for a file in the page cache.
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) throw fail(errno);
+    madvise(map, size, MADV_RANDOM);
     data = static_cast<const char*>(map);
   }
-  close(fd);
+  struct Unmap {
+    const char*& data;
+    std::size_t size;
+    ~Unmap() {
+      if (data) munmap(const_cast<char*>(data), size);
+    }
+  } unmap{data, size};
 
-  std::vector<std::uint64_t> starts;
-  std::vector<NumericKey> numeric;
+  HugeArray<NumericKey> numeric;
+  numeric.reserve(size / 80 + 1024);
   std::vector<OtherKey> other;
-  starts.reserve(size / 64 + 1);
-  numeric.reserve(size / 64 + 1);
   std::vector<std::string_view> pieces;
-  const char* const end = data + size;
-  std::uint32_t n = 0;
-  auto addKey = [&](std::string_view key) {
+  std::size_t n = 0;
+  auto addKey = [&](std::string_view key, const char* buf, std::uint64_t bufStart, std::uint64_t line) {
     std::uint64_t code;
     if (EncodeKey(key, code)) {
-      numeric.push_back({code, n});
+      numeric.push_back({code | ((line >> 32) << 56), static_cast<std::uint32_t>(line)});
     } else {
-      other.push_back({static_cast<std::uint64_t>(key.data() - data), static_cast<std::uint32_t>(key.size()), n});
+      other.push_back({bufStart + static_cast<std::uint64_t>(key.data() - buf), static_cast<std::uint32_t>(key.size()), line});
     }
   };
-  const char* nl = nullptr;  // the next LF at or after p (or the end); found again only when passed
-  for (const char* p = data; p < end; ++n) {
-    // Lines end at LF, CR LF or a lone CR.
-    if (!nl || nl < p) {
-      nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (!nl) nl = end;
-    }
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(nl - p)));
-    const char* lineEnd = cr ? cr : nl;
-    const char* next = cr && cr + 1 < nl ? cr + 1 : (nl < end ? nl + 1 : end);
-    starts.push_back(static_cast<std::uint64_t>(p - data));
 
-    const std::string_view text(p, static_cast<std::size_t>(lineEnd - p));
-    const auto semi = text.find(';');
-    const std::string_view keys = semi == std::string_view::npos ? std::string_view() : text.substr(0, semi);
-    if (keys.find(',') == std::string_view::npos) {
-      addKey(keys);
-    } else {
-      SplitByComma(keys, pieces);
-      for (std::string_view k : pieces) addKey(k);
+  // Lines end at LF, CR LF or a lone CR. The file is read in blocks; a line cut by the end of a
+  // block waits for the next one.
+  std::vector<char> buf(std::size_t{1} << 20);
+  std::size_t have = 0;
+  std::uint64_t bufStart = 0;
+  bool eof = false;
+  while (!eof || have > 0) {
+    if (!eof) {
+      if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than a block
+      const ssize_t got = read(fd, buf.data() + have, buf.size() - have);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw fail(errno);
+      }
+      eof = got == 0;
+      have += static_cast<std::size_t>(got);
     }
-    if (n % 1000 == 0) {
-      hooks.setCaption("LabelLog", std::to_string(n));
-      hooks.processEvents();
+    const char* const begin = buf.data();
+    const char* const end = begin + have;
+    const char* p = begin;
+    const char* nl = nullptr;  // the next LF at or after p (or the end); found again only when passed
+    while (p < end) {
+      if (!nl || nl < p) {
+        nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!nl) nl = end;
+      }
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(nl - p)));
+      const char* lineEnd = cr ? cr : nl;
+      // Without its end in the block (or a CR whose LF may follow), the line waits for more.
+      if (!eof && (lineEnd == end || lineEnd + 1 == end)) break;
+      const char* next = cr && cr + 1 < nl ? cr + 1 : (nl < end ? nl + 1 : end);
+      const std::uint64_t lineOffset = bufStart + static_cast<std::uint64_t>(p - begin);
+
+      const std::string_view text(p, static_cast<std::size_t>(lineEnd - p));
+      const auto semi = text.find(';');
+      const std::string_view keys = semi == std::string_view::npos ? std::string_view() : text.substr(0, semi);
+      if (keys.find(',') == std::string_view::npos) {
+        addKey(keys, begin, bufStart, lineOffset);
+      } else {
+        SplitByComma(keys, pieces);
+        for (std::string_view k : pieces) addKey(k, begin, bufStart, lineOffset);
+      }
+      if (n % 1000 == 0) {
+        hooks.setCaption("LabelLog", std::to_string(n));
+        hooks.processEvents();
+      }
+      ++n;
+      p = next;
     }
-    p = next;
+    const std::size_t used = static_cast<std::size_t>(p - begin);
+    std::memmove(buf.data(), p, have - used);
+    have -= used;
+    bufStart += used;
   }
+
   hooks.setCaption("LabelLog", "Sort...");
   hooks.processEvents();
   RadixSort(numeric);
   std::stable_sort(other.begin(), other.end(), [&](const OtherKey& a, const OtherKey& b) {
-    return CompareNoCase({data + a.offset, a.length}, {data + b.offset, b.length}) < 0;
+    return CompareNoCase({data + a.keyOffset, a.keyLength}, {data + b.keyOffset, b.keyLength}) < 0;
   });
-  if (data) madvise(const_cast<char*>(data), size, MADV_RANDOM);
+  std::vector<std::uint64_t> sample;
+  sample.reserve(numeric.size() / kSampleStep + 1);
+  for (std::size_t i = 0; i < numeric.size(); i += kSampleStep) sample.push_back(CodeOf(numeric[i]));
 
   data_ = data;
+  data = nullptr;  // kept mapped
   size_ = size;
-  lineStarts_ = std::move(starts);
+  records_ = n;
   numeric_ = std::move(numeric);
+  sample_ = std::move(sample);
   other_ = std::move(other);
   return true;
 }
 
-std::string_view LocalIsbnBase::line(std::uint32_t number) const {
-  const char* begin = data_ + lineStarts_[number];
+std::string_view LocalIsbnBase::line(RecordId id) const {
+  const char* begin = data_ + id;
   return {begin, static_cast<std::size_t>(LineEnd(begin, data_ + size_) - begin)};
 }
 
-std::string_view LocalIsbnBase::keyText(const OtherKey& k) const { return {data_ + k.offset, k.length}; }
+std::string_view LocalIsbnBase::keyText(const OtherKey& k) const { return {data_ + k.keyOffset, k.keyLength}; }
 
-std::optional<std::uint32_t> LocalIsbnBase::FindBaseRecord(std::string_view key) const {
+std::optional<LocalIsbnBase::RecordId> LocalIsbnBase::FindBaseRecord(std::string_view key) const {
   const std::string bytes = Utf8ToCp1251(key);
   std::uint64_t code;
   if (EncodeKey(bytes, code)) {
-    const auto it = std::lower_bound(numeric_.begin(), numeric_.end(), code,
-                                     [](const NumericKey& e, std::uint64_t c) { return e.code < c; });
-    if (it != numeric_.end() && it->code == code) return it->record;
+    // The sample (in cache) narrows the search to one block of the index.
+    const std::size_t at = static_cast<std::size_t>(std::lower_bound(sample_.begin(), sample_.end(), code) - sample_.begin());
+    const std::size_t lo = at > 0 ? (at - 1) * kSampleStep : 0;
+    const std::size_t hi = std::min(numeric_.size(), at * kSampleStep + 1);
+    const NumericKey* it = std::lower_bound(numeric_.begin() + lo, numeric_.begin() + hi, code,
+                                            [](const NumericKey& e, std::uint64_t c) { return CodeOf(e) < c; });
+    if (it != numeric_.begin() + hi && CodeOf(*it) == code) return ((it->word >> 56) << 32) | it->offsetLow;
     return std::nullopt;
   }
   const auto it = std::lower_bound(other_.begin(), other_.end(), std::string_view(bytes),
                                    [&](const OtherKey& e, std::string_view k) { return CompareNoCase(keyText(e), k) < 0; });
-  if (it != other_.end() && CompareNoCase(keyText(*it), bytes) == 0) return it->record;
+  if (it != other_.end() && CompareNoCase(keyText(*it), bytes) == 0) return it->line;
   return std::nullopt;
 }
 
-BaseRecord LocalIsbnBase::record(std::uint32_t number) const {
-  const BaseFields f = SplitBaseLine(line(number));
+BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(line(id)); }
+
+BaseRecord LocalIsbnBase::record(RecordId id) const {
+  const BaseFields f = rawFields(id);
   return {Cp1251ToUtf8(f.field[0]), Cp1251ToUtf8(f.field[1]), Cp1251ToUtf8(f.field[2]),
           Cp1251ToUtf8(f.field[3]), Cp1251ToUtf8(f.field[4]), Cp1251ToUtf8(f.field[5])};
 }

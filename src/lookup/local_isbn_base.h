@@ -2,10 +2,12 @@
 // The local ISBN base: a Windows-1251 text file of records "keys;title;author;year;pages;ISBN",
 // loaded into memory on request and searched by ISBN key.
 //
-// Bases run to several million records, so the file is mapped, not copied: a load is one pass
-// that notes where each line starts and indexes the keys (as numbers where they are digits and
-// X, which is nearly always), then one radix sort. A record's fields are split and decoded only
-// when a lookup returns it.
+// Bases run to several million records. A load reads the file once in large blocks (a read is
+// much cheaper here than walking a fresh mapping page by page) and indexes every key with the
+// place of its line, as a number where the key is digits and X (nearly always); then one radix
+// sort. The file stays mapped for lookups: a record's fields are split and decoded only when a
+// lookup returns it. The index lives on huge pages, which makes both its first fill and its
+// binary search far cheaper on this kind of machine.
 
 #include <cstdint>
 #include <optional>
@@ -48,33 +50,74 @@ class LocalIsbnBase {
   bool LoadBaseISBN(const std::string& path, UiHooks& hooks);
 
   bool loading() const { return loading_; }
-  std::size_t recordCount() const { return lineStarts_.size(); }
+  std::size_t recordCount() const { return records_; }
   std::size_t keyCount() const { return numeric_.size() + other_.size(); }
 
-  // The record number of a key (letters without regard to case); nothing when no record has it.
-  std::optional<std::uint32_t> FindBaseRecord(std::string_view key) const;
-  BaseRecord record(std::uint32_t number) const;
+  // A record is named by where its line starts in the file.
+  using RecordId = std::uint64_t;
+
+  // The record of a key (letters without regard to case); nothing when no record has it. Of
+  // several records with one key, the first in the file.
+  std::optional<RecordId> FindBaseRecord(std::string_view key) const;
+  BaseRecord record(RecordId id) const;
+  // The record's six fields as they stand in the file (Windows-1251).
+  BaseFields rawFields(RecordId id) const;
 
   void clear();
 
- private:
-  struct NumericKey {
-    std::uint64_t code;
-    std::uint32_t record;
-  } __attribute__((packed));
-  struct OtherKey {
-    std::uint64_t offset;  // in the file
-    std::uint32_t length;
-    std::uint32_t record;
+  // An array on anonymous memory that asks for huge pages; grows without copying element by element.
+  template <class T>
+  class HugeArray {
+   public:
+    HugeArray() = default;
+    ~HugeArray() { release(); }
+    HugeArray(HugeArray&& other) noexcept { *this = std::move(other); }
+    HugeArray& operator=(HugeArray&& other) noexcept;
+    void reserve(std::size_t capacity);
+    void push_back(const T& value) {
+      if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 4096);
+      data_[size_++] = value;
+    }
+    void resize(std::size_t size) {
+      reserve(size);
+      size_ = size;
+    }
+    std::size_t size() const { return size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    void swap(HugeArray& other) noexcept;
+    void release();
+
+   private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
   };
-  std::string_view line(std::uint32_t number) const;
+
+  // Bits 0..55: the key's code; bits 56..63 and `offsetLow`: where its line starts.
+  struct NumericKey {
+    std::uint64_t word;
+    std::uint32_t offsetLow;
+  } __attribute__((packed));
+
+ private:
+  struct OtherKey {
+    std::uint64_t keyOffset;  // in the file
+    std::uint32_t keyLength;
+    std::uint64_t line;
+  };
+  std::string_view line(RecordId id) const;
   std::string_view keyText(const OtherKey& k) const;
 
   const char* data_ = nullptr;
   std::size_t size_ = 0;
-  std::vector<std::uint64_t> lineStarts_;
-  std::vector<NumericKey> numeric_;  // sorted by code
-  std::vector<OtherKey> other_;      // keys that are not short runs of digits and X; sorted
+  std::size_t records_ = 0;
+  HugeArray<NumericKey> numeric_;     // sorted by code
+  std::vector<std::uint64_t> sample_;  // every 256th code of numeric_, searched first
+  std::vector<OtherKey> other_;       // keys that are not short runs of digits and X; sorted
   bool loading_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_database.h"
+#include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -22,32 +23,44 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-}  // namespace
-
-std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
-                      std::string_view isbnText) {
+// The title text with each value appended by `append` (as it is, or decoded from the base's
+// code page): the one place that knows which parts stand and how.
+template <class Append>
+std::string BuildTitleText(std::string_view author, std::string_view title, std::string_view year,
+                           std::string_view pages, std::string_view isbnText, Append append) {
   std::string text;
-  if (Present(author)) text += author;
+  text.reserve(author.size() + title.size() + isbnText.size() + 32);
+  if (Present(author)) append(text, author);
   text += ' ';
-  if (Present(title)) text += title;
+  if (Present(title)) append(text, title);
   text += ' ';
   if (Present(year) && IsAllDigits(year)) text += std::string(year) + "г.";
   text += ' ';
   if (Present(pages) && IsAllDigits(pages)) text += std::string(pages) + "с.";
   text += ' ';
-  if (Present(isbnText)) text += "ISBN " + std::string(isbnText);
+  if (Present(isbnText)) {
+    text += "ISBN ";
+    append(text, isbnText);
+  }
   return std::string(Trim(text));
+}
+
+}  // namespace
+
+std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
+                      std::string_view isbnText) {
+  return BuildTitleText(author, title, year, pages, isbnText, [](std::string& out, std::string_view v) { out += v; });
+}
+
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record) {
+  const BaseFields f = base.rawFields(record);
+  return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], f.field[5], AppendCp1251AsUtf8);
 }
 
 bool LoadBaseFromSettings(Engine& engine) {
   if (!engine.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
   engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
   return true;
-}
-
-std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record) {
-  const BaseRecord r = base.record(record);
-  return TitleText(r.author, r.title, r.year, r.pages, r.isbnText);
 }
 
 std::string MySqlTitleStatement(std::string_view key) {

@@ -22,7 +22,7 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
 bool LoadBaseFromSettings(Engine& engine);
 
 // The title text of a record of the local base.
-std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint32_t record);
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record);
 
 // The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
 // nothing has it.

@@ -85,9 +85,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
@@ -96,6 +94,12 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
       AppendUtf8(out, kHigh[b - 0x80]);
     }
   }
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  AppendCp1251AsUtf8(out, bytes);
   return out;
 }
 

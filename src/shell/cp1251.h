@@ -11,6 +11,9 @@ namespace ambrel {
 // Decodes Windows-1251 bytes into UTF-8. Never fails: every byte has a character.
 std::string Cp1251ToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of Windows-1251 bytes to `out`.
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
+
 // Encodes UTF-8 as Windows-1251. A character that Windows-1251 cannot hold, and any byte that
 // is not part of a valid UTF-8 sequence, becomes "?". When `lossless` is given it is set to
 // whether every character made it through unchanged.

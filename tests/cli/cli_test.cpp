@@ -147,6 +147,26 @@ TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   EXPECT_NE(move.err.find("Произошла ошибка при переносе файлов!"), std::string::npos);
 }
 
+TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
+  test::TempDir books;
+  test::WriteBytes(home_.file("base.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;5-02-033164-9\r\n");
+  test::WriteBytes(books.file("a.pdf"), "%PDF");  // not a real PDF: no title for it
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("base.txt")};
+  auto with = [&](std::vector<std::string> more) {
+    auto args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args);
+  };
+  const CliRun loaded = with({"load-base"});
+  ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
+  EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
+  EXPECT_NE(loaded.err.find("Загрузка завершена."), std::string::npos);
+
+  EXPECT_EQ(with({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "batch"}).status, kExitError);
+  const CliRun batch = with({"--set", "EditDir.Text=" + books.path(), "batch"});
+  EXPECT_EQ(batch.status, kExitOk) << batch.err;
+}
+
 TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF");

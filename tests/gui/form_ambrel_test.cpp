@@ -342,6 +342,20 @@ TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
   EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
+  auto form = open();
+  auto* label = child<QLabel>(*form, "LabelLog");
+  EXPECT_EQ(label->text(), "********************");
+  child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("none.txt")));
+  child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
+  EXPECT_EQ(label->text(), "********************") << "no file: nothing shown";
+  WriteBytes(home_.file("base.txt"), "5020331649;T;A;2001;10;5-02-033164-9\r\n");
+  child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
+  child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
+  EXPECT_EQ(label->text(), "Загрузка завершена.");
+  EXPECT_TRUE(child<QPushButton>(*form, "ButtonLoadInMemISBN")->isEnabled());
+}
+
 TEST_F(Window, ShowStatusPutsTheTextInTheStatusBar) {
   auto form = open();
   form->engine().ShowStatus("100\\249");

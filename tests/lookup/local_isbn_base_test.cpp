@@ -56,7 +56,11 @@ class Base : public ::testing::Test {
     test::WriteBytes(dir_.file("base.txt"), bytes);
     return dir_.file("base.txt");
   }
-  std::optional<std::uint32_t> find(const std::string& key) const { return base_.FindBaseRecord(key); }
+  // The title field of the record a key finds, or "(none)".
+  std::string find(const std::string& key) const {
+    const auto id = base_.FindBaseRecord(key);
+    return id ? base_.record(*id).title : "(none)";
+  }
 
   test::TempDir dir_;
   CaptionHooks hooks_;
@@ -73,27 +77,28 @@ TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
       "9785020331643;Store;A;2000;100;978-5-02-033164-3;\r\n");
   ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
   EXPECT_EQ(base_.recordCount(), 6u);
-  EXPECT_EQ(find("5020331649"), 0u);
-  EXPECT_EQ(find("9785170000001"), 1u);
-  EXPECT_EQ(find("517000000x"), 1u) << "either key, and x finds X";
-  EXPECT_EQ(find("502033164X"), 3u);
-  EXPECT_EQ(find("5-02-abc"), 4u) << "a key that is not digits is compared as text, without case";
-  EXPECT_FALSE(find("9785020331649").has_value()) << "no conversion between 10 and 13 digits";
-  EXPECT_FALSE(find("502033164").has_value());
+  EXPECT_EQ(find("5020331649"), "Война и мир");
+  EXPECT_EQ(find("9785170000001"), "Two keys");
+  EXPECT_EQ(find("517000000x"), "Two keys") << "either key, and x finds X";
+  EXPECT_EQ(find("502033164X"), "Lower x");
+  EXPECT_EQ(find("5-02-abc"), "Odd key") << "a key that is not digits is compared as text, without case";
+  EXPECT_EQ(find("9785020331649"), "(none)") << "no conversion between 10 and 13 digits";
+  EXPECT_EQ(find("502033164"), "(none)");
+  EXPECT_EQ(base_.record(*base_.FindBaseRecord("")).isbnText, "no semicolons at all")
+      << "a line without ';' has an empty key and its whole text as field 6";
 
-  const BaseRecord war = base_.record(0);
+  const BaseRecord war = base_.record(*base_.FindBaseRecord("5020331649"));
   EXPECT_EQ(war.title, "Война и мир");
   EXPECT_EQ(war.author, "Толстой");
   EXPECT_EQ(war.isbnText, "5-02-033164-9");
-  EXPECT_EQ(base_.record(2).isbnText, "no semicolons at all");
-  EXPECT_EQ(base_.record(2).keys, "");
-  EXPECT_EQ(base_.record(5).isbnText, "978-5-02-033164-3;") << "a store feed line keeps its last ';' in field 6";
+  EXPECT_EQ(base_.record(*base_.FindBaseRecord("9785020331643")).isbnText, "978-5-02-033164-3;")
+      << "a store feed line keeps its last ';' in field 6";
 
   // A second load of the same file gives the same answers.
   ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
   EXPECT_EQ(base_.recordCount(), 6u);
   EXPECT_EQ(base_.keyCount(), 7u);
-  EXPECT_EQ(find("517000000X"), 1u);
+  EXPECT_EQ(find("517000000X"), "Two keys");
 }
 
 TEST_F(Base, ProgressShowsEveryThousandthLineThenSort) {
@@ -102,7 +107,7 @@ TEST_F(Base, ProgressShowsEveryThousandthLineThenSort) {
   ASSERT_TRUE(base_.LoadBaseISBN(write(bytes), hooks_));
   EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"0", "1000", "2000", "Sort..."}));
   EXPECT_EQ(hooks_.pumps, 4);
-  EXPECT_EQ(find("1000002499"), 2499u);
+  EXPECT_EQ(base_.record(*base_.FindBaseRecord("1000002499")).keys, "1000002499");
 }
 
 TEST_F(Base, AMissingFileLeavesTheBaseEmptyAndTheLabelAlone) {
@@ -111,7 +116,7 @@ TEST_F(Base, AMissingFileLeavesTheBaseEmptyAndTheLabelAlone) {
   EXPECT_FALSE(base_.LoadBaseISBN(dir_.file("missing.txt"), hooks_));
   EXPECT_TRUE(hooks_.captions.empty());
   EXPECT_EQ(base_.recordCount(), 0u);
-  EXPECT_FALSE(find("5020331649").has_value());
+  EXPECT_EQ(find("5020331649"), "(none)");
   EXPECT_TRUE(base_.LoadBaseISBN(write(""), hooks_)) << "an empty file is an empty base";
   EXPECT_EQ(base_.recordCount(), 0u);
 }
