@@ -1,12 +1,36 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, and starts the window. Without a display
-# it shows what the engine would work with, through the command line.
+# The run command: installs what is missing, builds, prepares the sample collection once, and
+# starts the window. Without a display it runs the batch over the sample with the command line
+# and prints the titles found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+
+sample="$PWD/build/sample"
+if [ ! -f "$sample/base.txt" ]; then
+  build/bin/ambrel-make-sample "$sample" >/dev/null
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # A first start points the window at the sample: click the list's caption to list the books,
+  # "Загрузка в память" on the settings page to load the base, then "Старт!".
+  if [ ! -f build/bin/ops.txt ]; then
+    build/bin/ambrel-cli --home build/bin --set "EditDir.Text=$sample/books" \
+      --set "EditNBazaISBN.Text=$sample/base.txt" save-settings
+  fi
   exec build/bin/ambrel "$@"
 fi
-echo "No display: the window needs one (or run: xvfb-run build/bin/ambrel). The command line:" >&2
-exec build/bin/ambrel-cli settings
+
+echo "No display: the batch over the sample collection with ambrel-cli (the window: xvfb-run build/bin/ambrel)." >&2
+home="$sample/home"
+mkdir -p "$home"
+build/bin/ambrel-cli --home "$home" --set "EditDir.Text=$sample/books" \
+  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch
+echo
+echo "Titles found:"
+for f in "$sample"/books/*.NameBook; do
+  [ -e "$f" ] || continue
+  printf '%s\n' "${f##*/}"
+  iconv -f CP1251 -t UTF-8 "$f" | sed 's/\r$//; s/^/    /'
+done

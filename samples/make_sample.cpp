@@ -1,0 +1,43 @@
+// Makes the sample collection a newcomer starts with: a few PDF and DjVu books with text layers
+// and ISBNs, and a local ISBN base that knows most of them.
+//   ambrel-make-sample FOLDER   (writes FOLDER/books/ and FOLDER/base.txt)
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "shell/cp1251.h"
+#include "support/make_books.h"
+#include "support/temp_dir.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ambrel-make-sample FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const std::string books = folder + "/books/";
+  std::filesystem::create_directories(books);
+  using ambrel::test::MakeTextDjvu;
+  using ambrel::test::MakeTextPdf;
+  auto page = [](int k) { return "Page " + std::to_string(k) + " of the text"; };
+  MakeTextPdf(books + "Толстой - Война и мир.pdf", 8, [&](int k) {
+    return k == 2 ? std::string("Moskva, Nauka, 2001\nISBN 5-02-033164-9") : page(k);
+  });
+  MakeTextDjvu(books + "Сборник задач по физике.djvu", 12, [&](int k) {
+    return k == 12 ? std::string("ISBN 978-5-17-000000-1") : page(k);
+  });
+  MakeTextPdf(books + "Programming in C.pdf", 20, [&](int k) {
+    return k == 19 ? std::string("ISBN-13: 978-0-13-110362-7 ISBN-10: 0-13-110362-8") : page(k);
+  });
+  MakeTextDjvu(books + "Неизвестная книга.djvu", 4, [&](int k) {
+    return k == 1 ? std::string("ISBN 5-999-99999-9") : page(k);
+  });
+  ambrel::test::WriteBytes(
+      folder + "/base.txt",
+      ambrel::Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
+                           "9785170000001;Сборник задач по физике;Иванов И.И.;2010;300;978-5-17-000000-1\r\n"
+                           "9780131103627,0131103628;The C Programming Language;Kernighan B., Ritchie D.;1988;272;"
+                           "978-0-13-110362-7, 0-13-110362-8\r\n"));
+  std::printf("sample collection in %s\n", folder.c_str());
+  return 0;
+}
