@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shell/cp1251.h"
+#include "shell/line_reader.h"
 #include "shell/text_files.h"
 #include "shell/ui_hooks.h"
 
@@ -111,8 +112,9 @@ const char* LineEnd(const char* begin, const char* end) {
 
 }  // namespace
 
-std::string NormalizeIsbn(std::string_view isbn) {
-  const std::string bytes = Utf8ToCp1251(isbn);
+std::string NormalizeIsbn(std::string_view isbn) { return Cp1251ToUtf8(NormalizeIsbnBytes(Utf8ToCp1251(isbn))); }
+
+std::string NormalizeIsbnBytes(std::string_view bytes) {
   std::string s(TrimControl(bytes));
   for (char& c : s) {
     if (!((c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha)) c = ' ';
@@ -121,7 +123,7 @@ std::string NormalizeIsbn(std::string_view isbn) {
   if (!s.empty() && s.back() == kSmallKha) s.back() = 'x';
   if (!s.empty() && s.back() == kKha) s.back() = 'X';
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-  return Cp1251ToUtf8(s);
+  return s;
 }
 
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list) {
@@ -250,59 +252,23 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     }
   };
 
-  // Lines end at LF, CR LF or a lone CR. The file is read in blocks; a line cut by the end of a
-  // block waits for the next one.
-  std::vector<char> buf(std::size_t{1} << 20);
-  std::size_t have = 0;
-  std::uint64_t bufStart = 0;
-  bool eof = false;
-  while (!eof || have > 0) {
-    if (!eof) {
-      if (have == buf.size()) buf.resize(buf.size() * 2);  // a line longer than a block
-      const ssize_t got = read(fd, buf.data() + have, buf.size() - have);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw fail(errno);
-      }
-      eof = got == 0;
-      have += static_cast<std::size_t>(got);
+  LineReader reader(path);
+  std::string_view text;
+  std::uint64_t lineOffset;
+  while (reader.next(text, lineOffset)) {
+    const auto semi = text.find(';');
+    const std::string_view keys = semi == std::string_view::npos ? std::string_view() : text.substr(0, semi);
+    if (keys.find(',') == std::string_view::npos) {
+      addKey(keys, reader.block(), reader.blockStart(), lineOffset);
+    } else {
+      SplitByComma(keys, pieces);
+      for (std::string_view k : pieces) addKey(k, reader.block(), reader.blockStart(), lineOffset);
     }
-    const char* const begin = buf.data();
-    const char* const end = begin + have;
-    const char* p = begin;
-    const char* nl = nullptr;  // the next LF at or after p (or the end); found again only when passed
-    while (p < end) {
-      if (!nl || nl < p) {
-        nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!nl) nl = end;
-      }
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(nl - p)));
-      const char* lineEnd = cr ? cr : nl;
-      // Without its end in the block (or a CR whose LF may follow), the line waits for more.
-      if (!eof && (lineEnd == end || lineEnd + 1 == end)) break;
-      const char* next = cr && cr + 1 < nl ? cr + 1 : (nl < end ? nl + 1 : end);
-      const std::uint64_t lineOffset = bufStart + static_cast<std::uint64_t>(p - begin);
-
-      const std::string_view text(p, static_cast<std::size_t>(lineEnd - p));
-      const auto semi = text.find(';');
-      const std::string_view keys = semi == std::string_view::npos ? std::string_view() : text.substr(0, semi);
-      if (keys.find(',') == std::string_view::npos) {
-        addKey(keys, begin, bufStart, lineOffset);
-      } else {
-        SplitByComma(keys, pieces);
-        for (std::string_view k : pieces) addKey(k, begin, bufStart, lineOffset);
-      }
-      if (n % 1000 == 0) {
-        hooks.setCaption("LabelLog", std::to_string(n));
-        hooks.processEvents();
-      }
-      ++n;
-      p = next;
+    if (n % 1000 == 0) {
+      hooks.setCaption("LabelLog", std::to_string(n));
+      hooks.processEvents();
     }
-    const std::size_t used = static_cast<std::size_t>(p - begin);
-    std::memmove(buf.data(), p, have - used);
-    have -= used;
-    bufStart += used;
+    ++n;
   }
 
   hooks.setCaption("LabelLog", "Sort...");

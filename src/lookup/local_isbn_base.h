@@ -22,6 +22,8 @@ class UiHooks;
 // The key of an ISBN as printed: blanks trimmed, everything but digits, X/x and Cyrillic Kha
 // removed; a Kha at the end becomes the Latin X (x for the small one).
 std::string NormalizeIsbn(std::string_view isbn);
+// The same on Windows-1251 bytes, giving Windows-1251 bytes.
+std::string NormalizeIsbnBytes(std::string_view cp1251);
 
 // The pieces of a text between commas; a trailing comma gives no empty last piece.
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list);

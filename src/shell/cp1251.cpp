@@ -1,7 +1,6 @@
 #include "shell/cp1251.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace ambrel {
 namespace {
@@ -56,11 +55,13 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& cp) {
   return len;
 }
 
-const std::unordered_map<char32_t, unsigned char>& ReverseTable() {
+// Windows-1251 byte of every code point below U+10000 (0 where there is none); converting
+// millions of base lines makes a direct table worth its 64 KiB.
+const std::array<unsigned char, 0x10000>& ReverseTable() {
   static const auto table = [] {
-    std::unordered_map<char32_t, unsigned char> m;
-    for (std::size_t i = 0; i < kHigh.size(); ++i) m.emplace(kHigh[i], static_cast<unsigned char>(0x80 + i));
-    return m;
+    std::array<unsigned char, 0x10000> t{};
+    for (std::size_t i = 0; i < kHigh.size(); ++i) t[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+    return t;
   }();
   return table;
 }
@@ -120,8 +121,8 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {
     i += n;
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
-    } else if (auto it = reverse.find(cp); it != reverse.end()) {
-      out.push_back(static_cast<char>(it->second));
+    } else if (cp < 0x10000 && reverse[cp] != 0) {
+      out.push_back(static_cast<char>(reverse[cp]));
     } else {
       out.push_back('?');
       exact = false;

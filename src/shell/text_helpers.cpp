@@ -69,14 +69,16 @@ bool IsAllDigits(std::string_view text) {
   return true;
 }
 
-std::string CleanName(std::string_view text) {
-  std::string bytes(TrimBytes(Utf8ToCp1251(text)));
+std::string CleanNameBytes(std::string_view cp1251) {
+  std::string bytes(TrimBytes(cp1251));
   for (char& c : bytes) {
     if (!IsAllowedNameByte(static_cast<unsigned char>(c))) c = ' ';
   }
   if (TrimBytes(bytes).empty()) return std::string(kBlankName);
-  return Cp1251ToUtf8(bytes);
+  return bytes;
 }
+
+std::string CleanName(std::string_view text) { return Cp1251ToUtf8(CleanNameBytes(Utf8ToCp1251(text))); }
 
 std::string CleanNameCompact(std::string_view text) {
   std::string s = CleanName(text);
