@@ -4,6 +4,8 @@
 #include <exception>
 #include <optional>
 
+#include "basebuild/library_csv.h"
+#include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
@@ -37,7 +39,9 @@ constexpr std::string_view kUsage =
     "  hide, show         hide or show the satellites of the listed books\n"
     "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
     "  move-found         move the listed books with their satellites to EditDirForFind\n"
-    "  flag show|set|clear  the error flag of the last book the batch worked on\n";
+    "  flag show|set|clear  the error flag of the last book the batch worked on\n"
+    "  convert-csv        the library CSV export EditFileRGB into the base EditFileRGBTxt (appended)\n"
+    "  convert-xml        the store XML feed EditFileOzon into the base EditFileOzonTxt (replaced)\n";
 
 class CliHooks : public UiHooks {
  public:
@@ -49,6 +53,7 @@ class CliHooks : public UiHooks {
     out_ << line << '\n';
     out_.flush();
   }
+  void clearLog(LogId) override {}
   void showStatus(std::string_view text) override {
     if (terminal_) {
       err_ << "\r\033[K" << text;
@@ -243,6 +248,10 @@ int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ost
       hooks.reportError(kMoveFailedMessage);
       return kExitError;
     }
+  } else if (command == "convert-csv") {
+    ConvertLibraryCsv(engine, engine.settings().text("EditFileRGB"), engine.settings().text("EditFileRGBTxt"));
+  } else if (command == "convert-xml") {
+    ConvertStoreXml(engine, engine.settings().text("EditFileOzon"), engine.settings().text("EditFileOzonTxt"));
   } else if (command == "flag") {
     const std::string action = OneArgument(options);
     const std::string book = LastBookPath(engine);

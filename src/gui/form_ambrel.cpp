@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "basebuild/library_csv.h"
+#include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
@@ -434,6 +436,10 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
+  on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
+  on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
+  on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
+  on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
           &TFormAmbrel::GroupBoxLBFilesClick);
   connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
@@ -698,6 +704,26 @@ void TFormAmbrel::ButtonRenFindFilesClick() {
 void TFormAmbrel::ButtonLoadInMemISBNClick() {
   guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_); });
 }
+
+void TFormAmbrel::ButtonRGBStartClick() {
+  guarded("ButtonRGBStart", [this] {
+    engine_->StopFlag = false;
+    const auto& s = engine_->settings();
+    ambrel::ConvertLibraryCsv(*engine_, s.text("EditFileRGB"), s.text("EditFileRGBTxt"));
+  });
+}
+
+void TFormAmbrel::ButtonRGBStopClick() { engine_->StopFlag = true; }
+
+void TFormAmbrel::ButtonOzonStartClick() {
+  guarded("ButtonOzonStart", [this] {
+    engine_->StopFlag = false;
+    const auto& s = engine_->settings();
+    ambrel::ConvertStoreXml(*engine_, s.text("EditFileOzon"), s.text("EditFileOzonTxt"));
+  });
+}
+
+void TFormAmbrel::ButtonOzonStopClick() { engine_->StopFlag = true; }
 
 void TFormAmbrel::ButtonSetFileFlagClick() {
   FormSetFlag_->showFor(ToQString(ambrel::LastBookPath(*engine_)));

@@ -63,6 +63,10 @@ class TFormAmbrel : public QMainWindow {
   void ButtonRenFindFilesClick();
   void ButtonSetFileFlagClick();
   void ButtonLoadInMemISBNClick();
+  void ButtonRGBStartClick();
+  void ButtonRGBStopClick();
+  void ButtonOzonStartClick();
+  void ButtonOzonStopClick();
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);

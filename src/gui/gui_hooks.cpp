@@ -29,6 +29,10 @@ void GuiHooks::appendLog(ambrel::LogId log, std::string_view line) {
     memo->appendPlainText(ToQString(line).replace("\r\n", "\n"));
 }
 
+void GuiHooks::clearLog(ambrel::LogId log) {
+  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log))) memo->clear();
+}
+
 void GuiHooks::showStatus(std::string_view text) { form_.setStatusText(ToQString(text)); }
 
 void GuiHooks::setCaption(std::string_view control, std::string_view text) {

@@ -13,6 +13,7 @@ class GuiHooks : public ambrel::UiHooks {
   explicit GuiHooks(TFormAmbrel& form) : form_(form) {}
 
   void appendLog(ambrel::LogId log, std::string_view line) override;
+  void clearLog(ambrel::LogId log) override;
   void showStatus(std::string_view text) override;
   void setCaption(std::string_view control, std::string_view text) override;
   void processEvents() override;

@@ -13,6 +13,7 @@ class UiHooks {
   virtual ~UiHooks() = default;
 
   virtual void appendLog(LogId log, std::string_view line) = 0;
+  virtual void clearLog(LogId log) = 0;
   // Panel 0 of the status bar.
   virtual void showStatus(std::string_view text) = 0;
   // Caption of a label or button, by its control name (progress shown on a button, LabelLog, ...).
@@ -29,6 +30,7 @@ class UiHooks {
 class QuietHooks : public UiHooks {
  public:
   void appendLog(LogId, std::string_view) override {}
+  void clearLog(LogId) override {}
   void showStatus(std::string_view) override {}
   void setCaption(std::string_view, std::string_view) override {}
   void processEvents() override {}

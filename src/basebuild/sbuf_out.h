@@ -1,0 +1,41 @@
+#pragma once
+// TSBufOut: writes text to one output file that it keeps open between writes, appending to what
+// the file holds or emptying it when opened. Failures come back only as results.
+//
+// The text goes through a buffer of its own: a conversion writes millions of short records, and
+// one write call each would cost more than the conversion itself. A failed write of the buffer
+// fails the Put (or Close) that caused it, and the file is closed so the next Put opens it anew.
+
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+class TSBufOut {
+ public:
+  TSBufOut() = default;
+  ~TSBufOut() { Close(); }
+  TSBufOut(const TSBufOut&) = delete;
+  TSBufOut& operator=(const TSBufOut&) = delete;
+
+  const std::string& FileName() const { return fileName_; }
+  // A different name closes the open file first.
+  void setFileName(const std::string& name);
+
+  // False: append to an existing file; true: empty it whenever it is opened.
+  bool CretateNew = false;
+
+  bool Open();
+  bool Put(std::string_view text);
+  bool Close();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  bool flush();
+
+  std::string fileName_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace ambrel
