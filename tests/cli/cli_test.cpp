@@ -167,6 +167,17 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   EXPECT_EQ(batch.status, kExitOk) << batch.err;
 }
 
+TEST_F(CommandLine, ConvertersPrintTheirLogs) {
+  test::WriteBytes(home_.file("rgb.csv"), "\"T\",\"\",\"A\",\"2000\",\"10\",\"5-02-033164-9\"\n");
+  const CliRun csv = Cli({"--home", home_.path(), "--set", "EditFileRGB.Text=" + home_.file("rgb.csv"), "--set",
+                          "EditFileRGBTxt.Text=" + home_.file("rgb.txt"), "convert-csv"});
+  ASSERT_EQ(csv.status, kExitOk) << csv.err;
+  EXPECT_NE(csv.out.find(" Есть ISBN - 1\n"), std::string::npos) << csv.out;
+  EXPECT_TRUE(FileExists(home_.file("rgb.txt")));
+  const CliRun xml = Cli({"--home", home_.path(), "--set", "EditFileOzon.Text=" + home_.file("none.xml"), "convert-xml"});
+  EXPECT_EQ(xml.out, " Файл не найден" + home_.file("none.xml") + "\n");
+}
+
 TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF");

@@ -356,6 +356,26 @@ TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonLoadInMemISBN")->isEnabled());
 }
 
+TEST_F(Window, TheConverterTabsRunTheirConversions) {
+  WriteBytes(home_.file("rgb.csv"), "\"T\",\"\",\"A\",\"2000\",\"10\",\"5-02-033164-9\"\n");
+  WriteBytes(home_.file("books.xml"), "<offer id=\"1\" type=\"book\"><ISBN>5-02-033164-9</ISBN></offer>\n");
+  auto form = open();
+  auto* rgbLog = child<QPlainTextEdit>(*form, "MemoRGBLog");
+  EXPECT_FALSE(rgbLog->toPlainText().isEmpty()) << "the start note";
+  child<QLineEdit>(*form, "EditFileRGB")->setText(QString::fromStdString(home_.file("rgb.csv")));
+  child<QLineEdit>(*form, "EditFileRGBTxt")->setText(QString::fromStdString(home_.file("rgb.txt")));
+  child<QPushButton>(*form, "ButtonRGBStart")->click();
+  EXPECT_TRUE(rgbLog->toPlainText().startsWith("\n Всего записей  - 1 в файле ")) << rgbLog->toPlainText().toStdString();
+  EXPECT_EQ(ReadBytes(home_.file("rgb.txt")), "5020331649;T ;A;2000;10;5-02-033164-9\r\n");
+  EXPECT_TRUE(child<QPushButton>(*form, "ButtonRGBStart")->isEnabled());
+
+  child<QLineEdit>(*form, "EditFileOzon")->setText(QString::fromStdString(home_.file("books.xml")));
+  child<QLineEdit>(*form, "EditFileOzonTxt")->setText(QString::fromStdString(home_.file("ozon.txt")));
+  child<QPushButton>(*form, "ButtonOzonStart")->click();
+  EXPECT_EQ(ReadBytes(home_.file("ozon.txt")), "5020331649;;;;;5-02-033164-9;\r\n");
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")->toPlainText().endsWith(" Ok." + QString::fromStdString(home_.file("ozon.txt"))));
+}
+
 TEST_F(Window, ShowStatusPutsTheTextInTheStatusBar) {
   auto form = open();
   form->engine().ShowStatus("100\\249");

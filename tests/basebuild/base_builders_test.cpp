@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "basebuild/library_csv.h"
+#include "basebuild/sbuf_out.h"
+#include "basebuild/store_xml.h"
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_resolution.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+TEST(SBufOut, AppendsOrEmptiesAsAskedAndRetriesAfterAFailure) {
+  test::TempDir dir;
+  const std::string a = dir.file("a.txt"), b = dir.file("b.txt");
+  {
+    TSBufOut out;
+    out.setFileName(a);
+    EXPECT_TRUE(out.Put(""));
+    EXPECT_TRUE(FileExists(a)) << "an empty Put opens and creates the file";
+    EXPECT_TRUE(out.Put("one\r\n"));
+  }
+  {
+    TSBufOut out;
+    out.setFileName(a);
+    EXPECT_TRUE(out.Put("two\r\n"));
+  }
+  EXPECT_EQ(ReadBytes(a), "one\r\ntwo\r\n");
+
+  TSBufOut fresh;
+  fresh.CretateNew = true;
+  fresh.setFileName(a);
+  EXPECT_TRUE(fresh.Put("x"));
+  fresh.setFileName(a);  // the same name: still open, not emptied again
+  EXPECT_TRUE(fresh.Put("y"));
+  WriteBytes(b, "old");
+  fresh.setFileName(b);
+  EXPECT_TRUE(fresh.Put("z"));
+  EXPECT_TRUE(fresh.Close());
+  EXPECT_EQ(ReadBytes(a), "xy");
+  EXPECT_EQ(ReadBytes(b), "z");
+
+  TSBufOut missing;
+  missing.setFileName(dir.file("no/folder.txt"));
+  EXPECT_FALSE(missing.Put("x"));
+  std::filesystem::create_directory(dir.file("no"));
+  EXPECT_TRUE(missing.Put("x")) << "the next Put tries to open again";
+}
+
+TEST(LibraryCsvHelpers, ValuesParenthesesAndCuts) {
+  struct Split {
+    std::string text;
+    std::vector<std::string> values;
+  };
+  const Split splits[] = {
+      {R"x("a","b c",d)x", {"a", "b c", "d"}},
+      {R"x( "a" , "say ""hi""" ,,x)x", {"a", "say \"hi\"", "", "x"}},
+      {"one two,", {"one", "two", ""}},
+      {R"x("a"b,c)x", {"a", "b", "c"}},
+      {R"x("open)x", {"open"}},
+      {"", {}},
+  };
+  for (const auto& s : splits) EXPECT_EQ(SplitCommaText(s.text), s.values) << s.text;
+
+  EXPECT_EQ(BlankParentheses(Utf8ToCp1251("5-02 (в пер.) x)y(z")), Utf8ToCp1251("5-02          x y  "));
+  EXPECT_EQ(SemicolonsToSpaces("a;b;"), "a b ");
+  EXPECT_EQ(CutCsvValue("  it's \"x\"   y  ", 100), "it s x  y");
+  EXPECT_EQ(CutCsvValue("abcdef", 3), "abc");
+
+  std::string report;
+  EXPECT_FALSE(SplitLibraryCsvLine(R"x("a","b","c")x", report).has_value());
+  EXPECT_EQ(report, R"x(old=3 Count=3 "a","b","c")x");
+  const auto r = SplitLibraryCsvLine(R"y("T","sub","A","2000","10 p.","5-02 (x)";"978")y", report);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->title, "T sub");
+  EXPECT_EQ(r->isbnText, "5-02    \";\"978");
+}
+
+class Builders : public ::testing::Test {
+ protected:
+  Builders() : engine_(dir_.path(), hooks_) {}
+
+  class Hooks : public test::RecordingHooks {
+   public:
+    void setCaption(std::string_view control, std::string_view text) override {
+      captions.emplace_back(std::string(control) + "=" + std::string(text));
+    }
+    void clearLog(LogId log) override { logs.erase(std::remove_if(logs.begin(), logs.end(), [&](auto& l) { return l.first == log; }), logs.end()); }
+    std::vector<std::string> captions;
+  };
+
+  std::string csv(const std::string& utf8Lines) {
+    WriteBytes(dir_.file("rgb.csv"), utf8Lines);
+    return dir_.file("rgb.csv");
+  }
+  std::string convertCsv(const std::string& utf8Lines) {
+    ConvertLibraryCsv(engine_, csv(utf8Lines), dir_.file("rgb.txt"));
+    return FileExists(dir_.file("rgb.txt")) ? Cp1251ToUtf8(ReadBytes(dir_.file("rgb.txt"))) : "";
+  }
+  std::string convertXml(const std::string& cp1251Feed) {
+    WriteBytes(dir_.file("books.xml"), cp1251Feed);
+    ConvertStoreXml(engine_, dir_.file("books.xml"), dir_.file("ozon.txt"));
+    return Cp1251ToUtf8(ReadBytes(dir_.file("ozon.txt")));
+  }
+  std::vector<std::string> log(LogId id) const { return hooks_.logLines(id); }
+
+  test::TempDir dir_;
+  Hooks hooks_;
+  Engine engine_;
+};
+
+const char kWar[] = R"y("Война и мир","роман","Толстой Л.Н.","2001","1200 с.","5-02-033164-9 (в пер.)")y";
+const char kTwo[] = R"x("Задачи","","Иванов; Петров","2010","300","5-02-033164-9";"978-5-17-000000-1")x";
+
+TEST_F(Builders, CsvRecordsBecomeBaseLinesThatTheLoaderFinds) {
+  const std::string out = convertCsv(std::string(kWar) + "\r\n" + kTwo + "\n" + R"x("a","b","c")x" + "\n" +
+                                     R"x("","","Автор","2000","10","978-5-02-033164-3")x" + "\n");
+  EXPECT_EQ(out,
+            "5020331649;Война и мир роман;Толстой Л.Н.;2001;1200 с.;5-02-033164-9         \r\n"
+            "5020331649,9785170000001;Задачи ;Иванов  Петров;2010;300;5-02-033164-9,978-5-17-000000-1\r\n")
+      << "a malformed line is reported and left out, never written with another line's values";
+  const auto lines = log(LogId::MemoRGBLog);
+  EXPECT_EQ(lines[0], R"x(old=3 Count=3 "a","b","c")x");
+  EXPECT_EQ(lines[1], R"x(err Title - "","","Автор","2000","10","978-5-02-033164-3")x");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 8, lines.end()),
+            (std::vector<std::string>{"\n Всего записей  - 4 в файле " + dir_.file("rgb.csv"),
+                                      " Нет заглавия (пустые 245$a и 245$b) - 1", " Краткая статистика по ISBN ",
+                                      " Есть ISBN - 3", " Нет  ISBN - 0", " ISBN 13 символов - 1",
+                                      " ISBN 10 символов - 2", " длина ISBN  не 10 или 13 символов- 0"}));
+
+  engine_.settings().setText("EditNBazaISBN", dir_.file("rgb.txt"));
+  ASSERT_TRUE(LoadBaseFromSettings(engine_));
+  EXPECT_EQ(GetNameBook(engine_, "978-5-17-000000-1"),
+            "Иванов  Петров Задачи  2010г. 300с. ISBN 5-02-033164-9,978-5-17-000000-1");
+
+  convertCsv(kWar);
+  EXPECT_EQ(SplitTextLines(LoadTextRetry(dir_.file("rgb.txt"))).size(), 3u) << "a second run appends";
+}
+
+TEST_F(Builders, IsbnOnlyAndMySqlRows) {
+  engine_.settings().setChecked("CBoxWithISBNOnly", true);
+  const std::string out = convertCsv(R"x("Short","","A","","","12-3")x"
+                                     "\n"
+                                     R"x("No ISBN","","A","","","")x"
+                                     "\n" +
+                                     std::string(kTwo) + "\n");
+  EXPECT_EQ(out, "5020331649,9785170000001;Задачи ;Иванов  Петров;2010;300;5-02-033164-9,978-5-17-000000-1\r\n");
+  EXPECT_EQ(log(LogId::MemoRGBLog)[0], R"x(err ISBN - 123 "Short","","A","","","12-3")x");
+  EXPECT_TRUE(log(LogId::MemoRGBLog)[1].starts_with("\n Всего записей"));
+
+  std::filesystem::remove(dir_.file("rgb.txt"));
+  engine_.settings().setChecked("CBoxRGBtoMySQL", true);
+  const std::string longTitle(600, 'T');
+  const std::string rows = convertCsv(std::string(kTwo) + "\n\"" + longTitle + "\",\"it's\",\"A \"\"B\"\"\",\"\",\"\",\"5020331649\"\n");
+  const auto lines = SplitTextLines(rows);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], R"x("5020331649","Задачи","Иванов; Петров","2010","300","5-02-033164-9,978-5-17-000000-1")x");
+  EXPECT_EQ(lines[1].substr(0, 17), R"x("9785170000001",")x");
+  EXPECT_EQ(lines[2], "\"5020331649\",\"" + std::string(512, 'T') + "\",\"A B\",\"\",\"\",\"5020331649\"");
+}
+
+TEST_F(Builders, CsvProgressEveryFiveHundredLinesAndStop) {
+  std::string lines;
+  for (int i = 0; i < 1200; ++i) lines += "\"T\",\"\",\"A\",\"2000\",\"1\",\"" + std::to_string(5000000000LL + i) + "\"\n";
+  convertCsv(lines);
+  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"LabelRGBInfo=500", "LabelRGBInfo=1000"}));
+  EXPECT_EQ(log(LogId::MemoRGBLog)[0], "\n Всего записей  - 1200 в файле " + dir_.file("rgb.csv"));
+  EXPECT_THROW(ConvertLibraryCsv(engine_, dir_.file("missing.csv"), dir_.file("new.txt")), FileError);
+  EXPECT_FALSE(FileExists(dir_.file("new.txt")));
+}
+
+const char kFeed[] =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<offers>\r\n"
+    "<offer id=\"1\" type=\"book\" available=\"true\">\r\n"
+    "<author>\xD2\xEE\xEB\xF1\xF2\xEE\xE9 \xCB.\xCD.</author>\r\n"
+    "<name>\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0: &quot;\xF0\xEE\xEC\xE0\xED&quot;</name>\r\n"
+    "<year>2001</year>\r\n<ISBN>5-02-033164-9, 978-5-17-000000-1</ISBN>\r\n<page_extent>1200</page_extent>\r\n"
+    "</offer>\r\n"
+    "<offer id=\"2\" type=\"book\"><name>No ISBN</name><author>\r\n</author></offer>\r\n"
+    "</offers>\r\n";
+
+TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
+  const std::string out = convertXml(kFeed);
+  EXPECT_EQ(out,
+            "5020331649,9785170000001;Война и мир   quot роман quot ;Толстой Л.Н.;2001;1200;5-02-033164-9, 978-5-17-000000-1;\r\n"
+            ";No ISBN;;;;;\r\n");
+  EXPECT_EQ(log(LogId::MemoOzonLog),
+            (std::vector<std::string>{" загрузка в память файла... " + dir_.file("books.xml"),
+                                      " запись в файл... " + dir_.file("ozon.txt"), " Ok." + dir_.file("ozon.txt")}))
+      << "no statistics without the ISBN-only option";
+  engine_.settings().setText("EditNBazaISBN", dir_.file("ozon.txt"));
+  ASSERT_TRUE(LoadBaseFromSettings(engine_));
+  EXPECT_EQ(GetNameBook(engine_, "9785170000001"),
+            "Толстой Л.Н. Война и мир   quot роман quot  2001г. 1200с. ISBN 5-02-033164-9, 978-5-17-000000-1;")
+      << "the title resolution cleans the rest away";
+
+  engine_.settings().setChecked("CBoxNoBlank_name", false);
+  engine_.settings().setChecked("CBoxWithISBNOnlyOzon", true);
+  EXPECT_EQ(SplitTextLines(convertXml(kFeed)).size(), 1u) << "a second run replaces the output";
+  const auto lines = log(LogId::MemoOzonLog);
+  EXPECT_EQ(lines[1], "no ISBN - blank_name;No ISBN;blank_name;blank_name;blank_name;blank_name");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
+            (std::vector<std::string>{" Всего записей в файле - 1", "\n Краткая статистика по ISBN ", " Есть ISBN - 1",
+                                      " Нет  ISBN - 1", " ISBN 13 символов - 0", " ISBN 10 символов - 0",
+                                      " длина ISBN  не 10 или 13 символов- 1"}));
+
+  engine_.settings().setChecked("CkBoxOzonToMySQL", true);
+  engine_.settings().setChecked("CBoxWithISBNOnlyOzon", false);
+  EXPECT_EQ(SplitTextLines(convertXml(kFeed))[1], R"x("blank_name","No ISBN","blank_name","blank_name","blank_name","blank_name")x");
+
+  WriteBytes(dir_.file("ozon.txt"), "kept");
+  ConvertStoreXml(engine_, dir_.file("missing.xml"), dir_.file("ozon.txt"));
+  EXPECT_EQ(log(LogId::MemoOzonLog), std::vector<std::string>{" Файл не найден" + dir_.file("missing.xml")});
+  EXPECT_EQ(ReadBytes(dir_.file("ozon.txt")), "kept");
+}
+
+}  // namespace
+}  // namespace ambrel
