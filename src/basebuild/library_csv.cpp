@@ -1,6 +1,8 @@
 #include "basebuild/library_csv.h"
 
 #include "basebuild/sbuf_out.h"
+
+#include <algorithm>
 #include "lookup/local_isbn_base.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -20,47 +22,71 @@ std::string_view Trim(std::string_view s) {
 
 constexpr std::string_view kRepeatSeparator = "\";\"";  // a repeated subfield inside a value
 
+// Whether the line holds the separator; found from its rare ";", not from its common quotes.
+bool HasRepeatSeparator(std::string_view line) {
+  for (std::size_t at = 1; (at = line.find(';', at)) != std::string_view::npos; ++at) {
+    if (at + 1 < line.size() && line[at - 1] == '"' && line[at + 1] == '"') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::vector<std::string> SplitCommaText(std::string_view s) {
-  std::vector<std::string> values;
+std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& values) {
+  std::size_t count = 0;
+  auto next = [&]() -> std::string& {
+    if (count == values.size()) values.emplace_back();
+    std::string& v = values[count++];
+    v.clear();
+    return v;
+  };
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n && Blank(s[i])) ++i;
   while (i < n) {
-    std::string value;
+    std::string& value = next();
     if (s[i] == '"') {
       ++i;
-      while (i < n) {
-        if (s[i] == '"') {
-          if (i + 1 < n && s[i + 1] == '"') {
-            value += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
+      for (;;) {
+        const std::size_t quote = s.find('"', i);
+        if (quote == std::string_view::npos) {  // no closing quote: to the end of the line
+          value.append(s.substr(i));
+          i = n;
           break;
         }
-        value += s[i++];
+        value.append(s.substr(i, quote - i));
+        if (quote + 1 < n && s[quote + 1] == '"') {  // "" stands for one quote
+          value += '"';
+          i = quote + 2;
+          continue;
+        }
+        i = quote + 1;
+        break;
       }
     } else {
       const std::size_t start = i;
       while (i < n && s[i] != ',' && !Blank(s[i])) ++i;
       value.assign(s.substr(start, i - start));
     }
-    values.push_back(std::move(value));
     while (i < n && Blank(s[i])) ++i;
     if (i < n && s[i] == ',') {
       ++i;
       while (i < n && Blank(s[i])) ++i;
-      if (i == n) values.emplace_back();
+      if (i == n) next();
     }
   }
+  return count;
+}
+
+std::vector<std::string> SplitCommaText(std::string_view s) {
+  std::vector<std::string> values;
+  values.resize(SplitCommaTextInto(s, values));
   return values;
 }
 
-std::string BlankParentheses(std::string_view text) {
-  std::string out(text);
+namespace {
+void BlankParenthesesInPlace(std::string& out) {
+  if (out.find_first_of("()") == std::string::npos) return;
   int depth = 0;
   for (char& c : out) {
     if (c == '(') {
@@ -73,6 +99,12 @@ std::string BlankParentheses(std::string_view text) {
       c = ' ';
     }
   }
+}
+}  // namespace
+
+std::string BlankParentheses(std::string_view text) {
+  std::string out(text);
+  BlankParenthesesInPlace(out);
   return out;
 }
 
@@ -108,16 +140,34 @@ void CountIsbnStats(std::string_view key, IsbnCounters& c) {
   }
 }
 
-std::optional<LibraryRecord> SplitLibraryCsvLine(std::string_view line, std::string& report) {
-  const std::string marked = ReplaceAllText(line, kRepeatSeparator, "||");
-  std::vector<std::string> values = SplitCommaText(marked);
-  if (values.size() != 6) {
-    const std::string count = std::to_string(values.size());
-    report = "old=" + count + " Count=" + count + " " + marked;
-    return std::nullopt;
+bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::string& report,
+                         std::vector<std::string>& values) {
+  const bool repeated = HasRepeatSeparator(line);
+  const std::string marked = repeated ? ReplaceAllText(line, kRepeatSeparator, "||") : std::string();
+  const std::string_view text = repeated ? std::string_view(marked) : line;
+  const std::size_t count = SplitCommaTextInto(text, values);
+  if (count != 6) {
+    report = "old=" + std::to_string(count) + " Count=" + std::to_string(count) + " ";
+    report += text;
+    return false;
   }
-  for (auto& v : values) v = ReplaceAllText(v, "||", kRepeatSeparator);
-  return LibraryRecord{values[0] + " " + values[1], values[2], values[3], values[4], BlankParentheses(values[5])};
+  if (repeated) {
+    for (std::size_t i = 0; i < 6; ++i) values[i] = ReplaceAllText(values[i], "||", kRepeatSeparator);
+  }
+  record.title.assign(values[0]).append(" ").append(values[1]);
+  record.author.swap(values[2]);
+  record.year.swap(values[3]);
+  record.pages.swap(values[4]);
+  record.isbnText.swap(values[5]);
+  BlankParenthesesInPlace(record.isbnText);
+  return true;
+}
+
+std::optional<LibraryRecord> SplitLibraryCsvLine(std::string_view line, std::string& report) {
+  LibraryRecord record;
+  std::vector<std::string> scratch;
+  if (!SplitLibraryCsvLine(line, record, report, scratch)) return std::nullopt;
+  return record;
 }
 
 std::string MySqlLoadRow(std::string_view key, std::string_view title, std::string_view author, std::string_view year,
@@ -152,30 +202,38 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
 
   std::uint64_t lines = 0, withoutTitle = 0;
   IsbnCounters counters;
-  std::string report, record;
+  // Buffers kept from line to line: millions of lines, no allocation each.
+  std::string report, record, line;
+  std::vector<std::string> scratch;
+  LibraryRecord parsed;
+  const LibraryRecord* const r = &parsed;
   std::string_view raw;
-  auto writeBase = [&](std::string_view keys, const LibraryRecord& r, std::string_view isbnText) {
+  auto writeBase = [&](std::string_view keys, const LibraryRecord& rec, std::string_view isbnText) {
     record.assign(keys);
-    for (std::string_view v : {std::string_view(r.title), std::string_view(r.author), std::string_view(r.year),
-                               std::string_view(r.pages), isbnText}) {
+    for (std::string_view v : {std::string_view(rec.title), std::string_view(rec.author), std::string_view(rec.year),
+                               std::string_view(rec.pages), isbnText}) {
       record += ';';
-      record += SemicolonsToSpaces(v);
+      const std::size_t at = record.size();
+      record += v;
+      if (v.find(';') != std::string_view::npos)
+        std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
     }
     record += "\r\n";
     out.Put(record);
   };
   while (reader.next(raw)) {
     ++lines;
-    const std::string line = Utf8ToCp1251(raw);
+    line.clear();
+    AppendUtf8AsCp1251(line, raw);
     // A line that does not split into six values is reported and left out: it has no values of
     // its own, and another line's must not be written in its name.
-    if (const auto r = SplitLibraryCsvLine(line, report); !r) {
+    if (!SplitLibraryCsvLine(line, parsed, report, scratch)) {
       log(report);
     } else if (Trim(r->title).empty()) {
       log("err Title - " + line);
       ++withoutTitle;
     } else if (!(Trim(r->isbnText).empty() && isbnOnly)) {
-      if (r->isbnText.find(';') == std::string::npos) {
+      if (r->isbnText.find(';') == std::string::npos) {  // one ISBN
         const std::string key = NormalizeIsbnBytes(r->isbnText);
         CountIsbnStats(key, counters);
         if (key.size() >= 6 || !isbnOnly) {

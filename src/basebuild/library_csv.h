@@ -16,6 +16,9 @@ class Engine;
 // A comma-separated list in which blanks separate too, with double-quoted values ("" inside
 // standing for one quote); a comma at the very end adds an empty value.
 std::vector<std::string> SplitCommaText(std::string_view text);
+// The same into `values`, whose strings are reused; returns how many values there are (the
+// vector may hold more, left over).
+std::size_t SplitCommaTextInto(std::string_view text, std::vector<std::string>& values);
 
 struct LibraryRecord {
   std::string title, author, year, pages, isbnText;
@@ -23,6 +26,9 @@ struct LibraryRecord {
 // Splits a converted line; nothing when it does not hold exactly six values, and then `report`
 // holds the line for the log.
 std::optional<LibraryRecord> SplitLibraryCsvLine(std::string_view line, std::string& report);
+// The same into `record`, with `scratch` reused between lines; false for a malformed line.
+bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::string& report,
+                         std::vector<std::string>& scratch);
 
 // Every character inside parentheses, and the parentheses, become spaces; the length stays.
 std::string BlankParentheses(std::string_view text);

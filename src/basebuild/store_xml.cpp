@@ -36,6 +36,18 @@ struct Offer {
   void clear() { author.clear(), name.clear(), year.clear(), isbn.clear(), pages.clear(); }
 };
 
+struct Tag {
+  std::string_view open, close;
+  std::string Offer::*value;
+};
+// In the order they are examined; the offer's start comes before them and its end after.
+constexpr Tag kTags[] = {{"<author>", "</author>", &Offer::author},
+                         {"<name>", "</name>", &Offer::name},
+                         {"<year>", "</year>", &Offer::year},
+                         {"<ISBN>", "</ISBN>", &Offer::isbn},
+                         {"<page_extent>", "</page_extent>", &Offer::pages}};
+constexpr std::size_t npos = std::string_view::npos;
+
 }  // namespace
 
 std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key, std::string_view name,
@@ -86,41 +98,53 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   Offer offer;
   std::string_view line;
   for (std::uint64_t n = 0; !engine.StopFlag && reader.next(line); ++n) {
-    if (line.find('<') != std::string_view::npos) {
-      const std::size_t start = line.find("<offer id=\"");
-      if (start != std::string_view::npos && line.find("type=\"book\"") != std::string_view::npos) offer.clear();
-      const std::pair<std::string_view, std::string*> tags[] = {
-          {"<author>", &offer.author}, {"<name>", &offer.name}, {"<year>", &offer.year},
-          {"<ISBN>", &offer.isbn},     {"<page_extent>", &offer.pages}};
-      static const std::string_view closes[] = {"</author>", "</name>", "</year>", "</ISBN>", "</page_extent>"};
-      for (std::size_t t = 0; t < std::size(tags); ++t) {
-        const std::size_t at = line.find(tags[t].first);
-        if (at != std::string_view::npos) TakeValue(line, at, tags[t].first, closes[t], *tags[t].second);
-      }
-      if (line.find("</offer>") != std::string_view::npos) {
-        const std::string year = CleanNameBytes(offer.year), name = CleanNameBytes(offer.name),
-                          author = CleanNameBytes(offer.author), isbnText = CleanNameBytes(offer.isbn),
-                          pages = CleanNameBytes(offer.pages);
-        std::string key = ReplaceAllText(ReplaceAllText(isbnText, "-", ""), " ", "");
-        const std::string_view trimmedKey = Trim(key);
-        auto put = [&] {
-          writeFailed |= !out.Put(FormatStoreRecord(toMySql, noBlankName, key, name, author, year, pages, isbnText));
-          ++written;
-        };
-        if (isbnOnly) {
-          if (!trimmedKey.empty() && trimmedKey != kBlankName) {
-            put();
-            ++withIsbn;
-            CountIsbnStats(trimmedKey, counters);
-          } else {
-            log(Cp1251ToUtf8("no ISBN - " + key + ";" + name + ";" + author + ";" + year + ";" + pages + ";" + isbnText));
-            ++withoutIsbn;
+    // One walk over the line's "<": each marker is recognised where it starts, and only the
+    // first place of each counts, as a search for it would find.
+    std::size_t offerAt = npos, tagAt[5] = {npos, npos, npos, npos, npos};
+    bool offerEnd = false;
+    for (std::size_t at = line.find('<'); at != npos; at = line.find('<', at + 1)) {
+      const std::string_view rest = line.substr(at);
+      if (rest.size() < 2) break;
+      switch (rest[1]) {  // the letter after "<" tells which marker it can be
+        case 'o':
+          if (offerAt == npos && rest.starts_with("<offer id=\"")) offerAt = at;
+          break;
+        case '/':
+          offerEnd = offerEnd || rest.starts_with("</offer>");
+          break;
+        default:
+          for (std::size_t t = 0; t < std::size(kTags); ++t) {
+            if (kTags[t].open[1] == rest[1] && tagAt[t] == npos && rest.starts_with(kTags[t].open)) tagAt[t] = at;
           }
-        } else {
-          put();
-        }
-        offer.clear();
       }
+    }
+    if (offerAt != npos && line.find("type=\"book\"") != npos) offer.clear();
+    for (std::size_t t = 0; t < std::size(kTags); ++t) {
+      if (tagAt[t] != npos) TakeValue(line, tagAt[t], kTags[t].open, kTags[t].close, offer.*kTags[t].value);
+    }
+    if (offerEnd) {
+      const std::string year = CleanNameBytes(offer.year), name = CleanNameBytes(offer.name),
+                        author = CleanNameBytes(offer.author), isbnText = CleanNameBytes(offer.isbn),
+                        pages = CleanNameBytes(offer.pages);
+      std::string key = ReplaceAllText(ReplaceAllText(isbnText, "-", ""), " ", "");
+      const std::string_view trimmedKey = Trim(key);
+      auto put = [&] {
+        writeFailed |= !out.Put(FormatStoreRecord(toMySql, noBlankName, key, name, author, year, pages, isbnText));
+        ++written;
+      };
+      if (isbnOnly) {
+        if (!trimmedKey.empty() && trimmedKey != kBlankName) {
+          put();
+          ++withIsbn;
+          CountIsbnStats(trimmedKey, counters);
+        } else {
+          log(Cp1251ToUtf8("no ISBN - " + key + ";" + name + ";" + author + ";" + year + ";" + pages + ";" + isbnText));
+          ++withoutIsbn;
+        }
+      } else {
+        put();
+      }
+      offer.clear();
     }
     if (n % 500 == 0) {
       hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));

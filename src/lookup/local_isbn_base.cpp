@@ -19,11 +19,6 @@ namespace {
 
 constexpr char kKha = '\xD5', kSmallKha = '\xF5';  // Х and х in Windows-1251
 
-std::string_view TrimControl(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // A key of up to 15 digits and X (either case) as one number: base 11 digits with the length in
 // the low four bits, so that equal keys, and only they, get equal codes.
@@ -114,15 +109,16 @@ const char* LineEnd(const char* begin, const char* end) {
 
 std::string NormalizeIsbn(std::string_view isbn) { return Cp1251ToUtf8(NormalizeIsbnBytes(Utf8ToCp1251(isbn))); }
 
+// Replacing every other character by a blank, trimming and removing the blanks leaves just the
+// digits, X/x and Kha in order, so that is what one pass keeps; a Kha then last becomes X.
 std::string NormalizeIsbnBytes(std::string_view bytes) {
-  std::string s(TrimControl(bytes));
-  for (char& c : s) {
-    if (!((c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha)) c = ' ';
+  std::string s;
+  s.reserve(bytes.size());
+  for (char c : bytes) {
+    if ((c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha) s.push_back(c);
   }
-  s = std::string(TrimControl(s));
   if (!s.empty() && s.back() == kSmallKha) s.back() = 'x';
   if (!s.empty() && s.back() == kKha) s.back() = 'X';
-  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
   return s;
 }
 

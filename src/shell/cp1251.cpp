@@ -1,6 +1,8 @@
 #include "shell/cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace ambrel {
 namespace {
@@ -66,6 +68,17 @@ const std::array<unsigned char, 0x10000>& ReverseTable() {
   return table;
 }
 
+// The same for the two-byte range (below U+0800), small enough to stay in the cache: all of
+// Cyrillic is there.
+const std::array<unsigned char, 0x800>& ReverseTable2() {
+  static const auto table = [] {
+    std::array<unsigned char, 0x800> t{};
+    for (std::size_t cp = 0x80; cp < t.size(); ++cp) t[cp] = ReverseTable()[cp];
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -104,30 +117,69 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {
-  std::string out;
-  out.reserve(utf8.size());
+bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
+  // Every character takes at least one byte in UTF-8 and exactly one here, so the output fits in
+  // the input's length; ASCII and two-byte sequences (all of Cyrillic) take the short way.
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* o = out.data() + start;
   bool exact = true;
   const auto& reverse = ReverseTable();
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t cp = 0;
-    const std::size_t n = DecodeOne(utf8, i, cp);
-    if (n == 0) {
-      out.push_back('?');
-      exact = false;
-      ++i;
+  const auto& reverse2 = ReverseTable2();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const e = p + utf8.size();
+  while (p < e) {
+    // Eight ASCII bytes at a time.
+    if (e - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        std::memcpy(o, p, 8);
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      *o++ = static_cast<char>(b);
+      ++p;
       continue;
     }
-    i += n;
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x10000 && reverse[cp] != 0) {
-      out.push_back(static_cast<char>(reverse[cp]));
+    if (b >= 0xC2 && b < 0xE0 && p + 1 < e && (p[1] & 0xC0) == 0x80) {
+      // A run of two-byte characters (a Cyrillic word) without going back to the ASCII test.
+      do {
+        const unsigned char c = reverse2[((p[0] & 0x1F) << 6) | (p[1] & 0x3F)];
+        *o++ = c ? static_cast<char>(c) : '?';
+        exact = exact && c != 0;
+        p += 2;
+      } while (p + 1 < e && p[0] >= 0xC2 && p[0] < 0xE0 && (p[1] & 0xC0) == 0x80);
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n =
+        DecodeOne(utf8, static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data())), cp);
+    if (n == 0) {
+      *o++ = '?';
+      exact = false;
+      ++p;
+      continue;
+    }
+    p += n;
+    if (cp < 0x10000 && reverse[cp] != 0) {
+      *o++ = static_cast<char>(reverse[cp]);
     } else {
-      out.push_back('?');
+      *o++ = '?';
       exact = false;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return exact;
+}
+
+std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {
+  std::string out;
+  const bool exact = AppendUtf8AsCp1251(out, utf8);
   if (lossless) *lossless = exact;
   return out;
 }

@@ -19,6 +19,9 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
 // whether every character made it through unchanged.
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
+// Utf8ToCp1251 appended to `out` (whose capacity is reused); returns whether it was lossless.
+bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
+
 // True when every character of the UTF-8 text has a Windows-1251 byte.
 bool FitsCp1251(std::string_view utf8);
 

@@ -1,11 +1,13 @@
 #include "shell/text_helpers.h"
 
+#include <array>
+
 #include "shell/cp1251.h"
 
 namespace ambrel {
 namespace {
 
-bool IsAllowedNameByte(unsigned char b) {
+bool IsAllowedNameByteSlow(unsigned char b) {
   if (b >= '0' && b <= '9') return true;
   if (b >= 'A' && b <= 'Z') return true;
   if (b >= 'a' && b <= 'z') return true;
@@ -16,6 +18,15 @@ bool IsAllowedNameByte(unsigned char b) {
       // Ё, ё and А..я of Windows-1251.
       return b == 168 || b == 184 || b >= 192;
   }
+}
+
+bool IsAllowedNameByte(unsigned char b) {
+  static const auto table = [] {
+    std::array<bool, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = IsAllowedNameByteSlow(static_cast<unsigned char>(i));
+    return t;
+  }();
+  return table[b];
 }
 
 // Trim of control characters and spaces at both ends, as the classic Trim does.

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "shell/line_reader.h"
+#include "shell/text_files.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  LineReader reader(path);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
+  test::TempDir dir;
+  const std::string path = dir.file("t.txt");
+  // Every mix of line ends, also across the eight-byte words of the counter.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(rng() % 40);
+    for (int i = 0; i < length; ++i) text += "ab\r\n"[rng() % 4];
+    test::WriteBytes(path, text);
+    const auto lines = ReadAll(path);
+    EXPECT_EQ(lines, SplitTextLines(text)) << testing::PrintToString(text);
+    EXPECT_EQ(CountLines(path), lines.size()) << testing::PrintToString(text);
+  }
+  // A line across the reader's blocks, and a CR LF split between two blocks.
+  const std::string longLine(3 << 20, 'x');
+  test::WriteBytes(path, "a\r\n" + longLine + "\r\n" + std::string((1 << 20) - 4, 'y') + "\r\nz");
+  const auto lines = ReadAll(path);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], longLine);
+  EXPECT_EQ(lines[3], "z");
+  EXPECT_EQ(CountLines(path), 4u);
+  EXPECT_THROW(LineReader(dir.file("missing")), FileError);
+}
+
+}  // namespace
+}  // namespace ambrel
