@@ -10,6 +10,30 @@
 
 namespace ambrel {
 
+namespace {
+
+// 0x80 in every byte of the word that equals the byte b, 0 elsewhere (exact, no false hits).
+inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char b) {
+  const std::uint64_t t = word ^ (0x0101010101010101ULL * b);
+  return ~(((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t | 0x7F7F7F7F7F7F7F7FULL);
+}
+
+// The first CR or LF in [p, end), or end; eight bytes at a time, as lines are short and a
+// library call per line would cost more than the scan.
+inline const char* FindLineEnd(const char* p, const char* end) {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t hits = BytesEqual(word, '\n') | BytesEqual(word, '\r');
+    if (hits) return p + __builtin_ctzll(hits) / 8;
+    p += 8;
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
 LineReader::LineReader(const std::string& path) : path_(path), buf_(std::size_t{1} << 20) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
@@ -27,7 +51,6 @@ bool LineReader::fill() {
   blockStart_ += pos_;
   have_ -= pos_;
   pos_ = 0;
-  nl_ = nullptr;
   if (have_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
   for (;;) {
     const ssize_t got = read(fd_, buf_.data() + have_, buf_.size() - have_);
@@ -47,15 +70,11 @@ bool LineReader::next(std::string_view& line, std::uint64_t& offset) {
     const char* const end = begin + have_;
     const char* p = begin + pos_;
     if (p < end) {
-      if (!nl_ || nl_ < p) {
-        nl_ = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!nl_) nl_ = end;
-      }
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(nl_ - p)));
-      const char* lineEnd = cr ? cr : nl_;
+      const char* lineEnd = FindLineEnd(p, end);
       // A line without its end in the block (or a CR whose LF may follow) waits for more.
-      if (eof_ || (lineEnd + 1 < end)) {
-        const char* next = cr && cr + 1 < nl_ ? cr + 1 : (nl_ < end ? nl_ + 1 : end);
+      if (eof_ || lineEnd + 1 < end) {
+        const char* next = lineEnd;
+        if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
         line = std::string_view(p, static_cast<std::size_t>(lineEnd - p));
         offset = blockStart_ + pos_;
         pos_ = static_cast<std::size_t>(next - begin);
@@ -67,16 +86,6 @@ bool LineReader::next(std::string_view& line, std::uint64_t& offset) {
     if (!fill() && pos_ >= have_) return false;
   }
 }
-
-namespace {
-
-// 0x80 in every byte of the word that equals the byte b, 0 elsewhere (exact, no false hits).
-inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char b) {
-  const std::uint64_t t = word ^ (0x0101010101010101ULL * b);
-  return ~(((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t | 0x7F7F7F7F7F7F7F7FULL);
-}
-
-}  // namespace
 
 // Lines end at LF, at CR LF and at a lone CR, so their number is the LFs plus the CRs that no LF
 // follows, plus one for a last line without an end. Counted eight bytes at a time: this is a

@@ -40,7 +40,6 @@ class LineReader {
   std::vector<char> buf_;
   std::size_t pos_ = 0, have_ = 0;
   std::uint64_t blockStart_ = 0;
-  const char* nl_ = nullptr;  // the next LF at or after pos_ in the block, or its end
   bool eof_ = false;
 };
 
