@@ -14,12 +14,6 @@ namespace {
 
 bool Blank(char c) { return c >= 1 && c <= 32; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 constexpr std::string_view kRepeatSeparator = "\";\"";  // a repeated subfield inside a value
 
 // Whether the line holds the separator; found from its rare ";", not from its common quotes.
@@ -121,11 +115,11 @@ std::string CutCsvValue(std::string_view text, std::size_t n) {
   for (char& c : s) {
     if (c == '"' || c == '\'') c = ' ';
   }
-  return ReplaceAllText(Trim(s), "  ", " ");
+  return ReplaceAllText(TrimControl(s), "  ", " ");
 }
 
 void CountIsbnStats(std::string_view key, IsbnCounters& c) {
-  key = Trim(key);
+  key = TrimControl(key);
   if (key.empty()) {
     ++c.absent;
     return;
@@ -229,10 +223,10 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
     // its own, and another line's must not be written in its name.
     if (!SplitLibraryCsvLine(line, parsed, report, scratch)) {
       log(report);
-    } else if (Trim(r->title).empty()) {
+    } else if (TrimControl(r->title).empty()) {
       log("err Title - " + line);
       ++withoutTitle;
-    } else if (!(Trim(r->isbnText).empty() && isbnOnly)) {
+    } else if (!(TrimControl(r->isbnText).empty() && isbnOnly)) {
       if (r->isbnText.find(';') == std::string::npos) {  // one ISBN
         const std::string key = NormalizeIsbnBytes(r->isbnText);
         CountIsbnStats(key, counters);
@@ -242,7 +236,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
           } else {
             writeBase(key, *r, r->isbnText);
           }
-        } else if (!Trim(key).empty()) {
+        } else if (!TrimControl(key).empty()) {
           log("err ISBN - " + key + " " + line);
         }
       } else {

@@ -15,12 +15,6 @@
 namespace ambrel {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The text between the first `open` and the first `close` after it, when both stand on the line.
 bool TakeValue(std::string_view line, std::size_t open, std::string_view openTag, std::string_view closeTag,
                std::string& value) {
@@ -127,7 +121,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
                         author = CleanNameBytes(offer.author), isbnText = CleanNameBytes(offer.isbn),
                         pages = CleanNameBytes(offer.pages);
       std::string key = ReplaceAllText(ReplaceAllText(isbnText, "-", ""), " ", "");
-      const std::string_view trimmedKey = Trim(key);
+      const std::string_view trimmedKey = TrimControl(key);
       auto put = [&] {
         writeFailed |= !out.Put(FormatStoreRecord(toMySql, noBlankName, key, name, author, year, pages, isbnText));
         ++written;

@@ -3,18 +3,13 @@
 #include <strings.h>
 
 #include "shell/engine.h"
+#include "shell/text_helpers.h"
 #include "shell/find_files.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 std::string WithoutLastLineBreak(std::string text) {
   if (text.ends_with("\r\n")) text.resize(text.size() - 2);
@@ -39,8 +34,8 @@ void RebuildFileList(Engine& engine) {
   const std::string& dir = s.text("EditDir");
   const std::string folder = dir + "/";
   std::vector<std::string> paths;
-  for (const std::string& mask : SplitMasks(Trim(s.text("EditExt")))) {
-    const std::string_view m = Trim(mask);
+  for (const std::string& mask : SplitMasks(TrimControl(s.text("EditExt")))) {
+    const std::string_view m = TrimControl(mask);
     FindFilesInFolder(folder, m, paths);
     if (s.checked("CheckBoxSubDir")) FindFilesInSubfolders(folder, m, paths);
   }

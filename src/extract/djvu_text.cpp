@@ -11,12 +11,6 @@ namespace {
 constexpr std::string_view kInfoScript = "Djvuinfo.bat";
 constexpr std::string_view kTextScript = "djvuToTxt.bat";
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 int GetPagesInOneFileDjvu(Engine& engine, const std::string& toolFolder, const std::string& bookPath, int limitSeconds) {
@@ -28,7 +22,7 @@ int GetPagesInOneFileDjvu(Engine& engine, const std::string& toolFolder, const s
       ShellQuote(ToolPath(toolFolder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
   if (!RunToolScript(engine, kInfoScript, line, limitSeconds)) return 0;
   if (!FileExists(info)) return 0;
-  const std::string text(TrimBlanks(LoadTextRetry(info)));
+  const std::string text(TrimControl(LoadTextRetry(info)));
   if (!IsAllDigits(text) || text.size() > 9) return 0;
   return std::stoi(text);
 }
@@ -53,14 +47,8 @@ bool TextLayerFromDjvu(Engine& engine, const std::string& bookPath, const std::s
   engine.hooks().processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   const std::string script = DjvuTextScript(bookPath, textPath, toolFolder, first, last, pages);
-  if (!RunToolScript(engine, kTextScript, script, limitSeconds)) {
-    engine.Log("Ошибка при извлечении текстового слоя  ");
-    return false;
-  }
-  if (!FileExists(textPath)) return false;
-  if (RepairToolOutput(textPath)) return true;
-  engine.Log("Ошибка при извлечении текстового слоя  ");
-  return false;
+  return RunForText(engine, kTextScript, script, limitSeconds, textPath, "Ошибка при извлечении текстового слоя  ") ==
+         ToolText::Ready;
 }
 
 }  // namespace ambrel

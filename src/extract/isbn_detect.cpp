@@ -44,12 +44,6 @@ constexpr char kCyrillicKha = '\xD5';  // Х in Windows-1251
 
 bool Accepted(char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9') || c == 'X' || c == kCyrillicKha; }
 
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // A segment (Windows-1251, upper-cased) cleaned into a candidate; empty when too short.
 std::string Candidate(std::string_view segment) {
   std::size_t n = 0;
@@ -58,7 +52,7 @@ std::string Candidate(std::string_view segment) {
   c = ReplaceAllText(c, "- ", "-");
   c = ReplaceAllText(c, " -", "-");
   c = ReplaceAllText(c, std::string("-") + kCyrillicKha, "-X");
-  c = std::string(TrimSpaces(c));
+  c = std::string(TrimControl(c));
   return c.size() < 9 ? std::string() : c;
 }
 

@@ -62,14 +62,8 @@ bool TextLayerFromPdf(Engine& engine, const std::string& bookPath, const std::st
                       int first, int last, int pages) {
   engine.hooks().processEvents();
   if (first == 0 && last == 0) {
-    if (!RunToolScript(engine, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds)) {
-      engine.Log("Ошибка при извлечении текстового слоя ");
-      return false;
-    }
-    if (!FileExists(textPath)) return false;
-    if (RepairToolOutput(textPath)) return true;
-    engine.Log("Ошибка при извлечении текстового слоя ");
-    return false;
+    return RunForText(engine, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds, textPath,
+                      "Ошибка при извлечении текстового слоя ") == ToolText::Ready;
   }
 
   const std::string temp = engine.programFile(kTempText);
@@ -79,15 +73,9 @@ bool TextLayerFromPdf(Engine& engine, const std::string& bookPath, const std::st
   // text of another book or of the other pass.
   auto pass = [&](int from, int to, std::string_view failure, bool appendAfterLineBreak) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    if (!RunToolScript(engine, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds)) {
-      engine.Log(failure);
+    if (RunForText(engine, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp, failure) !=
+        ToolText::Ready)
       return false;
-    }
-    if (!FileExists(temp)) return false;
-    if (!RepairToolOutput(temp)) {
-      engine.Log(failure);
-      return false;
-    }
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);
     return true;
   };

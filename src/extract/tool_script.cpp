@@ -36,6 +36,18 @@ bool RunToolScript(Engine& engine, std::string_view scriptName, const std::strin
   return RunScript(engine, script, limitSeconds);
 }
 
+ToolText RunForText(Engine& engine, std::string_view scriptName, const std::string& script, int limitSeconds,
+                    const std::string& textPath, std::string_view failureLine) {
+  if (!RunToolScript(engine, scriptName, script, limitSeconds)) {
+    engine.Log(failureLine);
+    return ToolText::Failed;
+  }
+  if (!FileExists(textPath)) return ToolText::Missing;
+  if (RepairToolOutput(textPath)) return ToolText::Ready;
+  engine.Log(failureLine);
+  return ToolText::Failed;
+}
+
 bool RepairToolOutput(const std::string& path) { return NulToSpaceFile(path) && RepairUtf8File(path); }
 
 }  // namespace ambrel

@@ -21,6 +21,16 @@ std::string ToolPath(const std::string& folder, std::string_view name);
 // with the time limit. The result is RunScript's; false when the script could not be written.
 bool RunToolScript(Engine& engine, std::string_view scriptName, const std::string& text, int limitSeconds);
 
+// What a tool run left of the text file it was to write.
+enum class ToolText {
+  Ready,    // the file is there and repaired
+  Missing,  // the run ended but left no file (nothing is logged)
+  Failed,   // the run failed or the file could not be repaired: `failureLine` was logged
+};
+// Runs the script and repairs the text file it writes.
+ToolText RunForText(Engine& engine, std::string_view scriptName, const std::string& script, int limitSeconds,
+                    const std::string& textPath, std::string_view failureLine);
+
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
 // the file could not be read.
 bool RepairToolOutput(const std::string& path);

@@ -17,12 +17,6 @@ bool Present(std::string_view value) {
          !(value.size() == kBlankName.size() && strncasecmp(value.data(), kBlankName.data(), value.size()) == 0);
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The title text with each value appended by `append` (as it is, or decoded from the base's
 // code page): the one place that knows which parts stand and how.
 template <class Append>
@@ -42,7 +36,7 @@ std::string BuildTitleText(std::string_view author, std::string_view title, std:
     text += "ISBN ";
     append(text, isbnText);
   }
-  return std::string(Trim(text));
+  return std::string(TrimControl(text));
 }
 
 }  // namespace
@@ -69,7 +63,7 @@ std::string MySqlTitleStatement(std::string_view key) {
 
 std::string GetNameBook(Engine& engine, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
-  if (Trim(key).size() <= 4) return {};
+  if (TrimControl(key).size() <= 4) return {};
   if (engine.settings().checked("CkBoxUseMySQL")) return engine.titleDatabase().GetNameBookMySQL(MySqlTitleStatement(key));
   const auto record = engine.localBase().FindBaseRecord(key);
   return record ? GetNameBookLocal(engine.localBase(), *record) : std::string();

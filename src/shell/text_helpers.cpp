@@ -29,15 +29,14 @@ bool IsAllowedNameByte(unsigned char b) {
   return table[b];
 }
 
-// Trim of control characters and spaces at both ends, as the classic Trim does.
-std::string_view TrimBytes(std::string_view s) {
+}  // namespace
+
+std::string_view TrimControl(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
-
-}  // namespace
 
 std::string ToOemText(std::string_view text) { return std::string(text); }
 
@@ -81,11 +80,11 @@ bool IsAllDigits(std::string_view text) {
 }
 
 std::string CleanNameBytes(std::string_view cp1251) {
-  std::string bytes(TrimBytes(cp1251));
+  std::string bytes(TrimControl(cp1251));
   for (char& c : bytes) {
     if (!IsAllowedNameByte(static_cast<unsigned char>(c))) c = ' ';
   }
-  if (TrimBytes(bytes).empty()) return std::string(kBlankName);
+  if (TrimControl(bytes).empty()) return std::string(kBlankName);
   return bytes;
 }
 
@@ -99,7 +98,7 @@ std::string CleanNameCompact(std::string_view text) {
     if (c == ' ' && !out.empty() && out.back() == ' ') continue;
     out.push_back(c);
   }
-  return std::string(TrimBytes(out));
+  return std::string(TrimControl(out));
 }
 
 }  // namespace ambrel

@@ -22,6 +22,9 @@ std::string RepeatChar(char32_t ch, int count);
 // The text with copies of `ch` put in front until it is `width` characters long; never cut.
 std::string PadLeftChar(char32_t ch, std::string_view text, int width);
 
+// The text without control characters and blanks at either end (bytes up to the blank).
+std::string_view TrimControl(std::string_view text);
+
 // Not empty and nothing but the digits 0 to 9.
 bool IsAllDigits(std::string_view text);
 
