@@ -440,6 +440,9 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
   on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
   on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
+  // Every Stop button sets the one stop flag, also those of the catalogue pages.
+  on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
+  on("Button2", &TFormAmbrel::ButtonStopClick);
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
           &TFormAmbrel::GroupBoxLBFilesClick);
   connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);

@@ -119,42 +119,34 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   // Every character takes at least one byte in UTF-8 and exactly one here, so the output fits in
-  // the input's length; ASCII and two-byte sequences (all of Cyrillic) take the short way.
+  // the input's length; ASCII and two-byte sequences (all of Cyrillic) take the short way, byte by
+  // byte (word-wise tricks do not pay on text where words and blanks alternate).
   const std::size_t start = out.size();
   out.resize(start + utf8.size());
   char* o = out.data() + start;
-  bool exact = true;
+  bool exact = true, missing = false;
   const auto& reverse = ReverseTable();
-  const auto& reverse2 = ReverseTable2();
+  const unsigned char* const reverse2 = ReverseTable2().data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const e = p + utf8.size();
   while (p < e) {
-    // Eight ASCII bytes at a time.
-    if (e - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        std::memcpy(o, p, 8);
-        o += 8;
-        p += 8;
-        continue;
-      }
-    }
     const unsigned char b = *p;
     if (b < 0x80) {
-      *o++ = static_cast<char>(b);
-      ++p;
+      // A run of ASCII in one tight loop.
+      do {
+        *o++ = static_cast<char>(*p++);
+      } while (p < e && *p < 0x80);
       continue;
     }
-    if (b >= 0xC2 && b < 0xE0 && p + 1 < e && (p[1] & 0xC0) == 0x80) {
-      // A run of two-byte characters (a Cyrillic word) without going back to the ASCII test.
-      do {
-        const unsigned char c = reverse2[((p[0] & 0x1F) << 6) | (p[1] & 0x3F)];
+    if (static_cast<unsigned>(b - 0xC2) < 0x1E && p + 1 < e) {  // a lead byte of two, C2..DF
+      const unsigned next = p[1];
+      if ((next & 0xC0) == 0x80) {
+        const unsigned char c = reverse2[(static_cast<unsigned>(b) << 6) + next - 0x3080];
         *o++ = c ? static_cast<char>(c) : '?';
-        exact = exact && c != 0;
+        missing |= c == 0;
         p += 2;
-      } while (p + 1 < e && p[0] >= 0xC2 && p[0] < 0xE0 && (p[1] & 0xC0) == 0x80);
-      continue;
+        continue;
+      }
     }
     char32_t cp = 0;
     const std::size_t n =
@@ -174,7 +166,7 @@ bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
     }
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return exact;
+  return exact && !missing;
 }
 
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {
