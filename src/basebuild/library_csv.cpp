@@ -16,59 +16,87 @@ bool Blank(char c) { return c >= 1 && c <= 32; }
 
 constexpr std::string_view kRepeatSeparator = "\";\"";  // a repeated subfield inside a value
 
-// Whether the line holds the separator; found from its rare ";", not from its common quotes.
-bool HasRepeatSeparator(std::string_view line) {
-  for (std::size_t at = 1; (at = line.find(';', at)) != std::string_view::npos; ++at) {
-    if (at + 1 < line.size() && line[at - 1] == '"' && line[at + 1] == '"') return true;
+// Where the separators of repeated subfields start, left to right without overlap (as a
+// replace-all would take them); found from their rare ";", not from the common quotes.
+void FindRepeatSeparators(std::string_view line, std::vector<std::size_t>& at) {
+  at.clear();
+  std::size_t from = 0;
+  for (std::size_t semi; (semi = line.find(';', from + 1)) != std::string_view::npos;) {
+    if (semi + 1 < line.size() && line[semi - 1] == '"' && line[semi + 1] == '"' && semi - 1 >= from) {
+      at.push_back(semi - 1);
+      from = semi + 2;
+    } else {
+      from = semi;
+    }
   }
-  return false;
 }
 
-}  // namespace
-
-std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& values) {
-  std::size_t count = 0;
-  auto next = [&]() -> std::string& {
-    if (count == values.size()) values.emplace_back();
-    std::string& v = values[count++];
-    v.clear();
-    return v;
+// The values of a comma list (see SplitCommaText) appended one after another to `buf` through
+// `append` (a copy, or a conversion from UTF-8); `spans` gets where each value stands. A
+// separator of repeated subfields (`";"` at a place in `literals`) is plain text, never a quote.
+// One pass, no string a value: this runs for every line of exports of millions of lines.
+template <class Append>
+std::size_t SplitValues(std::string_view s, const std::vector<std::size_t>& literals, Append append, std::string& buf,
+                        std::vector<std::pair<std::size_t, std::size_t>>& spans) {
+  buf.clear();
+  spans.clear();
+  auto literal = [&](std::size_t pos) {
+    return !literals.empty() && std::binary_search(literals.begin(), literals.end(), pos);
   };
-  std::size_t i = 0;
   const std::size_t n = s.size();
+  std::size_t i = 0;
   while (i < n && Blank(s[i])) ++i;
   while (i < n) {
-    std::string& value = next();
-    if (s[i] == '"') {
+    const std::size_t start = buf.size();
+    if (s[i] == '"' && !literal(i)) {
       ++i;
       for (;;) {
         const std::size_t quote = s.find('"', i);
         if (quote == std::string_view::npos) {  // no closing quote: to the end of the line
-          value.append(s.substr(i));
+          append(buf, s.substr(i));
           i = n;
           break;
         }
-        value.append(s.substr(i, quote - i));
-        if (quote + 1 < n && s[quote + 1] == '"') {  // "" stands for one quote
-          value += '"';
+        append(buf, s.substr(i, quote - i));
+        if (literal(quote)) {
+          append(buf, s.substr(quote, 3));
+          i = quote + 3;
+        } else if (quote + 1 < n && s[quote + 1] == '"' && !literal(quote + 1)) {  // "" is one quote
+          buf += '"';
           i = quote + 2;
-          continue;
+        } else {
+          i = quote + 1;
+          break;
         }
-        i = quote + 1;
-        break;
       }
     } else {
-      const std::size_t start = i;
-      while (i < n && s[i] != ',' && !Blank(s[i])) ++i;
-      value.assign(s.substr(start, i - start));
+      std::size_t j = i;
+      while (j < n && s[j] != ',' && !Blank(s[j])) ++j;
+      append(buf, s.substr(i, j - i));
+      i = j;
     }
+    spans.emplace_back(start, buf.size() - start);
     while (i < n && Blank(s[i])) ++i;
     if (i < n && s[i] == ',') {
       ++i;
       while (i < n && Blank(s[i])) ++i;
-      if (i == n) next();
+      if (i == n) spans.emplace_back(buf.size(), 0);
     }
   }
+  return spans.size();
+}
+
+void CopyAppend(std::string& buf, std::string_view chunk) { buf += chunk; }
+void ConvertAppend(std::string& buf, std::string_view chunk) { AppendUtf8AsCp1251(buf, chunk); }
+
+}  // namespace
+
+std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& values) {
+  std::string buf;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const std::size_t count = SplitValues(s, {}, CopyAppend, buf, spans);
+  if (values.size() < count) values.resize(count);
+  for (std::size_t k = 0; k < count; ++k) values[k].assign(buf, spans[k].first, spans[k].second);
   return count;
 }
 
@@ -136,18 +164,18 @@ void CountIsbnStats(std::string_view key, IsbnCounters& c) {
 
 bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::string& report,
                          std::vector<std::string>& values) {
-  const bool repeated = HasRepeatSeparator(line);
-  const std::string marked = repeated ? ReplaceAllText(line, kRepeatSeparator, "||") : std::string();
-  const std::string_view text = repeated ? std::string_view(marked) : line;
-  const std::size_t count = SplitCommaTextInto(text, values);
+  std::vector<std::size_t> literals;
+  FindRepeatSeparators(line, literals);
+  std::string buf;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const std::size_t count = SplitValues(line, literals, CopyAppend, buf, spans);
   if (count != 6) {
-    report = "old=" + std::to_string(count) + " Count=" + std::to_string(count) + " ";
-    report += text;
+    report = "old=" + std::to_string(count) + " Count=" + std::to_string(count) + " " +
+             ReplaceAllText(line, kRepeatSeparator, "||");
     return false;
   }
-  if (repeated) {
-    for (std::size_t i = 0; i < 6; ++i) values[i] = ReplaceAllText(values[i], "||", kRepeatSeparator);
-  }
+  values.resize(6);
+  for (std::size_t k = 0; k < 6; ++k) values[k].assign(buf, spans[k].first, spans[k].second);
   record.title.assign(values[0]).append(" ").append(values[1]);
   record.author.swap(values[2]);
   record.year.swap(values[3]);
@@ -196,63 +224,77 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
 
   std::uint64_t lines = 0, withoutTitle = 0;
   IsbnCounters counters;
-  // Buffers kept from line to line: millions of lines, no allocation each.
-  std::string report, record, line;
-  std::vector<std::string> scratch;
-  LibraryRecord parsed;
-  const LibraryRecord* const r = &parsed;
+  // Buffers kept from line to line: millions of lines, no allocation each. A line is split and
+  // converted from UTF-8 in one pass, its six values standing one after another in `values`.
+  std::string values, isbnText, key, record;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<std::size_t> literals;
   std::string_view raw;
-  auto writeBase = [&](std::string_view keys, const LibraryRecord& rec, std::string_view isbnText) {
+  auto value = [&](std::size_t k) { return std::string_view(values).substr(spans[k].first, spans[k].second); };
+  auto appendField = [&](std::string_view v) {
+    record += ';';
+    const std::size_t at = record.size();
+    record += v;
+    if (v.find(';') != std::string_view::npos) std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
+  };
+  auto writeBase = [&](std::string_view keys, std::string_view isbn) {
     record.assign(keys);
-    for (std::string_view v : {std::string_view(rec.title), std::string_view(rec.author), std::string_view(rec.year),
-                               std::string_view(rec.pages), isbnText}) {
-      record += ';';
-      const std::size_t at = record.size();
-      record += v;
-      if (v.find(';') != std::string_view::npos)
-        std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
-    }
+    record += ';';
+    const std::size_t at = record.size();
+    record += value(0);
+    record += ' ';
+    record += value(1);
+    std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
+    appendField(value(2));
+    appendField(value(3));
+    appendField(value(4));
+    appendField(isbn);
     record += "\r\n";
     out.Put(record);
   };
+  auto title = [&] { return std::string(value(0)) + " " + std::string(value(1)); };
   while (reader.next(raw)) {
     ++lines;
-    line.clear();
-    AppendUtf8AsCp1251(line, raw);
+    FindRepeatSeparators(raw, literals);
     // A line that does not split into six values is reported and left out: it has no values of
     // its own, and another line's must not be written in its name.
-    if (!SplitLibraryCsvLine(line, parsed, report, scratch)) {
-      log(report);
-    } else if (TrimControl(r->title).empty()) {
-      log("err Title - " + line);
+    if (SplitValues(raw, literals, ConvertAppend, values, spans) != 6) {
+      const std::string count = std::to_string(spans.size());
+      log("old=" + count + " Count=" + count + " " + ReplaceAllText(Utf8ToCp1251(raw), kRepeatSeparator, "||"));
+    } else if (TrimControl(value(0)).empty() && TrimControl(value(1)).empty()) {
+      log("err Title - " + Utf8ToCp1251(raw));
       ++withoutTitle;
-    } else if (!(TrimControl(r->isbnText).empty() && isbnOnly)) {
-      if (r->isbnText.find(';') == std::string::npos) {  // one ISBN
-        const std::string key = NormalizeIsbnBytes(r->isbnText);
+    } else {
+      isbnText.assign(value(5));
+      BlankParenthesesInPlace(isbnText);
+      if (TrimControl(isbnText).empty() && isbnOnly) {
+        // left out without a word
+      } else if (isbnText.find(';') == std::string::npos) {  // one ISBN
+        key = NormalizeIsbnBytes(isbnText);
         CountIsbnStats(key, counters);
         if (key.size() >= 6 || !isbnOnly) {
           if (toMySql) {
-            out.Put(MySqlLoadRow(key, r->title, r->author, r->year, r->pages, r->isbnText));
+            out.Put(MySqlLoadRow(key, title(), value(2), value(3), value(4), isbnText));
           } else {
-            writeBase(key, *r, r->isbnText);
+            writeBase(key, isbnText);
           }
         } else if (!TrimControl(key).empty()) {
-          log("err ISBN - " + key + " " + line);
+          log("err ISBN - " + key + " " + Utf8ToCp1251(raw));
         }
       } else {
-        const std::string isbns = ReplaceAllText(r->isbnText, kRepeatSeparator, ",");
+        const std::string isbns = ReplaceAllText(isbnText, kRepeatSeparator, ",");
         std::vector<std::string> keys;
         for (const std::string& item : SplitCommaText(isbns)) {
           keys.push_back(NormalizeIsbnBytes(item));
           CountIsbnStats(keys.back(), counters);
         }
-        const std::string isbnText = ReplaceAllText(isbns, "  ", " ");
+        const std::string halved = ReplaceAllText(isbns, "  ", " ");
         if (toMySql) {
-          for (const std::string& key : keys) out.Put(MySqlLoadRow(key, r->title, r->author, r->year, r->pages, isbnText));
+          for (const std::string& k : keys) out.Put(MySqlLoadRow(k, title(), value(2), value(3), value(4), halved));
         } else {
           std::string list;
-          for (const std::string& key : keys) list += (list.empty() ? "" : ",") + key;
-          writeBase(list, *r, isbnText);
+          for (const std::string& k : keys) list += (list.empty() ? "" : ",") + k;
+          writeBase(list, halved);
         }
       }
     }
