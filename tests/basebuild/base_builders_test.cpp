@@ -83,6 +83,9 @@ TEST(LibraryCsvHelpers, ValuesParenthesesAndCuts) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->title, "T sub");
   EXPECT_EQ(r->isbnText, "5-02    \";\"978");
+  const auto bars = SplitLibraryCsvLine(R"y("a||b";"c","","A","","","x")y", report);
+  ASSERT_TRUE(bars.has_value());
+  EXPECT_EQ(bars->title, "a||b\";\"c ") << "the separator is text; a '||' of the data stays as it is";
 }
 
 class Builders : public ::testing::Test {
