@@ -1,8 +1,8 @@
 #include "basebuild/library_csv.h"
 
-#include "basebuild/sbuf_out.h"
-
 #include <algorithm>
+
+#include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -231,24 +231,23 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   std::vector<std::size_t> literals;
   std::string_view raw;
   auto value = [&](std::size_t k) { return std::string_view(values).substr(spans[k].first, spans[k].second); };
-  auto appendField = [&](std::string_view v) {
-    record += ';';
+  // A value of a base record: its ";" become blanks, so it cannot split the record.
+  auto appendClean = [&](std::string_view v) {
     const std::size_t at = record.size();
     record += v;
-    if (v.find(';') != std::string_view::npos) std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
+    if (v.find(';') != std::string_view::npos)
+      std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
   };
   auto writeBase = [&](std::string_view keys, std::string_view isbn) {
     record.assign(keys);
     record += ';';
-    const std::size_t at = record.size();
-    record += value(0);
+    appendClean(value(0));  // the title: 245$a and 245$b joined by a blank
     record += ' ';
-    record += value(1);
-    std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
-    appendField(value(2));
-    appendField(value(3));
-    appendField(value(4));
-    appendField(isbn);
+    appendClean(value(1));
+    for (std::string_view v : {value(2), value(3), value(4), isbn}) {
+      record += ';';
+      appendClean(v);
+    }
     record += "\r\n";
     out.Put(record);
   };
