@@ -113,13 +113,21 @@ std::string NormalizeIsbn(std::string_view isbn) { return Cp1251ToUtf8(Normalize
 // digits, X/x and Kha in order, so that is what one pass keeps; a Kha then last becomes X.
 std::string NormalizeIsbnBytes(std::string_view bytes) {
   std::string s;
-  s.reserve(bytes.size());
+  NormalizeIsbnInto(bytes, s);
+  return s;
+}
+
+void NormalizeIsbnInto(std::string_view bytes, std::string& s) {
+  s.resize(bytes.size());
+  char* const begin = s.data();
+  char* o = begin;
   for (char c : bytes) {
-    if ((c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha) s.push_back(c);
+    *o = c;
+    o += (c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha;
   }
+  s.resize(static_cast<std::size_t>(o - begin));
   if (!s.empty() && s.back() == kSmallKha) s.back() = 'x';
   if (!s.empty() && s.back() == kKha) s.back() = 'X';
-  return s;
 }
 
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list) {

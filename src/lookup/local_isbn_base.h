@@ -24,6 +24,8 @@ class UiHooks;
 std::string NormalizeIsbn(std::string_view isbn);
 // The same on Windows-1251 bytes, giving Windows-1251 bytes.
 std::string NormalizeIsbnBytes(std::string_view cp1251);
+// The same into `key`, whose buffer is reused.
+void NormalizeIsbnInto(std::string_view cp1251, std::string& key);
 
 // The pieces of a text between commas; a trailing comma gives no empty last piece.
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list);

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ambrel {
 namespace {
 
@@ -68,16 +72,135 @@ const std::array<unsigned char, 0x10000>& ReverseTable() {
   return table;
 }
 
-// The same for the two-byte range (below U+0800), small enough to stay in the cache: all of
-// Cyrillic is there.
-const std::array<unsigned char, 0x800>& ReverseTable2() {
-  static const auto table = [] {
-    std::array<unsigned char, 0x800> t{};
-    for (std::size_t cp = 0x80; cp < t.size(); ++cp) t[cp] = ReverseTable()[cp];
-    return t;
-  }();
-  return table;
+constexpr std::array<unsigned char, 0x800> MakeTwoByteTable() {
+  std::array<unsigned char, 0x800> t{};
+  for (std::size_t i = 0; i < kHigh.size(); ++i) {
+    if (kHigh[i] < t.size()) t[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+  }
+  return t;
 }
+
+}  // namespace
+
+namespace {
+
+// The Windows-1251 byte of every code point below U+0800 (0 where there is none): all of
+// Cyrillic is there, in two-byte UTF-8 sequences.
+constexpr std::array<unsigned char, 0x800> kOfTwoByte = MakeTwoByteTable();
+
+// Converts the character at p (p < e) to one byte at o: "?" when Windows-1251 lacks it, and
+// for each byte that starts no valid sequence. Returns where the next character starts.
+inline const unsigned char* ConvertOne(const unsigned char* p, const unsigned char* e, char*& o, bool& exact) {
+  const unsigned b = *p;
+  if (b < 0x80) {
+    *o++ = static_cast<char>(b);
+    return p + 1;
+  }
+  if (b - 0xC2u < 0x1Eu && p + 1 < e && (p[1] & 0xC0u) == 0x80u) {  // two bytes, lead C2..DF
+    const unsigned char c = kOfTwoByte[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+    exact &= c != 0;
+    *o++ = c ? static_cast<char>(c) : '?';
+    return p + 2;
+  }
+  const std::string_view rest(reinterpret_cast<const char*>(p), static_cast<std::size_t>(e - p));
+  char32_t cp = 0;
+  const std::size_t n = DecodeOne(rest, 0, cp);
+  const unsigned char c = n != 0 && cp < 0x10000 ? ReverseTable()[cp] : 0;
+  exact &= c != 0;
+  *o++ = c ? static_cast<char>(c) : '?';
+  return p + (n == 0 ? 1 : n);
+}
+
+char* ConvertScalar(const unsigned char* p, const unsigned char* e, char* o, bool& exact) {
+  while (p < e) p = ConvertOne(p, e, o, exact);
+  return o;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time with SSSE3 (nearly every x86-64 processor has it; the others take the
+// scalar way): a block of ASCII is copied whole; a block of ASCII and the usual Cyrillic letters
+// (А..я, Ё, ё: two bytes D0/D1 and one of 80..BF) is converted in registers, the lead bytes
+// squeezed out with a shuffle; any other block goes character by character. Every store stays
+// within the 16 bytes read, so the output needs no more room than the input.
+
+// For each set of bytes to keep out of eight: the shuffle that gathers them to the front, and
+// how many there are.
+struct KeepTables {
+  unsigned char shuffle[256][8];
+  unsigned char count[256];
+};
+constexpr KeepTables MakeKeepTables() {
+  KeepTables t{};
+  for (unsigned keep = 0; keep < 256; ++keep) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (keep & (1u << i)) t.shuffle[keep][n++] = static_cast<unsigned char>(i);
+    }
+    for (unsigned i = n; i < 8; ++i) t.shuffle[keep][i] = 0x80;  // zero, overwritten later
+    t.count[keep] = static_cast<unsigned char>(n);
+  }
+  return t;
+}
+constexpr KeepTables kKeep = MakeKeepTables();
+
+__attribute__((target("ssse3"))) char* ConvertSsse3(const unsigned char* p, const unsigned char* e, char* o,
+                                                    bool& exact) {
+  auto set = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  const __m128i leadBits = set(0xFE), lead = set(0xD0), contBits = set(0xC0), cont = set(0x80);
+  const __m128i one = set(0x01), low6 = set(0x3F), sixth = set(0x40);
+  const __m128i below = set(0x0F), above = set(0x50), yo = set(0x01), smallYo = set(0x51);
+  const __m128i toCp1251 = set(0xB0), yoByte = set(0xA8), smallYoByte = set(0xB8);
+  while (e - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      o += 16;
+      p += 16;
+      continue;
+    }
+    unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadBits), lead)));
+    const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(v, contBits), cont);
+    const unsigned conts = static_cast<unsigned>(_mm_movemask_epi8(isCont));
+    unsigned take = 16;
+    if (leads & 0x8000u) {  // a pair cut by the block's end: the next block starts with it
+      leads &= 0x7FFFu;
+      high &= 0x7FFFu;
+      take = 15;
+    }
+    if ((leads | conts) == high && conts == (leads << 1)) {
+      // Where a continuation byte stands: its letter's place in U+0400..U+047F.
+      const __m128i leadLow = _mm_cmpeq_epi8(_mm_and_si128(_mm_slli_si128(v, 1), one), one);
+      const __m128i index = _mm_or_si128(_mm_and_si128(leadLow, sixth), _mm_and_si128(v, low6));
+      const __m128i isYo = _mm_cmpeq_epi8(index, yo), isSmallYo = _mm_cmpeq_epi8(index, smallYo);
+      const __m128i usual = _mm_and_si128(_mm_cmpgt_epi8(index, below), _mm_cmpgt_epi8(above, index));
+      const unsigned known = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(usual, _mm_or_si128(isYo, isSmallYo))));
+      if ((known & conts) == conts) {
+        // А..я are U+0410..U+044F, 0xC0..0xFF here; Ё and ё stand apart.
+        __m128i letter = _mm_and_si128(usual, _mm_add_epi8(index, toCp1251));
+        letter = _mm_or_si128(letter, _mm_or_si128(_mm_and_si128(isYo, yoByte), _mm_and_si128(isSmallYo, smallYoByte)));
+        const __m128i bytes = _mm_or_si128(_mm_and_si128(isCont, letter), _mm_andnot_si128(isCont, v));
+        const unsigned keep = ~leads & ((1u << take) - 1);
+        const unsigned keepLow = keep & 0xFFu, keepHigh = keep >> 8;
+        auto shuffle = [](unsigned k) {
+          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeep.shuffle[k]));
+        };
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, shuffle(keepLow)));
+        o += kKeep.count[keepLow];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_srli_si128(bytes, 8), shuffle(keepHigh)));
+        o += kKeep.count[keepHigh];
+        p += take;
+        continue;
+      }
+    }
+    // Anything else, character by character to the end of the block (a character may run over).
+    for (const unsigned char* const end = p + 16; p < end;) p = ConvertOne(p, e, o, exact);
+  }
+  return ConvertScalar(p, e, o, exact);
+}
+
+const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
 
 }  // namespace
 
@@ -119,54 +242,19 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   // Every character takes at least one byte in UTF-8 and exactly one here, so the output fits in
-  // the input's length; ASCII and two-byte sequences (all of Cyrillic) take the short way, byte by
-  // byte (word-wise tricks do not pay on text where words and blanks alternate).
+  // the input's length.
   const std::size_t start = out.size();
   out.resize(start + utf8.size());
-  char* o = out.data() + start;
-  bool exact = true, missing = false;
-  const auto& reverse = ReverseTable();
-  const unsigned char* const reverse2 = ReverseTable2().data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const e = p + utf8.size();
-  while (p < e) {
-    const unsigned char b = *p;
-    if (b < 0x80) {
-      // A run of ASCII in one tight loop.
-      do {
-        *o++ = static_cast<char>(*p++);
-      } while (p < e && *p < 0x80);
-      continue;
-    }
-    if (static_cast<unsigned>(b - 0xC2) < 0x1E && p + 1 < e) {  // a lead byte of two, C2..DF
-      const unsigned next = p[1];
-      if ((next & 0xC0) == 0x80) {
-        const unsigned char c = reverse2[(static_cast<unsigned>(b) << 6) + next - 0x3080];
-        *o++ = c ? static_cast<char>(c) : '?';
-        missing |= c == 0;
-        p += 2;
-        continue;
-      }
-    }
-    char32_t cp = 0;
-    const std::size_t n =
-        DecodeOne(utf8, static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data())), cp);
-    if (n == 0) {
-      *o++ = '?';
-      exact = false;
-      ++p;
-      continue;
-    }
-    p += n;
-    if (cp < 0x10000 && reverse[cp] != 0) {
-      *o++ = static_cast<char>(reverse[cp]);
-    } else {
-      *o++ = '?';
-      exact = false;
-    }
-  }
+  bool exact = true;
+#if defined(__x86_64__)
+  char* const o = kHaveSsse3 ? ConvertSsse3(p, e, out.data() + start, exact) : ConvertScalar(p, e, out.data() + start, exact);
+#else
+  char* const o = ConvertScalar(p, e, out.data() + start, exact);
+#endif
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return exact && !missing;
+  return exact;
 }
 
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {

@@ -3,34 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "shell/byte_scan.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 
 namespace {
 
-// 0x80 in every byte of the word that equals the byte b, 0 elsewhere (exact, no false hits).
-inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char b) {
-  const std::uint64_t t = word ^ (0x0101010101010101ULL * b);
-  return ~(((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t | 0x7F7F7F7F7F7F7F7FULL);
-}
-
-// The first CR or LF in [p, end), or end; eight bytes at a time, as lines are short and a
-// library call per line would cost more than the scan.
-inline const char* FindLineEnd(const char* p, const char* end) {
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t hits = BytesEqual(word, '\n') | BytesEqual(word, '\r');
-    if (hits) return p + __builtin_ctzll(hits) / 8;
-    p += 8;
-  }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
+// The first CR or LF in [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* end) { return FindEitherByte(p, end, '\n', '\r'); }
 
 }  // namespace
 
@@ -87,16 +72,115 @@ bool LineReader::next(std::string_view& line, std::uint64_t& offset) {
   }
 }
 
+bool LineSplitter::next(std::string_view& line) {
+  if (p_ >= end_) return false;
+  const char* lineEnd = FindLineEnd(p_, end_);
+  line = std::string_view(p_, static_cast<std::size_t>(lineEnd - p_));
+  if (lineEnd < end_) lineEnd += (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') ? 2 : 1;
+  p_ = lineEnd;
+  return true;
+}
+
+LineBlockReader::LineBlockReader(const std::string& path, std::size_t blockSize)
+    : path_(path), blockSize_(blockSize) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+LineBlockReader::~LineBlockReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void TextBlock::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  capacity = std::max(capacity, capacity_ * 2);
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
+bool LineBlockReader::next(TextBlock& block) {
+  block.reserve(carry_.size() + blockSize_);
+  if (!carry_.empty()) std::memcpy(block.data_.get(), carry_.data(), carry_.size());
+  block.size_ = carry_.size();
+  carry_.clear();
+  std::size_t want = blockSize_;
+  for (;;) {
+    // Read until the block has `want` more bytes or the file ends.
+    block.reserve(block.size_ + want);
+    while (!eof_ && want > 0) {
+      const ssize_t got = read(fd_, block.data_.get() + block.size_, want);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileError("Не удалось прочитать файл " + path_ + " (" + std::strerror(errno) + ")");
+      }
+      if (got == 0) eof_ = true;
+      block.size_ += static_cast<std::size_t>(got);
+      want -= static_cast<std::size_t>(got);
+    }
+    if (eof_) return block.size_ > 0;
+    // The block ends after its last LF; without one, after its last CR that is not its last
+    // byte (an LF may follow that one). The rest starts the next block.
+    const std::string_view text = block.text();
+    std::size_t cut = text.rfind('\n');
+    if (cut == std::string_view::npos && text.size() > 1) cut = text.rfind('\r', text.size() - 2);
+    if (cut != std::string_view::npos) {
+      carry_.assign(text.substr(cut + 1));
+      block.size_ = cut + 1;
+      return true;
+    }
+    want = block.size_;  // one line longer than the block so far: read as much again
+  }
+}
+
+namespace {
+
+// LFs plus CRs less CR LF pairs among the n bytes at p (a pair needs both bytes there).
+std::uint64_t CountLineEnds(const char* p, std::size_t n) {
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, each lane counting up to 255 steps before it is summed.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  while (i + 17 <= n) {
+    __m128i lanes = zero;
+    for (int steps = 0; steps < 255 && i + 17 <= n; ++steps, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, lf), isCr);    // -1 for each LF or CR
+      const __m128i pairs = _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf));  // -1 for each CR of a CR LF
+      lanes = _mm_add_epi8(_mm_sub_epi8(lanes, ends), pairs);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n') {
+      ++count;
+    } else if (p[i] == '\r') {
+      count += i + 1 < n && p[i + 1] == '\n' ? 0 : 1;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 // Lines end at LF, at CR LF and at a lone CR, so their number is the LFs plus the CRs that no LF
-// follows, plus one for a last line without an end. Counted eight bytes at a time: this is a
-// pass over the whole file that must cost about what `wc -l` costs.
+// follows, plus one for a last line without an end. This is a pass over the whole file that must
+// cost about what `wc -l` costs.
 std::uint64_t CountLines(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::vector<char> buf(std::size_t{1} << 20);
-  std::uint64_t lf = 0, loneCr = 0;
+  std::uint64_t ends = 0;
   char last = '\n';  // the last byte so far; a file without bytes has no line
-  bool pendingCr = false;  // the previous block ended with a CR
   for (;;) {
     const ssize_t got = read(fd, buf.data(), buf.size());
     if (got < 0) {
@@ -107,34 +191,13 @@ std::uint64_t CountLines(const std::string& path) {
     }
     if (got == 0) break;
     const std::size_t n = static_cast<std::size_t>(got);
-    const char* p = buf.data();
-    if (pendingCr && p[0] != '\n') ++loneCr;
-    std::size_t i = 0;
-    std::uint64_t carryCr = 0;  // a CR in the top byte of the previous word
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      const std::uint64_t lfs = BytesEqual(word, '\n'), crs = BytesEqual(word, '\r');
-      lf += static_cast<std::uint64_t>(__builtin_popcountll(lfs));
-      // A CR is lone unless the next byte is an LF: the LF mask moved down one byte says so.
-      const std::uint64_t crlf = crs & (lfs >> 8);
-      loneCr += static_cast<std::uint64_t>(__builtin_popcountll(crs & ~crlf & 0x0080808080808080ULL));
-      if (carryCr && !(lfs & 0x80)) ++loneCr;
-      carryCr = crs & 0x8000000000000000ULL;
-    }
-    // The CR of the last word's top byte (if any) and the tail, byte by byte.
-    bool prevCr = carryCr != 0;
-    for (; i < n; ++i) {
-      if (prevCr && p[i] != '\n') ++loneCr;
-      lf += p[i] == '\n';
-      prevCr = p[i] == '\r';
-    }
-    pendingCr = prevCr;
-    last = p[n - 1];
+    // A CR that ended the previous block and an LF that starts this one are one line end.
+    if (last == '\r' && buf[0] == '\n') --ends;
+    ends += CountLineEnds(buf.data(), n);
+    last = buf[n - 1];
   }
   close(fd);
-  if (pendingCr) ++loneCr;
-  return lf + loneCr + (last != '\n' && last != '\r' ? 1 : 0);
+  return ends + (last != '\n' && last != '\r' ? 1 : 0);
 }
 
 }  // namespace ambrel

@@ -4,6 +4,7 @@
 // file, one block in memory, whatever the file's size.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,53 @@ class LineReader {
   std::vector<char> buf_;
   std::size_t pos_ = 0, have_ = 0;
   std::uint64_t blockStart_ = 0;
+  bool eof_ = false;
+};
+
+// The lines of a text in memory by the same rule, its end standing for the end of a file.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  bool next(std::string_view& line);
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
+// Text read from a file into a buffer of its own, which is kept when the block is filled anew.
+class TextBlock {
+ public:
+  std::string_view text() const { return {data_.get(), size_}; }
+
+ private:
+  friend class LineBlockReader;
+  void reserve(std::size_t capacity);  // keeps the text
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Reads a file in blocks of whole lines (by the same rule; a line longer than a block makes the
+// block longer), each into a block of its own, so that other threads can work on the blocks
+// while the next is read. A block's lines are taken with LineSplitter.
+class LineBlockReader {
+ public:
+  // Throws FileError when the file cannot be opened.
+  explicit LineBlockReader(const std::string& path, std::size_t blockSize = std::size_t{1} << 20);
+  ~LineBlockReader();
+  LineBlockReader(const LineBlockReader&) = delete;
+  LineBlockReader& operator=(const LineBlockReader&) = delete;
+
+  // The next block into `block` (what it held is replaced); false at the end. Throws FileError
+  // on a read error.
+  bool next(TextBlock& block);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::size_t blockSize_;
+  std::string carry_;  // the start of a line that the previous read cut
   bool eof_ = false;
 };
 

@@ -7,7 +7,7 @@
 namespace ambrel {
 namespace {
 
-bool IsAllowedNameByteSlow(unsigned char b) {
+constexpr bool IsAllowedNameByte(unsigned char b) {
   if (b >= '0' && b <= '9') return true;
   if (b >= 'A' && b <= 'Z') return true;
   if (b >= 'a' && b <= 'z') return true;
@@ -20,14 +20,12 @@ bool IsAllowedNameByteSlow(unsigned char b) {
   }
 }
 
-bool IsAllowedNameByte(unsigned char b) {
-  static const auto table = [] {
-    std::array<bool, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = IsAllowedNameByteSlow(static_cast<unsigned char>(i));
-    return t;
-  }();
-  return table[b];
-}
+// What each byte becomes in a name: itself when allowed, a space otherwise.
+constexpr std::array<char, 256> kNameByte = [] {
+  std::array<char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = IsAllowedNameByte(static_cast<unsigned char>(i)) ? static_cast<char>(i) : ' ';
+  return t;
+}();
 
 }  // namespace
 
@@ -80,12 +78,21 @@ bool IsAllDigits(std::string_view text) {
 }
 
 std::string CleanNameBytes(std::string_view cp1251) {
-  std::string bytes(TrimControl(cp1251));
-  for (char& c : bytes) {
-    if (!IsAllowedNameByte(static_cast<unsigned char>(c))) c = ' ';
+  std::string out;
+  CleanNameBytesInto(cp1251, out);
+  return out;
+}
+
+void CleanNameBytesInto(std::string_view cp1251, std::string& out) {
+  const std::string_view trimmed = TrimControl(cp1251);
+  out.resize(trimmed.size());
+  bool blank = true;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char c = kNameByte[static_cast<unsigned char>(trimmed[i])];
+    out[i] = c;
+    blank &= c == ' ';
   }
-  if (TrimControl(bytes).empty()) return std::string(kBlankName);
-  return bytes;
+  if (blank) out.assign(kBlankName);
 }
 
 std::string CleanName(std::string_view text) { return Cp1251ToUtf8(CleanNameBytes(Utf8ToCp1251(text))); }

@@ -34,6 +34,8 @@ std::string CleanName(std::string_view text);
 
 // CleanName on Windows-1251 bytes, giving Windows-1251 bytes (for files in that code page).
 std::string CleanNameBytes(std::string_view cp1251);
+// The same into `out`, whose buffer is reused.
+void CleanNameBytesInto(std::string_view cp1251, std::string& out);
 
 // CleanName with runs of spaces collapsed to one and both ends trimmed.
 std::string CleanNameCompact(std::string_view text);

@@ -17,19 +17,33 @@ std::vector<std::string> ReadAll(const std::string& path) {
   return lines;
 }
 
+// The lines of a file read in blocks of `blockSize` and split in each block.
+std::vector<std::string> ReadAllInBlocks(const std::string& path, std::size_t blockSize) {
+  LineBlockReader reader(path, blockSize);
+  std::vector<std::string> lines;
+  TextBlock block;
+  while (reader.next(block)) {
+    LineSplitter split(block.text());
+    for (std::string_view line; split.next(line);) lines.emplace_back(line);
+  }
+  return lines;
+}
+
 TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   test::TempDir dir;
   const std::string path = dir.file("t.txt");
-  // Every mix of line ends, also across the eight-byte words of the counter.
+  // Every mix of line ends, also across the sixteen-byte steps of the scans and the blocks of
+  // the block reader (down to blocks shorter than a line or than a CR LF).
   std::mt19937 rng(5);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
-    const int length = static_cast<int>(rng() % 40);
+    const int length = static_cast<int>(rng() % (round < 1980 ? 100 : 10000));
     for (int i = 0; i < length; ++i) text += "ab\r\n"[rng() % 4];
     test::WriteBytes(path, text);
     const auto lines = ReadAll(path);
     EXPECT_EQ(lines, SplitTextLines(text)) << testing::PrintToString(text);
     EXPECT_EQ(CountLines(path), lines.size()) << testing::PrintToString(text);
+    EXPECT_EQ(ReadAllInBlocks(path, 1 + rng() % 8), lines) << testing::PrintToString(text);
   }
   // A line across the reader's blocks, and a CR LF split between two blocks.
   const std::string longLine(3 << 20, 'x');
@@ -39,7 +53,9 @@ TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   EXPECT_EQ(lines[1], longLine);
   EXPECT_EQ(lines[3], "z");
   EXPECT_EQ(CountLines(path), 4u);
+  EXPECT_EQ(ReadAllInBlocks(path, 1 << 20), lines);
   EXPECT_THROW(LineReader(dir.file("missing")), FileError);
+  EXPECT_THROW(LineBlockReader(dir.file("missing")), FileError);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "shell/cp1251.h"
 #include "shell/text_helpers.h"
 
@@ -77,6 +80,30 @@ TEST(Cp1251, CharactersTheCodePageLacksBecomeQuestionMarks) {
   EXPECT_FALSE(FitsCp1251("Ελληνικά"));
   EXPECT_TRUE(FitsCp1251("Русский текст №5"));
   EXPECT_EQ(Utf8ToCp1251("\xFF" "a"), "?a");  // a stray byte is not UTF-8
+}
+
+TEST(Cp1251, LongTextsConvertAsTheirCharactersDoOneByOne) {
+  // Long texts go sixteen bytes at a step, with a quick way for ASCII and the usual Cyrillic
+  // letters; every other character and stray byte, at any place of a step, must come out as it
+  // does alone.
+  const std::vector<std::string> usual = {"a", " ", "7", "\"", "А", "Я", "а", "п", "р", "я", "Ё", "ё"};
+  const std::vector<std::string> rare = {"Ѓ", "ѐ", "Ў", "ў", "Ѐ", "ѝ", "№", "€", "日", "😀", "é",
+                                         "\xD0x", "\xD1 ", "\x80", "\xBF", "\xFF", "\xC0\xAF", "\xE2\x84x"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text, expected;
+    bool expectedLossless = true;
+    for (int n = static_cast<int>(rng() % 80); n > 0; --n) {
+      const std::string& piece = rng() % 8 ? usual[rng() % usual.size()] : rare[rng() % rare.size()];
+      bool lossless = true;
+      expected += Utf8ToCp1251(piece, &lossless);
+      expectedLossless &= lossless;
+      text += piece;
+    }
+    bool lossless = !expectedLossless;
+    ASSERT_EQ(Utf8ToCp1251(text, &lossless), expected) << testing::PrintToString(text);
+    EXPECT_EQ(lossless, expectedLossless) << testing::PrintToString(text);
+  }
 }
 
 TEST(Cp1251, Utf8ValidationRejectsWhatTheStrictDecoderRejects) {
