@@ -88,21 +88,30 @@ double WcTime(const std::string& path) {
   return best;
 }
 
-// Runs a conversion in a child process; its time and peak memory (MiB).
+// Runs a conversion in a child process, best of three like `wc -l` (the output removed before
+// each, outside the time); its time and peak memory (MiB, the largest of the three).
 template <class Run>
-std::pair<double, double> Measure(Run run) {
-  const auto t = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    QuietHooks hooks;
-    Engine engine("/tmp/", hooks);
-    run(engine);
-    _exit(0);
+std::pair<double, double> Measure(const std::string& out, Run run) {
+  double best = 1e9, peak = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::remove(out.c_str());
+    sync();  // the writing of the earlier output must not fall into this run
+    const auto t = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      QuietHooks hooks;
+      Engine engine("/tmp/", hooks);
+      run(engine);
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    best = std::min(best, Seconds(t));
+    peak = std::max(peak, usage.ru_maxrss / 1024.0);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {Seconds(t), usage.ru_maxrss / 1024.0};
+  std::remove(out.c_str());
+  return {best, peak};
 }
 
 }  // namespace
@@ -118,14 +127,11 @@ int main(int argc, char** argv) {
   MakeCsv(small, csvLines / 3);
   MakeFeed(feed, offers);
 
+  sync();  // the inputs on disk: their writing must not fall into the times
   const double wcCsv = WcTime(csv), wcFeed = WcTime(feed);
-  std::remove(out.c_str());
-  const auto [csvTime, csvPeak] = Measure([&](Engine& e) { ConvertLibraryCsv(e, csv, out); });
-  std::remove(out.c_str());
-  const auto [smallTime, smallPeak] = Measure([&](Engine& e) { ConvertLibraryCsv(e, small, out); });
-  std::remove(out.c_str());
-  const auto [feedTime, feedPeak] = Measure([&](Engine& e) { ConvertStoreXml(e, feed, out); });
-  std::remove(out.c_str());
+  const auto [csvTime, csvPeak] = Measure(out, [&](Engine& e) { ConvertLibraryCsv(e, csv, out); });
+  const auto [smallTime, smallPeak] = Measure(out, [&](Engine& e) { ConvertLibraryCsv(e, small, out); });
+  const auto [feedTime, feedPeak] = Measure(out, [&](Engine& e) { ConvertStoreXml(e, feed, out); });
 
   std::printf("CSV export: %llu lines; wc -l %.3f s, conversion %.3f s: ratio %.2f (target <= 8)\n",
               static_cast<unsigned long long>(csvLines), wcCsv, csvTime, csvTime / wcCsv);

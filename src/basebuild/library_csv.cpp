@@ -1,12 +1,16 @@
 #include "basebuild/library_csv.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
+#include "shell/byte_scan.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
+#include "shell/ordered_work.h"
+#include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
@@ -17,86 +21,92 @@ bool Blank(char c) { return c >= 1 && c <= 32; }
 constexpr std::string_view kRepeatSeparator = "\";\"";  // a repeated subfield inside a value
 
 // Where the separators of repeated subfields start, left to right without overlap (as a
-// replace-all would take them); found from their rare ";", not from the common quotes.
-void FindRepeatSeparators(std::string_view line, std::vector<std::size_t>& at) {
+// replace-all would take them); found from their rare ";", not from the common quotes. Returns
+// whether the line has a ";" at all.
+bool FindRepeatSeparators(std::string_view line, std::vector<std::size_t>& at) {
   at.clear();
-  std::size_t from = 0;
-  for (std::size_t semi; (semi = line.find(';', from + 1)) != std::string_view::npos;) {
-    if (semi + 1 < line.size() && line[semi - 1] == '"' && line[semi + 1] == '"' && semi - 1 >= from) {
+  std::size_t semi = line.find(';');
+  if (semi == std::string_view::npos) return false;
+  for (std::size_t from = 0; semi != std::string_view::npos; semi = line.find(';', from + 1)) {
+    if (semi > 0 && semi + 1 < line.size() && line[semi - 1] == '"' && line[semi + 1] == '"' && semi - 1 >= from) {
       at.push_back(semi - 1);
       from = semi + 2;
     } else {
       from = semi;
     }
   }
+  return true;
 }
 
-// The values of a comma list (see SplitCommaText) appended one after another to `buf` through
-// `append` (a copy, or a conversion from UTF-8); `spans` gets where each value stands. A
-// separator of repeated subfields (`";"` at a place in `literals`) is plain text, never a quote.
-// One pass, no string a value: this runs for every line of exports of millions of lines.
-template <class Append>
-std::size_t SplitValues(std::string_view s, const std::vector<std::size_t>& literals, Append append, std::string& buf,
-                        std::vector<std::pair<std::size_t, std::size_t>>& spans) {
-  buf.clear();
-  spans.clear();
-  auto literal = [&](std::size_t pos) {
-    return !literals.empty() && std::binary_search(literals.begin(), literals.end(), pos);
+using Values = std::vector<std::string_view>;
+
+// The values of a comma list (see SplitCommaText): views into the text, or into `scratch` for a
+// value with a doubled quote, which has to be written anew. A separator of repeated subfields
+// (`";"` at a place in `literals`) is plain text, never a quote. Only ASCII marks matter, so the
+// text may be UTF-8 or Windows-1251. Nothing is allocated once `scratch` is as long as the
+// longest line: this runs for every line of exports of millions of lines.
+std::size_t SplitValues(std::string_view s, const std::vector<std::size_t>& literals, std::string& scratch,
+                        Values& values) {
+  scratch.clear();
+  scratch.reserve(s.size());  // no value is longer than the text: the views into it stay valid
+  values.clear();
+  const char* const b = s.data();
+  const char* const e = b + s.size();
+  auto literal = [&](const char* at) {
+    return !literals.empty() && std::binary_search(literals.begin(), literals.end(), static_cast<std::size_t>(at - b));
   };
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n && Blank(s[i])) ++i;
-  while (i < n) {
-    const std::size_t start = buf.size();
-    if (s[i] == '"' && !literal(i)) {
-      ++i;
-      for (;;) {
-        const std::size_t quote = s.find('"', i);
-        if (quote == std::string_view::npos) {  // no closing quote: to the end of the line
-          append(buf, s.substr(i));
-          i = n;
-          break;
-        }
-        append(buf, s.substr(i, quote - i));
-        if (literal(quote)) {
-          append(buf, s.substr(quote, 3));
-          i = quote + 3;
-        } else if (quote + 1 < n && s[quote + 1] == '"' && !literal(quote + 1)) {  // "" is one quote
-          buf += '"';
-          i = quote + 2;
+  const char* p = b;
+  while (p < e && Blank(*p)) ++p;
+  while (p < e) {
+    if (*p == '"' && !literal(p)) {
+      const char* piece = ++p;  // the part of the value not yet in `scratch`
+      const char* end = e;      // no closing quote: the value runs to the end of the line
+      std::size_t copied = std::string::npos;
+      while (p < e) {
+        const char* quote = FindByte(p, e, '"');
+        if (quote == e) {
+          p = e;
+        } else if (literal(quote)) {
+          p = quote + 3;
+        } else if (quote + 1 < e && quote[1] == '"' && !literal(quote + 1)) {  // "" is one quote
+          if (copied == std::string::npos) copied = scratch.size();
+          scratch.append(piece, quote + 1);
+          p = piece = quote + 2;
         } else {
-          i = quote + 1;
+          end = quote;
+          p = quote + 1;
           break;
         }
       }
+      if (copied == std::string::npos) {
+        values.emplace_back(piece, static_cast<std::size_t>(end - piece));
+      } else {
+        scratch.append(piece, end);
+        values.emplace_back(scratch.data() + copied, scratch.size() - copied);
+      }
     } else {
-      std::size_t j = i;
-      while (j < n && s[j] != ',' && !Blank(s[j])) ++j;
-      append(buf, s.substr(i, j - i));
-      i = j;
+      const char* start = p;
+      while (p < e && *p != ',' && !Blank(*p)) ++p;
+      values.emplace_back(start, static_cast<std::size_t>(p - start));
     }
-    spans.emplace_back(start, buf.size() - start);
-    while (i < n && Blank(s[i])) ++i;
-    if (i < n && s[i] == ',') {
-      ++i;
-      while (i < n && Blank(s[i])) ++i;
-      if (i == n) spans.emplace_back(buf.size(), 0);
+    while (p < e && Blank(*p)) ++p;
+    if (p < e && *p == ',') {
+      ++p;
+      while (p < e && Blank(*p)) ++p;
+      if (p == e) values.emplace_back(e, 0);
     }
   }
-  return spans.size();
+  return values.size();
 }
-
-void CopyAppend(std::string& buf, std::string_view chunk) { buf += chunk; }
-void ConvertAppend(std::string& buf, std::string_view chunk) { AppendUtf8AsCp1251(buf, chunk); }
 
 }  // namespace
 
 std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& values) {
-  std::string buf;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  const std::size_t count = SplitValues(s, {}, CopyAppend, buf, spans);
+  std::string scratch;
+  Values views;
+  const std::size_t count = SplitValues(s, {}, scratch, views);
   if (values.size() < count) values.resize(count);
-  for (std::size_t k = 0; k < count; ++k) values[k].assign(buf, spans[k].first, spans[k].second);
+  for (std::size_t k = 0; k < count; ++k) values[k].assign(views[k]);
   return count;
 }
 
@@ -108,7 +118,7 @@ std::vector<std::string> SplitCommaText(std::string_view s) {
 
 namespace {
 void BlankParenthesesInPlace(std::string& out) {
-  if (out.find_first_of("()") == std::string::npos) return;
+  if (std::none_of(out.begin(), out.end(), [](char c) { return c == '(' || c == ')'; })) return;
   int depth = 0;
   for (char& c : out) {
     if (c == '(') {
@@ -166,16 +176,16 @@ bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::stri
                          std::vector<std::string>& values) {
   std::vector<std::size_t> literals;
   FindRepeatSeparators(line, literals);
-  std::string buf;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  const std::size_t count = SplitValues(line, literals, CopyAppend, buf, spans);
+  std::string scratch;
+  Values views;
+  const std::size_t count = SplitValues(line, literals, scratch, views);
   if (count != 6) {
     report = "old=" + std::to_string(count) + " Count=" + std::to_string(count) + " " +
              ReplaceAllText(line, kRepeatSeparator, "||");
     return false;
   }
   values.resize(6);
-  for (std::size_t k = 0; k < 6; ++k) values[k].assign(buf, spans[k].first, spans[k].second);
+  for (std::size_t k = 0; k < 6; ++k) values[k].assign(views[k]);
   record.title.assign(values[0]).append(" ").append(values[1]);
   record.author.swap(values[2]);
   record.year.swap(values[3]);
@@ -206,17 +216,125 @@ std::string MySqlLoadRow(std::string_view key, std::string_view title, std::stri
   return row + "\r\n";
 }
 
+namespace {
+
+// What a block of export lines gives: the output, the log lines (UTF-8) and the counts.
+struct CsvPiece {
+  std::string output;
+  std::vector<std::string> log;
+  std::uint64_t lines = 0, withoutTitle = 0;
+  IsbnCounters counters;
+
+  void reset() {  // keeps the buffers
+    output.clear();
+    log.clear();
+    lines = withoutTitle = 0;
+    counters = {};
+  }
+};
+
+// Converts export lines one after another, keeping its buffers from line to line: millions of
+// lines, no allocation each. One of these a thread.
+class CsvLineConverter {
+ public:
+  CsvLineConverter(bool isbnOnly, bool toMySql) : isbnOnly_(isbnOnly), toMySql_(toMySql) {}
+
+  void convert(std::string_view raw, CsvPiece& piece) {
+    ++piece.lines;
+    // Lines that quote the input: their text is Windows-1251.
+    auto log = [&](std::string_view cp1251) { piece.log.push_back(Cp1251ToUtf8(cp1251)); };
+    // The whole line in Windows-1251 first (the marks that split it are ASCII and stay as they
+    // are), then split into views of it.
+    line_.clear();
+    AppendUtf8AsCp1251(line_, raw);
+    // No ";" in the line: none in a value either, and nothing to replace in the record.
+    semicolons_ = FindRepeatSeparators(line_, literals_);
+    // A line that does not split into six values is reported and left out: it has no values of
+    // its own, and another line's must not be written in its name.
+    if (SplitValues(line_, literals_, scratch_, values_) != 6) {
+      const std::string count = std::to_string(values_.size());
+      log("old=" + count + " Count=" + count + " " + ReplaceAllText(line_, kRepeatSeparator, "||"));
+      return;
+    }
+    if (TrimControl(value(0)).empty() && TrimControl(value(1)).empty()) {
+      log("err Title - " + line_);
+      ++piece.withoutTitle;
+      return;
+    }
+    isbnText_.assign(value(5));
+    BlankParenthesesInPlace(isbnText_);
+    if (isbnOnly_ && TrimControl(isbnText_).empty()) return;  // left out without a word
+    if (!semicolons_ || isbnText_.find(';') == std::string::npos) {  // one ISBN
+      NormalizeIsbnInto(isbnText_, key_);
+      CountIsbnStats(key_, piece.counters);
+      if (key_.size() >= 6 || !isbnOnly_) {
+        if (toMySql_) {
+          piece.output += MySqlLoadRow(key_, title(), value(2), value(3), value(4), isbnText_);
+        } else {
+          writeBase(piece.output, key_, isbnText_);
+        }
+      } else if (!TrimControl(key_).empty()) {
+        log("err ISBN - " + key_ + " " + line_);
+      }
+      return;
+    }
+    const std::string isbns = ReplaceAllText(isbnText_, kRepeatSeparator, ",");
+    std::vector<std::string> keys;
+    for (const std::string& item : SplitCommaText(isbns)) {
+      keys.push_back(NormalizeIsbnBytes(item));
+      CountIsbnStats(keys.back(), piece.counters);
+    }
+    const std::string halved = ReplaceAllText(isbns, "  ", " ");
+    if (toMySql_) {
+      for (const std::string& k : keys) piece.output += MySqlLoadRow(k, title(), value(2), value(3), value(4), halved);
+    } else {
+      std::string list;
+      for (const std::string& k : keys) list += (list.empty() ? "" : ",") + k;
+      writeBase(piece.output, list, halved);
+    }
+  }
+
+ private:
+  std::string_view value(std::size_t k) const { return values_[k]; }
+  std::string title() const { return std::string(value(0)) + " " + std::string(value(1)); }
+
+  // A value of a base record: its ";" become blanks, so it cannot split the record.
+  void appendClean(std::string& out, std::string_view v) const {
+    const std::size_t at = out.size();
+    out += v;
+    if (semicolons_) std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), ';', ' ');
+  }
+  void writeBase(std::string& out, std::string_view keys, std::string_view isbn) const {
+    out += keys;
+    out += ';';
+    appendClean(out, value(0));  // the title: 245$a and 245$b joined by a blank
+    out += ' ';
+    appendClean(out, value(1));
+    for (std::string_view v : {value(2), value(3), value(4), isbn}) {
+      out += ';';
+      appendClean(out, v);
+    }
+    out += "\r\n";
+  }
+
+  const bool isbnOnly_, toMySql_;
+  bool semicolons_ = false;
+  std::string line_, scratch_, isbnText_, key_;
+  Values values_;
+  std::vector<std::size_t> literals_;
+};
+
+}  // namespace
+
 void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
   hooks.clearLog(LogId::MemoRGBLog);
   engine.StopFlag = false;
-  // Lines that quote the input: their text is Windows-1251.
-  auto log = [&](std::string_view cp1251) { hooks.appendLog(LogId::MemoRGBLog, Cp1251ToUtf8(cp1251)); };
   const Settings& settings = engine.settings();
   const bool isbnOnly = settings.checked("CBoxWithISBNOnly");
   const bool toMySql = settings.checked("CBoxRGBtoMySQL");
 
-  LineReader reader(inputPath);  // an input that cannot be opened ends it here, before any output
+  LineBlockReader reader(inputPath);  // an input that cannot be opened ends it here, before any output
   TSBufOut out;
   out.CretateNew = false;
   out.setFileName(outputPath);
@@ -224,85 +342,35 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
 
   std::uint64_t lines = 0, withoutTitle = 0;
   IsbnCounters counters;
-  // Buffers kept from line to line: millions of lines, no allocation each. A line is split and
-  // converted from UTF-8 in one pass, its six values standing one after another in `values`.
-  std::string values, isbnText, key, record;
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  std::vector<std::size_t> literals;
-  std::string_view raw;
-  auto value = [&](std::size_t k) { return std::string_view(values).substr(spans[k].first, spans[k].second); };
-  // A value of a base record: its ";" become blanks, so it cannot split the record.
-  auto appendClean = [&](std::string_view v) {
-    const std::size_t at = record.size();
-    record += v;
-    if (v.find(';') != std::string_view::npos)
-      std::replace(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), ';', ' ');
-  };
-  auto writeBase = [&](std::string_view keys, std::string_view isbn) {
-    record.assign(keys);
-    record += ';';
-    appendClean(value(0));  // the title: 245$a and 245$b joined by a blank
-    record += ' ';
-    appendClean(value(1));
-    for (std::string_view v : {value(2), value(3), value(4), isbn}) {
-      record += ';';
-      appendClean(v);
-    }
-    record += "\r\n";
-    out.Put(record);
-  };
-  auto title = [&] { return std::string(value(0)) + " " + std::string(value(1)); };
-  while (reader.next(raw)) {
-    ++lines;
-    FindRepeatSeparators(raw, literals);
-    // A line that does not split into six values is reported and left out: it has no values of
-    // its own, and another line's must not be written in its name.
-    if (SplitValues(raw, literals, ConvertAppend, values, spans) != 6) {
-      const std::string count = std::to_string(spans.size());
-      log("old=" + count + " Count=" + count + " " + ReplaceAllText(Utf8ToCp1251(raw), kRepeatSeparator, "||"));
-    } else if (TrimControl(value(0)).empty() && TrimControl(value(1)).empty()) {
-      log("err Title - " + Utf8ToCp1251(raw));
-      ++withoutTitle;
-    } else {
-      isbnText.assign(value(5));
-      BlankParenthesesInPlace(isbnText);
-      if (TrimControl(isbnText).empty() && isbnOnly) {
-        // left out without a word
-      } else if (isbnText.find(';') == std::string::npos) {  // one ISBN
-        key = NormalizeIsbnBytes(isbnText);
-        CountIsbnStats(key, counters);
-        if (key.size() >= 6 || !isbnOnly) {
-          if (toMySql) {
-            out.Put(MySqlLoadRow(key, title(), value(2), value(3), value(4), isbnText));
-          } else {
-            writeBase(key, isbnText);
-          }
-        } else if (!TrimControl(key).empty()) {
-          log("err ISBN - " + key + " " + Utf8ToCp1251(raw));
-        }
-      } else {
-        const std::string isbns = ReplaceAllText(isbnText, kRepeatSeparator, ",");
-        std::vector<std::string> keys;
-        for (const std::string& item : SplitCommaText(isbns)) {
-          keys.push_back(NormalizeIsbnBytes(item));
-          CountIsbnStats(keys.back(), counters);
-        }
-        const std::string halved = ReplaceAllText(isbns, "  ", " ");
-        if (toMySql) {
-          for (const std::string& k : keys) out.Put(MySqlLoadRow(k, title(), value(2), value(3), value(4), halved));
-        } else {
-          std::string list;
-          for (const std::string& k : keys) list += (list.empty() ? "" : ",") + k;
-          writeBase(list, halved);
-        }
-      }
-    }
-    if (engine.StopFlag) break;
-    if (lines % 500 == 0) hooks.setCaption("LabelRGBInfo", std::to_string(lines));
-    // Often enough for Stop to act at once; every line would cost more than the line itself.
-    if (lines % 64 == 0) hooks.processEvents();
-  }
-  out.Close();
+  bool writeFailed = false;
+  // Blocks of lines are converted on all cores; here they are read, and their output and log
+  // are written in the order of the lines. Stop ends the run after the block it cuts short, so
+  // the output always ends with whole lines of the input.
+  RunInOrder<TextBlock, CsvPiece>(
+      [&](TextBlock& block) { return !engine.StopFlag && reader.next(block); },
+      [&](const TextBlock& block, CsvPiece& piece) {
+        piece.reset();
+        CsvLineConverter converter(isbnOnly, toMySql);
+        LineSplitter split(block.text());
+        for (std::string_view line; !engine.StopFlag && split.next(line);) converter.convert(line, piece);
+      },
+      [&](CsvPiece& piece) {
+        for (const std::string& line : piece.log) hooks.appendLog(LogId::MemoRGBLog, line);
+        for (std::uint64_t n = (lines / 500 + 1) * 500; n <= lines + piece.lines; n += 500)
+          hooks.setCaption("LabelRGBInfo", std::to_string(n));
+        lines += piece.lines;
+        withoutTitle += piece.withoutTitle;
+        counters.present += piece.counters.present;
+        counters.absent += piece.counters.absent;
+        counters.of13 += piece.counters.of13;
+        counters.of10 += piece.counters.of10;
+        counters.other += piece.counters.other;
+        if (!piece.output.empty()) writeFailed |= !out.Put(piece.output);
+        hooks.processEvents();
+        return !engine.StopFlag;
+      },
+      [&] { hooks.processEvents(); });
+  writeFailed |= !out.Close();
 
   auto stat = [&](const std::string& text) { hooks.appendLog(LogId::MemoRGBLog, text); };
   stat("\n Всего записей  - " + std::to_string(lines) + " в файле " + inputPath);
@@ -313,6 +381,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   stat(" ISBN 13 символов - " + std::to_string(counters.of13));
   stat(" ISBN 10 символов - " + std::to_string(counters.of10));
   stat(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
+  if (writeFailed) throw FileError("Не удалось записать файл " + outputPath);
 }
 
 }  // namespace ambrel

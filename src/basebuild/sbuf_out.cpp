@@ -23,25 +23,30 @@ bool TSBufOut::Open() {
   return fd_ >= 0;
 }
 
-bool TSBufOut::flush() {
-  std::string_view rest(buffer_);
-  while (!rest.empty()) {
-    const ssize_t n = write(fd_, rest.data(), rest.size());
+// Writes all of `text`; on a failure the file is closed, so that the next Put opens it anew.
+bool TSBufOut::writeAll(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd_, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      buffer_.clear();  // lost, as a failed write is
       close(fd_);
       fd_ = -1;
       return false;
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  buffer_.clear();
   return true;
+}
+
+bool TSBufOut::flush() {
+  const bool ok = writeAll(buffer_);
+  buffer_.clear();  // written, or lost as a failed write is
+  return ok;
 }
 
 bool TSBufOut::Put(std::string_view text) {
   if (!Open()) return false;
+  if (text.size() >= kBufferSize) return flush() && writeAll(text);  // a large text goes out as it is
   buffer_ += text;
   return buffer_.size() < kBufferSize || flush();
 }

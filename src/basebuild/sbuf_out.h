@@ -32,6 +32,7 @@ class TSBufOut {
 
  private:
   bool flush();
+  bool writeAll(std::string_view text);
 
   std::string fileName_;
   int fd_ = -1;

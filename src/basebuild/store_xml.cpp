@@ -2,28 +2,22 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "basebuild/library_csv.h"
 #include "basebuild/sbuf_out.h"
+#include "shell/byte_scan.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
+#include "shell/ordered_work.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
-
-// The text between the first `open` and the first `close` after it, when both stand on the line.
-bool TakeValue(std::string_view line, std::size_t open, std::string_view openTag, std::string_view closeTag,
-               std::string& value) {
-  const std::size_t from = open + openTag.size();
-  const std::size_t to = line.find(closeTag, from);
-  if (to == std::string_view::npos) return false;
-  value.assign(line.substr(from, to - from));
-  return true;
-}
 
 struct Offer {
   std::string author, name, year, isbn, pages;
@@ -42,22 +36,176 @@ constexpr Tag kTags[] = {{"<author>", "</author>", &Offer::author},
                          {"<page_extent>", "</page_extent>", &Offer::pages}};
 constexpr std::size_t npos = std::string_view::npos;
 
+// Appends one output line (see FormatStoreRecord) to `out`.
+void AppendStoreRecord(std::string& out, bool mySql, bool noBlankName, std::string_view key, std::string_view name,
+                       std::string_view author, std::string_view year, std::string_view pages,
+                       std::string_view isbnText) {
+  const std::size_t at = out.size();
+  if (mySql) {
+    out += MySqlLoadRow(key, name, author, year, pages, isbnText);
+  } else {
+    for (std::string_view v : {key, name, author, year, pages, isbnText}) {
+      out += v;
+      out += ';';
+    }
+    out += "\r\n";
+  }
+  if (noBlankName && std::string_view(out).substr(at).find(kBlankName) != npos) {
+    const std::string line = ReplaceAllText(std::string_view(out).substr(at), kBlankName, "");
+    out.replace(at, npos, line);
+  }
+}
+
+struct FeedOptions {
+  bool isbnOnly, toMySql, noBlankName;
+};
+
+// What a block of feed lines gives: the records of the offers that ended in it, the log lines
+// (UTF-8) and the counts; and, as blocks are worked on side by side, what it did to the offers
+// that the blocks around it share (see ConvertStoreXml).
+struct FeedPiece {
+  std::string output;
+  std::vector<std::string> log;
+  std::uint64_t lines = 0, written = 0, withIsbn = 0, withoutIsbn = 0;
+  IsbnCounters counters;
+
+  // An offer ended before any offer started or ended in the block: its values set here are in
+  // `head` (the `headSet` ones, a bit for each of kTags), the others are the previous block's.
+  bool headEnds = false;
+  Offer head;
+  unsigned headSet = 0;
+  // The offer open at the block's end; with `tailKnown` false nothing started or ended in the
+  // block, and only the `tailSet` values are the block's.
+  Offer tail;
+  unsigned tailSet = 0;
+  bool tailKnown = false;
+
+  void reset() {  // keeps the buffers
+    output.clear();
+    log.clear();
+    lines = written = withIsbn = withoutIsbn = 0;
+    counters = {};
+    headEnds = tailKnown = false;
+    head.clear();
+    tail.clear();
+    headSet = tailSet = 0;
+  }
+};
+
+// The values of `over` marked in `set` put over those of `offer`.
+void Overlay(Offer& offer, const Offer& over, unsigned set) {
+  for (std::size_t t = 0; t < std::size(kTags); ++t) {
+    if (set & (1u << t)) offer.*kTags[t].value = over.*kTags[t].value;
+  }
+}
+
+// Converts feed lines, keeping its buffers from offer to offer. One of these a thread.
+class FeedConverter {
+ public:
+  explicit FeedConverter(FeedOptions options) : options_(options) {}
+
+  void convertBlock(std::string_view block, FeedPiece& piece, const std::atomic<bool>& stop) {
+    Offer& offer = piece.tail;
+    bool known = false;  // whether `offer` holds all of the open offer
+    unsigned set = 0;
+    LineSplitter split(block);
+    for (std::string_view line; !stop && split.next(line);) {
+      ++piece.lines;
+      // One walk over the line's "<": each marker is recognised where it starts, and only the
+      // first place of each counts, as a search for it would find.
+      std::size_t offerAt = npos, tagAt[std::size(kTags)] = {npos, npos, npos, npos, npos};
+      bool offerEnd = false;
+      const char* const begin = line.data();
+      const char* const end = begin + line.size();
+      for (const char* at = FindByte(begin, end, '<'); end - at >= 2; at = FindByte(at + 1, end, '<')) {
+        const std::string_view rest(at, static_cast<std::size_t>(end - at));
+        switch (rest[1]) {  // the letter after "<" tells which marker it can be
+          case 'o':
+            if (offerAt == npos && rest.starts_with("<offer id=\"")) offerAt = static_cast<std::size_t>(at - begin);
+            break;
+          case '/':
+            offerEnd = offerEnd || rest.starts_with("</offer>");
+            break;
+          default:
+            for (std::size_t t = 0; t < std::size(kTags); ++t) {
+              if (kTags[t].open[1] == rest[1] && tagAt[t] == npos && rest.starts_with(kTags[t].open))
+                tagAt[t] = static_cast<std::size_t>(at - begin);
+            }
+        }
+      }
+      if (offerAt != npos && line.find("type=\"book\"") != npos) {
+        offer.clear();
+        known = true;
+      }
+      for (std::size_t t = 0; t < std::size(kTags); ++t) {
+        if (tagAt[t] == npos) continue;
+        // The text between the marker and the first closing marker after it, when both stand
+        // on the line.
+        const std::size_t from = tagAt[t] + kTags[t].open.size();
+        const std::size_t to = line.find(kTags[t].close, from);
+        if (to == npos) continue;
+        (offer.*kTags[t].value).assign(line.substr(from, to - from));
+        set |= 1u << t;
+      }
+      if (offerEnd) {
+        if (known) {
+          finish(offer, piece);
+        } else {
+          piece.headEnds = true;
+          piece.head = offer;
+          piece.headSet = set;
+        }
+        offer.clear();
+        known = true;
+      }
+    }
+    piece.tailKnown = known;
+    piece.tailSet = set;
+  }
+
+  // The record of an offer that ended, or its line in the log.
+  void finish(const Offer& offer, FeedPiece& piece) {
+    CleanNameBytesInto(offer.year, year_);
+    CleanNameBytesInto(offer.name, name_);
+    CleanNameBytesInto(offer.author, author_);
+    CleanNameBytesInto(offer.isbn, isbnText_);
+    CleanNameBytesInto(offer.pages, pages_);
+    key_.clear();
+    for (char c : isbnText_) {
+      if (c != '-' && c != ' ') key_ += c;
+    }
+    const std::string_view trimmedKey = TrimControl(key_);
+    auto put = [&] {
+      AppendStoreRecord(piece.output, options_.toMySql, options_.noBlankName, key_, name_, author_, year_, pages_,
+                        isbnText_);
+      ++piece.written;
+    };
+    if (!options_.isbnOnly) {
+      put();
+    } else if (!trimmedKey.empty() && trimmedKey != kBlankName) {
+      put();
+      ++piece.withIsbn;
+      CountIsbnStats(trimmedKey, piece.counters);
+    } else {
+      piece.log.push_back(Cp1251ToUtf8("no ISBN - " + key_ + ";" + name_ + ";" + author_ + ";" + year_ + ";" +
+                                       pages_ + ";" + isbnText_));
+      ++piece.withoutIsbn;
+    }
+  }
+
+ private:
+  const FeedOptions options_;
+  std::string year_, name_, author_, isbnText_, pages_, key_;
+};
+
 }  // namespace
 
 std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key, std::string_view name,
                               std::string_view author, std::string_view year, std::string_view pages,
                               std::string_view isbnText) {
   std::string line;
-  if (mySql) {
-    line = MySqlLoadRow(key, name, author, year, pages, isbnText);
-  } else {
-    for (std::string_view v : {key, name, author, year, pages, isbnText}) {
-      line += v;
-      line += ';';
-    }
-    line += "\r\n";
-  }
-  return noBlankName ? ReplaceAllText(line, kBlankName, "") : line;
+  AppendStoreRecord(line, mySql, noBlankName, key, name, author, year, pages, isbnText);
+  return line;
 }
 
 void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
@@ -69,9 +217,8 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
     return;
   }
   const Settings& settings = engine.settings();
-  const bool isbnOnly = settings.checked("CBoxWithISBNOnlyOzon");
-  const bool toMySql = settings.checked("CkBoxOzonToMySQL");
-  const bool noBlankName = settings.checked("CBoxNoBlank_name");
+  const FeedOptions options{settings.checked("CBoxWithISBNOnlyOzon"), settings.checked("CkBoxOzonToMySQL"),
+                            settings.checked("CBoxNoBlank_name")};
 
   engine.ShowStatus(" Работа с файлом " + inputPath);
   log(" загрузка в память файла... " + inputPath);
@@ -79,7 +226,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   // shows it), once to convert. The output goes to a temporary file that replaces the old
   // output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
   const std::int64_t lastLine = static_cast<std::int64_t>(CountLines(inputPath)) - 1;
-  LineReader reader(inputPath);
+  LineBlockReader reader(inputPath);
   const std::string temp = outputPath + ".~ambrel-" + std::to_string(getpid());
   TSBufOut out;
   out.CretateNew = true;
@@ -87,64 +234,51 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   if (!out.Open()) throw FileError("Не удалось записать файл " + outputPath + " (" + std::strerror(errno) + ")");
   bool writeFailed = false;
 
-  std::uint64_t withIsbn = 0, withoutIsbn = 0, written = 0;
+  std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;
   IsbnCounters counters;
-  Offer offer;
-  std::string_view line;
-  for (std::uint64_t n = 0; !engine.StopFlag && reader.next(line); ++n) {
-    // One walk over the line's "<": each marker is recognised where it starts, and only the
-    // first place of each counts, as a search for it would find.
-    std::size_t offerAt = npos, tagAt[5] = {npos, npos, npos, npos, npos};
-    bool offerEnd = false;
-    for (std::size_t at = line.find('<'); at != npos; at = line.find('<', at + 1)) {
-      const std::string_view rest = line.substr(at);
-      if (rest.size() < 2) break;
-      switch (rest[1]) {  // the letter after "<" tells which marker it can be
-        case 'o':
-          if (offerAt == npos && rest.starts_with("<offer id=\"")) offerAt = at;
-          break;
-        case '/':
-          offerEnd = offerEnd || rest.starts_with("</offer>");
-          break;
-        default:
-          for (std::size_t t = 0; t < std::size(kTags); ++t) {
-            if (kTags[t].open[1] == rest[1] && tagAt[t] == npos && rest.starts_with(kTags[t].open)) tagAt[t] = at;
-          }
-      }
-    }
-    if (offerAt != npos && line.find("type=\"book\"") != npos) offer.clear();
-    for (std::size_t t = 0; t < std::size(kTags); ++t) {
-      if (tagAt[t] != npos) TakeValue(line, tagAt[t], kTags[t].open, kTags[t].close, offer.*kTags[t].value);
-    }
-    if (offerEnd) {
-      const std::string year = CleanNameBytes(offer.year), name = CleanNameBytes(offer.name),
-                        author = CleanNameBytes(offer.author), isbnText = CleanNameBytes(offer.isbn),
-                        pages = CleanNameBytes(offer.pages);
-      std::string key = ReplaceAllText(ReplaceAllText(isbnText, "-", ""), " ", "");
-      const std::string_view trimmedKey = TrimControl(key);
-      auto put = [&] {
-        writeFailed |= !out.Put(FormatStoreRecord(toMySql, noBlankName, key, name, author, year, pages, isbnText));
-        ++written;
-      };
-      if (isbnOnly) {
-        if (!trimmedKey.empty() && trimmedKey != kBlankName) {
-          put();
-          ++withIsbn;
-          CountIsbnStats(trimmedKey, counters);
-        } else {
-          log(Cp1251ToUtf8("no ISBN - " + key + ";" + name + ";" + author + ";" + year + ";" + pages + ";" + isbnText));
-          ++withoutIsbn;
+  // Blocks of lines are converted on all cores, each as if no offer were open at its start; here
+  // they are joined in order: an offer that a block ends before starting one is finished with
+  // the values the blocks before it left open. Stop ends the run after the block it cuts short.
+  Offer open;  // the offer open at the end of the blocks joined so far
+  FeedConverter joiner(options);
+  auto add = [&](FeedPiece& piece) {
+    for (const std::string& line : piece.log) log(line);
+    writeFailed |= !piece.output.empty() && !out.Put(piece.output);
+    written += piece.written;
+    withIsbn += piece.withIsbn;
+    withoutIsbn += piece.withoutIsbn;
+    counters.present += piece.counters.present;
+    counters.absent += piece.counters.absent;
+    counters.of13 += piece.counters.of13;
+    counters.of10 += piece.counters.of10;
+    counters.other += piece.counters.other;
+  };
+  RunInOrder<TextBlock, FeedPiece>(
+      [&](TextBlock& block) { return !engine.StopFlag && reader.next(block); },
+      [&](const TextBlock& block, FeedPiece& piece) {
+        piece.reset();
+        FeedConverter(options).convertBlock(block.text(), piece, engine.StopFlag);
+      },
+      [&](FeedPiece& piece) {
+        for (std::uint64_t n = (lines + 499) / 500 * 500; n < lines + piece.lines; n += 500)
+          hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));
+        lines += piece.lines;
+        if (piece.headEnds) {
+          FeedPiece first;
+          Overlay(open, piece.head, piece.headSet);
+          joiner.finish(open, first);
+          add(first);
         }
-      } else {
-        put();
-      }
-      offer.clear();
-    }
-    if (n % 500 == 0) {
-      hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));
-      hooks.processEvents();
-    }
-  }
+        add(piece);
+        if (piece.tailKnown) {
+          open = std::move(piece.tail);
+        } else {
+          Overlay(open, piece.tail, piece.tailSet);
+        }
+        hooks.processEvents();
+        return !engine.StopFlag;
+      },
+      [&] { hooks.processEvents(); });
 
   log(" запись в файл... " + outputPath);
   const bool closed = out.Close();
@@ -154,7 +288,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
     throw FileError("Не удалось записать файл " + outputPath + " (" + std::strerror(err) + ")");
   }
   log(" Ok." + outputPath);
-  if (isbnOnly) {
+  if (options.isbnOnly) {
     log(" Всего записей в файле - " + std::to_string(written));
     log("\n Краткая статистика по ISBN ");
     log(" Есть ISBN - " + std::to_string(withIsbn));

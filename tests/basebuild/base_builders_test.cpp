@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "basebuild/library_csv.h"
 #include "basebuild/sbuf_out.h"
@@ -54,6 +55,12 @@ TEST(SBufOut, AppendsOrEmptiesAsAskedAndRetriesAfterAFailure) {
   EXPECT_FALSE(missing.Put("x"));
   std::filesystem::create_directory(dir.file("no"));
   EXPECT_TRUE(missing.Put("x")) << "the next Put tries to open again";
+
+  TSBufOut full;  // a device that takes no bytes: every failed write comes back as a result
+  full.setFileName("/dev/full");
+  EXPECT_TRUE(full.Put("small"));
+  EXPECT_FALSE(full.Close());
+  EXPECT_FALSE(full.Put(std::string(1 << 17, 'x')));
 }
 
 TEST(LibraryCsvHelpers, ValuesParenthesesAndCuts) {
@@ -98,7 +105,11 @@ class Builders : public ::testing::Test {
       captions.emplace_back(std::string(control) + "=" + std::string(text));
     }
     void clearLog(LogId log) override { logs.erase(std::remove_if(logs.begin(), logs.end(), [&](auto& l) { return l.first == log; }), logs.end()); }
+    void processEvents() override {
+      if (onEvents) onEvents();
+    }
     std::vector<std::string> captions;
+    std::function<void()> onEvents;
   };
 
   std::string csv(const std::string& utf8Lines) {
@@ -178,7 +189,49 @@ TEST_F(Builders, CsvProgressEveryFiveHundredLinesAndStop) {
   EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"LabelRGBInfo=500", "LabelRGBInfo=1000"}));
   EXPECT_EQ(log(LogId::MemoRGBLog)[0], "\n Всего записей  - 1200 в файле " + dir_.file("rgb.csv"));
   EXPECT_THROW(ConvertLibraryCsv(engine_, dir_.file("missing.csv"), dir_.file("new.txt")), FileError);
+  EXPECT_THROW(ConvertLibraryCsv(engine_, dir_.file("rgb.csv"), "/dev/full"), FileError) << "a failed write is no success";
   EXPECT_FALSE(FileExists(dir_.file("new.txt")));
+}
+
+// An export of some megabytes (it is converted in blocks side by side), every seventh line
+// malformed; its base records and the reports of the malformed lines, in order.
+struct LargeExport {
+  std::string csv, base;
+  std::vector<std::string> reports;
+};
+LargeExport MakeLargeExport(int lines) {
+  LargeExport e;
+  for (int i = 0; i < lines; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 7 == 3) {
+      const std::string line = "\"Книга " + n + "\",\"обрыв\"";
+      e.csv += line + "\n";
+      e.reports.push_back("old=2 Count=2 " + line);
+      continue;
+    }
+    const std::string key = "978" + std::string(10 - n.size(), '0') + n;
+    e.csv += "\"Книга номер " + n + " о разном\",\"\",\"Ёлкин Ё.Ё.\",\"2000\",\"100 с.\",\"" + key + "\"\r\n";
+    e.base += key + ";Книга номер " + n + " о разном ;Ёлкин Ё.Ё.;2000;100 с.;" + key + "\r\n";
+  }
+  return e;
+}
+
+TEST_F(Builders, LargeExportsKeepTheOrderOfTheirLinesAndReportsAndStopEndsWithWholeLines) {
+  const LargeExport e = MakeLargeExport(40000);
+  EXPECT_EQ(convertCsv(e.csv), e.base);
+  const auto lines = log(LogId::MemoRGBLog);
+  ASSERT_EQ(lines.size(), e.reports.size() + 8);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(e.reports.size())), e.reports);
+  EXPECT_EQ(lines[e.reports.size()], "\n Всего записей  - 40000 в файле " + dir_.file("rgb.csv"));
+  EXPECT_EQ(hooks_.captions.size(), 80u);
+  EXPECT_EQ(hooks_.captions.back(), "LabelRGBInfo=40000");
+
+  std::filesystem::remove(dir_.file("rgb.txt"));
+  hooks_.onEvents = [&] { engine_.StopFlag = true; };
+  const std::string stopped = convertCsv(e.csv);
+  EXPECT_LT(stopped.size(), e.base.size());
+  EXPECT_TRUE(e.base.starts_with(stopped)) << "the output is the first lines' records, whole";
+  EXPECT_TRUE(log(LogId::MemoRGBLog).back().starts_with(" длина ISBN")) << "the statistics still close the log";
 }
 
 const char kFeed[] =
@@ -224,6 +277,35 @@ TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
   ConvertStoreXml(engine_, dir_.file("missing.xml"), dir_.file("ozon.txt"));
   EXPECT_EQ(log(LogId::MemoOzonLog), std::vector<std::string>{" Файл не найден" + dir_.file("missing.xml")});
   EXPECT_EQ(ReadBytes(dir_.file("ozon.txt")), "kept");
+}
+
+// A feed of some megabytes, its offers over several lines (some on one), every fifth without
+// ISBN; and its base with CBoxNoBlank_name.
+std::pair<std::string, std::string> MakeLargeFeed(int offers) {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<offers>\r\n", base;
+  for (int i = 0; i < offers; ++i) {
+    const std::string n = std::to_string(i), pages = std::to_string(i % 900);
+    const std::string isbn = i % 5 ? "<ISBN>978-5-" + n + "</ISBN>" : "";
+    const char* end = i % 13 ? "\r\n" : "";  // every thirteenth offer on one line
+    feed += "<offer id=\"" + n + "\" type=\"book\" available=\"true\">" + end + "<url>http://store.example/" + n +
+            "</url>" + end + "<name>Книга " + n + "</name>" + end + "<author>Ёлкин</author>" + end +
+            "<year>2001</year>" + end + isbn + end + "<page_extent>" + pages + "</page_extent>" + end +
+            "</offer>\r\n";
+    base += (i % 5 ? "9785" + n : "") + ";Книга " + n + ";Ёлкин;2001;" + pages + ";" + (i % 5 ? "978-5-" + n : "") +
+            ";\r\n";
+  }
+  return {Utf8ToCp1251(feed + "</offers>\r\n"), base};
+}
+
+TEST_F(Builders, LargeFeedsKeepOffersWholeAcrossBlocksAndStopEndsWithWholeOffers) {
+  const auto [feed, base] = MakeLargeFeed(25000);
+  EXPECT_EQ(convertXml(feed), base);
+
+  hooks_.onEvents = [&] { engine_.StopFlag = true; };
+  const std::string stopped = convertXml(feed);
+  EXPECT_LT(stopped.size(), base.size());
+  EXPECT_TRUE(base.starts_with(stopped)) << "the output is the first offers' records, whole";
+  EXPECT_EQ(log(LogId::MemoOzonLog).back(), " Ok." + dir_.file("ozon.txt"));
 }
 
 }  // namespace
