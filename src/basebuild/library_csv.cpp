@@ -360,11 +360,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
           hooks.setCaption("LabelRGBInfo", std::to_string(n));
         lines += piece.lines;
         withoutTitle += piece.withoutTitle;
-        counters.present += piece.counters.present;
-        counters.absent += piece.counters.absent;
-        counters.of13 += piece.counters.of13;
-        counters.of10 += piece.counters.of10;
-        counters.other += piece.counters.other;
+        counters += piece.counters;
         if (!piece.output.empty()) writeFailed |= !out.Put(piece.output);
         hooks.processEvents();
         return !engine.StopFlag;

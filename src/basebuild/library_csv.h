@@ -38,6 +38,10 @@ std::string CutCsvValue(std::string_view text, std::size_t n);
 
 struct IsbnCounters {
   std::uint64_t present = 0, absent = 0, of13 = 0, of10 = 0, other = 0;
+  IsbnCounters& operator+=(const IsbnCounters& more) {
+    present += more.present, absent += more.absent, of13 += more.of13, of10 += more.of10, other += more.other;
+    return *this;
+  }
 };
 void CountIsbnStats(std::string_view key, IsbnCounters& counters);
 

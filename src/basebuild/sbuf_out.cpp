@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "shell/text_files.h"
 
 namespace ambrel {
 namespace {
@@ -25,17 +25,10 @@ bool TSBufOut::Open() {
 
 // Writes all of `text`; on a failure the file is closed, so that the next Put opens it anew.
 bool TSBufOut::writeAll(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd_, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd_);
-      fd_ = -1;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  if (WriteAll(fd_, text)) return true;
+  close(fd_);
+  fd_ = -1;
+  return false;
 }
 
 bool TSBufOut::flush() {

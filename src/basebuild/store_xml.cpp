@@ -247,11 +247,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
     written += piece.written;
     withIsbn += piece.withIsbn;
     withoutIsbn += piece.withoutIsbn;
-    counters.present += piece.counters.present;
-    counters.absent += piece.counters.absent;
-    counters.of13 += piece.counters.of13;
-    counters.of10 += piece.counters.of10;
-    counters.other += piece.counters.other;
+    counters += piece.counters;
   };
   RunInOrder<TextBlock, FeedPiece>(
       [&](TextBlock& block) { return !engine.StopFlag && reader.next(block); },

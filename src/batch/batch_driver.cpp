@@ -56,23 +56,14 @@ std::string LongTimeNow() {
 }
 
 bool FileContainsText(const std::string& path, std::string_view signature) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
+  InputFile file(path);
   // Large blocks with an overlap of the signature's length less one: the same answer as a search
   // of the whole file, and a signature across a block border is found.
   std::string window;
   char buf[1 << 16];
   bool found = false;
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      throw FileError("Не удалось прочитать файл " + path + " (" + std::strerror(err) + ")");
-    }
-    if (n == 0) break;
-    window.append(buf, static_cast<std::size_t>(n));
+  while (const std::size_t n = file.read(buf, sizeof buf)) {
+    window.append(buf, n);
     if (window.find(signature) != std::string::npos) {
       found = true;
       break;
@@ -80,7 +71,6 @@ bool FileContainsText(const std::string& path, std::string_view signature) {
     const std::size_t keep = signature.empty() ? 0 : signature.size() - 1;
     if (window.size() > keep) window.erase(0, window.size() - keep);
   }
-  close(fd);
   return found;
 }
 

@@ -1,10 +1,6 @@
 #include "shell/line_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "shell/byte_scan.h"
@@ -19,15 +15,7 @@ inline const char* FindLineEnd(const char* p, const char* end) { return FindEith
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path), buf_(std::size_t{1} << 20) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
-LineReader::~LineReader() {
-  if (fd_ >= 0) close(fd_);
-}
+LineReader::LineReader(const std::string& path) : file_(path), buf_(std::size_t{1} << 20) {}
 
 // Moves what is left of the block to its front and reads more behind it; false at the end.
 bool LineReader::fill() {
@@ -37,16 +25,10 @@ bool LineReader::fill() {
   have_ -= pos_;
   pos_ = 0;
   if (have_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
-  for (;;) {
-    const ssize_t got = read(fd_, buf_.data() + have_, buf_.size() - have_);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw FileError("Не удалось прочитать файл " + path_ + " (" + std::strerror(errno) + ")");
-    }
-    if (got == 0) eof_ = true;
-    have_ += static_cast<std::size_t>(got);
-    return true;
-  }
+  const std::size_t got = file_.read(buf_.data() + have_, buf_.size() - have_);
+  eof_ = got == 0;
+  have_ += got;
+  return true;
 }
 
 bool LineReader::next(std::string_view& line, std::uint64_t& offset) {
@@ -82,15 +64,7 @@ bool LineSplitter::next(std::string_view& line) {
 }
 
 LineBlockReader::LineBlockReader(const std::string& path, std::size_t blockSize)
-    : path_(path), blockSize_(blockSize) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
-LineBlockReader::~LineBlockReader() {
-  if (fd_ >= 0) close(fd_);
-}
+    : file_(path), blockSize_(blockSize) {}
 
 void TextBlock::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
@@ -111,14 +85,10 @@ bool LineBlockReader::next(TextBlock& block) {
     // Read until the block has `want` more bytes or the file ends.
     block.reserve(block.size_ + want);
     while (!eof_ && want > 0) {
-      const ssize_t got = read(fd_, block.data_.get() + block.size_, want);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw FileError("Не удалось прочитать файл " + path_ + " (" + std::strerror(errno) + ")");
-      }
-      if (got == 0) eof_ = true;
-      block.size_ += static_cast<std::size_t>(got);
-      want -= static_cast<std::size_t>(got);
+      const std::size_t got = file_.read(block.data_.get() + block.size_, want);
+      eof_ = got == 0;
+      block.size_ += got;
+      want -= got;
     }
     if (eof_) return block.size_ > 0;
     // The block ends after its last LF; without one, after its last CR that is not its last
@@ -175,28 +145,16 @@ std::uint64_t CountLineEnds(const char* p, std::size_t n) {
 // follows, plus one for a last line without an end. This is a pass over the whole file that must
 // cost about what `wc -l` costs.
 std::uint64_t CountLines(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Не удалось открыть файл " + path + " (" + std::strerror(errno) + ")");
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  InputFile file(path);
   std::vector<char> buf(std::size_t{1} << 20);
   std::uint64_t ends = 0;
   char last = '\n';  // the last byte so far; a file without bytes has no line
-  for (;;) {
-    const ssize_t got = read(fd, buf.data(), buf.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      throw FileError("Не удалось прочитать файл " + path + " (" + std::strerror(err) + ")");
-    }
-    if (got == 0) break;
-    const std::size_t n = static_cast<std::size_t>(got);
+  while (const std::size_t n = file.read(buf.data(), buf.size())) {
     // A CR that ended the previous block and an LF that starts this one are one line end.
     if (last == '\r' && buf[0] == '\n') --ends;
     ends += CountLineEnds(buf.data(), n);
     last = buf[n - 1];
   }
-  close(fd);
   return ends + (last != '\n' && last != '\r' ? 1 : 0);
 }
 

@@ -9,15 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/text_files.h"
+
 namespace ambrel {
 
 class LineReader {
  public:
   // Throws FileError when the file cannot be opened.
   explicit LineReader(const std::string& path);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
 
   // The next line and where it starts in the file; false at the end. Throws FileError on a read
   // error.
@@ -31,13 +30,11 @@ class LineReader {
   const char* block() const { return buf_.data(); }
   std::uint64_t blockStart() const { return blockStart_; }
 
-  int fd() const { return fd_; }
 
  private:
   bool fill();
 
-  std::string path_;
-  int fd_ = -1;
+  InputFile file_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, have_ = 0;
   std::uint64_t blockStart_ = 0;
@@ -75,17 +72,13 @@ class LineBlockReader {
  public:
   // Throws FileError when the file cannot be opened.
   explicit LineBlockReader(const std::string& path, std::size_t blockSize = std::size_t{1} << 20);
-  ~LineBlockReader();
-  LineBlockReader(const LineBlockReader&) = delete;
-  LineBlockReader& operator=(const LineBlockReader&) = delete;
 
   // The next block into `block` (what it held is replaced); false at the end. Throws FileError
   // on a read error.
   bool next(TextBlock& block);
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  InputFile file_;
   std::size_t blockSize_;
   std::string carry_;  // the start of a line that the previous read cut
   bool eof_ = false;

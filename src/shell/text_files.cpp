@@ -52,18 +52,6 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Reads the file; on failure returns false and leaves the reason in `error`.
 bool TryReadFile(const std::string& path, std::string& out, std::string& error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -256,6 +244,33 @@ bool NulToSpaceFile(const std::string& path) {
   }
   WriteFileAtomically(path, bytes);
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+InputFile::InputFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + ErrnoText(errno) + ")");
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() { close(fd_); }
+
+std::size_t InputFile::read(char* buf, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buf, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(errno) + ")");
+  }
 }
 
 }  // namespace ambrel

@@ -74,6 +74,25 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The raw bytes of a file; throws FileError when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
+// A file open for reading from start to end, closed with the object. Throws FileError when it
+// cannot be opened or read.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  // Up to `size` bytes into `buf`; 0 at the end.
+  std::size_t read(char* buf, std::size_t size);
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+// Writes all of the bytes to the descriptor; false on a failure.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Text as it goes to disk in a form, and back.
 std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form);
 std::string DecodeTextFile(std::string_view bytes);
