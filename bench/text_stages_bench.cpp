@@ -12,6 +12,7 @@
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 #include "support/make_books.h"
 #include "support/temp_dir.h"
 
@@ -25,16 +26,16 @@ constexpr int kPages = 12, kFirst = 5, kLast = 3;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // What the stages do for one book, as the pipeline calls them.
-void Stages(Engine& engine, const std::string& book, bool pdf) {
+void Stages(Engine& engine, const WorkFolder& work, const std::string& book, bool pdf) {
   if (pdf) {
     const PdfTools tools{"", "", 60};
-    if (!InfoFromPdf(engine, book, tools)) return;
+    if (!InfoFromPdf(engine, work, book, tools)) return;
     RepairToolOutput(book + ".info");
     const int pages = GetPagesFromInfo(book + ".info");
-    TextLayerFromPdf(engine, book, book + ".txt", tools, kFirst, kLast, pages);
+    TextLayerFromPdf(engine, work, book, book + ".txt", tools, kFirst, kLast, pages);
   } else {
-    const int pages = GetPagesInOneFileDjvu(engine, "", book, 60);
-    TextLayerFromDjvu(engine, book, book + ".txt", "", kFirst, kLast, pages, 60);
+    const int pages = GetPagesInOneFileDjvu(engine, work, "", book, 60);
+    TextLayerFromDjvu(engine, work, book, book + ".txt", "", kFirst, kLast, pages, 60);
   }
 }
 
@@ -68,11 +69,12 @@ int main(int argc, char** argv) {
   }
   QuietHooks hooks;
   Engine engine(dir.path(), hooks);
+  WorkFolder work(dir.path());
 
   double ours = 1e9, loop = 1e9;
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
-    for (const auto& [book, isPdf] : list) Stages(engine, book, isPdf);
+    for (const auto& [book, isPdf] : list) Stages(engine, work, book, isPdf);
     ours = std::min(ours, Seconds(start));
     start = Clock::now();
     test::Shell(ShellLoop(dir.file("books")));

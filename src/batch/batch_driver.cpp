@@ -19,14 +19,6 @@
 namespace ambrel {
 namespace {
 
-// The book's extension, from the last "." of its file name on.
-std::string Extension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
 bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Disconnects the database however the run ends.
@@ -45,6 +37,13 @@ class MySqlGuard {
 };
 
 }  // namespace
+
+std::string Extension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
 
 std::string LongTimeNow() {
   const std::time_t now = std::time(nullptr);
@@ -113,6 +112,10 @@ void RunBatch(Engine& engine, BatchStages& stages) {
     stages.ConnectMySQL(s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"), s.text("edtPassword"),
                         s.text("edtUserName"));
   }
+  std::vector<std::string> books;
+  books.reserve(engine.workList().size());
+  for (const std::string& item : engine.workList()) books.push_back(BookPath(engine, item));
+  stages.CheckTools(books);
   const std::size_t count = engine.workList().size();
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
@@ -124,7 +127,10 @@ void RunBatch(Engine& engine, BatchStages& stages) {
     SaveTextRetry(book, engine.programFile("NameFile.txt"), TextFileForm::Cp1251OrUtf8Bom);
 
     auto start = std::chrono::steady_clock::now();
-    if (!MustProcessBook(engine, book)) {
+    if (!FileExists(book)) {
+      // A list file names books that may have moved since: never make satellites beside nothing.
+      engine.Log(" нет такого файла (или это не обычный файл), пропущен");
+    } else if (!MustProcessBook(engine, book)) {
       start = std::chrono::steady_clock::now();
       engine.Log(" пропущен");
     } else {

@@ -3,6 +3,8 @@
 // hands it to the pipeline of its format and tidies its satellites afterwards.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ambrel {
 
@@ -19,11 +21,16 @@ class BatchStages {
   virtual void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
                             const std::string& password, const std::string& user) = 0;
   virtual void DisconnectMySQL() = 0;
+  // Throws FileError, naming the tool and where it was looked for, when a tool that the books
+  // (full paths) need cannot be run; the run then ends before the first book.
+  virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }
 };
 
 // The whole run over the work list. Ends after the last book, after the book during which Stop
 // was asked for, or with an exception (the book then keeps its ".Error" marker). The list is
-// counted once at the start; when it gets shorter under the run, the run ends at its end.
+// counted once at the start; when it gets shorter under the run, the run ends at its end. A
+// listed book that is gone (or is no regular file) is logged and passed over: no satellite is
+// ever made for it.
 void RunBatch(Engine& engine, BatchStages& stages);
 
 // False when a ticked skip condition finds its satellite.
@@ -38,6 +45,9 @@ void WaitWhilePaused(Engine& engine);
 // True when the byte string occurs anywhere in the file. Throws FileError when the file cannot be
 // opened or read.
 bool FileContainsText(const std::string& path, std::string_view signature);
+
+// The book's extension, from the last "." of its file name on; empty without one.
+std::string Extension(const std::string& path);
 
 // The time of day in the user's long time format.
 std::string LongTimeNow();

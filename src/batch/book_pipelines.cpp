@@ -3,17 +3,34 @@
 #include "extract/djvu_text.h"
 #include "extract/isbn_detect.h"
 #include "extract/pdf_text.h"
+#include <strings.h>
+
+#include "extract/tool_check.h"
 #include "extract/tool_script.h"
 #include "lookup/title_database.h"
 #include "lookup/title_resolution.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 
 namespace ambrel {
 
-void ClampPages(int pages, int& first, int& last) {
-  if (pages < first + last) first = last = pages / 2;
+BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr)
+    : engine_(engine), ocr_(ocr), work_(std::make_unique<WorkFolder>(engine.programFolder())) {}
+
+BookPipelines::~BookPipelines() = default;
+
+void BookPipelines::CheckTools(const std::vector<std::string>& books) {
+  bool pdf = false, djvu = false;
+  for (const std::string& book : books) {
+    const std::string ext = Extension(book);
+    pdf = pdf || strcasecmp(ext.c_str(), ".pdf") == 0;
+    djvu = djvu || strcasecmp(ext.c_str(), ".djvu") == 0 || strcasecmp(ext.c_str(), ".djv") == 0;
+  }
+  const Settings& s = engine_.settings();
+  if (pdf) RequireTools(s.text("EPathPdfToText"), "EPathPdfToText", {"pdfinfo", "pdftotext"});
+  if (djvu) RequireTools(s.text("EPathDjvuToText"), "EPathDjvuToText", {"djvused", "djvutxt"});
 }
 
 bool BookPipelines::OcrWanted(const std::string& bookPath) const {
@@ -52,7 +69,7 @@ bool BookPipelines::Recognise(const OcrRequest& request, bool pdf) {
 
 void BookPipelines::ProcessPdfBook(const std::string& bookPath) {
   const PdfTools tools = PdfToolsOf(engine_);
-  if (!InfoFromPdf(engine_, bookPath, tools)) return;
+  if (!InfoFromPdf(engine_, *work_, bookPath, tools)) return;
   const std::string info = bookPath + std::string(kInfoExt);
   if (!NulToSpaceFile(info) || !RepairUtf8File(info) || LoadTextRetry(info).find("Pages:") == std::string::npos) {
     engine_.Log(" ошибка при обработке " + info);
@@ -62,7 +79,7 @@ void BookPipelines::ProcessPdfBook(const std::string& bookPath) {
   engine_.Log("Страниц " + std::to_string(pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(pages, first, last);
-  if (TextLayerFromPdf(engine_, bookPath, bookPath + std::string(kTxtExt), tools, first, last, pages)) {
+  if (TextLayerFromPdf(engine_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first, last, pages)) {
     IsbnAndTitles(bookPath, " найден ISBN ");
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
@@ -75,7 +92,7 @@ void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
   const Settings& s = engine_.settings();
   const std::string folder = s.text("EPathDjvuToText");
   const int limit = s.number("SditTimeWaitAndKill");
-  const int pages = GetPagesInOneFileDjvu(engine_, folder, bookPath, limit);
+  const int pages = GetPagesInOneFileDjvu(engine_, *work_, folder, bookPath, limit);
   if (pages <= 0) {
     engine_.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
     return;
@@ -83,7 +100,7 @@ void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
   engine_.Log("Страниц " + std::to_string(pages));
   int first = s.number("SpinEditStrBegin"), last = s.number("SpinEditStrEnd");
   ClampPages(pages, first, last);
-  if (TextLayerFromDjvu(engine_, bookPath, bookPath + std::string(kTxtExt), folder, first, last, pages, limit)) {
+  if (TextLayerFromDjvu(engine_, *work_, bookPath, bookPath + std::string(kTxtExt), folder, first, last, pages, limit)) {
     IsbnAndTitles(bookPath, " найден ISBN ");
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");

@@ -3,13 +3,17 @@
 // pages (".txt"), ISBNs in it (".ISBN"), titles for them (".NameBook"), and OCR of the same pages
 // when no title is known (or always, when asked) followed by a second ISBN and title pass.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/batch_driver.h"
+#include "extract/page_ranges.h"
 
 namespace ambrel {
 
 class Engine;
+class WorkFolder;
 
 // What the OCR stage gets for one book.
 struct OcrRequest {
@@ -29,13 +33,13 @@ class OcrStage {
   virtual bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) = 0;
 };
 
-// S and E both become N div 2 when N is less than S + E.
-void ClampPages(int pages, int& first, int& last);
-
 class BookPipelines : public BatchStages {
  public:
   // Without an OCR stage the OCR condition is still tested, and recognition gives no text.
-  explicit BookPipelines(Engine& engine, OcrStage* ocr = nullptr) : engine_(engine), ocr_(ocr) {}
+  // The tools' working files go to a work folder of this object's own (see WorkFolder).
+  // Throws FileError when that folder cannot be made.
+  explicit BookPipelines(Engine& engine, OcrStage* ocr = nullptr);
+  ~BookPipelines() override;
 
   void ProcessPdfBook(const std::string& bookPath) override;
   void ProcessDjvuBook(const std::string& bookPath) override;
@@ -43,6 +47,8 @@ class BookPipelines : public BatchStages {
   void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
                     const std::string& password, const std::string& user) override;
   void DisconnectMySQL() override;
+  // The PDF tools when a ".pdf" is listed, the DjVu tools when a ".djvu" or ".djv" is.
+  void CheckTools(const std::vector<std::string>& books) override;
 
   // "Использовать OCR" checked and either no ".NameBook" yet or "Использовать OCR всегда".
   bool OcrWanted(const std::string& bookPath) const;
@@ -54,6 +60,7 @@ class BookPipelines : public BatchStages {
 
   Engine& engine_;
   OcrStage* ocr_;
+  std::unique_ptr<WorkFolder> work_;
 };
 
 }  // namespace ambrel

@@ -1,6 +1,11 @@
 #include "batch/work_list.h"
 
+#include <dirent.h>
 #include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
 
 #include "shell/engine.h"
 #include "shell/text_helpers.h"
@@ -29,21 +34,61 @@ std::vector<std::string> SplitMasks(std::string_view masks) {
 
 std::string BookPath(const Engine& engine, const std::string& item) { return engine.settings().text("EditDir") + item; }
 
-void RebuildFileList(Engine& engine) {
+namespace {
+
+// Drops every path that is another listed path plus a satellite extension (a chain of them too:
+// "b.djvu.txt.info" goes with "b.djvu.txt"). The order of the rest stays.
+void DropSatellites(std::vector<std::string>& paths) {
+  const std::unordered_set<std::string_view> listed(paths.begin(), paths.end());
+  std::vector<std::string> books;
+  books.reserve(paths.size());
+  for (std::string& p : paths) {
+    bool satellite = false;
+    for (std::string_view ext : kAllSatellites) {
+      if (p.size() > ext.size() && p.ends_with(ext) && listed.count(std::string_view(p).substr(0, p.size() - ext.size()))) {
+        satellite = true;
+        break;
+      }
+    }
+    if (!satellite) books.push_back(std::move(p));
+  }
+  paths = std::move(books);
+}
+
+// An empty list and a line naming the folder: a typo must not look like an empty collection.
+bool FolderMissing(Engine& engine, const std::string& dir, int err) {
+  engine.workList().clear();
+  engine.hooks().workListChanged();
+  const std::string line = "Нет папки с книгами \"" + dir + "\" (" + std::strerror(err) + ")";
+  engine.Log(line);
+  engine.ShowStatus(line);
+  return false;
+}
+
+}  // namespace
+
+bool RebuildFileList(Engine& engine) {
   const Settings& s = engine.settings();
   const std::string& dir = s.text("EditDir");
   const std::string folder = dir + "/";
+  if (DIR* d = opendir(folder.c_str())) {
+    closedir(d);
+  } else {
+    return FolderMissing(engine, dir, errno);
+  }
   std::vector<std::string> paths;
   for (const std::string& mask : SplitMasks(TrimControl(s.text("EditExt")))) {
     const std::string_view m = TrimControl(mask);
     FindFilesInFolder(folder, m, paths);
     if (s.checked("CheckBoxSubDir")) FindFilesInSubfolders(folder, m, paths);
   }
+  DropSatellites(paths);
   auto& list = engine.workList();
   list.clear();
   list.reserve(paths.size());
   for (const std::string& p : paths) list.push_back(p.substr(dir.size()));
   engine.hooks().workListChanged();
+  return true;
 }
 
 const FilterMode* FilterModeOf(int index) {
@@ -56,16 +101,21 @@ const FilterMode* FilterModeOf(int index) {
   return &kModes[index - 1];
 }
 
-void ApplyFileFilter(Engine& engine) {
+bool ApplyFileFilter(Engine& engine) {
   const int index = engine.settings().number("CBoxFFilter");
-  if (index < 0) return;
-  if (index == 0 || !engine.settings().checked("CBoxInFinds")) RebuildFileList(engine);
-  const FilterMode* mode = FilterModeOf(index);
-  if (!mode) return;
+  if (index < 0) return true;
+  if (index == 0 || !engine.settings().checked("CBoxInFinds")) {
+    if (!RebuildFileList(engine)) return false;
+  }
+  if (const FilterMode* mode = FilterModeOf(index)) NarrowWorkList(engine, *mode);
+  return true;
+}
+
+void NarrowWorkList(Engine& engine, const FilterMode& mode) {
   std::vector<std::string> kept;
   for (const std::string& item : engine.workList()) {
-    const bool present = FileExists(BookPath(engine, item) + std::string(mode->extension));
-    if (present == mode->keepWhenPresent) kept.push_back(item);
+    const bool present = FileExists(BookPath(engine, item) + std::string(mode.extension));
+    if (present == mode.keepWhenPresent) kept.push_back(item);
   }
   engine.workList() = std::move(kept);
   engine.hooks().workListChanged();

@@ -17,8 +17,11 @@ std::vector<std::string> SplitMasks(std::string_view masks);
 // Book path of an item: the current text of EditDir immediately followed by the item.
 std::string BookPath(const Engine& engine, const std::string& item);
 
-// Rebuilds the list from EditDir, EditExt and CheckBoxSubDir.
-void RebuildFileList(Engine& engine);
+// Rebuilds the list from EditDir, EditExt and CheckBoxSubDir. A file whose name is a listed
+// book's name plus a satellite extension is a satellite, never a book (satellites may be visible).
+// A book folder that does not exist or cannot be read empties the list, puts a line naming it
+// in the work log and the status bar, and gives false.
+bool RebuildFileList(Engine& engine);
 
 // The satellite extension and rule of filter mode 1..12.
 struct FilterMode {
@@ -30,7 +33,10 @@ const FilterMode* FilterModeOf(int index);
 
 // Applies the mode selected in CBoxFFilter: 0 rebuilds; 1..12 keep the books that have (or lack)
 // one satellite, working on the current list when CBoxInFinds is checked, else on a fresh one.
-void ApplyFileFilter(Engine& engine);
+// False when a fresh list could not be built (see RebuildFileList).
+bool ApplyFileFilter(Engine& engine);
+// Keeps the books of the current list that pass filter mode 1..12 (as with CBoxInFinds).
+void NarrowWorkList(Engine& engine, const FilterMode& mode);
 
 // The name a list is saved under: ".LFs" appended unless it ends so (letters without regard to case).
 std::string ListFileName(const std::string& chosen);

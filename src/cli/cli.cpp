@@ -1,5 +1,8 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
+
+#include <charconv>
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -9,6 +12,7 @@
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
+#include "extract/tool_runner.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
@@ -26,6 +30,10 @@ constexpr std::string_view kUsage =
     "  --home DIR         program folder (settings file, scripts, temporary files)\n"
     "  --set Key=Value    a setting as in the settings file, e.g. EditDir.Text=/books\n"
     "  --list FILE        work on the books of a list file (.LFs) instead of listing EditDir\n"
+    "  --filter MODE      narrow the work list by filter mode 1..12 before the command, as with\n"
+    "                     \"В найденом\" (repeatable: each narrows the list further); every\n"
+    "                     command that walks the list takes it (list, filter, save-list, batch,\n"
+    "                     hide, show, delete-titles, move-found)\n"
     "commands:\n"
     "  settings           print the effective settings (the password masked)\n"
     "  save-settings      write the effective settings to ops.txt of the program folder\n"
@@ -40,6 +48,8 @@ constexpr std::string_view kUsage =
     "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
     "  move-found         move the listed books with their satellites to EditDirForFind\n"
     "  flag show|set|clear  the error flag of the last book the batch worked on\n"
+    "filter modes: 1 .txt, 2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6 .txt, 7 .ISBN,\n"
+    "  8 .NameBook, 9 .tth, 10 .ED2K missing; 11 .Error present, 12 .Error missing\n"
     "  convert-csv        the library CSV export EditFileRGB into the base EditFileRGBTxt (appended)\n"
     "  convert-xml        the store XML feed EditFileOzon into the base EditFileOzonTxt (replaced)\n";
 
@@ -93,20 +103,28 @@ class CliHooks : public UiHooks {
   bool statusOpen_ = false;
 };
 
-// Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once.
+// Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once, and
+// the tool running then with it (it runs in a process group of its own, which the terminal's
+// Ctrl+C does not reach).
 std::atomic<bool>* g_stopFlag = nullptr;
+std::atomic<int> g_stopSignals{0};
 
 extern "C" void OnStopSignal(int) {
-  if (g_stopFlag) g_stopFlag->store(true);
+  if (g_stopSignals.fetch_add(1) > 0 || !g_stopFlag) {
+    KillRunningTools();
+    _exit(kExitStopped);
+  }
+  g_stopFlag->store(true);
 }
 
 class StopSignals {
  public:
   explicit StopSignals(std::atomic<bool>& flag) {
     g_stopFlag = &flag;
+    g_stopSignals = 0;
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = 0;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &oldInt_);
     sigaction(SIGTERM, &sa, &oldTerm_);
@@ -125,6 +143,7 @@ class StopSignals {
 struct Options {
   std::optional<std::string> home;
   std::optional<std::string> list;
+  std::vector<int> filters;  // --filter modes, in order
   std::vector<std::pair<std::string, std::string>> sets;
   std::string command;
   std::vector<std::string> commandArgs;
@@ -136,11 +155,17 @@ Options ParseArgs(const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--home" || a == "--set" || a == "--list") {
+    if (a == "--home" || a == "--set" || a == "--list" || a == "--filter") {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
         o.home = v;
+      } else if (a == "--filter") {
+        int mode = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
+        if (ec != std::errc() || end != v.data() + v.size() || !FilterModeOf(mode))
+          throw std::invalid_argument("--filter takes a mode from 1 to 12, not \"" + v + "\"");
+        o.filters.push_back(mode);
       } else if (a == "--list") {
         o.list = v;
       } else {
@@ -179,14 +204,20 @@ void PrintList(const Engine& engine, std::ostream& out) {
   for (const std::string& item : engine.workList()) out << item << '\n';
 }
 
-// The work list of commands that walk it: a list file when --list names one, else EditDir.
+// Thrown when the book folder is missing: the line naming it is in the log and the status
+// already, so nothing more is printed.
+struct NoBookFolder {};
+
+// The work list of commands that walk it: a list file when --list names one, else EditDir;
+// then narrowed by every --filter in turn.
 void BuildWorkList(Engine& engine, const Options& options) {
   if (options.list) {
     if (!FileExists(*options.list)) throw FileError("Нет файла списка " + *options.list);
     LoadFileList(engine, *options.list);
-  } else {
-    RebuildFileList(engine);
+  } else if (!RebuildFileList(engine)) {
+    throw NoBookFolder{};
   }
+  for (int mode : options.filters) NarrowWorkList(engine, *FilterModeOf(mode));
 }
 
 void LoadBase(Engine& engine) {
@@ -213,7 +244,7 @@ int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ost
     if (!engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(options), &error))
       throw std::invalid_argument(error);
     BuildWorkList(engine, options);
-    ApplyFileFilter(engine);
+    if (!ApplyFileFilter(engine)) throw NoBookFolder{};
     PrintList(engine, out);
   } else if (command == "save-list") {
     const std::string file = OneArgument(options);
@@ -304,7 +335,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       }
     }
 
-    const int status = RunCommand(engine, hooks, options, out, err);
+    int status;
+    try {
+      status = RunCommand(engine, hooks, options, out, err);
+    } catch (const NoBookFolder&) {
+      return kExitError;
+    }
     if (status != kExitOk) return status;
     out.flush();
     return engine.StopFlag ? kExitStopped : kExitOk;

@@ -5,6 +5,7 @@
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 
 namespace ambrel {
 namespace {
@@ -19,16 +20,16 @@ std::string RhashTool(const Engine& engine) {
 
 // Runs rhash with a printf format into the output file and takes `length` characters after the
 // case-sensitive prefix.
-std::string GetHash(Engine& engine, const std::string& bookPath, int limitSeconds, std::string_view outputName,
+std::string GetHash(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds, std::string_view outputName,
                     std::string_view prefix, std::string_view directive, std::size_t length) {
-  const std::string script = engine.programFile(kScript);
-  const std::string output = engine.programFile(outputName);
+  const std::string script = work.file(kScript);
+  const std::string output = work.file(outputName);
   if (FileExists(script)) DeleteFileRetry(script);
   if (FileExists(output)) DeleteFileRetry(output);  // an old output is never read
   const std::string format = std::string(prefix) + std::string(directive) + "\\n";
   const std::string line = ShellQuote(RhashTool(engine)) + " --output=" + ShellQuote(output) + "  --printf " +
                            ShellQuote(format) + " " + ShellQuote(bookPath) + "\n";
-  if (!RunToolScript(engine, kScript, line, limitSeconds) || !FileExists(output)) return {};
+  if (!RunToolScript(engine, work, kScript, line, limitSeconds) || !FileExists(output)) return {};
   const std::string text = LoadTextRetry(output);
   if (!text.starts_with(prefix)) return {};
   std::string hash = text.substr(prefix.size(), length);
@@ -38,12 +39,12 @@ std::string GetHash(Engine& engine, const std::string& bookPath, int limitSecond
 
 }  // namespace
 
-std::string GetTTH(Engine& engine, const std::string& bookPath, int limitSeconds) {
-  return GetHash(engine, bookPath, limitSeconds, "tth.txt", "tth:", "%T", 39);
+std::string GetTTH(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds) {
+  return GetHash(engine, work, bookPath, limitSeconds, "tth.txt", "tth:", "%T", 39);
 }
 
-std::string GetED2K(Engine& engine, const std::string& bookPath, int limitSeconds) {
-  return GetHash(engine, bookPath, limitSeconds, "ED2K.txt", "ed2k:", "%E", 32);
+std::string GetED2K(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds) {
+  return GetHash(engine, work, bookPath, limitSeconds, "ED2K.txt", "ed2k:", "%E", 32);
 }
 
 }  // namespace ambrel

@@ -1,9 +1,11 @@
 #include "extract/djvu_text.h"
 
+#include "extract/page_ranges.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
+#include "shell/work_folder.h"
 
 namespace ambrel {
 namespace {
@@ -13,14 +15,14 @@ constexpr std::string_view kTextScript = "djvuToTxt.bat";
 
 }  // namespace
 
-int GetPagesInOneFileDjvu(Engine& engine, const std::string& toolFolder, const std::string& bookPath, int limitSeconds) {
+int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder, const std::string& bookPath, int limitSeconds) {
   engine.hooks().processEvents();
-  const std::string script = engine.programFile(kInfoScript);
+  const std::string script = work.file(kInfoScript);
   if (FileExists(script)) DeleteFileRetry(script);
   const std::string info = bookPath + ".info";
   const std::string line =
       ShellQuote(ToolPath(toolFolder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  if (!RunToolScript(engine, kInfoScript, line, limitSeconds)) return 0;
+  if (!RunToolScript(engine, work, kInfoScript, line, limitSeconds)) return 0;
   if (!FileExists(info)) return 0;
   const std::string text(TrimControl(LoadTextRetry(info)));
   if (!IsAllDigits(text) || text.size() > 9) return 0;
@@ -35,19 +37,19 @@ std::string DjvuTextScript(const std::string& bookPath, const std::string& textP
   auto page = [&](int k) {
     text += tool + "  --page=" + std::to_string(k) + " " + ShellQuote(bookPath) + " >>" + ShellQuote(textPath) + "\n";
   };
-  for (int k = 1; k <= first; ++k) page(k);
+  for (int k = 1, end = FirstPassEnd(first, pages); k <= end; ++k) page(k);
   if (last >= 0) {
-    for (int k = pages - last; k <= pages; ++k) page(k);
+    for (int k = LastPassStart(last, pages); k <= pages; ++k) page(k);
   }
   return text;
 }
 
-bool TextLayerFromDjvu(Engine& engine, const std::string& bookPath, const std::string& textPath,
+bool TextLayerFromDjvu(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
                        const std::string& toolFolder, int first, int last, int pages, int limitSeconds) {
   engine.hooks().processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   const std::string script = DjvuTextScript(bookPath, textPath, toolFolder, first, last, pages);
-  return RunForText(engine, kTextScript, script, limitSeconds, textPath, "Ошибка при извлечении текстового слоя  ") ==
+  return RunForText(engine, work, kTextScript, script, limitSeconds, textPath, "Ошибка при извлечении текстового слоя  ") ==
          ToolText::Ready;
 }
 

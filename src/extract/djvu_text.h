@@ -7,13 +7,14 @@
 namespace ambrel {
 
 class Engine;
+class WorkFolder;
 
 // djvused's answer to "n" into bookPath + ".info"; the page count, 0 on any failure.
-int GetPagesInOneFileDjvu(Engine& engine, const std::string& toolFolder, const std::string& bookPath, int limitSeconds);
+int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder, const std::string& bookPath, int limitSeconds);
 
 // The text of pages 1..S and N-E..N (E = 0 still gives page N; S and E both 0: the whole book)
 // appended into textPath, which is deleted first. True when it was produced and repaired.
-bool TextLayerFromDjvu(Engine& engine, const std::string& bookPath, const std::string& textPath,
+bool TextLayerFromDjvu(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
                        const std::string& toolFolder, int first, int last, int pages, int limitSeconds);
 
 // The script text of TextLayerFromDjvu, one line per page in page mode.

@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "extract/page_ranges.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 
 namespace ambrel {
 namespace {
@@ -32,13 +34,13 @@ PdfTools PdfToolsOf(const Engine& engine) {
   return {s.text("EPathPdfToText"), s.text("EditCfgPdf"), s.number("SditTimeWaitAndKill")};
 }
 
-bool InfoFromPdf(Engine& engine, const std::string& bookPath, const PdfTools& tools) {
+bool InfoFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const PdfTools& tools) {
   engine.hooks().processEvents();
-  const std::string script = engine.programFile(kInfoScript);
+  const std::string script = work.file(kInfoScript);
   if (FileExists(script)) DeleteFileRetry(script);
   const std::string info = bookPath + ".info";
   const std::string line = Tool(tools, "pdfinfo") + " " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  if (!RunToolScript(engine, kInfoScript, line, tools.limitSeconds)) return false;
+  if (!RunToolScript(engine, work, kInfoScript, line, tools.limitSeconds)) return false;
   return FileExists(info);
 }
 
@@ -58,29 +60,29 @@ int GetPagesFromInfo(const std::string& infoPath) {
   return 0;
 }
 
-bool TextLayerFromPdf(Engine& engine, const std::string& bookPath, const std::string& textPath, const PdfTools& tools,
+bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath, const PdfTools& tools,
                       int first, int last, int pages) {
   engine.hooks().processEvents();
   if (first == 0 && last == 0) {
-    return RunForText(engine, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds, textPath,
+    return RunForText(engine, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds, textPath,
                       "Ошибка при извлечении текстового слоя ") == ToolText::Ready;
   }
 
-  const std::string temp = engine.programFile(kTempText);
+  const std::string temp = work.file(kTempText);
   std::string text;
   bool result = false;
   // One pass: a fresh temporary file each time, so a pass that writes nothing never takes the
   // text of another book or of the other pass.
   auto pass = [&](int from, int to, std::string_view failure, bool appendAfterLineBreak) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    if (RunForText(engine, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp, failure) !=
+    if (RunForText(engine, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp, failure) !=
         ToolText::Ready)
       return false;
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);
     return true;
   };
-  if (first > 0) result = pass(1, first, "Ошибка при извлечении текстового слоя из ", false);
-  if (last > 0 && pass(pages - last, pages, "Ошибка при извлечении текстового слоя ", true)) result = true;
+  if (first > 0) result = pass(1, FirstPassEnd(first, pages), "Ошибка при извлечении текстового слоя из ", false);
+  if (last > 0 && pass(LastPassStart(last, pages), pages, "Ошибка при извлечении текстового слоя ", true)) result = true;
   if (result) SaveTextRetry(text, textPath);
   return result;
 }

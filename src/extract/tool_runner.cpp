@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -47,10 +48,37 @@ void Reap(pid_t pid) {
   }
 }
 
-// A tool left running after a stop is reaped when it ends, so it never stays a zombie.
-void ReapLater(pid_t pid) { std::thread([pid] { Reap(pid); }).detach(); }
+// The process groups of the tools running now, for KillRunningTools; 0 is a free slot.
+std::atomic<pid_t> g_running[64];
+
+class RunningTool {
+ public:
+  explicit RunningTool(pid_t group) {
+    for (auto& slot : g_running) {
+      pid_t expected = 0;
+      if (slot.compare_exchange_strong(expected, group)) {
+        slot_ = &slot;
+        return;
+      }
+    }
+  }
+  ~RunningTool() {
+    if (slot_) slot_->store(0);
+  }
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+ private:
+  std::atomic<pid_t>* slot_ = nullptr;
+};
 
 }  // namespace
+
+void KillRunningTools() {
+  for (auto& slot : g_running) {
+    if (const pid_t group = slot.load(); group > 0) kill(-group, SIGKILL);
+  }
+}
 
 bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown) {
   if (argv.empty()) return false;
@@ -79,6 +107,7 @@ bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitS
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return false;
 
+  RunningTool registered(pid);
   const int pidfd = OpenPidFd(pid);
   const auto start = std::chrono::steady_clock::now();
   const std::int64_t limitMs = static_cast<std::int64_t>(limitSeconds) * 1000;
@@ -96,23 +125,16 @@ bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitS
     engine.hooks().processEvents();
   }
   bool result = true;
-  if (!ended && elapsedMs() > limitMs) {
-    if (WaitSlice(pidfd, pid, kToolWaitSlice)) {
-      ended = true;
-    } else {
-      kill(-pid, SIGKILL);  // the whole group: neither the script nor its tool outlives it
-      Reap(pid);
-      ended = true;
-      engine.Log("Terminate Process " + std::string(shown));
-      result = false;
-    }
+  if (!ended && elapsedMs() >= limitMs && !WaitSlice(pidfd, pid, kToolWaitSlice)) {
+    engine.Log("Terminate Process " + std::string(shown));
+    result = false;
   }
+  // Whether it outlived its limit, was stopped (whatever it would still write is thrown away)
+  // or ended: the whole group goes, so neither the script nor anything it started outlives it.
+  // The leader is not reaped yet, so the group's number cannot have passed to anyone else.
+  kill(-pid, SIGKILL);
   if (pidfd >= 0) close(pidfd);
-  if (ended) {
-    if (result) Reap(pid);
-  } else {
-    ReapLater(pid);  // stopped: the tool goes on unobserved
-  }
+  Reap(pid);
   return result;
 }
 

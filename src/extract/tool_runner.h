@@ -15,14 +15,20 @@ class Engine;
 inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
 
 // Starts argv[0] (looked up on PATH when it has no "/") in a process group of its own and waits:
-// - true when it ended, when the wait was cut short by StopFlag (the tool is left running and is
-//   reaped when it ends), or when it ended in the grace slice after its limit;
+// - true when it ended, when the wait was cut short by StopFlag, or when it ended in the grace
+//   slice after its limit. A stop throws the tool's output away, so the tool is not left to
+//   write it: its whole process group is killed and reaped before RunAndWait returns;
 // - false when it could not be started (nothing logged), or when it outlived the limit: then the
 //   whole process group is killed and "Terminate Process " + `shown` goes to the work log.
-// The exit status is never looked at: callers judge by the files the tool leaves.
+// No tool outlives its call. The exit status is never looked at: callers judge by the files the
+// tool leaves.
 bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown);
 
-// Runs a script of the program folder with /bin/sh, as RunAndWait; a missing script gives false
+// Kills the process group of every tool running now. Safe in a signal handler: a program that
+// ends at once on a second Ctrl+C calls it so that no tool outlives the program.
+void KillRunningTools();
+
+// Runs a script with /bin/sh, as RunAndWait; a missing script gives false
 // at once. The work log names the script's path in double quotes.
 bool RunScript(Engine& engine, const std::string& scriptPath, int limitSeconds);
 

@@ -3,6 +3,7 @@
 #include "extract/tool_runner.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 
 namespace ambrel {
 
@@ -26,8 +27,9 @@ std::string ToolPath(const std::string& folder, std::string_view name) {
   return path + std::string(name);
 }
 
-bool RunToolScript(Engine& engine, std::string_view scriptName, const std::string& text, int limitSeconds) {
-  const std::string script = engine.programFile(scriptName);
+bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& text,
+                   int limitSeconds) {
+  const std::string script = work.file(scriptName);
   // A script that could not be written must not leave an older one (another book's) to run.
   if (!SaveTextOemRetry(text, script)) {
     DeleteFileRetry(script);
@@ -36,9 +38,9 @@ bool RunToolScript(Engine& engine, std::string_view scriptName, const std::strin
   return RunScript(engine, script, limitSeconds);
 }
 
-ToolText RunForText(Engine& engine, std::string_view scriptName, const std::string& script, int limitSeconds,
+ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script, int limitSeconds,
                     const std::string& textPath, std::string_view failureLine) {
-  if (!RunToolScript(engine, scriptName, script, limitSeconds)) {
+  if (!RunToolScript(engine, work, scriptName, script, limitSeconds)) {
     engine.Log(failureLine);
     return ToolText::Failed;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The tool scripts: a tool's command written into a small script of the program folder
-// ("pdfinfo.bat", "pdfToTxt.bat", ...) that carries the output redirections, then run by /bin/sh.
+// The tool scripts: a tool's command written into a small script ("pdfinfo.bat", "pdfToTxt.bat",
+// ...) of the run's work folder that carries the output redirections, then run by /bin/sh.
 // Every path and value is single-quoted, so no book name can change what runs.
 
 #include <string>
@@ -9,6 +9,7 @@
 namespace ambrel {
 
 class Engine;
+class WorkFolder;
 
 // The text as one sh word: in single quotes, a quote written as '\''.
 std::string ShellQuote(std::string_view text);
@@ -17,9 +18,10 @@ std::string ShellQuote(std::string_view text);
 // on PATH.
 std::string ToolPath(const std::string& folder, std::string_view name);
 
-// Writes the script text (lines ended by LF) to the program folder under `scriptName` and runs it
+// Writes the script text (lines ended by LF) to the work folder under `scriptName` and runs it
 // with the time limit. The result is RunScript's; false when the script could not be written.
-bool RunToolScript(Engine& engine, std::string_view scriptName, const std::string& text, int limitSeconds);
+bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& text,
+                   int limitSeconds);
 
 // What a tool run left of the text file it was to write.
 enum class ToolText {
@@ -28,7 +30,7 @@ enum class ToolText {
   Failed,   // the run failed or the file could not be repaired: `failureLine` was logged
 };
 // Runs the script and repairs the text file it writes.
-ToolText RunForText(Engine& engine, std::string_view scriptName, const std::string& script, int limitSeconds,
+ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script, int limitSeconds,
                     const std::string& textPath, std::string_view failureLine);
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
       char byte;
       [[maybe_unused]] const auto n = read(g_signalPipe[0], &byte, 1);
-      form.close();
+      form.closeForSignal();
     });
     struct sigaction sa {};
     sa.sa_handler = OnTerminate;

@@ -1,5 +1,7 @@
 #include "gui/form_ambrel.h"
 
+#include <iostream>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -506,8 +508,18 @@ void TFormAmbrel::FormDestroy() {
   try {
     engine_->SaveSettings();
   } catch (const std::exception& e) {
-    hooks_.reportError(std::string("Не удалось сохранить настройки в ") + engine_->settingsPath() + ": " + e.what());
+    const std::string message = std::string("Не удалось сохранить настройки в ") + engine_->settingsPath() + ": " + e.what();
+    if (closingForSignal_) {
+      std::cerr << message << std::endl;
+    } else {
+      hooks_.reportError(message);
+    }
   }
+}
+
+void TFormAmbrel::closeForSignal() {
+  closingForSignal_ = true;
+  close();
 }
 
 void TFormAmbrel::closeEvent(QCloseEvent* event) {

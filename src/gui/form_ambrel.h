@@ -37,6 +37,10 @@ class TFormAmbrel : public QMainWindow {
   // Handlers.
   void FormCreate();
   void FormDestroy();
+  // Closes the window for a signal (SIGTERM, SIGHUP: the desktop session ends): the settings are
+  // saved when they can be, and an error goes to standard error, since nobody is there to
+  // answer a message box.
+  void closeForSignal();
   void ButtonExitClick();
   void ButtonGetEditDirClick();
   void ButtonGetDirForFindClick();
@@ -103,4 +107,5 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;
   bool destroyed_ = false;
+  bool closingForSignal_ = false;
 };

@@ -67,6 +67,11 @@ std::uint64_t CodeOf(const NumericKey& k) { return k.word & kCodeMask; }
 // Stable LSD radix sort by code. The digit width follows the highest bit in use (ISBN-13 codes
 // need 49 bits: three passes of 17), and every pass's histogram comes from one first read.
 void RadixSort(LocalIsbnBase::HugeArray<NumericKey>& keys) {
+  if (keys.size() < (std::size_t{1} << 16)) {
+    // A small index: the radix tables alone would cost more than sorting it.
+    std::stable_sort(keys.begin(), keys.end(), [](const NumericKey& a, const NumericKey& b) { return CodeOf(a) < CodeOf(b); });
+    return;
+  }
   std::uint64_t all = 0;
   for (const NumericKey& k : keys) all |= CodeOf(k);
   const int bits = all ? 64 - __builtin_clzll(all) : 0;
@@ -171,33 +176,103 @@ void LocalIsbnBase::HugeArray<T>::swap(HugeArray& other) noexcept {
   std::swap(capacity_, other.capacity_);
 }
 
+namespace {
+
+// Bytes mapped for a number of elements: whole huge pages for large arrays, whole small pages
+// below one huge page (a small base must not pay for clearing megabytes).
+std::size_t MappedBytes(std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  if (bytes < kHugePage) return (bytes + kPage - 1) / kPage * kPage;
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
 template <class T>
 void LocalIsbnBase::HugeArray<T>::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  auto mapped = [](std::size_t elements) { return (elements * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage; };
-  const std::size_t bytes = mapped(capacity);
-  void* p = data_ ? mremap(data_, mapped(capacity_), bytes, MREMAP_MAYMOVE)
+  const std::size_t bytes = MappedBytes(capacity * sizeof(T));
+  void* p = data_ ? mremap(data_, MappedBytes(capacity_ * sizeof(T)), bytes, MREMAP_MAYMOVE)
                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, bytes, MADV_HUGEPAGE);
+  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
   data_ = static_cast<T*>(p);
   capacity_ = bytes / sizeof(T);
 }
 
 template <class T>
 void LocalIsbnBase::HugeArray<T>::release() {
-  if (data_) munmap(data_, (capacity_ * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage);
+  if (data_) munmap(data_, MappedBytes(capacity_ * sizeof(T)));
   data_ = nullptr;
   size_ = capacity_ = 0;
 }
 
 template class LocalIsbnBase::HugeArray<LocalIsbnBase::NumericKey>;
+template class LocalIsbnBase::HugeArray<char>;
+
+// Indexes the keys of whole lines as the text arrives, block by block.
+class LocalIsbnBase::Indexer {
+ public:
+  Indexer(UiHooks& hooks, std::size_t expectedSize) : hooks_(hooks) { numeric.reserve(expectedSize / 80 + 64); }
+
+  // Indexes the lines of text[from, to) that are known to be whole: all of them when `final`
+  // (the end of the text ends the last line), else those up to the last LF, or the last CR that
+  // is not the last byte (an LF may follow it). Returns where the rest starts.
+  std::size_t lines(const char* text, std::size_t from, std::size_t to, bool final) {
+    std::size_t cut = to;
+    if (!final) {
+      const std::string_view block(text + from, to - from);
+      std::size_t end = block.rfind('\n');
+      if (end == std::string_view::npos && block.size() > 1) end = block.rfind('\r', block.size() - 2);
+      if (end == std::string_view::npos) return from;
+      cut = from + end + 1;
+    }
+    LineSplitter splitter({text + from, cut - from});
+    std::string_view line;
+    while (splitter.next(line)) add(text, line);
+    return cut;
+  }
+
+  HugeArray<NumericKey> numeric;
+  std::vector<OtherKey> other;
+  std::size_t records = 0;
+
+ private:
+  void add(const char* text, std::string_view line) {
+    const std::uint64_t offset = static_cast<std::uint64_t>(line.data() - text);
+    const auto semi = line.find(';');
+    const std::string_view keys = semi == std::string_view::npos ? std::string_view() : line.substr(0, semi);
+    if (keys.find(',') == std::string_view::npos) {
+      addKey(text, keys, offset);
+    } else {
+      SplitByComma(keys, pieces_);
+      for (std::string_view k : pieces_) addKey(text, k, offset);
+    }
+    if (records % 1000 == 0) {
+      hooks_.setCaption("LabelLog", std::to_string(records));
+      hooks_.processEvents();
+    }
+    ++records;
+  }
+
+  void addKey(const char* text, std::string_view key, std::uint64_t line) {
+    std::uint64_t code;
+    if (EncodeKey(key, code)) {
+      numeric.push_back({code | ((line >> 32) << 56), static_cast<std::uint32_t>(line)});
+    } else {
+      other.push_back({static_cast<std::uint64_t>(key.data() - text), static_cast<std::uint32_t>(key.size()), line});
+    }
+  }
+
+  UiHooks& hooks_;
+  std::vector<std::string_view> pieces_;
+};
 
 LocalIsbnBase::LocalIsbnBase() = default;
 LocalIsbnBase::~LocalIsbnBase() { clear(); }
 
 void LocalIsbnBase::clear() {
-  if (data_) munmap(const_cast<char*>(data_), size_);
+  text_.release();
   data_ = nullptr;
   size_ = 0;
   records_ = 0;
@@ -216,67 +291,61 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     ~Done() { flag = false; }
   } done{loading_};
 
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("Не удалось открыть базу " + path + " (" + std::strerror(errno) + ")");
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) {
+    const int err = errno;
+    throw FileError("Не удалось открыть базу " + path + " (" + FileErrorText(err) + ")", err);
+  }
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
-  auto fail = [&](int err) { return FileError("Не удалось прочитать базу " + path + " (" + std::strerror(err) + ")"); };
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   struct stat st {};
   fstat(fd, &st);
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  const char* data = nullptr;
-  if (size > 0) {
-    // Mapped for the lookups; populated now, which costs little for a file in the page cache.
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED) throw fail(errno);
-    madvise(map, size, MADV_RANDOM);
-    data = static_cast<const char*>(map);
+  const std::size_t expected = static_cast<std::size_t>(st.st_size);
+
+  // Blocks of 1 MiB: each is indexed right after it is read, while it is in cache. A file that
+  // grows while it is read is read to its end; one that shrinks, to where it ends now.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  HugeArray<char> text;
+  text.reserve(expected + 1);
+  Indexer indexer(hooks, expected);
+  std::size_t have = 0, indexed = 0;
+  for (;;) {
+    if (have == text.capacity()) text.reserve(text.capacity() * 2);
+    const ssize_t got = read(fd, text.begin() + have, std::min(kBlock, text.capacity() - have));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+    text.resize(have);
+    indexed = indexer.lines(text.begin(), indexed, have, false);
   }
-  struct Unmap {
-    const char*& data;
-    std::size_t size;
-    ~Unmap() {
-      if (data) munmap(const_cast<char*>(data), size);
-    }
-  } unmap{data, size};
+  indexer.lines(text.begin(), indexed, have, true);
+  finish(indexer, std::move(text), hooks);
+  return true;
+}
 
-  HugeArray<NumericKey> numeric;
-  numeric.reserve(size / 80 + 1024);
-  std::vector<OtherKey> other;
-  std::vector<std::string_view> pieces;
-  std::size_t n = 0;
-  auto addKey = [&](std::string_view key, const char* buf, std::uint64_t bufStart, std::uint64_t line) {
-    std::uint64_t code;
-    if (EncodeKey(key, code)) {
-      numeric.push_back({code | ((line >> 32) << 56), static_cast<std::uint32_t>(line)});
-    } else {
-      other.push_back({bufStart + static_cast<std::uint64_t>(key.data() - buf), static_cast<std::uint32_t>(key.size()), line});
-    }
-  };
+void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
+  clear();
+  HugeArray<char> text;
+  text.resize(bytes.size());
+  if (!bytes.empty()) std::memcpy(text.begin(), bytes.data(), bytes.size());
+  Indexer indexer(hooks, bytes.size());
+  indexer.lines(text.begin(), 0, bytes.size(), true);
+  finish(indexer, std::move(text), hooks);
+}
 
-  LineReader reader(path);
-  std::string_view text;
-  std::uint64_t lineOffset;
-  while (reader.next(text, lineOffset)) {
-    const auto semi = text.find(';');
-    const std::string_view keys = semi == std::string_view::npos ? std::string_view() : text.substr(0, semi);
-    if (keys.find(',') == std::string_view::npos) {
-      addKey(keys, reader.block(), reader.blockStart(), lineOffset);
-    } else {
-      SplitByComma(keys, pieces);
-      for (std::string_view k : pieces) addKey(k, reader.block(), reader.blockStart(), lineOffset);
-    }
-    if (n % 1000 == 0) {
-      hooks.setCaption("LabelLog", std::to_string(n));
-      hooks.processEvents();
-    }
-    ++n;
-  }
-
+void LocalIsbnBase::finish(Indexer& indexer, HugeArray<char>&& text, UiHooks& hooks) {
   hooks.setCaption("LabelLog", "Sort...");
   hooks.processEvents();
+  const char* data = text.begin();
+  HugeArray<NumericKey>& numeric = indexer.numeric;
+  std::vector<OtherKey>& other = indexer.other;
   RadixSort(numeric);
   std::stable_sort(other.begin(), other.end(), [&](const OtherKey& a, const OtherKey& b) {
     return CompareNoCase({data + a.keyOffset, a.keyLength}, {data + b.keyOffset, b.keyLength}) < 0;
@@ -285,14 +354,13 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   sample.reserve(numeric.size() / kSampleStep + 1);
   for (std::size_t i = 0; i < numeric.size(); i += kSampleStep) sample.push_back(CodeOf(numeric[i]));
 
-  data_ = data;
-  data = nullptr;  // kept mapped
-  size_ = size;
-  records_ = n;
+  size_ = text.size();
+  text_ = std::move(text);
+  data_ = text_.begin();
+  records_ = indexer.records;
   numeric_ = std::move(numeric);
   sample_ = std::move(sample);
   other_ = std::move(other);
-  return true;
 }
 
 std::string_view LocalIsbnBase::line(RecordId id) const {

@@ -2,12 +2,15 @@
 // The local ISBN base: a Windows-1251 text file of records "keys;title;author;year;pages;ISBN",
 // loaded into memory on request and searched by ISBN key.
 //
-// Bases run to several million records. A load reads the file once in large blocks (a read is
-// much cheaper here than walking a fresh mapping page by page) and indexes every key with the
-// place of its line, as a number where the key is digits and X (nearly always); then one radix
-// sort. The file stays mapped for lookups: a record's fields are split and decoded only when a
-// lookup returns it. The index lives on huge pages, which makes both its first fill and its
-// binary search far cheaper on this kind of machine.
+// Bases run to several million records. A load reads the file once, in large blocks, into memory
+// of our own (on huge pages, whose first fill costs little here) and indexes every key of each
+// block while it is still in cache, with the place of its line, as a number where the key is
+// digits and X (nearly always); then one radix sort. Lookups work on that copy, so nothing that
+// happens to the file later (lines appended by a converter, the file truncated and rewritten)
+// can reach them, and exactly what was read is indexed. A record's fields are split and decoded
+// only when a lookup returns it. The index lives on huge pages too, which makes both its first
+// fill and its binary search far cheaper on this kind of machine. A small base stays small: no
+// huge pages and no radix tables for it.
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +55,8 @@ class LocalIsbnBase {
   // running), true after a complete load. Progress: LabelLog shows 0, 1000, 2000, ... and then
   // "Sort...", with pending events handled at each. Throws FileError when the file cannot be read.
   bool LoadBaseISBN(const std::string& path, UiHooks& hooks);
+  // The same from the bytes of a base file in memory (they are copied).
+  void LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks);
 
   bool loading() const { return loading_; }
   std::size_t recordCount() const { return records_; }
@@ -87,6 +92,7 @@ class LocalIsbnBase {
       size_ = size;
     }
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
@@ -115,7 +121,11 @@ class LocalIsbnBase {
   };
   std::string_view line(RecordId id) const;
   std::string_view keyText(const OtherKey& k) const;
+  class Indexer;
+  // Sorts what the indexer found and makes it the base, with `text` as its lines.
+  void finish(Indexer& indexer, HugeArray<char>&& text, UiHooks& hooks);
 
+  HugeArray<char> text_;  // the base as read: lookups never touch the file again
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t records_ = 0;

@@ -64,7 +64,7 @@ bool LineSplitter::next(std::string_view& line) {
 }
 
 LineBlockReader::LineBlockReader(const std::string& path, std::size_t blockSize)
-    : file_(path), blockSize_(blockSize) {}
+    : file_(path), blockSize_(std::max<std::size_t>(blockSize, 1)) {}  // a block of 0 bytes would never end
 
 void TextBlock::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;

@@ -78,6 +78,7 @@ std::optional<std::string> UnprotectSecret(std::string_view stored) {
   if (!IsProtectedSecret(stored)) return std::string(stored);
   if (!InitSodium()) return std::nullopt;
   const std::string_view b64 = stored.substr(kMarker.size());
+  if (b64.empty()) return std::nullopt;  // nothing sealed: no box to open
   std::vector<unsigned char> box(b64.size());
   std::size_t len = 0;
   if (sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &len, nullptr,

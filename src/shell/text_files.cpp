@@ -18,24 +18,24 @@
 namespace ambrel {
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) { return FileErrorText(err); }
 
-// Runs `attempt` until it succeeds or the policy's attempts are used up. `attempt` returns an
-// empty string on success and the reason otherwise.
-bool WithRetries(const std::function<std::string()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
+// Runs `attempt` until it succeeds, fails for good, or the policy's attempts are used up.
+// `attempt` returns 0 on success and the errno value otherwise.
+bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
                  const std::string& path) {
   FileRetryPolicy& policy = FileRetry();
   const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
   for (int i = 1;; ++i) {
-    const std::string error = attempt();
-    if (error.empty()) return true;
+    const int error = attempt();
+    if (error == 0) return true;
     if (beepOnFailure && policy.hooks) policy.hooks->beep();
-    if (i >= attempts) {
+    if (i >= attempts || !IsPassingFileError(error)) {
       if (policy.hooks) {
         std::string line(giveUpLine);
         line += path;
         line += " (";
-        line += error;
+        line += ErrnoText(error);
         line += ")";
         policy.hooks->appendLog(LogId::MLog, line);
       }
@@ -52,40 +52,32 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Reads the file; on failure returns false and leaves the reason in `error`.
-bool TryReadFile(const std::string& path, std::string& out, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = ErrnoText(errno);
-    return false;
-  }
+// Reads the file; on failure returns the errno value, else 0.
+int TryReadFile(const std::string& path, std::string& out) {
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return errno;
   out.clear();
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (fstat(fd, &st) == 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = ErrnoText(errno);
+      const int err = errno;
       close(fd);
-      return false;
+      return err;
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
   close(fd);
-  return true;
+  return 0;
 }
 
-// Reads the raw bytes with the retry rule; nullopt-like `ok` false when it gave up.
+// Reads the raw bytes with the retry rule; false when it gave up.
 bool ReadBytesRetry(const std::string& path, std::string& bytes) {
-  return WithRetries(
-      [&] {
-        std::string error;
-        return TryReadFile(path, bytes, error) ? std::string() : error;
-      },
-      false, "Не удалось прочитать файл ", path);
+  return WithRetries([&] { return TryReadFile(path, bytes); }, false, "Не удалось прочитать файл ", path);
 }
 
 bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
@@ -93,9 +85,9 @@ bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
       [&] {
         try {
           WriteFileAtomically(path, bytes);
-          return std::string();
+          return 0;
         } catch (const FileError& e) {
-          return std::string(e.what());
+          return e.code() != 0 ? e.code() : EIO;
         }
       },
       true, "Не удалось записать файл ", path);
@@ -109,6 +101,45 @@ std::string_view CutAtNul(std::string_view bytes) {
 std::string NormalizeLines(std::string_view text) { return JoinTextLines(SplitTextLines(text)); }
 
 }  // namespace
+
+std::string FileErrorText(int code) {
+  if (code == kNotRegularFile) return "не обычный файл";
+  return std::strerror(code);
+}
+
+bool IsPassingFileError(int code) {
+  switch (code) {
+    case EROFS:         // read-only file system
+    case EPERM:         // an immutable or append-only file or folder
+    case EACCES:        // no permission: a read-only folder or file
+    case ENAMETOOLONG:  // the name itself
+    case ENOENT:        // no such folder (or file, when reading)
+    case ENOTDIR:       // a file where a folder was expected
+    case EISDIR:        // a folder where a file was expected
+    case ELOOP:
+    case EINVAL:
+    case kNotRegularFile:
+      return false;
+    default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
+      return true;
+  }
+}
+
+int OpenRegularFileForReading(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO with no writer, or some devices, would otherwise wait for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  // Reads of a regular file never block anyway; clear the flag so nothing below sees it.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 FileRetryPolicy& FileRetry() {
   static FileRetryPolicy policy;
@@ -142,6 +173,28 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+namespace {
+
+bool HasHighByte(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// Windows-1251 bytes that the reading rule would take for UTF-8 (or for a byte-order mark).
+bool ReadsAsUtf8(std::string_view bytes) {
+  return bytes.starts_with(kUtf8Bom) || (HasHighByte(bytes) && IsValidUtf8(bytes));
+}
+
+std::string WithBom(std::string_view utf8) {
+  std::string out(kUtf8Bom);
+  out += utf8;
+  return out;
+}
+
+}  // namespace
+
 std::string DecodeTextFile(std::string_view bytes) {
   bytes = CutAtNul(bytes);
   if (bytes.starts_with(kUtf8Bom)) {
@@ -150,6 +203,7 @@ std::string DecodeTextFile(std::string_view bytes) {
     if (IsValidUtf8(bytes)) return NormalizeLines(bytes);
     return NormalizeLines(Cp1251ToUtf8(Utf8ToCp1251(bytes)));
   }
+  if (ReadsAsUtf8(bytes)) return NormalizeLines(bytes);  // written as plain UTF-8 by an editor
   return NormalizeLines(Cp1251ToUtf8(bytes));
 }
 
@@ -157,10 +211,10 @@ std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form) {
   const std::string normalized = NormalizeLines(utf8Text);
   bool lossless = true;
   std::string cp = Utf8ToCp1251(normalized, &lossless);
-  if (lossless || form == TextFileForm::Cp1251) return cp;
-  std::string out(kUtf8Bom);
-  out += normalized;
-  return out;
+  if (lossless) return ReadsAsUtf8(cp) ? WithBom(normalized) : cp;
+  if (form == TextFileForm::Cp1251OrUtf8Bom) return WithBom(normalized);
+  // Content: the characters the code page lacks are "?", and the result must read back so.
+  return ReadsAsUtf8(cp) ? WithBom(Cp1251ToUtf8(cp)) : cp;
 }
 
 bool FileExists(const std::string& path) {
@@ -169,8 +223,9 @@ bool FileExists(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::string bytes, error;
-  if (!TryReadFile(path, bytes, error)) throw FileError("Не удалось прочитать файл " + path + " (" + error + ")");
+  std::string bytes;
+  if (const int err = TryReadFile(path, bytes))
+    throw FileError("Не удалось прочитать файл " + path + " (" + ErrnoText(err) + ")", err);
   return bytes;
 }
 
@@ -179,7 +234,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string folder = ParentFolder(path);
   const std::string temp = folder + "/.~ambrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw FileError(ErrnoText(errno));
+  if (fd < 0) {
+    const int err = errno;
+    throw FileError(ErrnoText(err), err);
+  }
   struct stat old {};
   const bool replacing = stat(path.c_str(), &old) == 0;
   if (replacing && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
@@ -187,18 +245,18 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const int err = errno;
     close(fd);
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err));
+    throw FileError(ErrnoText(err), err);
   }
   if (close(fd) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err));
+    throw FileError(ErrnoText(err), err);
   }
   if (replacing) CopyDosAttributes(path, temp);
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err));
+    throw FileError(ErrnoText(err), err);
   }
 }
 
@@ -206,10 +264,7 @@ bool DeleteFileRetry(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return WithRetries(
-      [&] {
-        if (unlink(path.c_str()) == 0 || errno == ENOENT) return std::string();
-        return ErrnoText(errno);
-      },
+      [&] { return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno; },
       true, "Не удалось удалить файл ", path);
 }
 
@@ -231,7 +286,7 @@ bool RepairUtf8File(const std::string& path) {
   std::string_view text = CutAtNul(bytes);
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   if (text.empty() || !IsValidUtf8(text)) return true;
-  WriteBytesRetry(path, Utf8ToCp1251(NormalizeLines(text)));
+  WriteBytesRetry(path, EncodeTextFile(text, TextFileForm::Cp1251));
   return true;
 }
 
@@ -258,8 +313,11 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-InputFile::InputFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-  if (fd_ < 0) throw FileError("Не удалось открыть файл " + path + " (" + ErrnoText(errno) + ")");
+InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenRegularFileForReading(path)) {
+  if (fd_ < 0) {
+    const int err = errno;
+    throw FileError("Не удалось открыть файл " + path + " (" + ErrnoText(err) + ")", err);
+  }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -269,7 +327,10 @@ std::size_t InputFile::read(char* buf, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, buf, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(errno) + ")");
+    if (errno != EINTR) {
+      const int err = errno;
+      throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(err) + ")", err);
+    }
   }
 }
 

@@ -3,10 +3,14 @@
 //  - on reading, a line ends at CR LF, CR or LF, and the content ends at the first NUL byte;
 //  - on writing, every line, the last one included, is followed by CR LF;
 //  - on disk the text is Windows-1251 (or UTF-8 behind a byte-order mark, see TextFileForm).
-// A failed read, write or delete is retried after a pause, a bounded number of times; a failed
-// write or delete beeps. After the last attempt the operation gives up with a line in the work
-// log. A write never leaves a half-written file in place of a good one.
+// A failed read, write or delete is retried after a pause, a bounded number of times, when the
+// failure can pass (a file held or a disk that fills and empties); one that cannot (a read-only
+// file system, no such folder, a name too long, not a regular file) gives up at once. A failed
+// write or delete beeps. On giving up the operation leaves a line in the work log. A write never
+// leaves a half-written file in place of a good one. Only regular files are opened for reading:
+// a FIFO or a device named like a book or a satellite is an error, never a wait.
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -27,11 +31,29 @@ struct FileRetryPolicy {
 // The policy every helper below uses. The engine points `hooks` at its user interface.
 FileRetryPolicy& FileRetry();
 
-// An error that ends the running operation (the caller's guard shows it).
+// An error that ends the running operation (the caller's guard shows it). `code` is the errno
+// value behind it, 0 when there is none.
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
 };
+
+// The errno value that stands for "not a regular file" (a FIFO, a device, a folder where a file
+// was expected): Linux has none of its own, and file operations never give this one.
+inline constexpr int kNotRegularFile = EBADFD;
+// The text of an errno value, kNotRegularFile included.
+std::string FileErrorText(int code);
+
+// Whether an errno value can pass if the same operation is tried again a little later.
+bool IsPassingFileError(int code);
+
+// Opens a regular file for reading, never blocking on a FIFO or a device; the descriptor, or -1
+// with errno set (kNotRegularFile for anything but a regular file).
+int OpenRegularFileForReading(const std::string& path);
 
 enum class TextFileForm {
   // Satellites and other content: a character Windows-1251 lacks is written as "?".
@@ -93,7 +115,12 @@ class InputFile {
 // Writes all of the bytes to the descriptor; false on a failure.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Text as it goes to disk in a form, and back.
+// Text as it goes to disk in a form, and back. Reading: UTF-8 behind a byte-order mark; else
+// UTF-8 when the bytes are valid UTF-8 and hold a byte above 127 (a file written by hand in an
+// editor: Windows-1251 text with Cyrillic letters practically never is valid UTF-8); else
+// Windows-1251. Writing keeps that rule exact: Windows-1251 bytes that would read as UTF-8 (or
+// as a byte-order mark) are written as UTF-8 behind a byte-order mark instead, so every text
+// comes back as it was written.
 std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form);
 std::string DecodeTextFile(std::string_view bytes);
 

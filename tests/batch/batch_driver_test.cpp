@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -8,6 +12,7 @@
 #include "batch/work_list.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
+#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -192,17 +197,34 @@ TEST_F(Batch, AListThatShrinksUnderTheRunEndsItAtItsEnd) {
 
 TEST_F(Batch, MySqlIsOpenedForTheRunAndClosedHoweverItEnds) {
   engine_.settings().setChecked("CkBoxUseMySQL", true);
+  std::filesystem::create_directories(books());
   run();  // an empty list
   EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "disconnect"}));
   EXPECT_TRUE(log().empty());
 
   stages_.calls.clear();
+  file("broken.pdf", "%PDF");
+  stages_.during = [](const std::string& book) { throw FileError("Не удалось прочитать файл " + book); };
+  EXPECT_THROW(run(), FileError) << "an error no step catches ends the run";
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "pdf " + path("broken.pdf"), "disconnect"}));
+  EXPECT_TRUE(FileExists(path("broken.pdf.Error"))) << "the book keeps its marker";
+}
+
+TEST_F(Batch, AListedBookThatIsGoneOrNoRegularFileGetsNoSatellite) {
+  file("a.pdf", "%PDF");
   file("gone.pdf", "%PDF");
+  file("fifo.pdf", "%PDF");
   RebuildFileList(engine_);
   std::remove(path("gone.pdf").c_str());
-  EXPECT_THROW(RunBatch(engine_, stages_), FileError) << "a book that cannot be opened ends the run";
-  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "disconnect"}));
-  EXPECT_TRUE(FileExists(path("gone.pdf.Error"))) << "the book keeps its marker";
+  std::remove(path("fifo.pdf").c_str());
+  ASSERT_EQ(mkfifo(path("fifo.pdf").c_str(), 0644), 0);
+  RunBatch(engine_, stages_);
+  EXPECT_EQ(stages_.calls, std::vector<std::string>{"pdf " + path("a.pdf")}) << "the run goes on after them";
+  for (const char* name : {"gone.pdf", "fifo.pdf"}) {
+    for (std::string_view ext : kAllSatellites) EXPECT_FALSE(FileExists(path(name) + std::string(ext))) << name << ext;
+  }
+  const auto lines = log();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), " нет такого файла (или это не обычный файл), пропущен"), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/work_folder.h"
 #include "support/make_books.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -63,15 +64,16 @@ class TextLayers : public ::testing::Test {
   test::TempDir home_, library_;
   test::RecordingHooks hooks_;
   Engine engine_;
+  WorkFolder work_{home_.path()};
 };
 test::TempDir* TextLayers::books_ = nullptr;
 
 TEST_F(TextLayers, PdfDescriptionGivesThePageCount) {
   const std::string book = copy("Книга 200.pdf", "Книга.pdf");
-  ASSERT_TRUE(InfoFromPdf(engine_, book, tools()));
+  ASSERT_TRUE(InfoFromPdf(engine_, work_, book, tools()));
   ASSERT_TRUE(RepairToolOutput(book + ".info"));
   EXPECT_EQ(GetPagesFromInfo(book + ".info"), 200);
-  EXPECT_TRUE(FileExists(engine_.programFile("pdfinfo.bat")));
+  EXPECT_TRUE(FileExists(work_.file("pdfinfo.bat")));
 
   struct Case {
     std::string info;
@@ -107,7 +109,7 @@ TEST_F(TextLayers, PdfTextTakesTheFirstAndLastPagesAsAsked) {
   for (const auto& c : cases) {
     const std::string book = copy("Книга 200.pdf", "b" + std::to_string(n++) + ".pdf");
     const std::string text = book + ".txt";
-    EXPECT_EQ(TextLayerFromPdf(engine_, book, text, tools(), c.first, c.last, 200), c.result) << c.first << "/" << c.last;
+    EXPECT_EQ(TextLayerFromPdf(engine_, work_, book, text, tools(), c.first, c.last, 200), c.result) << c.first << "/" << c.last;
     EXPECT_EQ(PagesIn(c.result ? LoadTextRetry(text) : ""), c.pages) << c.first << "/" << c.last;
   }
   // The two passes are joined by an empty line; a text of the last pages alone begins with one.
@@ -120,20 +122,20 @@ TEST_F(TextLayers, PdfTextTakesTheFirstAndLastPagesAsAsked) {
 
 TEST_F(TextLayers, APdfThePdfToolsRefuseNeverTakesAnotherBooksText) {
   const std::string good = copy("Книга 200.pdf", "good.pdf");
-  ASSERT_TRUE(TextLayerFromPdf(engine_, good, good + ".txt", tools(), 5, 3, 200));
+  ASSERT_TRUE(TextLayerFromPdf(engine_, work_, good, good + ".txt", tools(), 5, 3, 200));
   const std::string bad = library_.file("bad.pdf");
   WriteBytes(bad, "%PDF-1.4\nthis is not a pdf at all\n");
-  EXPECT_FALSE(TextLayerFromPdf(engine_, bad, bad + ".txt", tools(), 5, 3, 200));
+  EXPECT_FALSE(TextLayerFromPdf(engine_, work_, bad, bad + ".txt", tools(), 5, 3, 200));
   EXPECT_FALSE(FileExists(bad + ".txt"));
   EXPECT_TRUE(hooks_.logs.empty()) << "a tool that writes nothing is not an error line";
 
   // A scan without a text layer still has pages, and its text holds no words.
   const std::string scan = library_.file("scan.pdf");
   test::MakeTextPdf(scan, 3, [](int) { return std::string(); });
-  ASSERT_TRUE(InfoFromPdf(engine_, scan, tools()));
+  ASSERT_TRUE(InfoFromPdf(engine_, work_, scan, tools()));
   RepairToolOutput(scan + ".info");
   EXPECT_EQ(GetPagesFromInfo(scan + ".info"), 3);
-  EXPECT_TRUE(TextLayerFromPdf(engine_, scan, scan + ".txt", tools(), 1, 1, 3));
+  EXPECT_TRUE(TextLayerFromPdf(engine_, work_, scan, scan + ".txt", tools(), 1, 1, 3));
   EXPECT_TRUE(PagesIn(LoadTextRetry(scan + ".txt")).empty());
 }
 
@@ -167,13 +169,13 @@ TEST_F(TextLayers, DjvuScriptsAskForThePagesAsTheyAreCounted) {
 
 TEST_F(TextLayers, DjvuPageCountAndText) {
   const std::string book = copy("Книга 200.djvu", "Книга.djvu");
-  EXPECT_EQ(GetPagesInOneFileDjvu(engine_, "", book, 60), 200);
-  EXPECT_TRUE(TextLayerFromDjvu(engine_, book, book + ".txt", "", 5, 3, 200, 60));
+  EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, "", book, 60), 200);
+  EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", 5, 3, 200, 60));
   EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), Range(197, 200)));
-  EXPECT_EQ(SplitTextLines(LoadTextRetry(engine_.programFile("djvuToTxt.bat"))).size(), 9u);
-  EXPECT_TRUE(TextLayerFromDjvu(engine_, book, book + ".txt", "", 5, 0, 200, 60));
+  EXPECT_EQ(SplitTextLines(LoadTextRetry(work_.file("djvuToTxt.bat"))).size(), 9u);
+  EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", 5, 0, 200, 60));
   EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), {200})) << "the text is made anew";
-  EXPECT_FALSE(TextLayerFromDjvu(engine_, book, book + ".txt", "", -1, -1, 200, 60));
+  EXPECT_FALSE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", -1, -1, 200, 60));
   EXPECT_FALSE(FileExists(book + ".txt"));
 
   // What djvused answers decides, through a stand-in tool folder.
@@ -187,7 +189,7 @@ TEST_F(TextLayers, DjvuPageCountAndText) {
   for (const auto& c : cases) {
     WriteBytes(tools + "/djvused", "#!/bin/sh\nprintf '%s' '" + c.answer + "'\n");
     chmod((tools + "/djvused").c_str(), 0755);
-    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, tools, book, 60), c.pages) << c.answer;
+    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, tools, book, 60), c.pages) << c.answer;
   }
 }
 
@@ -201,18 +203,18 @@ TEST_F(TextLayers, BookNamesThatAShellWouldReadAsCodeAreJustNames) {
   for (const std::string& name : names) {
     const std::string pdf = library_.file(name);
     test::MakeTextPdf(pdf, 3, PageText);
-    ASSERT_TRUE(InfoFromPdf(engine_, pdf, tools())) << name;
+    ASSERT_TRUE(InfoFromPdf(engine_, work_, pdf, tools())) << name;
     RepairToolOutput(pdf + ".info");
     EXPECT_EQ(GetPagesFromInfo(pdf + ".info"), 3) << name;
-    EXPECT_TRUE(TextLayerFromPdf(engine_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
+    EXPECT_TRUE(TextLayerFromPdf(engine_, work_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
     EXPECT_EQ(PagesIn(LoadTextRetry(pdf + ".txt")), (std::vector<int>{1, 2, 3})) << name;
 
     const std::string djvu = pdf.substr(0, pdf.size() - 4) + ".djvu";
     std::filesystem::copy_file(books_->file("Книга 200.djvu"), djvu);
-    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, "", djvu, 60), 200) << name;
-    EXPECT_TRUE(TextLayerFromDjvu(engine_, djvu, djvu + ".txt", "", 1, 0, 200, 60)) << name;
+    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, "", djvu, 60), 200) << name;
+    EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, djvu, djvu + ".txt", "", 1, 0, 200, 60)) << name;
     EXPECT_EQ(PagesIn(LoadTextRetry(djvu + ".txt")), (std::vector<int>{1, 200})) << name;
-    EXPECT_EQ(GetTTH(engine_, pdf, 60).size(), 39u) << name;
+    EXPECT_EQ(GetTTH(engine_, work_, pdf, 60).size(), 39u) << name;
   }
   ASSERT_EQ(chdir(cwd), 0);
   for (const char* pwned : {"pwned1", "pwned2", "pwned3"}) {
@@ -226,22 +228,22 @@ TEST_F(TextLayers, HashesAreWhatRhashPrintsAndNeverAnOldOutput) {
   WriteBytes(book, "some book bytes\n");
   test::Shell("rhash --printf 'tth:%T\\ned2k:%E\\n' " + ShellQuote(book) + " > " + ShellQuote(library_.file("direct")));
   const auto direct = SplitTextLines(LoadTextRetry(library_.file("direct")));
-  EXPECT_EQ("tth:" + GetTTH(engine_, book, 60), direct[0]);
-  EXPECT_EQ("ed2k:" + GetED2K(engine_, book, 60), direct[1]);
+  EXPECT_EQ("tth:" + GetTTH(engine_, work_, book, 60), direct[0]);
+  EXPECT_EQ("ed2k:" + GetED2K(engine_, work_, book, 60), direct[1]);
 
-  WriteBytes(engine_.programFile("tth.txt"), "tth:" + std::string(39, 'S') + "\r\n");
-  EXPECT_EQ(GetTTH(engine_, library_.file("missing book"), 60), "") << "a stale output is never read";
+  WriteBytes(work_.file("tth.txt"), "tth:" + std::string(39, 'S') + "\r\n");
+  EXPECT_EQ(GetTTH(engine_, work_, library_.file("missing book"), 60), "") << "a stale output is never read";
 
   // The program folder's own rhash is preferred; its output must begin exactly with the prefix.
   const std::string own = engine_.programFile("rhash");
   WriteBytes(own, "#!/bin/sh\nfor a; do case $a in --output=*) out=${a#--output=};; esac; done\n"
                   "echo 'TTH:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG' > \"$out\"\n");
   chmod(own.c_str(), 0755);
-  EXPECT_EQ(GetTTH(engine_, book, 60), "");
+  EXPECT_EQ(GetTTH(engine_, work_, book, 60), "");
   WriteBytes(own, "#!/bin/sh\nsleep 5\n");
-  EXPECT_EQ(GetED2K(engine_, book, 0), "");
+  EXPECT_EQ(GetED2K(engine_, work_, book, 0), "");
   EXPECT_EQ(hooks_.logLines(),
-            std::vector<std::string>{"Terminate Process \"" + engine_.programFile("rhash.bat") + "\""});
+            std::vector<std::string>{"Terminate Process \"" + work_.file("rhash.bat") + "\""});
 }
 
 }  // namespace

@@ -111,25 +111,32 @@ TEST_F(Runner, ALimitOfZeroWaitsOneSliceAndTheGrace) {
   EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{"Terminate Process sleep 5", "Terminate Process sleep 5"}));
 }
 
-TEST_F(Runner, AStopReturnsWithinASliceAndLeavesTheToolToFinish) {
+TEST_F(Runner, AStopReturnsWithinASliceWithTheToolAndAllItStartedEndedAndReaped) {
   Clock::time_point asked;
   hooks_.onPump = [&] {
     engine_.StopFlag = true;
     asked = Clock::now();
   };
-  const std::string path = script("finish.bat", "sleep 1\necho done > '" + dir_.file("done") + "'\n");
+  // A script of many tool runs that each write on: what a DjVu text pass over many pages does.
+  const std::string out = dir_.file("book.djvu.txt");
+  const std::string path = script("djvuToTxt.bat", "sleep 30 & echo $! > '" + dir_.file("child") +
+                                                       "'\nfor i in 1 2 3 4 5 6; do sleep 0.3; echo page >> '" + out +
+                                                       "'; done\n");
   EXPECT_TRUE(RunScript(engine_, path, 60));
   EXPECT_LT(seconds(asked), 0.3);
   EXPECT_TRUE(hooks_.logs.empty());
-  EXPECT_FALSE(FileExists(dir_.file("done")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(FileExists(dir_.file("done"))) << "a stopped tool is not killed";
-  EXPECT_EQ(Zombies(), 0) << "and it is reaped when it ends";
+  EXPECT_EQ(Zombies(), 0) << "reaped before the call returns";
+  const pid_t child = std::stoi(LoadTextRetry(dir_.file("child")));
+  EXPECT_FALSE(Alive(child)) << "its whole process group is ended";
+  std::remove(out.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_FALSE(FileExists(out)) << "nothing writes the output after the stop";
 
-  // A stop already asked for: a tool that needs more than one slice is left after the first.
+  // A stop already asked for: a tool that needs more than one slice is ended after the first.
   const auto start = Clock::now();
   EXPECT_TRUE(RunAndWait(engine_, {"sleep", "0.6"}, 60, "sleep"));
   EXPECT_LT(seconds(start), 0.45);
+  EXPECT_EQ(Zombies(), 0);
 }
 
 TEST_F(Runner, AMissingScriptOrProgramIsFalseWithoutALogLine) {

@@ -295,17 +295,27 @@ TEST_F(Window, TheListIsBuiltShownAndBrowsedFromTheIsbnMemo) {
 
 TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
   ambrel::test::TempDir books;
-  WriteBytes(books.file("list.LFs"), books.path() + "\r\n/gone.pdf\r\n");
+  WriteBytes(books.file("book.pdf"), "%PDF-1.4");
   auto form = open();
-  form->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(books.file("list.LFs")); };
-  form->ButtonLoadListFilesClick();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QLineEdit>(*form, "EPathPdfToText")->setText(QString::fromStdString(books.file("no-tools-here")));
+  form->GroupBoxLBFilesClick();
   ASSERT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 1);
   child<QPushButton>(*form, "ButtonStart")->click();
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonStart")->isEnabled());
   ASSERT_EQ(errors_.size(), 1);
-  EXPECT_TRUE(errors_[0].contains("gone.pdf"));
-  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().startsWith("1/1 ---  Обработка файла - "));
-  EXPECT_TRUE(ambrel::FileExists(books.file("/gone.pdf.Error")));
+  EXPECT_TRUE(errors_[0].contains("pdfinfo") && errors_[0].contains("no-tools-here")) << errors_[0].toStdString();
+  EXPECT_FALSE(ambrel::FileExists(books.file("book.pdf.Error"))) << "the run ended before the first book";
+  EXPECT_FALSE(ambrel::FileExists(books.file("book.pdf.info")));
+}
+
+TEST_F(Window, AMissingBookFolderIsSaidInTheLogAndTheStatusBar) {
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText("~/Книги-нет-такой");
+  form->GroupBoxLBFilesClick();
+  EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 0);
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Нет папки с книгами \"~/Книги-нет-такой\""));
+  EXPECT_TRUE(form->statusText().contains("~/Книги-нет-такой"));
 }
 
 TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {

@@ -141,18 +141,63 @@ TEST_F(TextFiles, DeleteFileRetryTellsWhetherThereWasAFile) {
   EXPECT_TRUE(hooks_.logs.empty());
 }
 
-TEST_F(TextFiles, AFileThatStaysUnwritableOrUnreadableEndsTheRetriesWithALogLine) {
-  const std::string unwritable = dir_.file("no-such-folder/book.pdf.txt");
-  EXPECT_FALSE(SaveTextRetry("text", unwritable));
-  EXPECT_EQ(hooks_.beeps, 3) << "a beep per failed write";
-  ASSERT_EQ(hooks_.logLines().size(), 1u);
-  EXPECT_NE(hooks_.logLines()[0].find(unwritable), std::string::npos);
-
+TEST_F(TextFiles, AFailureThatCannotPassGivesUpAtOnceWithALogLine) {
+  // Each of these fails the same way however often it is tried: one attempt, one beep, one line.
   std::filesystem::create_directory(dir_.file("folder"));
+  WriteBytes(dir_.file("plain"), "x");
+  const std::string cases[] = {
+      dir_.file("no-such-folder/book.pdf.txt"),           // no such folder
+      dir_.file("plain/book.pdf.txt"),                    // a file where a folder should be
+      dir_.file(std::string(300, 'n') + ".pdf.txt"),      // a name too long
+      dir_.file("folder"),                                // a folder where the file should be
+  };
+  for (const std::string& path : cases) {
+    hooks_.beeps = 0;
+    hooks_.logs.clear();
+    FileRetry().attempts = 1000;
+    FileRetry().pause = std::chrono::milliseconds(50);  // 50 s if it were retried
+    EXPECT_FALSE(SaveTextRetry("text", path)) << path;
+    EXPECT_EQ(hooks_.beeps, 1) << path;
+    ASSERT_EQ(hooks_.logLines().size(), 1u) << path;
+    EXPECT_NE(hooks_.logLines()[0].find(path), std::string::npos);
+  }
+
+  hooks_.logs.clear();
   EXPECT_EQ(LoadTextRetry(dir_.file("folder")), "");
-  EXPECT_EQ(hooks_.beeps, 3) << "reading is silent";
-  ASSERT_EQ(hooks_.logLines().size(), 2u);
+  EXPECT_EQ(LoadTextRetry(dir_.file("missing.txt")), "");
+  ASSERT_EQ(hooks_.logLines().size(), 2u) << "reading is silent but for the line";
   EXPECT_NE(hooks_.logLines()[1].find("прочитать"), std::string::npos);
+}
+
+TEST_F(TextFiles, AFifoOrADeviceIsNeverOpenedForReading) {
+  const std::string fifo = dir_.file("book.pdf.ISBN");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  FileRetry().attempts = 1000;
+  // Each of these would wait for a writer for ever.
+  EXPECT_EQ(LoadTextRetry(fifo), "");
+  EXPECT_THROW(ReadFileBytes(fifo), FileError);
+  EXPECT_THROW(InputFile{fifo}, FileError);
+  EXPECT_FALSE(FileExists(fifo));
+  ASSERT_EQ(hooks_.logLines().size(), 1u);
+  EXPECT_NE(hooks_.logLines()[0].find("не обычный файл"), std::string::npos);
+  EXPECT_THROW(ReadFileBytes("/dev/zero"), FileError);
+}
+
+TEST_F(TextFiles, PlainUtf8WrittenByHandIsReadAsUtf8AndEveryTextReadsBackAsWritten) {
+  // An editor's UTF-8 without a byte-order mark, and Windows-1251 that only looks like it.
+  WriteBytes(dir_.file("ops.txt"), "EditDir.Text=/книги/Толстой\n");
+  EXPECT_EQ(LoadTextRetry(dir_.file("ops.txt")), "EditDir.Text=/книги/Толстой\r\n");
+  WriteBytes(dir_.file("cp.txt"), "\xCA\xED\xE8\xE3\xE0");  // "Книга"
+  EXPECT_EQ(LoadTextRetry(dir_.file("cp.txt")), "Книга\r\n");
+
+  // Texts whose Windows-1251 bytes would read as UTF-8 or begin like a byte-order mark.
+  const std::string texts[] = {"п»їначало", "Рё", "РџСЂРёРІРµС‚ мир", "Привет", "ISBN 5-7", "п»ї"};
+  for (const std::string& text : texts) {
+    for (TextFileForm form : {TextFileForm::Cp1251, TextFileForm::Cp1251OrUtf8Bom}) {
+      ASSERT_TRUE(SaveTextRetry(text, dir_.file("out.txt"), form));
+      EXPECT_EQ(LoadTextRetry(dir_.file("out.txt")), text + "\r\n") << text;
+    }
+  }
 }
 
 }  // namespace

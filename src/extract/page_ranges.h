@@ -1,0 +1,24 @@
+#pragma once
+// The pages a book's text is taken from: 1..S from the start and N-E..N from the end, or the
+// whole book when S and E are both 0. The counts come from unbounded settings, so every sum is
+// taken in 64 bits and every range stays inside the book.
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ambrel {
+
+// S and E both become N div 2 when N is less than S + E.
+inline void ClampPages(int pages, int& first, int& last) {
+  if (std::int64_t{pages} < std::int64_t{first} + std::int64_t{last}) first = last = pages / 2;
+}
+
+// The last page of the first pass: S, never past the book.
+inline int FirstPassEnd(int first, int pages) { return std::min(first, pages); }
+
+// The first page of the last pass: N - E, never before the book's start.
+inline int LastPassStart(int last, int pages) {
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{pages} - std::int64_t{last}, 0));
+}
+
+}  // namespace ambrel

@@ -1,0 +1,55 @@
+#include "extract/tool_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "extract/tool_script.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+bool Runnable(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string SearchPath() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "";
+}
+
+}  // namespace
+
+std::string FindRunnableTool(const std::string& folder, std::string_view name) {
+  if (!folder.empty()) {
+    const std::string path = ToolPath(folder, name);
+    return Runnable(path) ? path : std::string();
+  }
+  const std::string path = SearchPath();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";  // an empty PATH entry is the current folder, as for the shell
+    const std::string candidate = dir + "/" + std::string(name);
+    if (Runnable(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+void RequireTools(const std::string& folder, std::string_view setting, const std::vector<std::string_view>& names) {
+  for (std::string_view name : names) {
+    if (!FindRunnableTool(folder, name).empty()) continue;
+    const std::string where = folder.empty() ? "в PATH (" + SearchPath() + ")"
+                                             : "в папке \"" + folder + "\" (" + std::string(setting) + ")";
+    throw FileError("Не найдена или не запускается программа \"" + std::string(name) + "\" " + where +
+                    ": работа не начата");
+  }
+}
+
+}  // namespace ambrel
