@@ -16,7 +16,7 @@ inline void ClampPages(int pages, int& first, int& last) {
 // The last page of the first pass: S, never past the book.
 inline int FirstPassEnd(int first, int pages) { return std::min(first, pages); }
 
-// The first page of the last pass: N - E, never before the book's start.
+// The first page of the last pass: N - E (0 when E is N, as specified), never below 0.
 inline int LastPassStart(int last, int pages) {
   return static_cast<int>(std::max<std::int64_t>(std::int64_t{pages} - std::int64_t{last}, 0));
 }

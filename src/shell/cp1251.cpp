@@ -257,6 +257,16 @@ bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   return exact;
 }
 
+std::string Utf8ToCp1251Plain(std::string_view utf8, bool* lossless) {
+  std::string out(utf8.size(), '\0');
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  bool exact = true;
+  char* const o = ConvertScalar(p, p + utf8.size(), out.data(), exact);
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  if (lossless) *lossless = exact;
+  return out;
+}
+
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless) {
   std::string out;
   const bool exact = AppendUtf8AsCp1251(out, utf8);

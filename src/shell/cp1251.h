@@ -19,6 +19,10 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
 // whether every character made it through unchanged.
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
+// Utf8ToCp1251 character by character, without the sixteen-byte path: the reference that the
+// fast path must agree with byte for byte.
+std::string Utf8ToCp1251Plain(std::string_view utf8, bool* lossless = nullptr);
+
 // Utf8ToCp1251 appended to `out` (whose capacity is reused); returns whether it was lossless.
 bool AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
 

@@ -24,6 +24,7 @@ inline unsigned WorkThreads() { return std::clamp(std::thread::hardware_concurre
 // the order of the blocks, and returns false to stop (blocks read ahead are worked on and
 // dropped). While it waits for a result it calls idle() every 100 ms. An exception of work
 // comes out of here. Blocks and results are kept and reused: large files, no allocation a block.
+// Input of one block is worked on here, without starting a thread: a small file costs little.
 template <class Block, class Result, class Read, class Work, class Use, class Idle>
 void RunInOrder(Read read, Work work, Use use, Idle idle, unsigned threads = WorkThreads()) {
   struct Slot {
@@ -39,6 +40,21 @@ void RunInOrder(Read read, Work work, Use use, Idle idle, unsigned threads = Wor
     for (Slot* slot : running) slot->done.wait();
   };
   bool more = true, go = true;
+  // Two blocks read ahead tell whether threads are worth starting.
+  Slot* first = idleSlots.back();
+  if (!read(first->block)) return;
+  idleSlots.pop_back();
+  Slot* second = idleSlots.back();
+  if (!read(second->block)) {
+    work(first->block, first->result);
+    use(first->result);
+    return;
+  }
+  idleSlots.pop_back();
+  for (Slot* slot : {first, second}) {
+    slot->done = std::async(std::launch::async, [&work, slot] { work(slot->block, slot->result); });
+    running.push_back(slot);
+  }
   try {
     while (go) {
       while (more && !idleSlots.empty()) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "extract/djvu_text.h"
 #include "batch/work_list.h"
 #include "lookup/title_resolution.h"
 #include "shell/cp1251.h"
@@ -132,13 +135,17 @@ TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {
   struct Case {
     int pages, first, last, clampedFirst, clampedLast;
   };
-  const Case cases[] = {{8, 5, 3, 5, 3}, {7, 5, 3, 3, 3}, {6, 5, 3, 3, 3}, {1, 5, 3, 0, 0}, {200, 0, 0, 0, 0}};
+  const Case cases[] = {{8, 5, 3, 5, 3},        {7, 5, 3, 3, 3},        {6, 5, 3, 3, 3},
+                        {1, 5, 3, 0, 0},        {200, 0, 0, 0, 0},      {400, INT_MAX, 3, 200, 200},
+                        {400, INT_MAX, INT_MAX, 200, 200}, {400, 5, INT_MAX, 200, 200}};
   for (const auto& c : cases) {
     int first = c.first, last = c.last;
     ClampPages(c.pages, first, last);
-    EXPECT_EQ(first, c.clampedFirst) << c.pages;
-    EXPECT_EQ(last, c.clampedLast) << c.pages;
+    EXPECT_EQ(first, c.clampedFirst) << c.pages << "/" << c.first << "/" << c.last;
+    EXPECT_EQ(last, c.clampedLast) << c.pages << "/" << c.first << "/" << c.last;
   }
+  // Unclamped counts past the book still give pages of the book only.
+  EXPECT_EQ(SplitTextLines(DjvuTextScript("/b.djvu", "/b.djvu.txt", "", INT_MAX, INT_MAX, 4)).size(), 4u + 5u);
 }
 
 }  // namespace

@@ -129,5 +129,15 @@ TEST_F(WorkList, SatellitesFillTheViewsAndF2OnlyRewritesAnExistingIsbnSatellite)
   EXPECT_FALSE(SaveIsbnSatellite(engine_, -1, "x"));
 }
 
+TEST_F(WorkList, SatellitesAreNeverListedAsBooksEvenWhenVisible) {
+  book("a.djvu", {".txt", ".info", ".ISBN", ".NameBook", ".Error", ".txt.info"});
+  book("b.djv", {".tth", ".ED2K"});
+  book("notes.djvu.txt");  // no book of that name: a file of its own
+  engine_.settings().setText("EditDir", books());
+  engine_.settings().setText("EditExt", "*.djv*;*.Error;*.ISBN");
+  ASSERT_TRUE(RebuildFileList(engine_));
+  EXPECT_EQ(list(), (std::vector<std::string>{"/a.djvu", "/b.djv", "/notes.djvu.txt"}));
+}
+
 }  // namespace
 }  // namespace ambrel

@@ -4,12 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <functional>
 #include <sstream>
 
 #include "cli/cli.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
+#include "support/make_books.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
@@ -19,6 +26,45 @@ struct CliRun {
   int status;
   std::string out, err;
 };
+
+// ambrel-cli as its own process: standard output into `out`; `during` runs once the output
+// holds `when` (then the output is read on to the end).
+struct Process {
+  int status = -1;
+  std::string out;
+};
+Process Spawn(std::vector<std::string> args, const std::string& when = {},
+              const std::function<void(pid_t)>& during = {}) {
+  std::string program = AMBREL_CLI_PATH;
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  Process p;
+  if (rc != 0) return p;
+  char buf[4096];
+  bool acted = when.empty();
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+    p.out.append(buf, static_cast<std::size_t>(n));
+    if (!acted && p.out.find(when) != std::string::npos) {
+      acted = true;
+      if (during) during(pid);
+    }
+  }
+  close(out[0]);
+  waitpid(pid, &p.status, 0);
+  return p;
+}
 
 CliRun Cli(std::vector<std::string> args) {
   std::ostringstream out, err;
@@ -216,6 +262,118 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << output;
   EXPECT_NE(output.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << output;
   EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
+}
+
+
+TEST_F(CommandLine, TwoBatchesOnOneProgramFolderEachGiveTheirBooksTheirOwnResults) {
+  // Two collections of the same shape, each book with an ISBN of its own, run at once with one
+  // program folder: every tool script and temporary output of one run is a file of its own.
+  test::TempDir first, second;
+  auto isbn = [](int collection, int book) {
+    return "978-5-17-0" + std::to_string(collection) + std::to_string(10000 + book).substr(1) + "-0";
+  };
+  for (int c : {1, 2}) {
+    const test::TempDir& books = c == 1 ? first : second;
+    for (int b = 0; b < 8; ++b) {
+      auto text = [&](int) { return "Imprint\nISBN " + isbn(c, b); };
+      if (b % 2 == 0) {
+        test::MakeTextPdf(books.file("book" + std::to_string(b) + ".pdf"), 2, text);
+      } else {
+        test::MakeTextDjvu(books.file("book" + std::to_string(b) + ".djvu"), 2, text);
+      }
+    }
+  }
+  Process runs[2];
+  std::thread other([&] { runs[1] = Spawn({"--home", home_.path(), "--set", "EditDir.Text=" + second.path(), "batch"}); });
+  runs[0] = Spawn({"--home", home_.path(), "--set", "EditDir.Text=" + first.path(), "batch"});
+  other.join();
+  for (int c : {1, 2}) {
+    EXPECT_TRUE(WIFEXITED(runs[c - 1].status) && WEXITSTATUS(runs[c - 1].status) == 0) << runs[c - 1].out;
+    const test::TempDir& books = c == 1 ? first : second;
+    for (int b = 0; b < 8; ++b) {
+      const std::string book = books.file("book" + std::to_string(b) + (b % 2 == 0 ? ".pdf" : ".djvu"));
+      EXPECT_EQ(LoadTextRetry(book + ".ISBN"), isbn(c, b) + "\r\n") << book;
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(home_.file("work")))
+    EXPECT_FALSE(entry.is_directory()) << entry.path() << ": each run removes its work folder";
+}
+
+TEST_F(CommandLine, AMissingBookFolderOrToolIsAClearErrorBeforeTheFirstBook) {
+  test::TempDir books;
+  test::WriteBytes(books.file("a.pdf"), "%PDF-1.4");
+  test::WriteBytes(books.file("b.djvu"), "AT&TFORM");
+  struct Case {
+    std::vector<std::string> sets;
+    std::string command, message;
+  };
+  const Case cases[] = {
+      {{"EditDir.Text=~/Книги"}, "list", "Нет папки с книгами \"~/Книги\""},
+      {{"EditDir.Text=" + books.file("typo")}, "batch", "Нет папки с книгами \"" + books.file("typo") + "\""},
+      {{"EditDir.Text=" + books.path(), "EPathPdfToText.Text=/opt/no-xpdf"}, "batch", "\"pdfinfo\" в папке \"/opt/no-xpdf\""},
+      {{"EditDir.Text=" + books.path(), "EPathDjvuToText.Text=" + books.path()}, "batch", "\"djvused\" в папке"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--home", home_.path()};
+    for (const auto& set : c.sets) args.insert(args.end(), {"--set", set});
+    args.push_back(c.command);
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, kExitError) << c.command;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    for (std::string_view ext : {".info", ".txt", ".Error"}) {
+      EXPECT_FALSE(FileExists(books.file("a.pdf") + std::string(ext)));
+      EXPECT_FALSE(FileExists(books.file("b.djvu") + std::string(ext)));
+    }
+  }
+}
+
+TEST_F(CommandLine, FilterNarrowsEveryCommandThatWalksTheList) {
+  test::TempDir books, found;
+  for (const char* name : {"a.pdf", "b.pdf", "c.djvu"}) test::WriteBytes(books.file(name), "%PDF");
+  test::WriteBytes(books.file("a.pdf.ISBN"), "5-02-033164-9\r\n");
+  test::WriteBytes(books.file("a.pdf.NameBook"), "title\r\n");
+  test::WriteBytes(books.file("b.pdf.ISBN"), "978-5-17-000000-1\r\n");
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path()};
+  auto with = [&](std::vector<std::string> more) {
+    auto args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args);
+  };
+  EXPECT_EQ(with({"--filter", "2", "list"}).out, "/a.pdf\n/b.pdf\n");
+  EXPECT_EQ(with({"--filter", "2", "--filter", "8", "list"}).out, "/b.pdf\n") << "each narrows further";
+  EXPECT_EQ(with({"--filter", "0", "list"}).status, kExitError);
+  EXPECT_EQ(with({"--filter", "x", "list"}).status, kExitError);
+  const CliRun moved = with({"--filter", "3", "--set", "EditDirForFind.Text=" + found.path(), "move-found"});
+  ASSERT_EQ(moved.status, kExitOk) << moved.err;
+  EXPECT_TRUE(FileExists(found.file("a.pdf")) && FileExists(found.file("a.pdf.NameBook")));
+  EXPECT_TRUE(FileExists(books.file("b.pdf")) && FileExists(books.file("c.djvu"))) << "books without a title stay";
+}
+
+TEST_F(CommandLine, ASettingsFileWrittenByHandInPlainUtf8IsReadAsUtf8) {
+  test::WriteBytes(home_.file("ops.txt"), "EditDir.Text=/книги/Толстой\nEditExt.Text=*.djvu\n");
+  const CliRun run = Cli({"--home", home_.path(), "settings"});
+  EXPECT_NE(run.out.find("EditDir.Text=/книги/Толстой\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLine, CtrlCEndsTheRunningToolSoNothingRewritesTheStoppedBook) {
+  // A DjVu text pass over many pages (stand-in tools, each page a little slow), stopped early.
+  test::TempDir books, tools;
+  test::WriteBytes(books.file("big.djvu"), "AT&TFORM");
+  test::WriteBytes(tools.file("djvused"), "#!/bin/sh\necho 400\n");
+  test::WriteBytes(tools.file("djvutxt"), "#!/bin/sh\nsleep 0.05\necho \"$1\"\n");
+  chmod(tools.file("djvused").c_str(), 0755);
+  chmod(tools.file("djvutxt").c_str(), 0755);
+  const Process run = Spawn({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                             "EPathDjvuToText.Text=" + tools.path(), "--set", "SpinEditStrBegin.Value=190", "batch"},
+                            "Страниц 400", [](pid_t pid) {
+                              std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                              kill(pid, SIGINT);
+                            });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (std::string_view ext : {".info", ".txt", ".ISBN", ".Error"})
+    EXPECT_FALSE(FileExists(books.file("big.djvu") + std::string(ext))) << ext << " after the stop";
 }
 
 }  // namespace

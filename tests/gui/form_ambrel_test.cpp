@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -402,27 +405,60 @@ bool CatchesSigterm(pid_t pid) {
   return false;
 }
 
-TEST_F(Window, SigtermClosesTheProgramAndSavesTheSettings) {
-  const std::string home = "AMBREL_HOME=" + home_.path();
-  const std::string config = "XDG_CONFIG_HOME=" + config_.path();
+// Starts the program; its standard error goes to `errFile`.
+pid_t StartProgram(const std::string& home, const std::string& config, const std::string& errFile) {
   std::string program = AMBREL_GUI_PATH;
   char* argv[] = {program.data(), nullptr};
-  std::vector<std::string> env = {home, config, "QT_QPA_PLATFORM=offscreen", "HOME=" + home_.path()};
+  std::vector<std::string> env = {"AMBREL_HOME=" + home, "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen",
+                                  "HOME=" + home};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!CatchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+  while (pid > 0 && !CatchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(pid, SIGTERM);
+  return pid;
+}
+
+// Waits up to 20 s for the program to end; -1 when it did not (it is then killed).
+int WaitForEnd(pid_t pid) {
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+TEST_F(Window, SigtermClosesTheProgramAndSavesTheSettings) {
+  const pid_t pid = StartProgram(home_.path(), config_.path(), home_.file("stderr"));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  const int status = WaitForEnd(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const auto lines = ambrel::SplitTextLines(ops());
   ASSERT_EQ(lines.size(), 35u);
   EXPECT_EQ(lines.front(), "EditDir.Text=" + home_.path());
+}
+
+TEST_F(Window, SigtermWhenTheSettingsCannotBeWrittenEndsWithTheErrorOnStandardError) {
+  std::filesystem::create_directory(home_.file("ops.txt"));  // nothing can be written in its place
+  const pid_t pid = StartProgram(home_.path(), config_.path(), config_.file("stderr"));
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  const int status = WaitForEnd(pid);
+  ASSERT_NE(status, -1) << "no message box waits for an answer nobody gives";
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(ReadBytes(config_.file("stderr")).find("Не удалось сохранить настройки"), std::string::npos);
 }
 
 }  // namespace

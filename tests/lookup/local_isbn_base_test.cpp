@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "lookup/local_isbn_base.h"
 #include "shell/text_files.h"
@@ -144,6 +147,46 @@ TEST_F(Base, ASecondLoadWhileOneRunsIsRefused) {
   EXPECT_FALSE(hooks.nested);
   EXPECT_FALSE(hooks.foundDuringLoad) << "the base is empty until the load is complete";
   EXPECT_EQ(base_.recordCount(), 3000u);
+}
+
+TEST_F(Base, ChangesToTheFileDuringOrAfterTheLoadNeverReachTheLoadedBase) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += std::to_string(1000000000 + i) + ";Title " + std::to_string(i) + ";A;;;\r\n";
+  const std::string path = write(bytes);
+  // A converter appends to the base while it is loaded, and then the file is rewritten shorter
+  // (cp new.txt base.txt): every key indexed is a line that was read, and lookups read no file.
+  class Appending : public CaptionHooks {
+   public:
+    void processEvents() override {
+      if (++pumps == 2) {
+        std::string more;
+        for (int i = 0; i < 500; ++i) more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
+        FILE* f = std::fopen(path.c_str(), "ab");
+        std::fwrite(more.data(), 1, more.size(), f);
+        std::fclose(f);
+      }
+    }
+    std::string path;
+  } hooks;
+  hooks.path = path;
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks));
+  const std::size_t records = base_.recordCount();
+  EXPECT_GE(records, 3000u);
+  EXPECT_LE(records, 3500u);
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = std::to_string(2000000000 + i);
+    const std::string title = find(key);
+    EXPECT_TRUE(title == "(none)" || title == "Appended " + std::to_string(i)) << key << ": " << title;
+  }
+  write("1;Short;;;;\r\n");  // truncated and rewritten
+  EXPECT_EQ(find("1000002999"), "Title 2999") << "the loaded base does not change with its file";
+  EXPECT_EQ(find("1"), "(none)");
+  EXPECT_EQ(base_.recordCount(), records);
+}
+
+TEST_F(Base, AFifoNamedAsTheBaseIsNoBase) {
+  ASSERT_EQ(mkfifo(dir_.file("fifo.txt").c_str(), 0644), 0);
+  EXPECT_FALSE(base_.LoadBaseISBN(dir_.file("fifo.txt"), hooks_)) << "never a wait for a writer";
 }
 
 }  // namespace

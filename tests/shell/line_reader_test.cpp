@@ -54,6 +54,7 @@ TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   EXPECT_EQ(lines[3], "z");
   EXPECT_EQ(CountLines(path), 4u);
   EXPECT_EQ(ReadAllInBlocks(path, 1 << 20), lines);
+  EXPECT_EQ(ReadAllInBlocks(path, 0), lines) << "a block of no bytes still reads the file";
   EXPECT_THROW(LineReader(dir.file("missing")), FileError);
   EXPECT_THROW(LineBlockReader(dir.file("missing")), FileError);
 }

@@ -106,6 +106,12 @@ TEST_F(SettingsFile, ThePasswordIsStoredSealedAndAPlainOneIsStillRead) {
   EXPECT_EQ(other.fileLines()[23], foreign);
 }
 
+TEST_F(SettingsFile, AnEmptySealedPasswordReadsAsUnreadableNotAsAnything) {
+  Settings settings(home_.path());
+  settings.restoreFromLines({"edtPassword.Text=sodium:"});
+  EXPECT_EQ(settings.text("edtPassword"), "");
+}
+
 TEST_F(SettingsFile, TheEngineSavesAndRestoresPathsTheCodePageCannotHold) {
   QuietHooks hooks;
   {

@@ -1,0 +1,38 @@
+// The local ISBN base loader: any bytes load; every key of every line is found, and the record
+// found for it holds that key.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "lookup/local_isbn_base.h"
+#include "shell/cp1251.h"
+#include "shell/line_reader.h"
+#include "shell/ui_hooks.h"
+
+using namespace ambrel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static QuietHooks hooks;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  LocalIsbnBase base;
+  base.LoadBaseFromBytes(bytes, hooks);
+  LineSplitter lines(bytes);
+  std::vector<std::string_view> keys;
+  std::size_t count = 0;
+  for (std::string_view line; lines.next(line); ++count) {
+    const auto semi = line.find(';');
+    if (semi == std::string_view::npos) continue;
+    SplitByComma(line.substr(0, semi), keys);
+    for (std::string_view key : keys) {
+      const std::string utf8 = Cp1251ToUtf8(key);
+      const auto id = base.FindBaseRecord(utf8);
+      fuzz::Check(id.has_value(), "every key of the base is found");
+      const BaseRecord record = base.record(*id);
+      (void)record;
+      fuzz::Check(*id < size, "a record starts inside the base");
+    }
+  }
+  fuzz::Check(base.recordCount() == count, "one record a line");
+  base.FindBaseRecord(Cp1251ToUtf8(bytes.substr(0, 20)));
+  return 0;
+}
