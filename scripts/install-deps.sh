@@ -11,6 +11,8 @@ packages=(
   poppler-utils djvulibre-bin rhash
   # tests
   googletest libgtest-dev libgmock-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
   # the window without a desktop (screenshots, the run command on a headless machine)
   xvfb xauth fonts-dejavu-core
 )

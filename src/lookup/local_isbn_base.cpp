@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +63,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
 constexpr std::size_t kSampleStep = 256;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;  // older headers; an older kernel answers EINVAL, harmlessly
+#endif
 
 using NumericKey = LocalIsbnBase::NumericKey;
 
@@ -174,6 +183,7 @@ void LocalIsbnBase::HugeArray<T>::swap(HugeArray& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
+  std::swap(huge_, other.huge_);
 }
 
 namespace {
@@ -195,7 +205,14 @@ void LocalIsbnBase::HugeArray<T>::reserve(std::size_t capacity) {
   void* p = data_ ? mremap(data_, MappedBytes(capacity_ * sizeof(T)), bytes, MREMAP_MAYMOVE)
                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+  if (huge_) {
+    if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+  } else {
+    madvise(p, bytes, MADV_NOHUGEPAGE);
+    // One call maps every page (Linux 5.14 on); where it is not known, pages fault in as used.
+    const std::size_t old = MappedBytes(capacity_ * sizeof(T));
+    madvise(static_cast<char*>(p) + old, bytes - old, kPopulateWrite);
+  }
   data_ = static_cast<T*>(p);
   capacity_ = bytes / sizeof(T);
 }
@@ -305,25 +322,78 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   fstat(fd, &st);
   const std::size_t expected = static_cast<std::size_t>(st.st_size);
 
-  // Blocks of 1 MiB: each is indexed right after it is read, while it is in cache. A file that
-  // grows while it is read is read to its end; one that shrinks, to where it ends now.
+  // Blocks of 1 MiB, read on a second thread into the buffer made for the file's size while this
+  // one indexes the blocks already there (copying the file into fresh memory costs as much as
+  // indexing it here, so the two run side by side). A file that grows while it is read is read
+  // on to its end here afterwards; one that shrinks, to where it ends now.
   constexpr std::size_t kBlock = std::size_t{1} << 20;
-  HugeArray<char> text;
+  HugeArray<char> text(false);
   text.reserve(expected + 1);
   Indexer indexer(hooks, expected);
-  std::size_t have = 0, indexed = 0;
-  for (;;) {
-    if (have == text.capacity()) text.reserve(text.capacity() * 2);
-    const ssize_t got = read(fd, text.begin() + have, std::min(kBlock, text.capacity() - have));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
+  std::size_t indexed = 0;
+  std::atomic<std::size_t> ready{0};
+  std::atomic<bool> readerDone{false};
+  int readError = 0;
+  std::mutex mutex;
+  std::condition_variable more;
+  char* const buffer = text.begin();
+  const std::size_t room = text.capacity();
+  std::thread reader([&] {
+    std::size_t have = 0;
+    while (have < room) {
+      const ssize_t got = read(fd, buffer + have, std::min(kBlock, room - have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got < 0) readError = errno;
+        break;
+      }
+      have += static_cast<std::size_t>(got);
+      std::lock_guard lock(mutex);
+      ready = have;
+      more.notify_one();
     }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-    text.resize(have);
-    indexed = indexer.lines(text.begin(), indexed, have, false);
+    std::lock_guard lock(mutex);
+    readerDone = true;
+    more.notify_one();
+  });
+  try {
+    for (std::size_t seen = 0;;) {
+      bool done;
+      {
+        std::unique_lock lock(mutex);
+        more.wait(lock, [&] { return ready > seen || readerDone; });
+        seen = ready;
+        done = readerDone;
+      }
+      indexed = indexer.lines(buffer, indexed, seen, false);
+      if (done) break;
+    }
+  } catch (...) {
+    reader.join();
+    throw;
+  }
+  reader.join();
+  if (readError) {
+    throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(readError) + ")", readError);
+  }
+  std::size_t have = ready;
+  text.resize(have);
+  // The buffer is full: the file grew since it was measured. Read on to its end.
+  while (have == text.capacity()) {
+    text.reserve(text.capacity() * 2);
+    for (;;) {
+      const ssize_t got = read(fd, text.begin() + have, std::min(kBlock, text.capacity() - have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int err = errno;
+        throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
+      }
+      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+      text.resize(have);
+      indexed = indexer.lines(text.begin(), indexed, have, false);
+      if (have == text.capacity()) break;
+    }
   }
   indexer.lines(text.begin(), indexed, have, true);
   finish(indexer, std::move(text), hooks);
@@ -332,7 +402,7 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
 
 void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
   clear();
-  HugeArray<char> text;
+  HugeArray<char> text(false);
   text.resize(bytes.size());
   if (!bytes.empty()) std::memcpy(text.begin(), bytes.data(), bytes.size());
   Indexer indexer(hooks, bytes.size());

@@ -3,7 +3,7 @@
 // loaded into memory on request and searched by ISBN key.
 //
 // Bases run to several million records. A load reads the file once, in large blocks, into memory
-// of our own (on huge pages, whose first fill costs little here) and indexes every key of each
+// of our own (populated in one call, which costs little here) and indexes every key of each
 // block while it is still in cache, with the place of its line, as a number where the key is
 // digits and X (nearly always); then one radix sort. Lookups work on that copy, so nothing that
 // happens to the file later (lines appended by a converter, the file truncated and rewritten)
@@ -75,10 +75,13 @@ class LocalIsbnBase {
   void clear();
 
   // An array on anonymous memory that asks for huge pages; grows without copying element by element.
+  // Without huge pages (`hugePages` false) its memory is instead populated at once when reserved:
+  // on this kind of machine that is far cheaper than a fault per page, and than huge pages, for a
+  // buffer that is filled by reads.
   template <class T>
   class HugeArray {
    public:
-    HugeArray() = default;
+    explicit HugeArray(bool hugePages = true) : huge_(hugePages) {}
     ~HugeArray() { release(); }
     HugeArray(HugeArray&& other) noexcept { *this = std::move(other); }
     HugeArray& operator=(HugeArray&& other) noexcept;
@@ -105,6 +108,7 @@ class LocalIsbnBase {
    private:
     T* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
+    bool huge_ = true;
   };
 
   // Bits 0..55: the key's code; bits 56..63 and `offsetLow`: where its line starts.

@@ -15,7 +15,7 @@ inline const char* FindLineEnd(const char* p, const char* end) { return FindEith
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : file_(path), buf_(std::size_t{1} << 20) {}
+LineReader::LineReader(const std::string& path) : file_(path), buf_(file_.bufferSize(std::size_t{1} << 20)) {}
 
 // Moves what is left of the block to its front and reads more behind it; false at the end.
 bool LineReader::fill() {
@@ -64,7 +64,8 @@ bool LineSplitter::next(std::string_view& line) {
 }
 
 LineBlockReader::LineBlockReader(const std::string& path, std::size_t blockSize)
-    : file_(path), blockSize_(std::max<std::size_t>(blockSize, 1)) {}  // a block of 0 bytes would never end
+    // A block of 0 bytes would never end; one larger than the file would only cost memory.
+    : file_(path), blockSize_(std::max<std::size_t>(file_.bufferSize(blockSize), 1)) {}
 
 void TextBlock::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
@@ -146,7 +147,7 @@ std::uint64_t CountLineEnds(const char* p, std::size_t n) {
 // cost about what `wc -l` costs.
 std::uint64_t CountLines(const std::string& path) {
   InputFile file(path);
-  std::vector<char> buf(std::size_t{1} << 20);
+  std::vector<char> buf(file.bufferSize(std::size_t{1} << 20));
   std::uint64_t ends = 0;
   char last = '\n';  // the last byte so far; a file without bytes has no line
   while (const std::size_t n = file.read(buf.data(), buf.size())) {

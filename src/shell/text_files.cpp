@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -322,6 +323,12 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenRegularFile
 }
 
 InputFile::~InputFile() { close(fd_); }
+
+std::size_t InputFile::bufferSize(std::size_t most) const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return most;
+  return std::min(most, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096));
+}
 
 std::size_t InputFile::read(char* buf, std::size_t size) {
   for (;;) {

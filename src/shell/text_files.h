@@ -106,6 +106,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   // Up to `size` bytes into `buf`; 0 at the end.
   std::size_t read(char* buf, std::size_t size);
+  // A buffer size for reading the file whole: `most`, or less for a smaller file (so a small
+  // file does not pay for touching a large buffer).
+  std::size_t bufferSize(std::size_t most) const;
 
  private:
   std::string path_;
