@@ -6,12 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "shell/cp1251.h"
 #include "shell/line_reader.h"
@@ -63,11 +60,6 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
 constexpr std::size_t kSampleStep = 256;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;  // older headers; an older kernel answers EINVAL, harmlessly
-#endif
 
 using NumericKey = LocalIsbnBase::NumericKey;
 
@@ -183,7 +175,6 @@ void LocalIsbnBase::HugeArray<T>::swap(HugeArray& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
-  std::swap(huge_, other.huge_);
 }
 
 namespace {
@@ -205,14 +196,7 @@ void LocalIsbnBase::HugeArray<T>::reserve(std::size_t capacity) {
   void* p = data_ ? mremap(data_, MappedBytes(capacity_ * sizeof(T)), bytes, MREMAP_MAYMOVE)
                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  if (huge_) {
-    if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
-  } else {
-    madvise(p, bytes, MADV_NOHUGEPAGE);
-    // One call maps every page (Linux 5.14 on); where it is not known, pages fault in as used.
-    const std::size_t old = MappedBytes(capacity_ * sizeof(T));
-    madvise(static_cast<char*>(p) + old, bytes - old, kPopulateWrite);
-  }
+  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
   data_ = static_cast<T*>(p);
   capacity_ = bytes / sizeof(T);
 }
@@ -225,29 +209,63 @@ void LocalIsbnBase::HugeArray<T>::release() {
 }
 
 template class LocalIsbnBase::HugeArray<LocalIsbnBase::NumericKey>;
-template class LocalIsbnBase::HugeArray<char>;
 
-// Indexes the keys of whole lines as the text arrives, block by block.
+namespace {
+
+[[noreturn]] void ThrowSnapshotError(const std::string& path, int err) {
+  throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
+}
+
+}  // namespace
+
+void LocalIsbnBase::Snapshot::append(std::string_view bytes, const std::string& path) {
+  if (fd_ < 0) {
+    fd_ = memfd_create("ambrel-base", MFD_CLOEXEC);
+    if (fd_ < 0) ThrowSnapshotError(path, errno);
+  }
+  if (!WriteAll(fd_, bytes)) ThrowSnapshotError(path, errno);
+  size_ += bytes.size();
+}
+
+void LocalIsbnBase::Snapshot::seal(const std::string& path) {
+  if (size_ > 0) {
+    void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
+    if (map == MAP_FAILED) ThrowSnapshotError(path, errno);
+    madvise(map, size_, MADV_RANDOM);
+    data_ = static_cast<const char*>(map);
+  }
+  if (fd_ >= 0) close(fd_);  // the mapping keeps the memory file
+  fd_ = -1;
+}
+
+LocalIsbnBase::Snapshot& LocalIsbnBase::Snapshot::operator=(Snapshot&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void LocalIsbnBase::Snapshot::release() {
+  if (data_) munmap(const_cast<char*>(data_), size_);
+  if (fd_ >= 0) close(fd_);
+  data_ = nullptr;
+  size_ = 0;
+  fd_ = -1;
+}
+
+// Indexes the keys of every line of a base text.
 class LocalIsbnBase::Indexer {
  public:
-  Indexer(UiHooks& hooks, std::size_t expectedSize) : hooks_(hooks) { numeric.reserve(expectedSize / 80 + 64); }
+  explicit Indexer(UiHooks& hooks) : hooks_(hooks) {}
 
-  // Indexes the lines of text[from, to) that are known to be whole: all of them when `final`
-  // (the end of the text ends the last line), else those up to the last LF, or the last CR that
-  // is not the last byte (an LF may follow it). Returns where the rest starts.
-  std::size_t lines(const char* text, std::size_t from, std::size_t to, bool final) {
-    std::size_t cut = to;
-    if (!final) {
-      const std::string_view block(text + from, to - from);
-      std::size_t end = block.rfind('\n');
-      if (end == std::string_view::npos && block.size() > 1) end = block.rfind('\r', block.size() - 2);
-      if (end == std::string_view::npos) return from;
-      cut = from + end + 1;
-    }
-    LineSplitter splitter({text + from, cut - from});
+  // Indexes every line of a text of whole lines that stands at `start` in the base.
+  void lines(std::string_view text, std::uint64_t start) {
+    LineSplitter splitter(text);
     std::string_view line;
-    while (splitter.next(line)) add(text, line);
-    return cut;
+    while (splitter.next(line)) add(text.data(), start, line);
   }
 
   HugeArray<NumericKey> numeric;
@@ -255,15 +273,15 @@ class LocalIsbnBase::Indexer {
   std::size_t records = 0;
 
  private:
-  void add(const char* text, std::string_view line) {
-    const std::uint64_t offset = static_cast<std::uint64_t>(line.data() - text);
+  void add(const char* text, std::uint64_t start, std::string_view line) {
+    const std::uint64_t offset = start + static_cast<std::uint64_t>(line.data() - text);
     const auto semi = line.find(';');
     const std::string_view keys = semi == std::string_view::npos ? std::string_view() : line.substr(0, semi);
     if (keys.find(',') == std::string_view::npos) {
-      addKey(text, keys, offset);
+      addKey(text, start, keys, offset);
     } else {
       SplitByComma(keys, pieces_);
-      for (std::string_view k : pieces_) addKey(text, k, offset);
+      for (std::string_view k : pieces_) addKey(text, start, k, offset);
     }
     if (records % 1000 == 0) {
       hooks_.setCaption("LabelLog", std::to_string(records));
@@ -272,12 +290,12 @@ class LocalIsbnBase::Indexer {
     ++records;
   }
 
-  void addKey(const char* text, std::string_view key, std::uint64_t line) {
+  void addKey(const char* text, std::uint64_t start, std::string_view key, std::uint64_t line) {
     std::uint64_t code;
     if (EncodeKey(key, code)) {
       numeric.push_back({code | ((line >> 32) << 56), static_cast<std::uint32_t>(line)});
     } else {
-      other.push_back({static_cast<std::uint64_t>(key.data() - text), static_cast<std::uint32_t>(key.size()), line});
+      other.push_back({start + static_cast<std::uint64_t>(key.data() - text), static_cast<std::uint32_t>(key.size()), line});
     }
   }
 
@@ -289,7 +307,7 @@ LocalIsbnBase::LocalIsbnBase() = default;
 LocalIsbnBase::~LocalIsbnBase() { clear(); }
 
 void LocalIsbnBase::clear() {
-  text_.release();
+  text_ = Snapshot();
   data_ = nullptr;
   size_ = 0;
   records_ = 0;
@@ -308,112 +326,35 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     ~Done() { flag = false; }
   } done{loading_};
 
-  const int fd = OpenRegularFileForReading(path);
-  if (fd < 0) {
-    const int err = errno;
-    throw FileError("Не удалось открыть базу " + path + " (" + FileErrorText(err) + ")", err);
+  // Blocks of whole lines, each indexed while it is in cache and appended to the copy, so that
+  // whatever happens to the file meanwhile, what is indexed is exactly what the copy holds.
+  LineBlockReader reader(path);  // opens regular files only; throws FileError
+  Snapshot text;
+  Indexer indexer(hooks);
+  TextBlock block;
+  while (reader.next(block)) {
+    indexer.lines(block.text(), text.size());
+    text.append(block.text(), path);
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  struct stat st {};
-  fstat(fd, &st);
-  const std::size_t expected = static_cast<std::size_t>(st.st_size);
-
-  // Blocks of 1 MiB, read on a second thread into the buffer made for the file's size while this
-  // one indexes the blocks already there (copying the file into fresh memory costs as much as
-  // indexing it here, so the two run side by side). A file that grows while it is read is read
-  // on to its end here afterwards; one that shrinks, to where it ends now.
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  HugeArray<char> text(false);
-  text.reserve(expected + 1);
-  Indexer indexer(hooks, expected);
-  std::size_t indexed = 0;
-  std::atomic<std::size_t> ready{0};
-  std::atomic<bool> readerDone{false};
-  int readError = 0;
-  std::mutex mutex;
-  std::condition_variable more;
-  char* const buffer = text.begin();
-  const std::size_t room = text.capacity();
-  std::thread reader([&] {
-    std::size_t have = 0;
-    while (have < room) {
-      const ssize_t got = read(fd, buffer + have, std::min(kBlock, room - have));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got < 0) readError = errno;
-        break;
-      }
-      have += static_cast<std::size_t>(got);
-      std::lock_guard lock(mutex);
-      ready = have;
-      more.notify_one();
-    }
-    std::lock_guard lock(mutex);
-    readerDone = true;
-    more.notify_one();
-  });
-  try {
-    for (std::size_t seen = 0;;) {
-      bool done;
-      {
-        std::unique_lock lock(mutex);
-        more.wait(lock, [&] { return ready > seen || readerDone; });
-        seen = ready;
-        done = readerDone;
-      }
-      indexed = indexer.lines(buffer, indexed, seen, false);
-      if (done) break;
-    }
-  } catch (...) {
-    reader.join();
-    throw;
-  }
-  reader.join();
-  if (readError) {
-    throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(readError) + ")", readError);
-  }
-  std::size_t have = ready;
-  text.resize(have);
-  // The buffer is full: the file grew since it was measured. Read on to its end.
-  while (have == text.capacity()) {
-    text.reserve(text.capacity() * 2);
-    for (;;) {
-      const ssize_t got = read(fd, text.begin() + have, std::min(kBlock, text.capacity() - have));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int err = errno;
-        throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
-      }
-      if (got == 0) break;
-      have += static_cast<std::size_t>(got);
-      text.resize(have);
-      indexed = indexer.lines(text.begin(), indexed, have, false);
-      if (have == text.capacity()) break;
-    }
-  }
-  indexer.lines(text.begin(), indexed, have, true);
+  text.seal(path);
   finish(indexer, std::move(text), hooks);
   return true;
 }
 
 void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
   clear();
-  HugeArray<char> text(false);
-  text.resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(text.begin(), bytes.data(), bytes.size());
-  Indexer indexer(hooks, bytes.size());
-  indexer.lines(text.begin(), 0, bytes.size(), true);
+  Snapshot text;
+  Indexer indexer(hooks);
+  indexer.lines(bytes, 0);
+  text.append(bytes, "(memory)");
+  text.seal("(memory)");
   finish(indexer, std::move(text), hooks);
 }
 
-void LocalIsbnBase::finish(Indexer& indexer, HugeArray<char>&& text, UiHooks& hooks) {
+void LocalIsbnBase::finish(Indexer& indexer, Snapshot&& text, UiHooks& hooks) {
   hooks.setCaption("LabelLog", "Sort...");
   hooks.processEvents();
-  const char* data = text.begin();
+  const char* data = text.data();
   HugeArray<NumericKey>& numeric = indexer.numeric;
   std::vector<OtherKey>& other = indexer.other;
   RadixSort(numeric);
@@ -426,7 +367,7 @@ void LocalIsbnBase::finish(Indexer& indexer, HugeArray<char>&& text, UiHooks& ho
 
   size_ = text.size();
   text_ = std::move(text);
-  data_ = text_.begin();
+  data_ = text_.data();
   records_ = indexer.records;
   numeric_ = std::move(numeric);
   sample_ = std::move(sample);

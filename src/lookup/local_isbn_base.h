@@ -2,20 +2,21 @@
 // The local ISBN base: a Windows-1251 text file of records "keys;title;author;year;pages;ISBN",
 // loaded into memory on request and searched by ISBN key.
 //
-// Bases run to several million records. A load reads the file once, in large blocks, into memory
-// of our own (populated in one call, which costs little here) and indexes every key of each
-// block while it is still in cache, with the place of its line, as a number where the key is
-// digits and X (nearly always); then one radix sort. Lookups work on that copy, so nothing that
-// happens to the file later (lines appended by a converter, the file truncated and rewritten)
-// can reach them, and exactly what was read is indexed. A record's fields are split and decoded
-// only when a lookup returns it. The index lives on huge pages too, which makes both its first
-// fill and its binary search far cheaper on this kind of machine. A small base stays small: no
-// huge pages and no radix tables for it.
+// Bases run to several million records. A load reads the file once in blocks of whole lines,
+// indexes every key of a block while it is in cache, with the place of its line, as a number where
+// the key is digits and X (nearly always), and appends the block to a copy in memory of our own
+// (see Snapshot); then one radix sort. Lookups work on that copy, so nothing that happens to the
+// file later (lines appended by a converter, the file truncated and rewritten) can reach them,
+// and exactly what was read is indexed. A record's fields are split and decoded only when a
+// lookup returns it. The index lives on huge pages, which makes both its first fill and its
+// binary search far cheaper on this kind of machine. A small base stays small: no huge pages and
+// no radix tables for it.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ambrel {
@@ -74,14 +75,12 @@ class LocalIsbnBase {
 
   void clear();
 
-  // An array on anonymous memory that asks for huge pages; grows without copying element by element.
-  // Without huge pages (`hugePages` false) its memory is instead populated at once when reserved:
-  // on this kind of machine that is far cheaper than a fault per page, and than huge pages, for a
-  // buffer that is filled by reads.
+  // An array on anonymous memory that asks for huge pages (from one huge page on); grows without
+  // copying element by element.
   template <class T>
   class HugeArray {
    public:
-    explicit HugeArray(bool hugePages = true) : huge_(hugePages) {}
+    HugeArray() = default;
     ~HugeArray() { release(); }
     HugeArray(HugeArray&& other) noexcept { *this = std::move(other); }
     HugeArray& operator=(HugeArray&& other) noexcept;
@@ -108,7 +107,6 @@ class LocalIsbnBase {
    private:
     T* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
-    bool huge_ = true;
   };
 
   // Bits 0..55: the key's code; bits 56..63 and `offsetLow`: where its line starts.
@@ -125,11 +123,33 @@ class LocalIsbnBase {
   };
   std::string_view line(RecordId id) const;
   std::string_view keyText(const OtherKey& k) const;
+  // The base as read: a copy in a memory file of our own (no other process has it), mapped
+  // read-only once it is whole. Written pages of a memory file need no clearing, unlike fresh
+  // anonymous memory, so the copy costs little more than reading the file.
+  class Snapshot {
+   public:
+    Snapshot() = default;
+    ~Snapshot() { release(); }
+    Snapshot(Snapshot&& other) noexcept { *this = std::move(other); }
+    Snapshot& operator=(Snapshot&& other) noexcept;
+    // Adds bytes to the end; throws FileError naming `path` when memory runs out.
+    void append(std::string_view bytes, const std::string& path);
+    // Maps what was appended; nothing can be appended after.
+    void seal(const std::string& path);
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    void release();
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    int fd_ = -1;
+  };
   class Indexer;
   // Sorts what the indexer found and makes it the base, with `text` as its lines.
-  void finish(Indexer& indexer, HugeArray<char>&& text, UiHooks& hooks);
+  void finish(Indexer& indexer, Snapshot&& text, UiHooks& hooks);
 
-  HugeArray<char> text_;  // the base as read: lookups never touch the file again
+  Snapshot text_;  // lookups never touch the file again
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t records_ = 0;

@@ -15,45 +15,6 @@ inline const char* FindLineEnd(const char* p, const char* end) { return FindEith
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path) : file_(path), buf_(file_.bufferSize(std::size_t{1} << 20)) {}
-
-// Moves what is left of the block to its front and reads more behind it; false at the end.
-bool LineReader::fill() {
-  if (eof_) return false;
-  std::memmove(buf_.data(), buf_.data() + pos_, have_ - pos_);
-  blockStart_ += pos_;
-  have_ -= pos_;
-  pos_ = 0;
-  if (have_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
-  const std::size_t got = file_.read(buf_.data() + have_, buf_.size() - have_);
-  eof_ = got == 0;
-  have_ += got;
-  return true;
-}
-
-bool LineReader::next(std::string_view& line, std::uint64_t& offset) {
-  for (;;) {
-    const char* const begin = buf_.data();
-    const char* const end = begin + have_;
-    const char* p = begin + pos_;
-    if (p < end) {
-      const char* lineEnd = FindLineEnd(p, end);
-      // A line without its end in the block (or a CR whose LF may follow) waits for more.
-      if (eof_ || lineEnd + 1 < end) {
-        const char* next = lineEnd;
-        if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
-        line = std::string_view(p, static_cast<std::size_t>(lineEnd - p));
-        offset = blockStart_ + pos_;
-        pos_ = static_cast<std::size_t>(next - begin);
-        return true;
-      }
-    } else if (eof_) {
-      return false;
-    }
-    if (!fill() && pos_ >= have_) return false;
-  }
-}
-
 bool LineSplitter::next(std::string_view& line) {
   if (p_ >= end_) return false;
   const char* lineEnd = FindLineEnd(p_, end_);

@@ -1,7 +1,6 @@
 #pragma once
-// Reads a text file line by line in large blocks: lines end at LF, CR LF or a lone CR, and a
-// line is handed out as a view into the block (valid until the next call). One pass over the
-// file, one block in memory, whatever the file's size.
+// Reading text files by lines: lines end at LF, CR LF or a lone CR. Large files are read in
+// blocks of whole lines, one pass over the file, a few blocks in memory whatever its size.
 
 #include <cstdint>
 #include <memory>
@@ -13,35 +12,7 @@
 
 namespace ambrel {
 
-class LineReader {
- public:
-  // Throws FileError when the file cannot be opened.
-  explicit LineReader(const std::string& path);
-
-  // The next line and where it starts in the file; false at the end. Throws FileError on a read
-  // error.
-  bool next(std::string_view& line, std::uint64_t& offset);
-  bool next(std::string_view& line) {
-    std::uint64_t offset;
-    return next(line, offset);
-  }
-
-  // Where the current block starts in the file, and the block, for callers that keep places.
-  const char* block() const { return buf_.data(); }
-  std::uint64_t blockStart() const { return blockStart_; }
-
-
- private:
-  bool fill();
-
-  InputFile file_;
-  std::vector<char> buf_;
-  std::size_t pos_ = 0, have_ = 0;
-  std::uint64_t blockStart_ = 0;
-  bool eof_ = false;
-};
-
-// The lines of a text in memory by the same rule, its end standing for the end of a file.
+// The lines of a text in memory, its end standing for the end of a file.
 class LineSplitter {
  public:
   explicit LineSplitter(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}

@@ -1,5 +1,5 @@
-// The text readers: the whole-file splitter, the line reader, the block reader (at block sizes
-// down to one byte), the in-memory splitter and the line count must all see the same lines.
+// The text readers: the whole-file splitter, the block reader (at block sizes down to one byte),
+// the in-memory splitter and the line count must all see the same lines.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,10 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineSplitter splitter(bytes);
   for (std::string_view line; splitter.next(line);) split.emplace_back(line);
 
-  std::vector<std::string> read;
-  LineReader reader(path);
-  for (std::string_view line; reader.next(line);) read.emplace_back(line);
-  fuzz::Check(read == split, "LineReader and LineSplitter agree");
   fuzz::Check(CountLines(path) == split.size(), "CountLines counts their lines");
 
   const std::size_t blockSize = size == 0 ? 0 : data[0] % 17;  // 0 too: it must still end

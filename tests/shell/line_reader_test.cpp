@@ -9,16 +9,8 @@
 namespace ambrel {
 namespace {
 
-std::vector<std::string> ReadAll(const std::string& path) {
-  LineReader reader(path);
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.next(line)) lines.emplace_back(line);
-  return lines;
-}
-
 // The lines of a file read in blocks of `blockSize` and split in each block.
-std::vector<std::string> ReadAllInBlocks(const std::string& path, std::size_t blockSize) {
+std::vector<std::string> ReadAllInBlocks(const std::string& path, std::size_t blockSize = std::size_t{1} << 20) {
   LineBlockReader reader(path, blockSize);
   std::vector<std::string> lines;
   TextBlock block;
@@ -29,7 +21,7 @@ std::vector<std::string> ReadAllInBlocks(const std::string& path, std::size_t bl
   return lines;
 }
 
-TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
+TEST(LineBlockReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   test::TempDir dir;
   const std::string path = dir.file("t.txt");
   // Every mix of line ends, also across the sixteen-byte steps of the scans and the blocks of
@@ -40,7 +32,7 @@ TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
     const int length = static_cast<int>(rng() % (round < 1980 ? 100 : 10000));
     for (int i = 0; i < length; ++i) text += "ab\r\n"[rng() % 4];
     test::WriteBytes(path, text);
-    const auto lines = ReadAll(path);
+    const auto lines = ReadAllInBlocks(path);
     EXPECT_EQ(lines, SplitTextLines(text)) << testing::PrintToString(text);
     EXPECT_EQ(CountLines(path), lines.size()) << testing::PrintToString(text);
     EXPECT_EQ(ReadAllInBlocks(path, 1 + rng() % 8), lines) << testing::PrintToString(text);
@@ -48,14 +40,13 @@ TEST(LineReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   // A line across the reader's blocks, and a CR LF split between two blocks.
   const std::string longLine(3 << 20, 'x');
   test::WriteBytes(path, "a\r\n" + longLine + "\r\n" + std::string((1 << 20) - 4, 'y') + "\r\nz");
-  const auto lines = ReadAll(path);
+  const auto lines = ReadAllInBlocks(path);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], longLine);
   EXPECT_EQ(lines[3], "z");
   EXPECT_EQ(CountLines(path), 4u);
   EXPECT_EQ(ReadAllInBlocks(path, 1 << 20), lines);
   EXPECT_EQ(ReadAllInBlocks(path, 0), lines) << "a block of no bytes still reads the file";
-  EXPECT_THROW(LineReader(dir.file("missing")), FileError);
   EXPECT_THROW(LineBlockReader(dir.file("missing")), FileError);
 }
 
