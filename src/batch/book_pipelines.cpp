@@ -1,10 +1,10 @@
 #include "batch/book_pipelines.h"
 
+#include <strings.h>
+
 #include "extract/djvu_text.h"
 #include "extract/isbn_detect.h"
 #include "extract/pdf_text.h"
-#include <strings.h>
-
 #include "extract/tool_check.h"
 #include "extract/tool_script.h"
 #include "lookup/title_database.h"
@@ -100,7 +100,8 @@ void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
   engine_.Log("Страниц " + std::to_string(pages));
   int first = s.number("SpinEditStrBegin"), last = s.number("SpinEditStrEnd");
   ClampPages(pages, first, last);
-  if (TextLayerFromDjvu(engine_, *work_, bookPath, bookPath + std::string(kTxtExt), folder, first, last, pages, limit)) {
+  const std::string text = bookPath + std::string(kTxtExt);
+  if (TextLayerFromDjvu(engine_, *work_, bookPath, text, folder, first, last, pages, limit)) {
     IsbnAndTitles(bookPath, " найден ISBN ");
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");

@@ -20,8 +20,8 @@ std::string RhashTool(const Engine& engine) {
 
 // Runs rhash with a printf format into the output file and takes `length` characters after the
 // case-sensitive prefix.
-std::string GetHash(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds, std::string_view outputName,
-                    std::string_view prefix, std::string_view directive, std::size_t length) {
+std::string GetHash(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds,
+                    std::string_view outputName, std::string_view prefix, std::string_view directive, std::size_t length) {
   const std::string script = work.file(kScript);
   const std::string output = work.file(outputName);
   if (FileExists(script)) DeleteFileRetry(script);

@@ -15,7 +15,8 @@ constexpr std::string_view kTextScript = "djvuToTxt.bat";
 
 }  // namespace
 
-int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder, const std::string& bookPath, int limitSeconds) {
+int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder,
+                          const std::string& bookPath, int limitSeconds) {
   engine.hooks().processEvents();
   const std::string script = work.file(kInfoScript);
   if (FileExists(script)) DeleteFileRetry(script);
@@ -49,8 +50,8 @@ bool TextLayerFromDjvu(Engine& engine, const WorkFolder& work, const std::string
   engine.hooks().processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   const std::string script = DjvuTextScript(bookPath, textPath, toolFolder, first, last, pages);
-  return RunForText(engine, work, kTextScript, script, limitSeconds, textPath, "Ошибка при извлечении текстового слоя  ") ==
-         ToolText::Ready;
+  return RunForText(engine, work, kTextScript, script, limitSeconds, textPath,
+                    "Ошибка при извлечении текстового слоя  ") == ToolText::Ready;
 }
 
 }  // namespace ambrel

@@ -10,7 +10,8 @@ class Engine;
 class WorkFolder;
 
 // djvused's answer to "n" into bookPath + ".info"; the page count, 0 on any failure.
-int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder, const std::string& bookPath, int limitSeconds);
+int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder,
+                          const std::string& bookPath, int limitSeconds);
 
 // The text of pages 1..S and N-E..N (E = 0 still gives page N; S and E both 0: the whole book)
 // appended into textPath, which is deleted first. True when it was produced and repaired.

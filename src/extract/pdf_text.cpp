@@ -60,11 +60,12 @@ int GetPagesFromInfo(const std::string& infoPath) {
   return 0;
 }
 
-bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath, const PdfTools& tools,
-                      int first, int last, int pages) {
+bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
+                      const PdfTools& tools, int first, int last, int pages) {
   engine.hooks().processEvents();
   if (first == 0 && last == 0) {
-    return RunForText(engine, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds, textPath,
+    return RunForText(engine, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds,
+                      textPath,
                       "Ошибка при извлечении текстового слоя ") == ToolText::Ready;
   }
 
@@ -75,14 +76,15 @@ bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string&
   // text of another book or of the other pass.
   auto pass = [&](int from, int to, std::string_view failure, bool appendAfterLineBreak) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    if (RunForText(engine, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp, failure) !=
-        ToolText::Ready)
+    if (RunForText(engine, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp,
+                   failure) != ToolText::Ready)
       return false;
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);
     return true;
   };
   if (first > 0) result = pass(1, FirstPassEnd(first, pages), "Ошибка при извлечении текстового слоя из ", false);
-  if (last > 0 && pass(LastPassStart(last, pages), pages, "Ошибка при извлечении текстового слоя ", true)) result = true;
+  if (last > 0 && pass(LastPassStart(last, pages), pages, "Ошибка при извлечении текстового слоя ", true))
+    result = true;
   if (result) SaveTextRetry(text, textPath);
   return result;
 }

@@ -26,7 +26,7 @@ int GetPagesFromInfo(const std::string& infoPath);
 
 // The text of pages 1..S and N-E..N (or of the whole book when S and E are 0) into textPath.
 // True when the text satellite was produced.
-bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath, const PdfTools& tools,
-                      int first, int last, int pages);
+bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
+                      const PdfTools& tools, int first, int last, int pages);
 
 }  // namespace ambrel

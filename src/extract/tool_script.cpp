@@ -38,8 +38,8 @@ bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scri
   return RunScript(engine, script, limitSeconds);
 }
 
-ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script, int limitSeconds,
-                    const std::string& textPath, std::string_view failureLine) {
+ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script,
+                    int limitSeconds, const std::string& textPath, std::string_view failureLine) {
   if (!RunToolScript(engine, work, scriptName, script, limitSeconds)) {
     engine.Log(failureLine);
     return ToolText::Failed;

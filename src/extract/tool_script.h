@@ -30,8 +30,8 @@ enum class ToolText {
   Failed,   // the run failed or the file could not be repaired: `failureLine` was logged
 };
 // Runs the script and repairs the text file it writes.
-ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script, int limitSeconds,
-                    const std::string& textPath, std::string_view failureLine);
+ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script,
+                    int limitSeconds, const std::string& textPath, std::string_view failureLine);
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
 // the file could not be read.

@@ -228,42 +228,15 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF");
   test::WriteBytes(books.file("a.pdf.txt"), "from an earlier run");
-  std::string program = AMBREL_CLI_PATH;
-  std::vector<std::string> args = {program, "--home", home_.path(), "--set", "EditDir.Text=" + books.path(),
-                                   "--set", "CBoxWaitIfPause.Checked=1", "batch"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-
-  std::string output;
-  char buf[4096];
-  bool interrupted = false;
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
-    output.append(buf, static_cast<std::size_t>(n));
-    if (!interrupted && output.find(" Приостановлен ") != std::string::npos) {
-      kill(pid, SIGINT);  // paused before the first book: Ctrl+C
-      interrupted = true;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << output;
-  EXPECT_NE(output.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << output;
+  // Paused before the first book: Ctrl+C.
+  const Process run = Spawn({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                             "CBoxWaitIfPause.Checked=1", "batch"},
+                            " Приостановлен ", [](pid_t pid) { kill(pid, SIGINT); });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
+  EXPECT_NE(run.out.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << run.out;
   EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
 }
-
 
 TEST_F(CommandLine, TwoBatchesOnOneProgramFolderEachGiveTheirBooksTheirOwnResults) {
   // Two collections of the same shape, each book with an ISBN of its own, run at once with one
