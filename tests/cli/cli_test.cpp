@@ -72,6 +72,15 @@ CliRun Cli(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
+// Runs the command line with the options of `base` followed by the words given to the result.
+auto CliWith(std::vector<std::string> base) {
+  return [base = std::move(base)](const std::vector<std::string>& more) {
+    auto args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args);
+  };
+}
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override { setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); }
@@ -142,11 +151,7 @@ TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {
   test::WriteBytes(books.file("a.pdf.ISBN"), "x");
   const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
                                          "CheckBoxSubDir.Checked=1"};
-  auto with = [&](std::vector<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more.begin(), more.end());
-    return Cli(args);
-  };
+  const auto with = CliWith(base);
   EXPECT_EQ(with({"list"}).out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
   EXPECT_EQ(with({"filter", "2"}).out, "/a.pdf\n");
   EXPECT_EQ(with({"filter", "7"}).out, "/sub/c.pdf\n/b.djvu\n");
@@ -167,11 +172,7 @@ TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   test::WriteBytes(books.file("a.pdf"), "%PDF");
   test::WriteBytes(books.file("a.pdf.NameBook"), "title");
   const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path()};
-  auto with = [&](std::vector<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more.begin(), more.end());
-    return Cli(args);
-  };
+  const auto with = CliWith(base);
   const CliRun batch = with({"batch"});
   ASSERT_EQ(batch.status, kExitOk) << batch.err;
   EXPECT_TRUE(batch.out.starts_with("1/1 ---  Обработка файла - " + books.path() + "/a.pdf\n")) << batch.out;
@@ -198,11 +199,7 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   test::WriteBytes(home_.file("base.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;5-02-033164-9\r\n");
   test::WriteBytes(books.file("a.pdf"), "%PDF");  // not a real PDF: no title for it
   const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("base.txt")};
-  auto with = [&](std::vector<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more.begin(), more.end());
-    return Cli(args);
-  };
+  const auto with = CliWith(base);
   const CliRun loaded = with({"load-base"});
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
@@ -307,11 +304,7 @@ TEST_F(CommandLine, FilterNarrowsEveryCommandThatWalksTheList) {
   test::WriteBytes(books.file("a.pdf.NameBook"), "title\r\n");
   test::WriteBytes(books.file("b.pdf.ISBN"), "978-5-17-000000-1\r\n");
   const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path()};
-  auto with = [&](std::vector<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more.begin(), more.end());
-    return Cli(args);
-  };
+  const auto with = CliWith(base);
   EXPECT_EQ(with({"--filter", "2", "list"}).out, "/a.pdf\n/b.pdf\n");
   EXPECT_EQ(with({"--filter", "2", "--filter", "8", "list"}).out, "/b.pdf\n") << "each narrows further";
   EXPECT_EQ(with({"--filter", "0", "list"}).status, kExitError);
