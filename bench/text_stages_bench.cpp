@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "book_maker.h"
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
+#include "extract/tool_runner.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
-#include "support/make_books.h"
 #include "support/temp_dir.h"
 
 using namespace ambrel;
@@ -27,15 +28,17 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 // What the stages do for one book, as the pipeline calls them.
 void Stages(Engine& engine, const WorkFolder& work, const std::string& book, bool pdf) {
+  const ToolContext context = ToolContextOf(engine);
   if (pdf) {
     const PdfTools tools{"", "", 60};
-    if (!InfoFromPdf(engine, work, book, tools)) return;
+    if (!InfoFromPdf(context, work, book, tools)) return;
     RepairToolOutput(book + ".info");
     const int pages = GetPagesFromInfo(book + ".info");
-    TextLayerFromPdf(engine, work, book, book + ".txt", tools, kFirst, kLast, pages);
+    TextLayerFromPdf(context, work, book, book + ".txt", tools, kFirst, kLast, pages);
   } else {
-    const int pages = GetPagesInOneFileDjvu(engine, work, "", book, 60);
-    TextLayerFromDjvu(engine, work, book, book + ".txt", "", kFirst, kLast, pages, 60);
+    const DjvuTools tools{"", 60};
+    const int pages = GetPagesInOneFileDjvu(context, work, book, tools);
+    TextLayerFromDjvu(context, work, book, book + ".txt", tools, kFirst, kLast, pages);
   }
 }
 
@@ -58,12 +61,12 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, bool>> list;
   auto text = [](int k) { return "Page " + std::to_string(k) + "\nISBN 978-5-17-000000-" + std::to_string(k % 10); };
   const std::string pdf = dir.file("model.pdf"), djvu = dir.file("model.djvu");
-  test::MakeTextPdf(pdf, kPages, text);
-  test::MakeTextDjvu(djvu, kPages, text);
+  samples::MakeTextPdf(pdf, kPages, text);
+  samples::MakeTextDjvu(djvu, kPages, text);
   for (int i = 0; i < books; ++i) {
     const bool isPdf = i % 2 == 0;
     const std::string book = dir.file("books/Книга " + std::to_string(i) + (isPdf ? ".pdf" : ".djvu"));
-    test::Shell("mkdir -p " + ShellQuote(dir.file("books")) + " && cp " + ShellQuote(isPdf ? pdf : djvu) + " " +
+    samples::Shell("mkdir -p " + ShellQuote(dir.file("books")) + " && cp " + ShellQuote(isPdf ? pdf : djvu) + " " +
                 ShellQuote(book));
     list.emplace_back(book, isPdf);
   }
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
     for (const auto& [book, isPdf] : list) Stages(engine, work, book, isPdf);
     ours = std::min(ours, Seconds(start));
     start = Clock::now();
-    test::Shell(ShellLoop(dir.file("books")));
+    samples::Shell(ShellLoop(dir.file("books")));
     loop = std::min(loop, Seconds(start));
   }
   std::printf("books: %d (%d pages each, pages %d+%d)\n", books, kPages, kFirst, kLast);

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "book_maker.h"
 #include "shell/cp1251.h"
-#include "support/make_books.h"
-#include "support/temp_dir.h"
+#include "shell/text_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const std::string books = folder + "/books/";
   std::filesystem::create_directories(books);
-  using ambrel::test::MakeTextDjvu;
-  using ambrel::test::MakeTextPdf;
+  using ambrel::samples::MakeTextDjvu;
+  using ambrel::samples::MakeTextPdf;
   auto page = [](int k) { return "Page " + std::to_string(k) + " of the text"; };
   MakeTextPdf(books + "Толстой - Война и мир.pdf", 8, [&](int k) {
     return k == 2 ? std::string("Moskva, Nauka, 2001\nISBN 5-02-033164-9") : page(k);
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   MakeTextDjvu(books + "Неизвестная книга.djvu", 4, [&](int k) {
     return k == 1 ? std::string("ISBN 5-999-99999-9") : page(k);
   });
-  ambrel::test::WriteBytes(
+  ambrel::WriteFileAtomically(
       folder + "/base.txt",
       ambrel::Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
                            "9785170000001;Сборник задач по физике;Иванов И.И.;2010;300;978-5-17-000000-1\r\n"

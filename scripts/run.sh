@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, prepares the sample collection once, and
+# The run command: installs what is missing, builds the programs (not the tests), prepares the sample collection once, and
 # starts the window. Without a display it runs the batch over the sample with the command line
 # and prints the titles found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DAMBREL_BUILD_TESTS=OFF
 
 sample="$PWD/build/sample"
 if [ ! -f "$sample/base.txt" ]; then

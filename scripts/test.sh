@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The fuzz targets first (a tree of their own, built with clang); CTest runs each briefly.
 bash scripts/fuzz.sh build
-bash scripts/build.sh -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
+bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2

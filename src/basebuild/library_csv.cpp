@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basebuild/base_records.h"
 #include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
 #include "shell/byte_scan.h"
@@ -99,8 +100,8 @@ std::size_t SplitValues(std::string_view s, const std::vector<std::size_t>& lite
   return values.size();
 }
 
-}  // namespace
-
+// The same into `values`, whose strings are reused; returns how many values there are (the
+// vector may hold more, left over).
 std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& values) {
   std::string scratch;
   Values views;
@@ -109,6 +110,8 @@ std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& val
   for (std::size_t k = 0; k < count; ++k) values[k].assign(views[k]);
   return count;
 }
+
+}  // namespace
 
 std::vector<std::string> SplitCommaText(std::string_view s) {
   std::vector<std::string> values;
@@ -148,30 +151,6 @@ std::string SemicolonsToSpaces(std::string_view text) {
   return out;
 }
 
-std::string CutCsvValue(std::string_view text, std::size_t n) {
-  std::string s(text.substr(0, n));
-  for (char& c : s) {
-    if (c == '"' || c == '\'') c = ' ';
-  }
-  return ReplaceAllText(TrimControl(s), "  ", " ");
-}
-
-void CountIsbnStats(std::string_view key, IsbnCounters& c) {
-  key = TrimControl(key);
-  if (key.empty()) {
-    ++c.absent;
-    return;
-  }
-  ++c.present;
-  if (key.size() == 13) {
-    ++c.of13;
-  } else if (key.size() == 10) {
-    ++c.of10;
-  } else {
-    ++c.other;
-  }
-}
-
 bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::string& report,
                          std::vector<std::string>& values) {
   std::vector<std::size_t> literals;
@@ -200,20 +179,6 @@ std::optional<LibraryRecord> SplitLibraryCsvLine(std::string_view line, std::str
   std::vector<std::string> scratch;
   if (!SplitLibraryCsvLine(line, record, report, scratch)) return std::nullopt;
   return record;
-}
-
-std::string MySqlLoadRow(std::string_view key, std::string_view title, std::string_view author, std::string_view year,
-                         std::string_view pages, std::string_view isbnText) {
-  const std::pair<std::string_view, std::size_t> values[] = {{key, 13},   {title, 512},  {author, 255},
-                                                             {year, 128}, {pages, 128}, {isbnText, 255}};
-  std::string row;
-  for (const auto& [value, length] : values) {
-    if (!row.empty()) row += ',';
-    row += '"';
-    row += CutCsvValue(value, length);
-    row += '"';
-  }
-  return row + "\r\n";
 }
 
 namespace {

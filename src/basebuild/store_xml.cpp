@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "basebuild/library_csv.h"
+#include "basebuild/base_records.h"
 #include "basebuild/sbuf_out.h"
 #include "shell/byte_scan.h"
 #include "shell/cp1251.h"
@@ -211,6 +211,7 @@ std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key
 void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
   hooks.clearLog(LogId::MemoOzonLog);
+  engine.StopFlag = false;
   auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOzonLog, utf8); };
   if (!FileExists(inputPath)) {
     log(" Файл не найден" + inputPath);

@@ -16,7 +16,8 @@ std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key
                               std::string_view author, std::string_view year, std::string_view pages,
                               std::string_view isbnText);
 
-// The conversion; the output file is replaced when the conversion ends (also after a Stop).
+// The conversion (it clears the stop flag first); the output file is replaced when the conversion
+// ends (also after a Stop).
 // Progress in LabelOzonInfo, the log (and with "Записи только с ISBN" the statistics) in
 // MemoOzonLog. A missing input is logged; a file that cannot be read or written throws FileError.
 void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath);

@@ -10,7 +10,8 @@
 #include <ctime>
 #include <thread>
 
-#include "batch/work_list.h"
+#include "lookup/title_sources.h"
+#include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -24,16 +25,11 @@ bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 // Disconnects the database however the run ends.
 class MySqlGuard {
  public:
-  explicit MySqlGuard(BatchStages& stages) : stages_(stages) {}
-  ~MySqlGuard() {
-    try {
-      if (stages_.MySqlConnected()) stages_.DisconnectMySQL();
-    } catch (...) {
-    }
-  }
+  explicit MySqlGuard(TitleSources& sources) : sources_(sources) {}
+  ~MySqlGuard() { sources_.DisconnectMySQL(); }
 
  private:
-  BatchStages& stages_;
+  TitleSources& sources_;
 };
 
 }  // namespace
@@ -84,14 +80,6 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
   return true;
 }
 
-bool DeleteAllSatellites(const std::string& bookPath) {
-  for (std::string_view ext : kAllSatellites) {
-    const std::string path = bookPath + std::string(ext);
-    if (FileExists(path) && !DeleteFileRetry(path)) return false;
-  }
-  return true;
-}
-
 void WaitWhilePaused(Engine& engine) {
   auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
   const bool wasPaused = paused();
@@ -103,18 +91,15 @@ void WaitWhilePaused(Engine& engine) {
   if (wasPaused) engine.Log(LongTimeNow() + " Продолжаю ");
 }
 
-void RunBatch(Engine& engine, BatchStages& stages) {
-  MySqlGuard disconnect(stages);
+void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
+  MySqlGuard disconnect(sources);
   engine.StopFlag = false;
   engine.ResetTempNumber();
   const Settings& s = engine.settings();
-  if (s.checked("CkBoxUseMySQL") && !stages.MySqlConnected()) {
-    stages.ConnectMySQL(s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"), s.text("edtPassword"),
-                        s.text("edtUserName"));
-  }
+  if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
   std::vector<std::string> books;
   books.reserve(engine.workList().size());
-  for (const std::string& item : engine.workList()) books.push_back(BookPath(engine, item));
+  for (const std::string& item : engine.workList()) books.push_back(engine.bookPath(item));
   stages.CheckTools(books);
   const std::size_t count = engine.workList().size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -122,9 +107,9 @@ void RunBatch(Engine& engine, BatchStages& stages) {
     engine.hooks().processEvents();
     const auto& list = engine.workList();
     if (i >= list.size()) break;  // the list got shorter under the run
-    const std::string book = BookPath(engine, list[i]);
+    const std::string book = engine.bookPath(list[i]);
     engine.Log(std::to_string(i + 1) + "/" + std::to_string(list.size()) + " ---  Обработка файла - " + book);
-    SaveTextRetry(book, engine.programFile("NameFile.txt"), TextFileForm::Cp1251OrUtf8Bom);
+    RememberLastBook(engine, book);
 
     auto start = std::chrono::steady_clock::now();
     if (!FileExists(book)) {

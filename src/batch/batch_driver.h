@@ -9,18 +9,14 @@
 namespace ambrel {
 
 class Engine;
+class TitleSources;
 
-// What the batch calls but does not own: the per-format pipelines and the title database.
+// What the batch calls but does not own: the per-format pipelines.
 class BatchStages {
  public:
   virtual ~BatchStages() = default;
   virtual void ProcessPdfBook(const std::string& bookPath) = 0;
   virtual void ProcessDjvuBook(const std::string& bookPath) = 0;
-  virtual bool MySqlConnected() = 0;
-  // Throws when the connection fails; the run then ends before the first book.
-  virtual void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
-                            const std::string& password, const std::string& user) = 0;
-  virtual void DisconnectMySQL() = 0;
   // Throws FileError, naming the tool and where it was looked for, when a tool that the books
   // (full paths) need cannot be run; the run then ends before the first book.
   virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }
@@ -30,14 +26,12 @@ class BatchStages {
 // was asked for, or with an exception (the book then keeps its ".Error" marker). The list is
 // counted once at the start; when it gets shorter under the run, the run ends at its end. A
 // listed book that is gone (or is no regular file) is logged and passed over: no satellite is
-// ever made for it.
-void RunBatch(Engine& engine, BatchStages& stages);
+// ever made for it. With "Исп. MySQL" checked the run connects first (a failure ends it before
+// the first book) and disconnects however it ends.
+void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);
-
-// Deletes every satellite of the book; false when one could not be deleted.
-bool DeleteAllSatellites(const std::string& bookPath);
 
 // Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю ".
 void WaitWhilePaused(Engine& engine);

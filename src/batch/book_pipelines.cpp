@@ -7,7 +7,6 @@
 #include "extract/pdf_text.h"
 #include "extract/tool_check.h"
 #include "extract/tool_script.h"
-#include "lookup/title_database.h"
 #include "lookup/title_resolution.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -16,8 +15,12 @@
 
 namespace ambrel {
 
-BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr)
-    : engine_(engine), ocr_(ocr), work_(std::make_unique<WorkFolder>(engine.programFolder())) {}
+BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr)
+    : engine_(engine),
+      sources_(sources),
+      ocr_(ocr),
+      tools_(ToolContextOf(engine)),
+      work_(std::make_unique<WorkFolder>(engine.programFolder())) {}
 
 BookPipelines::~BookPipelines() = default;
 
@@ -42,7 +45,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* found
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn)) return;
   engine_.Log(foundLine);
-  ResolveNameBook(engine_, isbn, bookPath + std::string(kNameBookExt));
+  ResolveNameBook(engine_, sources_, isbn, bookPath + std::string(kNameBookExt));
 }
 
 OcrRequest BookPipelines::Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const {
@@ -67,57 +70,56 @@ bool BookPipelines::Recognise(const OcrRequest& request, bool pdf) {
   return pdf ? ocr_->CuneiFormTextLayerFromPdf(request) : ocr_->CuneiFormTextLayerFromDjvu(request);
 }
 
-void BookPipelines::ProcessPdfBook(const std::string& bookPath) {
-  const PdfTools tools = PdfToolsOf(engine_);
-  if (!InfoFromPdf(engine_, *work_, bookPath, tools)) return;
-  const std::string info = bookPath + std::string(kInfoExt);
-  if (!NulToSpaceFile(info) || !RepairUtf8File(info) || LoadTextRetry(info).find("Pages:") == std::string::npos) {
-    engine_.Log(" ошибка при обработке " + info);
-    return;
-  }
-  const int pages = GetPagesFromInfo(info);
-  engine_.Log("Страниц " + std::to_string(pages));
+void BookPipelines::ProcessBook(const std::string& bookPath, const Format& format) {
+  const std::optional<int> pages = format.pages();
+  if (!pages) return;
+  engine_.Log("Страниц " + std::to_string(*pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
-  ClampPages(pages, first, last);
-  if (TextLayerFromPdf(engine_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first, last, pages)) {
+  ClampPages(*pages, first, last);
+  if (format.textLayer(first, last, *pages)) {
     IsbnAndTitles(bookPath, " найден ISBN ");
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
   }
   if (!OcrWanted(bookPath)) return;
-  if (Recognise(Request(bookPath, true, first, last, pages), true)) IsbnAndTitles(bookPath, " после распоз. найден ISBN ");
-}
-
-void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
-  const Settings& s = engine_.settings();
-  const std::string folder = s.text("EPathDjvuToText");
-  const int limit = s.number("SditTimeWaitAndKill");
-  const int pages = GetPagesInOneFileDjvu(engine_, *work_, folder, bookPath, limit);
-  if (pages <= 0) {
-    engine_.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
-    return;
-  }
-  engine_.Log("Страниц " + std::to_string(pages));
-  int first = s.number("SpinEditStrBegin"), last = s.number("SpinEditStrEnd");
-  ClampPages(pages, first, last);
-  const std::string text = bookPath + std::string(kTxtExt);
-  if (TextLayerFromDjvu(engine_, *work_, bookPath, text, folder, first, last, pages, limit)) {
-    IsbnAndTitles(bookPath, " найден ISBN ");
-  } else {
-    engine_.Log("Ошибка, текстовый слой не извлечен! ");
-  }
-  if (!OcrWanted(bookPath)) return;
-  if (Recognise(Request(bookPath, false, first, last, pages), false))
+  if (Recognise(Request(bookPath, format.pdf, first, last, *pages), format.pdf))
     IsbnAndTitles(bookPath, " после распоз. найден ISBN ");
 }
 
-bool BookPipelines::MySqlConnected() { return engine_.titleDatabase().connected(); }
-
-void BookPipelines::ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
-                                 const std::string& password, const std::string& user) {
-  engine_.titleDatabase().ConnectMySQL(host, port, database, password, user);
+void BookPipelines::ProcessPdfBook(const std::string& bookPath) {
+  const PdfTools tools = PdfToolsOf(engine_);
+  ProcessBook(bookPath,
+              {true,
+               [&]() -> std::optional<int> {
+                 if (!InfoFromPdf(tools_, *work_, bookPath, tools)) return std::nullopt;
+                 const std::string info = bookPath + std::string(kInfoExt);
+                 if (!NulToSpaceFile(info) || !RepairUtf8File(info) ||
+                     LoadTextRetry(info).find("Pages:") == std::string::npos) {
+                   engine_.Log(" ошибка при обработке " + info);
+                   return std::nullopt;
+                 }
+                 return GetPagesFromInfo(info);
+               },
+               [&](int first, int last, int pages) {
+                 return TextLayerFromPdf(tools_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first,
+                                         last, pages);
+               }});
 }
 
-void BookPipelines::DisconnectMySQL() { engine_.titleDatabase().DisconnectMySQL(); }
+void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
+  const DjvuTools tools = DjvuToolsOf(engine_);
+  ProcessBook(bookPath,
+              {false,
+               [&]() -> std::optional<int> {
+                 const int pages = GetPagesInOneFileDjvu(tools_, *work_, bookPath, tools);
+                 if (pages > 0) return pages;
+                 engine_.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
+                 return std::nullopt;
+               },
+               [&](int first, int last, int pages) {
+                 return TextLayerFromDjvu(tools_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first,
+                                          last, pages);
+               }});
+}
 
 }  // namespace ambrel

@@ -3,16 +3,20 @@
 // pages (".txt"), ISBNs in it (".ISBN"), titles for them (".NameBook"), and OCR of the same pages
 // when no title is known (or always, when asked) followed by a second ISBN and title pass.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_driver.h"
 #include "extract/page_ranges.h"
+#include "extract/tool_runner.h"
 
 namespace ambrel {
 
 class Engine;
+class TitleSources;
 class WorkFolder;
 
 // What the OCR stage gets for one book.
@@ -38,15 +42,11 @@ class BookPipelines : public BatchStages {
   // Without an OCR stage the OCR condition is still tested, and recognition gives no text.
   // The tools' working files go to a work folder of this object's own (see WorkFolder).
   // Throws FileError when that folder cannot be made.
-  explicit BookPipelines(Engine& engine, OcrStage* ocr = nullptr);
+  BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr = nullptr);
   ~BookPipelines() override;
 
   void ProcessPdfBook(const std::string& bookPath) override;
   void ProcessDjvuBook(const std::string& bookPath) override;
-  bool MySqlConnected() override;
-  void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
-                    const std::string& password, const std::string& user) override;
-  void DisconnectMySQL() override;
   // The PDF tools when a ".pdf" is listed, the DjVu tools when a ".djvu" or ".djv" is.
   void CheckTools(const std::vector<std::string>& books) override;
 
@@ -54,12 +54,22 @@ class BookPipelines : public BatchStages {
   bool OcrWanted(const std::string& bookPath) const;
 
  private:
+  // What the two formats do differently: how the page count is found (nothing when the book
+  // cannot go on; every failure is logged there) and how the text of the chosen pages is taken.
+  struct Format {
+    bool pdf;
+    std::function<std::optional<int>()> pages;
+    std::function<bool(int first, int last, int pages)> textLayer;
+  };
+  void ProcessBook(const std::string& bookPath, const Format& format);
   void IsbnAndTitles(const std::string& bookPath, const char* foundLine);
   OcrRequest Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const;
   bool Recognise(const OcrRequest& request, bool pdf);
 
   Engine& engine_;
+  TitleSources& sources_;
   OcrStage* ocr_;
+  ToolContext tools_;
   std::unique_ptr<WorkFolder> work_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "satellites/move_found.h"
 #include "shell/engine.h"
 #include "shell/text_helpers.h"
 #include "shell/find_files.h"
@@ -31,8 +32,6 @@ std::vector<std::string> SplitMasks(std::string_view masks) {
   if (start < masks.size()) out.emplace_back(masks.substr(start));
   return out;
 }
-
-std::string BookPath(const Engine& engine, const std::string& item) { return engine.settings().text("EditDir") + item; }
 
 namespace {
 
@@ -114,7 +113,7 @@ bool ApplyFileFilter(Engine& engine) {
 void NarrowWorkList(Engine& engine, const FilterMode& mode) {
   std::vector<std::string> kept;
   for (const std::string& item : engine.workList()) {
-    const bool present = FileExists(BookPath(engine, item) + std::string(mode.extension));
+    const bool present = FileExists(engine.bookPath(item) + std::string(mode.extension));
     if (present == mode.keepWhenPresent) kept.push_back(item);
   }
   engine.workList() = std::move(kept);
@@ -148,11 +147,18 @@ void LoadFileList(Engine& engine, const std::string& path) {
   engine.hooks().workListChanged();
 }
 
+bool MoveFoundBooksAndRelist(Engine& engine) {
+  const bool moved = MoveFoundBooks(engine, engine.settings().text("EditDirForFind"));
+  if (!moved) engine.hooks().reportError(kMoveFailedMessage);
+  RebuildFileList(engine);
+  return moved;
+}
+
 BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
   BookSatelliteTexts texts;
   const auto& list = engine.workList();
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return texts;
-  const std::string book = BookPath(engine, list[static_cast<std::size_t>(index)]);
+  const std::string book = engine.bookPath(list[static_cast<std::size_t>(index)]);
   auto load = [&](std::string_view ext, std::string& into) {
     const std::string path = book + std::string(ext);
     if (FileExists(path)) into = LoadTextRetry(path);
@@ -172,7 +178,7 @@ BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
 bool SaveIsbnSatellite(Engine& engine, int index, std::string_view memoText) {
   const auto& list = engine.workList();
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
-  const std::string path = BookPath(engine, list[static_cast<std::size_t>(index)]) + std::string(kIsbnExt);
+  const std::string path = engine.bookPath(list[static_cast<std::size_t>(index)]) + std::string(kIsbnExt);
   if (!FileExists(path)) return false;
   return SaveTextRetry(memoText, path);
 }

@@ -14,9 +14,6 @@ class Engine;
 // Masks of EditExt: cut at every ";"; the text after the last ";" counts only when not empty.
 std::vector<std::string> SplitMasks(std::string_view masks);
 
-// Book path of an item: the current text of EditDir immediately followed by the item.
-std::string BookPath(const Engine& engine, const std::string& item);
-
 // Rebuilds the list from EditDir, EditExt and CheckBoxSubDir. A file whose name is a listed
 // book's name plus a satellite extension is a satellite, never a book (satellites may be visible).
 // A book folder that does not exist or cannot be read empties the list, puts a line naming it
@@ -45,6 +42,11 @@ std::string SaveFileList(Engine& engine, const std::string& chosen);
 // Reads a list file: line 1 into EditDir, the rest into the list. A file of fewer than two lines
 // empties the list and leaves EditDir as it is.
 void LoadFileList(Engine& engine, const std::string& path);
+
+// "Перенос. отобр. файлы  в  папку для найд. ": moves the listed books with their satellites into
+// EditDirForFind; when anything failed, reports kMoveFailedMessage; whatever happened, rebuilds
+// the list from the book folder, so the moved books leave it. True when every book moved.
+bool MoveFoundBooksAndRelist(Engine& engine);
 
 // The texts of the five view memos for item `index`; all empty for an index outside the list.
 struct BookSatelliteTexts {

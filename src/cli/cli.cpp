@@ -13,8 +13,8 @@
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
 #include "extract/tool_runner.h"
-#include "lookup/local_isbn_base.h"
 #include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
@@ -220,9 +220,9 @@ void BuildWorkList(Engine& engine, const Options& options) {
   for (int mode : options.filters) NarrowWorkList(engine, *FilterModeOf(mode));
 }
 
-void LoadBase(Engine& engine) {
+void LoadBase(Engine& engine, TitleSources& sources) {
   const std::string& path = engine.settings().text("EditNBazaISBN");
-  if (!LoadBaseFromSettings(engine)) throw FileError("Нет файла базы ISBN \"" + path + "\"");
+  if (!LoadBaseFromSettings(engine, sources)) throw FileError("Нет файла базы ISBN \"" + path + "\"");
 }
 
 std::string OneArgument(const Options& options) {
@@ -230,7 +230,8 @@ std::string OneArgument(const Options& options) {
   return options.commandArgs[0];
 }
 
-int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ostream& out, std::ostream& err) {
+int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Options& options, std::ostream& out,
+               std::ostream& err) {
   const std::string& command = options.command;
   if (command == "settings") {
     PrintSettings(engine.settings(), out);
@@ -256,14 +257,14 @@ int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ost
     LoadFileList(engine, file);
     PrintList(engine, out);
   } else if (command == "load-base") {
-    LoadBase(engine);
-    out << "records: " << engine.localBase().recordCount() << ", keys: " << engine.localBase().keyCount() << '\n';
+    LoadBase(engine, sources);
+    out << "records: " << sources.localBase().recordCount() << ", keys: " << sources.localBase().keyCount() << '\n';
   } else if (command == "batch") {
     if (!engine.settings().text("EditNBazaISBN").empty() && !engine.settings().checked("CkBoxUseMySQL"))
-      LoadBase(engine);
+      LoadBase(engine, sources);
     BuildWorkList(engine, options);
-    BookPipelines stages(engine);
-    RunBatch(engine, stages);
+    BookPipelines stages(engine, sources);
+    RunBatch(engine, sources, stages);
   } else if (command == "hide" || command == "show") {
     BuildWorkList(engine, options);
     SetSatellitesHiddenForList(engine, command == "hide");
@@ -275,10 +276,7 @@ int RunCommand(Engine& engine, CliHooks& hooks, const Options& options, std::ost
     DeleteTitleSatellites(engine);
   } else if (command == "move-found") {
     BuildWorkList(engine, options);
-    if (!MoveFoundBooks(engine, engine.settings().text("EditDirForFind"))) {
-      hooks.reportError(kMoveFailedMessage);
-      return kExitError;
-    }
+    if (!MoveFoundBooksAndRelist(engine)) return kExitError;
   } else if (command == "convert-csv") {
     ConvertLibraryCsv(engine, engine.settings().text("EditFileRGB"), engine.settings().text("EditFileRGBTxt"));
   } else if (command == "convert-xml") {
@@ -317,6 +315,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   CliHooks hooks(out, err, statusIsTerminal);
+  TitleSources sources;
   try {
     Engine engine(ProgramFolderFor(options), hooks);
     StopSignals signals(engine.StopFlag);
@@ -337,7 +336,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     int status;
     try {
-      status = RunCommand(engine, hooks, options, out, err);
+      status = RunCommand(engine, sources, hooks, options, out, err);
     } catch (const NoBookFolder&) {
       return kExitError;
     }

@@ -12,24 +12,18 @@ namespace {
 
 constexpr std::string_view kScript = "rhash.bat";
 
-// rhash of the program folder when there is one (a portable install), else the one on PATH.
-std::string RhashTool(const Engine& engine) {
-  const std::string own = engine.programFile("rhash");
-  return access(own.c_str(), X_OK) == 0 ? own : std::string("rhash");
-}
-
 // Runs rhash with a printf format into the output file and takes `length` characters after the
 // case-sensitive prefix.
-std::string GetHash(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds,
-                    std::string_view outputName, std::string_view prefix, std::string_view directive, std::size_t length) {
+std::string GetHash(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                    const HashTools& tools, std::string_view outputName, std::string_view prefix, std::string_view directive, std::size_t length) {
   const std::string script = work.file(kScript);
   const std::string output = work.file(outputName);
   if (FileExists(script)) DeleteFileRetry(script);
   if (FileExists(output)) DeleteFileRetry(output);  // an old output is never read
   const std::string format = std::string(prefix) + std::string(directive) + "\\n";
-  const std::string line = ShellQuote(RhashTool(engine)) + " --output=" + ShellQuote(output) + "  --printf " +
+  const std::string line = ShellQuote(tools.rhash) + " --output=" + ShellQuote(output) + "  --printf " +
                            ShellQuote(format) + " " + ShellQuote(bookPath) + "\n";
-  if (!RunToolScript(engine, work, kScript, line, limitSeconds) || !FileExists(output)) return {};
+  if (!RunToolScript(context, work, kScript, line, tools.limitSeconds) || !FileExists(output)) return {};
   const std::string text = LoadTextRetry(output);
   if (!text.starts_with(prefix)) return {};
   std::string hash = text.substr(prefix.size(), length);
@@ -39,12 +33,19 @@ std::string GetHash(Engine& engine, const WorkFolder& work, const std::string& b
 
 }  // namespace
 
-std::string GetTTH(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds) {
-  return GetHash(engine, work, bookPath, limitSeconds, "tth.txt", "tth:", "%T", 39);
+HashTools HashToolsOf(const Engine& engine) {
+  const std::string own = engine.programFile("rhash");
+  return {access(own.c_str(), X_OK) == 0 ? own : std::string("rhash"), engine.settings().number("SditTimeWaitAndKill")};
 }
 
-std::string GetED2K(Engine& engine, const WorkFolder& work, const std::string& bookPath, int limitSeconds) {
-  return GetHash(engine, work, bookPath, limitSeconds, "ED2K.txt", "ed2k:", "%E", 32);
+std::string GetTTH(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                   const HashTools& tools) {
+  return GetHash(context, work, bookPath, tools, "tth.txt", "tth:", "%T", 39);
+}
+
+std::string GetED2K(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                    const HashTools& tools) {
+  return GetHash(context, work, bookPath, tools, "ED2K.txt", "ed2k:", "%E", 32);
 }
 
 }  // namespace ambrel

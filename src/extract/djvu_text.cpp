@@ -2,6 +2,7 @@
 
 #include "extract/page_ranges.h"
 #include "extract/tool_script.h"
+#include "extract/tool_runner.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -15,16 +16,17 @@ constexpr std::string_view kTextScript = "djvuToTxt.bat";
 
 }  // namespace
 
-int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder,
-                          const std::string& bookPath, int limitSeconds) {
-  engine.hooks().processEvents();
-  const std::string script = work.file(kInfoScript);
-  if (FileExists(script)) DeleteFileRetry(script);
+DjvuTools DjvuToolsOf(const Engine& engine) {
+  const Settings& s = engine.settings();
+  return {s.text("EPathDjvuToText"), s.number("SditTimeWaitAndKill")};
+}
+
+int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                          const DjvuTools& tools) {
   const std::string info = bookPath + ".info";
   const std::string line =
-      ShellQuote(ToolPath(toolFolder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  if (!RunToolScript(engine, work, kInfoScript, line, limitSeconds)) return 0;
-  if (!FileExists(info)) return 0;
+      ShellQuote(ToolPath(tools.folder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
+  if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info)) return 0;
   const std::string text(TrimControl(LoadTextRetry(info)));
   if (!IsAllDigits(text) || text.size() > 9) return 0;
   return std::stoi(text);
@@ -45,12 +47,12 @@ std::string DjvuTextScript(const std::string& bookPath, const std::string& textP
   return text;
 }
 
-bool TextLayerFromDjvu(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
-                       const std::string& toolFolder, int first, int last, int pages, int limitSeconds) {
-  engine.hooks().processEvents();
+bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                       const std::string& textPath, const DjvuTools& tools, int first, int last, int pages) {
+  context.hooks.processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
-  const std::string script = DjvuTextScript(bookPath, textPath, toolFolder, first, last, pages);
-  return RunForText(engine, work, kTextScript, script, limitSeconds, textPath,
+  const std::string script = DjvuTextScript(bookPath, textPath, tools.folder, first, last, pages);
+  return RunForText(context, work, kTextScript, script, tools.limitSeconds, textPath,
                     "Ошибка при извлечении текстового слоя  ") == ToolText::Ready;
 }
 

@@ -8,15 +8,24 @@ namespace ambrel {
 
 class Engine;
 class WorkFolder;
+struct ToolContext;
+
+// The tools, as set in the window.
+struct DjvuTools {
+  std::string folder;     // EPathDjvuToText; empty: the tools on PATH
+  int limitSeconds = 60;  // SditTimeWaitAndKill
+};
+
+DjvuTools DjvuToolsOf(const Engine& engine);
 
 // djvused's answer to "n" into bookPath + ".info"; the page count, 0 on any failure.
-int GetPagesInOneFileDjvu(Engine& engine, const WorkFolder& work, const std::string& toolFolder,
-                          const std::string& bookPath, int limitSeconds);
+int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                          const DjvuTools& tools);
 
 // The text of pages 1..S and N-E..N (E = 0 still gives page N; S and E both 0: the whole book)
 // appended into textPath, which is deleted first. True when it was produced and repaired.
-bool TextLayerFromDjvu(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
-                       const std::string& toolFolder, int first, int last, int pages, int limitSeconds);
+bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                       const std::string& textPath, const DjvuTools& tools, int first, int last, int pages);
 
 // The script text of TextLayerFromDjvu, one line per page in page mode.
 std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,

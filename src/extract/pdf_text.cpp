@@ -4,6 +4,7 @@
 
 #include "extract/page_ranges.h"
 #include "extract/tool_script.h"
+#include "extract/tool_runner.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
@@ -34,14 +35,11 @@ PdfTools PdfToolsOf(const Engine& engine) {
   return {s.text("EPathPdfToText"), s.text("EditCfgPdf"), s.number("SditTimeWaitAndKill")};
 }
 
-bool InfoFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const PdfTools& tools) {
-  engine.hooks().processEvents();
-  const std::string script = work.file(kInfoScript);
-  if (FileExists(script)) DeleteFileRetry(script);
+bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                 const PdfTools& tools) {
   const std::string info = bookPath + ".info";
   const std::string line = Tool(tools, "pdfinfo") + " " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  if (!RunToolScript(engine, work, kInfoScript, line, tools.limitSeconds)) return false;
-  return FileExists(info);
+  return RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info);
 }
 
 int GetPagesFromInfo(const std::string& infoPath) {
@@ -60,11 +58,11 @@ int GetPagesFromInfo(const std::string& infoPath) {
   return 0;
 }
 
-bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
-                      const PdfTools& tools, int first, int last, int pages) {
-  engine.hooks().processEvents();
+bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                      const std::string& textPath, const PdfTools& tools, int first, int last, int pages) {
+  context.hooks.processEvents();
   if (first == 0 && last == 0) {
-    return RunForText(engine, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds,
+    return RunForText(context, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds,
                       textPath,
                       "Ошибка при извлечении текстового слоя ") == ToolText::Ready;
   }
@@ -76,7 +74,7 @@ bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string&
   // text of another book or of the other pass.
   auto pass = [&](int from, int to, std::string_view failure, bool appendAfterLineBreak) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    if (RunForText(engine, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp,
+    if (RunForText(context, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp,
                    failure) != ToolText::Ready)
       return false;
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);

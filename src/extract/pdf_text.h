@@ -8,6 +8,7 @@ namespace ambrel {
 
 class Engine;
 class WorkFolder;
+struct ToolContext;
 
 // The tools and their configuration, as set in the window.
 struct PdfTools {
@@ -18,7 +19,7 @@ struct PdfTools {
 PdfTools PdfToolsOf(const Engine& engine);
 
 // pdfinfo's description into bookPath + ".info"; true when that file exists after the run.
-bool InfoFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const PdfTools& tools);
+bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath, const PdfTools& tools);
 
 // The page count from the first "Pages:" line; 0 when the file is missing, has no such line, or
 // the value there is not a number.
@@ -26,7 +27,7 @@ int GetPagesFromInfo(const std::string& infoPath);
 
 // The text of pages 1..S and N-E..N (or of the whole book when S and E are 0) into textPath.
 // True when the text satellite was produced.
-bool TextLayerFromPdf(Engine& engine, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
+bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
                       const PdfTools& tools, int first, int last, int pages);
 
 }  // namespace ambrel

@@ -80,7 +80,10 @@ void KillRunningTools() {
   }
 }
 
-bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown) {
+ToolContext ToolContextOf(Engine& engine) { return {engine.StopFlag, engine.hooks()}; }
+
+bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
+                std::string_view shown) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -121,12 +124,12 @@ bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitS
       break;
     }
     if (elapsedMs() >= limitMs) break;
-    if (engine.StopFlag) break;
-    engine.hooks().processEvents();
+    if (context.stop) break;
+    context.hooks.processEvents();
   }
   bool result = true;
   if (!ended && elapsedMs() >= limitMs && !WaitSlice(pidfd, pid, kToolWaitSlice)) {
-    engine.Log("Terminate Process " + std::string(shown));
+    context.log("Terminate Process " + std::string(shown));
     result = false;
   }
   // Whether it outlived its limit, was stopped (whatever it would still write is thrown away)
@@ -138,9 +141,9 @@ bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitS
   return result;
 }
 
-bool RunScript(Engine& engine, const std::string& scriptPath, int limitSeconds) {
+bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds) {
   if (!FileExists(scriptPath)) return false;
-  return RunAndWait(engine, {"/bin/sh", scriptPath}, limitSeconds, "\"" + scriptPath + "\"");
+  return RunAndWait(context, {"/bin/sh", scriptPath}, limitSeconds, "\"" + scriptPath + "\"");
 }
 
 }  // namespace ambrel

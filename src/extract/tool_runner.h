@@ -3,26 +3,42 @@
 // slices while the user interface keeps working, cut short by a stop request, and killed with
 // everything it started when it outlives its time limit.
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/ui_hooks.h"
+
 namespace ambrel {
 
 class Engine;
 
+// What a tool run needs of the program: the stop request it obeys, and the hooks through which
+// the user interface keeps working during the wait and the work log gets its lines.
+struct ToolContext {
+  const std::atomic<bool>& stop;
+  UiHooks& hooks;
+
+  void log(std::string_view line) const { hooks.appendLog(LogId::MLog, line); }
+};
+
+// The engine's stop flag and hooks.
+ToolContext ToolContextOf(Engine& engine);
+
 inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
 
 // Starts argv[0] (looked up on PATH when it has no "/") in a process group of its own and waits:
-// - true when it ended, when the wait was cut short by StopFlag, or when it ended in the grace
+// - true when it ended, when the wait was cut short by the stop request, or when it ended in the grace
 //   slice after its limit. A stop throws the tool's output away, so the tool is not left to
 //   write it: its whole process group is killed and reaped before RunAndWait returns;
 // - false when it could not be started (nothing logged), or when it outlived the limit: then the
 //   whole process group is killed and "Terminate Process " + `shown` goes to the work log.
 // No tool outlives its call. The exit status is never looked at: callers judge by the files the
 // tool leaves.
-bool RunAndWait(Engine& engine, const std::vector<std::string>& argv, int limitSeconds, std::string_view shown);
+bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
+                std::string_view shown);
 
 // Kills the process group of every tool running now. Safe in a signal handler: a program that
 // ends at once on a second Ctrl+C calls it so that no tool outlives the program.
@@ -30,6 +46,6 @@ void KillRunningTools();
 
 // Runs a script with /bin/sh, as RunAndWait; a missing script gives false
 // at once. The work log names the script's path in double quotes.
-bool RunScript(Engine& engine, const std::string& scriptPath, int limitSeconds);
+bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds);
 
 }  // namespace ambrel

@@ -1,7 +1,6 @@
 #include "extract/tool_script.h"
 
 #include "extract/tool_runner.h"
-#include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
 
@@ -27,7 +26,7 @@ std::string ToolPath(const std::string& folder, std::string_view name) {
   return path + std::string(name);
 }
 
-bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& text,
+bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& text,
                    int limitSeconds) {
   const std::string script = work.file(scriptName);
   // A script that could not be written must not leave an older one (another book's) to run.
@@ -35,18 +34,26 @@ bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scri
     DeleteFileRetry(script);
     return false;
   }
-  return RunScript(engine, script, limitSeconds);
+  return RunScript(context, script, limitSeconds);
 }
 
-ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script,
+bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                const std::string& script, int limitSeconds, const std::string& infoPath) {
+  context.hooks.processEvents();
+  const std::string path = work.file(scriptName);
+  if (FileExists(path)) DeleteFileRetry(path);
+  return RunToolScript(context, work, scriptName, script, limitSeconds) && FileExists(infoPath);
+}
+
+ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& script,
                     int limitSeconds, const std::string& textPath, std::string_view failureLine) {
-  if (!RunToolScript(engine, work, scriptName, script, limitSeconds)) {
-    engine.Log(failureLine);
+  if (!RunToolScript(context, work, scriptName, script, limitSeconds)) {
+    context.log(failureLine);
     return ToolText::Failed;
   }
   if (!FileExists(textPath)) return ToolText::Missing;
   if (RepairToolOutput(textPath)) return ToolText::Ready;
-  engine.Log(failureLine);
+  context.log(failureLine);
   return ToolText::Failed;
 }
 

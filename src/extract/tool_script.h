@@ -8,7 +8,7 @@
 
 namespace ambrel {
 
-class Engine;
+struct ToolContext;
 class WorkFolder;
 
 // The text as one sh word: in single quotes, a quote written as '\''.
@@ -20,7 +20,7 @@ std::string ToolPath(const std::string& folder, std::string_view name);
 
 // Writes the script text (lines ended by LF) to the work folder under `scriptName` and runs it
 // with the time limit. The result is RunScript's; false when the script could not be written.
-bool RunToolScript(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& text,
+bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& text,
                    int limitSeconds);
 
 // What a tool run left of the text file it was to write.
@@ -29,8 +29,13 @@ enum class ToolText {
   Missing,  // the run ended but left no file (nothing is logged)
   Failed,   // the run failed or the file could not be repaired: `failureLine` was logged
 };
+// Runs a script that writes a book's description (".info"); an older script of that name is
+// deleted first. True when the description exists after the run.
+bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                const std::string& script, int limitSeconds, const std::string& infoPath);
+
 // Runs the script and repairs the text file it writes.
-ToolText RunForText(Engine& engine, const WorkFolder& work, std::string_view scriptName, const std::string& script,
+ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& script,
                     int limitSeconds, const std::string& textPath, std::string_view failureLine);
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "gui/gui_hooks.h"
+#include "lookup/title_sources.h"
 #include "shell/engine.h"
 
 class QFileDialog;
 class QLabel;
-class QTabWidget;
 class TFormSetFlag;
 
 class TFormAmbrel : public QMainWindow {
@@ -23,11 +23,11 @@ class TFormAmbrel : public QMainWindow {
   ~TFormAmbrel() override;
 
   ambrel::Engine& engine() { return *engine_; }
+  ambrel::TitleSources& titleSources() { return sources_; }
   GuiHooks& hooks() { return hooks_; }
   TFormSetFlag* formSetFlag() { return FormSetFlag_; }
 
-  // Panel 0 of the status bar, repainted at once.
-  void setStatusText(const QString& text);
+  // Panel 0 of the status bar.
   QString statusText() const;
 
   // Tests choose instead of a person. A null result is a cancelled dialog.
@@ -80,14 +80,6 @@ class TFormAmbrel : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildBatchPage(QTabWidget* pages);
-  void buildSettingsPage(QTabWidget* pages);
-  void buildHelpPage(QTabWidget* pages);
-  void buildExitPage(QTabWidget* pages);
-  void buildScriptPage(QTabWidget* pages);
-  void buildSiglaPage(QTabWidget* pages);
-  void buildRgbPage(QTabWidget* pages);
-  void buildOzonPage(QTabWidget* pages);
   void wireHandlers();
   void bindSettings();
   void showSetting(const ambrel::SettingDef& def);
@@ -98,6 +90,7 @@ class TFormAmbrel : public QMainWindow {
   void guarded(const char* button, const std::function<void()>& operation);
 
   GuiHooks hooks_;
+  ambrel::TitleSources sources_;
   std::unique_ptr<ambrel::Engine> engine_;
   QLabel* statusPanel_ = nullptr;
   QFileDialog* txtDialog_ = nullptr;  // shared by the three ".txt" fields

@@ -3,17 +3,17 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
-#include <QUrl>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "gui/gui_hooks.h"
 #include "gui/help_texts.h"
+#include "gui/widgets.h"
 #include "satellites/error_flag.h"
 
 TFormSetFlag::TFormSetFlag(QWidget* parent) : QDialog(parent) {
@@ -22,23 +22,16 @@ TFormSetFlag::TFormSetFlag(QWidget* parent) : QDialog(parent) {
   resize(658, 243);
   auto* layout = new QVBoxLayout(this);
 
-  auto* help = new QGroupBox(" Помощь ", this);
-  help->setObjectName("GroupBoxHelp");
-  auto* memo = new QPlainTextEdit(help);
-  memo->setObjectName("MemoHelp");
+  auto* help = Named(new QGroupBox(" Помощь ", this), "GroupBoxHelp");
+  auto* memo = Named(new QPlainTextEdit(help), "MemoHelp");
   memo->setReadOnly(true);
   memo->setPlainText(QString::fromUtf8(kSetFlagHelpText));
   (new QVBoxLayout(help))->addWidget(memo);
   layout->addWidget(help, 1);
 
-  auto* info = new QGroupBox("Последний файл, с которым работали ", this);
-  info->setObjectName("GroupBoxInfo");
+  auto* info = Named(new QGroupBox("Последний файл, с которым работали ", this), "GroupBoxInfo");
   auto* grid = new QGridLayout(info);
-  auto label = [info](const char* name, const QString& text) {
-    auto* l = new QLabel(text, info);
-    l->setObjectName(name);
-    return l;
-  };
+  auto label = [info](const char* name, const QString& text) { return Named(new QLabel(text, info), name); };
   grid->addWidget(label("LabelNameFile", "Имя:"), 0, 0);
   grid->addWidget(label("LabelNF", QString()), 0, 1);
   grid->addWidget(label("LabelFlagEr", "Флаг Ошибки"), 1, 0);
@@ -46,20 +39,14 @@ TFormSetFlag::TFormSetFlag(QWidget* parent) : QDialog(parent) {
   grid->setColumnStretch(1, 1);
   layout->addWidget(info);
 
-  auto* panel = new QWidget(this);
-  panel->setObjectName("PanelControl");
+  auto* panel = Named(new QWidget(this), "PanelControl");
   auto* row = new QHBoxLayout(panel);
-  auto button = [panel](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, panel);
-    b->setObjectName(name);
-    return b;
-  };
-  row->addWidget(button("ButtonSetFlag", "Установить флаг ошибки"));
-  row->addWidget(button("ButtonDelFlag", "Удалить флаг ошибки"));
-  row->addWidget(button("ButtonOpen", "Открыть файл-книгу"));
-  row->addWidget(button("ButtonOpenDir", "Открыть папку"));
+  row->addWidget(Button("ButtonSetFlag", "Установить флаг ошибки", panel));
+  row->addWidget(Button("ButtonDelFlag", "Удалить флаг ошибки", panel));
+  row->addWidget(Button("ButtonOpen", "Открыть файл-книгу", panel));
+  row->addWidget(Button("ButtonOpenDir", "Открыть папку", panel));
   row->addStretch(1);
-  auto* exit = button("ButtonExit", "Exit");
+  auto* exit = Button("ButtonExit", "Exit", panel);
   row->addWidget(exit);
   connect(exit, &QPushButton::clicked, this, &QDialog::close);
   layout->addWidget(panel);

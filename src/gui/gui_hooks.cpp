@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
-#include "gui/form_ambrel.h"
+#include "gui/widgets.h"
 
 namespace {
 
@@ -25,18 +25,21 @@ const char* MemoName(ambrel::LogId log) {
 }  // namespace
 
 void GuiHooks::appendLog(ambrel::LogId log, std::string_view line) {
-  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log)))
+  if (auto* memo = window_.findChild<QPlainTextEdit*>(MemoName(log)))
     memo->appendPlainText(ToQString(line).replace("\r\n", "\n"));
 }
 
 void GuiHooks::clearLog(ambrel::LogId log) {
-  if (auto* memo = form_.findChild<QPlainTextEdit*>(MemoName(log))) memo->clear();
+  if (auto* memo = window_.findChild<QPlainTextEdit*>(MemoName(log))) memo->clear();
 }
 
-void GuiHooks::showStatus(std::string_view text) { form_.setStatusText(ToQString(text)); }
+void GuiHooks::showStatus(std::string_view text) {
+  if (auto* panel = window_.findChild<QLabel*>("StatusPanel0")) panel->setText(ToQString(text));
+  window_.repaint();
+}
 
 void GuiHooks::setCaption(std::string_view control, std::string_view text) {
-  QWidget* widget = form_.findChild<QWidget*>(ToQString(control));
+  QWidget* widget = window_.findChild<QWidget*>(ToQString(control));
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(ToQString(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -53,18 +56,18 @@ void GuiHooks::beep() { QApplication::beep(); }
 
 bool GuiHooks::askYesNo(std::string_view question) {
   if (answerYesNo) return answerYesNo(ToQString(question));
-  return QMessageBox::warning(&form_, form_.windowTitle(), ToQString(question), QMessageBox::Yes | QMessageBox::No) ==
+  return QMessageBox::warning(&window_, window_.windowTitle(), ToQString(question), QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
 void GuiHooks::reportError(std::string_view message) {
   if (showError) return showError(ToQString(message));
-  QMessageBox::critical(&form_, form_.windowTitle(), ToQString(message));
+  QMessageBox::critical(&window_, window_.windowTitle(), ToQString(message));
 }
 
 void GuiHooks::workListChanged() {
-  auto* list = form_.findChild<QListWidget*>("LBFiles");
-  if (!list) return;
+  auto* list = window_.findChild<QListWidget*>("LBFiles");
+  if (!list || !workList_) return;
   list->clear();
-  for (const auto& item : form_.engine().workList()) list->addItem(ToQString(item));
+  for (const auto& item : *workList_) list->addItem(ToQString(item));
 }

@@ -1,19 +1,26 @@
 #pragma once
-// The window's side of the engine's hooks.
+// The window's side of the engine's hooks. They know the window only as a widget: they find the
+// memos, labels, buttons, the list and panel 0 of the status bar ("StatusPanel0") by their names.
 
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "shell/ui_hooks.h"
 
-class TFormAmbrel;
+class QWidget;
 
 class GuiHooks : public ambrel::UiHooks {
  public:
-  explicit GuiHooks(TFormAmbrel& form) : form_(form) {}
+  explicit GuiHooks(QWidget& window) : window_(window) {}
+
+  // The list that LBFiles shows when the work list changed.
+  void setWorkList(const std::vector<std::string>* list) { workList_ = list; }
 
   void appendLog(ambrel::LogId log, std::string_view line) override;
   void clearLog(ambrel::LogId log) override;
+  // Panel 0 of the status bar, repainted at once.
   void showStatus(std::string_view text) override;
   void setCaption(std::string_view control, std::string_view text) override;
   void processEvents() override;
@@ -27,10 +34,6 @@ class GuiHooks : public ambrel::UiHooks {
   std::function<void(const QString&)> showError;
 
  private:
-  TFormAmbrel& form_;
+  QWidget& window_;
+  const std::vector<std::string>* workList_ = nullptr;
 };
-
-inline QString ToQString(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-inline std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }

@@ -2,8 +2,7 @@
 
 #include <strings.h>
 
-#include "lookup/local_isbn_base.h"
-#include "lookup/title_database.h"
+#include "lookup/title_sources.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
@@ -51,8 +50,8 @@ std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record) {
   return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], f.field[5], AppendCp1251AsUtf8);
 }
 
-bool LoadBaseFromSettings(Engine& engine) {
-  if (!engine.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
+bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
+  if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
   engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
   return true;
 }
@@ -61,18 +60,20 @@ std::string MySqlTitleStatement(std::string_view key) {
   return "select * from tRGB where nISBN=\"" + std::string(key) + "\"; ";
 }
 
-std::string GetNameBook(Engine& engine, std::string_view isbn) {
+std::string GetNameBook(const Engine& engine, TitleSources& sources, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
   if (TrimControl(key).size() <= 4) return {};
-  if (engine.settings().checked("CkBoxUseMySQL")) return engine.titleDatabase().GetNameBookMySQL(MySqlTitleStatement(key));
-  const auto record = engine.localBase().FindBaseRecord(key);
-  return record ? GetNameBookLocal(engine.localBase(), *record) : std::string();
+  if (engine.settings().checked("CkBoxUseMySQL"))
+    return sources.titleDatabase().GetNameBookMySQL(MySqlTitleStatement(key));
+  const auto record = sources.localBase().FindBaseRecord(key);
+  return record ? GetNameBookLocal(sources.localBase(), *record) : std::string();
 }
 
-bool ResolveNameBook(Engine& engine, const std::string& isbnPath, const std::string& nameBookPath) {
+bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
+                     const std::string& nameBookPath) {
   std::vector<std::string> found;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
-    std::string t = ReplaceAllText(GetNameBook(engine, isbn), "\r\n", "_cVk_");
+    std::string t = ReplaceAllText(GetNameBook(engine, sources, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
     if (t != kBlankName) found.push_back(std::move(t));
   }

@@ -11,6 +11,7 @@ namespace ambrel {
 
 class Engine;
 class LocalIsbnBase;
+class TitleSources;
 
 // "author title yearг. pagesс. ISBN printed": a part that is empty or "blank_name" (any case)
 // is left out but its separating blank stays; year and pages only when all digits; ends trimmed.
@@ -19,20 +20,21 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
 
 // "Загрузка в память": loads the base named in EditNBazaISBN; on success LabelLog reads
 // "Загрузка завершена.". False when there is no such file or a load is running.
-bool LoadBaseFromSettings(Engine& engine);
+bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
 
 // The title text of a record of the local base.
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record);
 
 // The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
 // nothing has it.
-std::string GetNameBook(Engine& engine, std::string_view isbn);
+std::string GetNameBook(const Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);
 
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.
-bool ResolveNameBook(Engine& engine, const std::string& isbnPath, const std::string& nameBookPath);
+bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
+                     const std::string& nameBookPath);
 
 }  // namespace ambrel

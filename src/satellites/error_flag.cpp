@@ -7,6 +7,10 @@
 
 namespace ambrel {
 
+void RememberLastBook(const Engine& engine, const std::string& bookPath) {
+  SaveTextRetry(bookPath, engine.programFile(kLastBookFileName), TextFileForm::Cp1251OrUtf8Bom);
+}
+
 std::string LastBookPath(const Engine& engine) {
   const std::string file = engine.programFile(kLastBookFileName);
   if (!FileExists(file)) return {};

@@ -14,6 +14,8 @@ inline constexpr std::string_view kFlagSet = "Установлен";
 inline constexpr std::string_view kFlagClear = "Снят";
 inline constexpr std::string_view kFlagNoBook = "Ошибка! Файла-книги не существует!";
 
+// The batch names each book it starts on in "NameFile.txt" of the program folder.
+void RememberLastBook(const Engine& engine, const std::string& bookPath);
 // The path in "NameFile.txt" of the program folder with its line breaks removed; empty when the
 // file is missing.
 std::string LastBookPath(const Engine& engine);

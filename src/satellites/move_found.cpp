@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
-#include "batch/work_list.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -125,22 +125,28 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
   }
   bool result = true;
   const std::size_t count = engine.workList().size();
-  for (std::size_t n = 1; n <= count && n <= engine.workList().size(); ++n) {
-    const std::string oldPath = BookPath(engine, engine.workList()[n - 1]);
-    const std::string newPath = targetFolder + "/" + FileNamePart(oldPath);
-    if (Utf8Length(newPath) > kMaxMovedPathLength) {
-      engine.Log("Длина нового полного имени файла слишком большая  - " + newPath);
-      engine.hooks().beep();
-      result = false;
-      continue;
+  // Anything thrown on the way ends the loop with a false result, its text in the log.
+  try {
+    for (std::size_t n = 1; n <= count && n <= engine.workList().size(); ++n) {
+      const std::string oldPath = engine.bookPath(engine.workList()[n - 1]);
+      const std::string newPath = targetFolder + "/" + FileNamePart(oldPath);
+      if (Utf8Length(newPath) > kMaxMovedPathLength) {
+        engine.Log("Длина нового полного имени файла слишком большая  - " + newPath);
+        engine.hooks().beep();
+        result = false;
+        continue;
+      }
+      if (MoveBookWithSatellites(oldPath, newPath)) {
+        // "перенeс": the sixth letter is a Latin e, as the users know the line.
+        engine.ShowStatus("перен" "e" "с " + std::to_string(n) + "/" + std::to_string(count) + " " + oldPath);
+      } else {
+        engine.Log("ошибка переноса файла или его сателитов- " + oldPath);
+        result = false;
+      }
     }
-    if (MoveBookWithSatellites(oldPath, newPath)) {
-      // "перенeс": the sixth letter is a Latin e, as the users know the line.
-      engine.ShowStatus("перен" "e" "с " + std::to_string(n) + "/" + std::to_string(count) + " " + oldPath);
-    } else {
-      engine.Log("ошибка переноса файла или его сателитов- " + oldPath);
-      result = false;
-    }
+  } catch (const std::exception& e) {
+    engine.Log(e.what());
+    result = false;
   }
   return result;
 }

@@ -20,7 +20,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to);
 bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);
 
 // Moves every listed book into `targetFolder` (as typed, without a trailing "/"). False when the
-// folder is missing or any book failed; the log says which.
+// folder is missing, any book failed or anything was thrown on the way; the log says which.
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder);
 
 inline constexpr std::string_view kMoveFailedMessage = "Произошла ошибка при переносе файлов! Смотри лог!";

@@ -1,6 +1,5 @@
 #include "satellites/satellite_visibility.h"
 
-#include "batch/work_list.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -29,11 +28,19 @@ bool ShowSatellites(const std::string& bookPath) {
   return true;
 }
 
+bool DeleteAllSatellites(const std::string& bookPath) {
+  for (std::string_view ext : kAllSatellites) {
+    const std::string path = bookPath + std::string(ext);
+    if (FileExists(path) && !DeleteFileRetry(path)) return false;
+  }
+  return true;
+}
+
 void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
   engine.StopFlag = false;
   const auto& list = engine.workList();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string book = BookPath(engine, list[i]);
+    const std::string book = engine.bookPath(list[i]);
     hidden ? HideSatellites(book) : ShowSatellites(book);
     if (engine.StopFlag) break;
     if (i % 100 == 0) engine.ShowStatus(std::to_string(i) + "\\" + std::to_string(list.size() - 1));
@@ -44,7 +51,7 @@ bool DeleteTitleSatellites(Engine& engine) {
   if (!engine.hooks().askYesNo(kDeleteTitlesQuestion)) return false;
   engine.StopFlag = false;
   for (std::size_t i = 0; i < engine.workList().size(); ++i) {
-    const std::string book = BookPath(engine, engine.workList()[i]);
+    const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string title = book + std::string(kNameBookExt);
     if (FileExists(title)) {
       ShowSatellites(book);

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "lookup/local_isbn_base.h"
-#include "lookup/title_database.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -12,19 +10,17 @@ namespace ambrel {
 Engine::Engine(std::string programFolder, UiHooks& hooks)
     : programFolder_(std::move(programFolder)),
       hooks_(hooks),
-      settings_(programFolder_),
-      localBase_(std::make_unique<LocalIsbnBase>()),
-      titleDatabase_(MakeUnavailableTitleDatabase()) {
+      settings_(programFolder_) {
   FileRetry().hooks = &hooks_;
 }
-
-void Engine::setTitleDatabase(std::unique_ptr<TitleDatabase> database) { titleDatabase_ = std::move(database); }
 
 Engine::~Engine() {
   if (FileRetry().hooks == &hooks_) FileRetry().hooks = nullptr;
 }
 
 std::string Engine::programFile(std::string_view name) const { return programFolder_ + std::string(name); }
+
+std::string Engine::bookPath(const std::string& item) const { return settings_.text("EditDir") + item; }
 
 bool Engine::LoadSettings() {
   const std::string path = settingsPath();

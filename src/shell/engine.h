@@ -1,11 +1,10 @@
 #pragma once
 // The engine: the state the window's operations share (settings, work list, stop request,
-// temporary-file counter, loaded base, database connection) and the settings file.
+// temporary-file counter, the hooks they report through) and the settings file.
 // The window and the command line are two faces of one engine.
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,6 @@
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
-
-class LocalIsbnBase;
-class TitleDatabase;
 
 inline constexpr std::string_view kSettingsFileName = "ops.txt";
 inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
@@ -65,12 +61,8 @@ class Engine {
   // The work list (the items of LBFiles): paths relative to EditDir, each beginning with "/".
   std::vector<std::string>& workList() { return workList_; }
   const std::vector<std::string>& workList() const { return workList_; }
-
-  // The local ISBN base (empty until loaded) and the MySQL title database.
-  LocalIsbnBase& localBase() { return *localBase_; }
-  const LocalIsbnBase& localBase() const { return *localBase_; }
-  TitleDatabase& titleDatabase() { return *titleDatabase_; }
-  void setTitleDatabase(std::unique_ptr<TitleDatabase> database);
+  // The book path of a list item: the current text of EditDir immediately followed by the item.
+  std::string bookPath(const std::string& item) const;
 
  private:
   std::string programFolder_;
@@ -78,8 +70,6 @@ class Engine {
   Settings settings_;
   std::int32_t TempCounter = 0;
   std::vector<std::string> workList_;
-  std::unique_ptr<LocalIsbnBase> localBase_;
-  std::unique_ptr<TitleDatabase> titleDatabase_;
 };
 
 }  // namespace ambrel

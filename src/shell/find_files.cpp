@@ -47,8 +47,7 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
+// The Windows-style mask match: "*" any run, "?" one character, letters without regard to case.
 bool MatchesMask(std::string_view mask, const std::string& name) {
   std::string m(mask);
   // "*.*" matches every name on Windows, also one without a point.
@@ -56,9 +55,13 @@ bool MatchesMask(std::string_view mask, const std::string& name) {
   return fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
+// True when a directory entry is hidden: its name begins with "." or it carries the DOS hidden
+// or system attribute.
 bool IsHiddenEntry(const std::string& folder, const std::string& name) {
   return name.starts_with('.') || HasHiddenOrSystemAttribute(folder + name);
 }
+
+}  // namespace
 
 void FindFilesInFolder(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
   for (const Entry& e : ReadFolder(folder)) {

@@ -7,12 +7,7 @@
 
 namespace ambrel {
 
-// The Windows-style mask match: "*" any run, "?" one character, letters without regard to case.
-bool MatchesMask(std::string_view mask, const std::string& name);
 
-// True when a directory entry is hidden: its name begins with "." or it carries the DOS hidden
-// or system attribute.
-bool IsHiddenEntry(const std::string& folder, const std::string& name);
 
 // Appends folder + name for every regular, visible file of the folder that matches the mask.
 // `folder` ends with "/". Entries come in name order (letters without regard to case).

@@ -28,6 +28,9 @@ std::string UserFolder(const char* xdgVariable, const char* underHome) {
   return {};
 }
 
+namespace {
+
+// The folder of the running executable, with a trailing "/".
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -35,6 +38,8 @@ std::string ExecutableFolder() {
   std::string exe(buf, static_cast<std::size_t>(n));
   return WithTrailingSlash(exe.substr(0, exe.find_last_of('/') + 1));
 }
+
+}  // namespace
 
 bool MakeFolders(const std::string& path) {
   std::string partial;

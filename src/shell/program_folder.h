@@ -5,8 +5,6 @@
 
 namespace ambrel {
 
-// The folder of the running executable, with a trailing "/".
-std::string ExecutableFolder();
 
 // AMBREL_HOME when set; else the executable's folder when it is writable (a portable install);
 // else $XDG_DATA_HOME/ambrel/ (by default ~/.local/share/ambrel/), created when missing.

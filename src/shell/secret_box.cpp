@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::string_view kMarker = "sodium:";
 
+// $XDG_CONFIG_HOME/ambrel/secret.key, by default ~/.config/ambrel/secret.key.
+std::string SecretKeyPath() {
+  const std::string config = UserFolder("XDG_CONFIG_HOME", ".config");
+  return (config.empty() ? std::string("./") : config) + "ambrel/secret.key";
+}
+
+// True when the value is in the stored form of ProtectSecret.
+bool IsProtectedSecret(std::string_view stored) { return stored.starts_with(kMarker); }
+
 bool InitSodium() {
   static const bool ok = sodium_init() >= 0;
   return ok;
@@ -50,13 +59,6 @@ std::optional<std::string> ReadOrCreateKey() {
 }
 
 }  // namespace
-
-std::string SecretKeyPath() {
-  const std::string config = UserFolder("XDG_CONFIG_HOME", ".config");
-  return (config.empty() ? std::string("./") : config) + "ambrel/secret.key";
-}
-
-bool IsProtectedSecret(std::string_view stored) { return stored.starts_with(kMarker); }
 
 std::optional<std::string> ProtectSecret(std::string_view plain) {
   if (plain.empty()) return std::string();

@@ -9,15 +9,9 @@
 
 namespace ambrel {
 
-// $XDG_CONFIG_HOME/ambrel/secret.key, by default ~/.config/ambrel/secret.key.
-std::string SecretKeyPath();
-
 // The stored form of a secret: "sodium:" and base64 of nonce and sealed bytes; empty for an
 // empty secret. Creates the key on first use. Nothing when no key can be had.
 std::optional<std::string> ProtectSecret(std::string_view plain);
-
-// True when the value is in the stored form above.
-bool IsProtectedSecret(std::string_view stored);
 
 // The secret behind a stored value. A value not in the stored form is a plain password of an
 // older settings file and comes back as it is. Nothing when a sealed value cannot be opened

@@ -19,6 +19,43 @@
 namespace ambrel {
 namespace {
 
+// Whether an errno value can pass if the same operation is tried again a little later.
+bool IsPassingFileError(int code) {
+  switch (code) {
+    case EROFS:         // read-only file system
+    case EPERM:         // an immutable or append-only file or folder
+    case EACCES:        // no permission: a read-only folder or file
+    case ENAMETOOLONG:  // the name itself
+    case ENOENT:        // no such folder (or file, when reading)
+    case ENOTDIR:       // a file where a folder was expected
+    case EISDIR:        // a folder where a file was expected
+    case ELOOP:
+    case EINVAL:
+    case kNotRegularFile:
+      return false;
+    default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
+      return true;
+  }
+}
+
+// Opens a regular file for reading, never blocking on a FIFO or a device; the descriptor, or -1
+// with errno set (kNotRegularFile for anything but a regular file).
+int OpenRegularFileForReading(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO with no writer, or some devices, would otherwise wait for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  // Reads of a regular file never block anyway; clear the flag so nothing below sees it.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 std::string ErrnoText(int err) { return FileErrorText(err); }
 
 // Runs `attempt` until it succeeds, fails for good, or the policy's attempts are used up.
@@ -106,40 +143,6 @@ std::string NormalizeLines(std::string_view text) { return JoinTextLines(SplitTe
 std::string FileErrorText(int code) {
   if (code == kNotRegularFile) return "не обычный файл";
   return std::strerror(code);
-}
-
-bool IsPassingFileError(int code) {
-  switch (code) {
-    case EROFS:         // read-only file system
-    case EPERM:         // an immutable or append-only file or folder
-    case EACCES:        // no permission: a read-only folder or file
-    case ENAMETOOLONG:  // the name itself
-    case ENOENT:        // no such folder (or file, when reading)
-    case ENOTDIR:       // a file where a folder was expected
-    case EISDIR:        // a folder where a file was expected
-    case ELOOP:
-    case EINVAL:
-    case kNotRegularFile:
-      return false;
-    default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
-      return true;
-  }
-}
-
-int OpenRegularFileForReading(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO with no writer, or some devices, would otherwise wait for ever.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
-    close(fd);
-    errno = err;
-    return -1;
-  }
-  // Reads of a regular file never block anyway; clear the flag so nothing below sees it.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 FileRetryPolicy& FileRetry() {

@@ -48,13 +48,6 @@ inline constexpr int kNotRegularFile = EBADFD;
 // The text of an errno value, kNotRegularFile included.
 std::string FileErrorText(int code);
 
-// Whether an errno value can pass if the same operation is tried again a little later.
-bool IsPassingFileError(int code);
-
-// Opens a regular file for reading, never blocking on a FIFO or a device; the descriptor, or -1
-// with errno set (kNotRegularFile for anything but a regular file).
-int OpenRegularFileForReading(const std::string& path);
-
 enum class TextFileForm {
   // Satellites and other content: a character Windows-1251 lacks is written as "?".
   Cp1251,

@@ -77,11 +77,16 @@ bool IsAllDigits(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// CleanName on Windows-1251 bytes, giving Windows-1251 bytes (for files in that code page).
 std::string CleanNameBytes(std::string_view cp1251) {
   std::string out;
   CleanNameBytesInto(cp1251, out);
   return out;
 }
+
+}  // namespace
 
 void CleanNameBytesInto(std::string_view cp1251, std::string& out) {
   const std::string_view trimmed = TrimControl(cp1251);

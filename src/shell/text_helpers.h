@@ -32,8 +32,6 @@ bool IsAllDigits(std::string_view text);
 // Cyrillic letters), every other character replaced by a space; "blank_name" when nothing is left.
 std::string CleanName(std::string_view text);
 
-// CleanName on Windows-1251 bytes, giving Windows-1251 bytes (for files in that code page).
-std::string CleanNameBytes(std::string_view cp1251);
 // The same into `out`, whose buffer is reused.
 void CleanNameBytesInto(std::string_view cp1251, std::string& out);
 

@@ -105,12 +105,4 @@ WorkFolder::~WorkFolder() {
   close(lockFd_);
 }
 
-int SweepAbandonedWorkFolders(const std::string& programFolder) {
-  const std::string root = WithTrailingSlash(programFolder) + std::string(kWorkFolder);
-  struct stat st {};
-  if (stat(root.c_str(), &st) != 0) return 0;
-  FolderLock order(root + ".lock");
-  return SweepLocked(root);
-}
-
 }  // namespace ambrel

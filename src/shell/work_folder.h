@@ -34,7 +34,4 @@ class WorkFolder {
   int lockFd_ = -1;
 };
 
-// Removes the folders under programFolder + "work/" whose owner is gone; returns how many.
-int SweepAbandonedWorkFolders(const std::string& programFolder);
-
 }  // namespace ambrel

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "basebuild/base_records.h"
 #include "basebuild/library_csv.h"
 #include "basebuild/sbuf_out.h"
 #include "basebuild/store_xml.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
@@ -130,6 +132,7 @@ class Builders : public ::testing::Test {
   test::TempDir dir_;
   Hooks hooks_;
   Engine engine_;
+  TitleSources sources_;
 };
 
 const char kWar[] = R"y("Война и мир","роман","Толстой Л.Н.","2001","1200 с.","5-02-033164-9 (в пер.)")y";
@@ -152,8 +155,8 @@ TEST_F(Builders, CsvRecordsBecomeBaseLinesThatTheLoaderFinds) {
                                       " ISBN 10 символов - 2", " длина ISBN  не 10 или 13 символов- 0"}));
 
   engine_.settings().setText("EditNBazaISBN", dir_.file("rgb.txt"));
-  ASSERT_TRUE(LoadBaseFromSettings(engine_));
-  EXPECT_EQ(GetNameBook(engine_, "978-5-17-000000-1"),
+  ASSERT_TRUE(LoadBaseFromSettings(engine_, sources_));
+  EXPECT_EQ(GetNameBook(engine_, sources_, "978-5-17-000000-1"),
             "Иванов  Петров Задачи  2010г. 300с. ISBN 5-02-033164-9,978-5-17-000000-1");
 
   convertCsv(kWar);
@@ -254,8 +257,8 @@ TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
                                       " запись в файл... " + dir_.file("ozon.txt"), " Ok." + dir_.file("ozon.txt")}))
       << "no statistics without the ISBN-only option";
   engine_.settings().setText("EditNBazaISBN", dir_.file("ozon.txt"));
-  ASSERT_TRUE(LoadBaseFromSettings(engine_));
-  EXPECT_EQ(GetNameBook(engine_, "9785170000001"),
+  ASSERT_TRUE(LoadBaseFromSettings(engine_, sources_));
+  EXPECT_EQ(GetNameBook(engine_, sources_, "9785170000001"),
             "Толстой Л.Н. Война и мир   quot роман quot  2001г. 1200с. ISBN 5-02-033164-9, 978-5-17-000000-1;")
       << "the title resolution cleans the rest away";
 

@@ -10,6 +10,7 @@
 
 #include "batch/batch_driver.h"
 #include "batch/work_list.h"
+#include "lookup/title_sources.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -34,20 +35,30 @@ class FakeStages : public BatchStages {
     calls.push_back("djvu " + book);
     if (during) during(book);
   }
-  bool MySqlConnected() override { return connected; }
-  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&) override {
-    calls.push_back("connect");
-    connected = true;
-  }
-  void DisconnectMySQL() override {
-    calls.push_back("disconnect");
-    connected = false;
-  }
 
   std::vector<std::string> calls;
   std::function<void(const std::string&)> during;
-  bool connected = false;
+};
+
+// Records its connects and disconnects among the calls of the stages.
+class FakeDatabase : public TitleDatabase {
+ public:
+  explicit FakeDatabase(std::vector<std::string>& calls) : calls_(calls) {}
+  bool connected() const override { return connected_; }
+  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
+                    const std::string&) override {
+    calls_.push_back("connect");
+    connected_ = true;
+  }
+  void DisconnectMySQL() override {
+    calls_.push_back("disconnect");
+    connected_ = false;
+  }
+  std::string GetNameBookMySQL(const std::string&) override { return {}; }
+
+ private:
+  std::vector<std::string>& calls_;
+  bool connected_ = false;
 };
 
 class PumpingHooks : public test::RecordingHooks {
@@ -62,14 +73,17 @@ class PumpingHooks : public test::RecordingHooks {
 
 class Batch : public ::testing::Test {
  protected:
-  Batch() : engine_(home_.path(), hooks_) { engine_.settings().setText("EditDir", books()); }
+  Batch() : engine_(home_.path(), hooks_) {
+    engine_.settings().setText("EditDir", books());
+    sources_.setTitleDatabase(std::make_unique<FakeDatabase>(stages_.calls));
+  }
 
   std::string books() const { return library_.path() + "books"; }
   std::string path(const std::string& name) const { return books() + "/" + name; }
   void file(const std::string& name, std::string_view bytes) { WriteBytes(path(name), bytes); }
   void run() {
     RebuildFileList(engine_);
-    RunBatch(engine_, stages_);
+    RunBatch(engine_, sources_, stages_);
   }
   std::vector<std::string> log() const { return hooks_.logLines(); }
 
@@ -77,6 +91,7 @@ class Batch : public ::testing::Test {
   PumpingHooks hooks_;
   Engine engine_;
   FakeStages stages_;
+  TitleSources sources_;
 };
 
 const std::regex kTimeLine(R"(\d\d:\d\d:\d\d --- время обработки файла (\d+) сек)");
@@ -182,7 +197,7 @@ TEST_F(Batch, SatellitesAreShownForTheBookAndHiddenAfterwardsWhenAsked) {
   EXPECT_TRUE(HasHiddenOrSystemAttribute(path("a.pdf.txt")));
 
   engine_.settings().setNumber("RGroupSetFAtt", 1);
-  RunBatch(engine_, stages_);
+  RunBatch(engine_, sources_, stages_);
   EXPECT_FALSE(HasHiddenOrSystemAttribute(path("a.pdf.txt")));
 }
 
@@ -218,7 +233,7 @@ TEST_F(Batch, AListedBookThatIsGoneOrNoRegularFileGetsNoSatellite) {
   std::remove(path("gone.pdf").c_str());
   std::remove(path("fifo.pdf").c_str());
   ASSERT_EQ(mkfifo(path("fifo.pdf").c_str(), 0644), 0);
-  RunBatch(engine_, stages_);
+  RunBatch(engine_, sources_, stages_);
   EXPECT_EQ(stages_.calls, std::vector<std::string>{"pdf " + path("a.pdf")}) << "the run goes on after them";
   for (const char* name : {"gone.pdf", "fifo.pdf"}) {
     for (std::string_view ext : kAllSatellites) EXPECT_FALSE(FileExists(path(name) + std::string(ext))) << name << ext;

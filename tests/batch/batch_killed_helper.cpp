@@ -4,6 +4,7 @@
 
 #include "batch/batch_driver.h"
 #include "batch/work_list.h"
+#include "lookup/title_sources.h"
 #include "shell/engine.h"
 
 namespace {
@@ -14,10 +15,6 @@ class EndlessStages : public ambrel::BatchStages {
     for (;;) pause();
   }
   void ProcessDjvuBook(const std::string&) override {}
-  bool MySqlConnected() override { return false; }
-  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&) override {}
-  void DisconnectMySQL() override {}
 };
 
 }  // namespace
@@ -28,7 +25,8 @@ int main(int argc, char** argv) {
   ambrel::Engine engine(argv[1], hooks);
   engine.settings().setText("EditDir", argv[2]);
   ambrel::RebuildFileList(engine);
+  ambrel::TitleSources sources;
   EndlessStages stages;
-  ambrel::RunBatch(engine, stages);
+  ambrel::RunBatch(engine, sources, stages);
   return 0;
 }

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 
+#include "book_maker.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
-#include "extract/djvu_text.h"
 #include "batch/work_list.h"
+#include "extract/djvu_text.h"
 #include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
-#include "support/make_books.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -39,18 +40,18 @@ const char kWarAndPeace[] = "Толстой Л.Н. Война и мир 2001г. 
 
 class Pipelines : public ::testing::Test {
  protected:
-  Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, &ocr_) {
+  Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, sources_, &ocr_) {
     test::WriteBytes(home_.file("base.txt"),
                      Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
                                   "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"));
     engine_.settings().setText("EditNBazaISBN", home_.file("base.txt"));
-    EXPECT_TRUE(LoadBaseFromSettings(engine_));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
     engine_.settings().setText("EditDir", books_.path());
   }
   std::string book(const std::string& name) const { return books_.path() + "/" + name; }
   void run() {
     RebuildFileList(engine_);
-    RunBatch(engine_, pipelines_);
+    RunBatch(engine_, sources_, pipelines_);
   }
   // The log lines of one book, between its header and its time line.
   std::vector<std::string> bookLog(const std::string& name) const {
@@ -71,18 +72,19 @@ class Pipelines : public ::testing::Test {
   test::TempDir home_, books_;
   test::RecordingHooks hooks_;
   Engine engine_;
+  TitleSources sources_;
   FakeOcr ocr_;
   BookPipelines pipelines_;
 };
 
 TEST_F(Pipelines, BooksWhoseIsbnTheBaseKnowsGetTheirTitle) {
-  test::MakeTextDjvu(book("Толстой.djvu"), 300, [](int k) {
+  samples::MakeTextDjvu(book("Толстой.djvu"), 300, [](int k) {
     return k == 2 ? std::string("Moskva 2001 ISBN 5-02-033164-9") : "page " + std::to_string(k);
   });
-  test::MakeTextPdf(book("Задачи.pdf"), 20, [](int k) {
+  samples::MakeTextPdf(book("Задачи.pdf"), 20, [](int k) {
     return k == 20 ? std::string("ISBN 978-5-17-000000-1") : "page " + std::to_string(k);
   });
-  test::MakeTextPdf(book("unknown.pdf"), 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
+  samples::MakeTextPdf(book("unknown.pdf"), 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
   run();
 
   EXPECT_EQ(bookLog("Толстой.djvu"),
@@ -108,7 +110,7 @@ TEST_F(Pipelines, AnUnreadableDescriptionOrPageCountEndsTheBook) {
 }
 
 TEST_F(Pipelines, ASmallBookIsClampedAndOcrFollowsItsSwitches) {
-  test::MakeTextPdf(book("six.pdf"), 6, [](int k) { return "page " + std::to_string(k); });
+  samples::MakeTextPdf(book("six.pdf"), 6, [](int k) { return "page " + std::to_string(k); });
   ocr_.text = "recognised: ISBN 5-02-033164-9";
   run();
   ASSERT_EQ(ocr_.requests.size(), 1u);

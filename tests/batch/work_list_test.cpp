@@ -45,7 +45,7 @@ TEST_F(WorkList, ItemsAreRelativeToTheFolderWrittenWithOrWithoutTrailingSlash) {
     engine_.settings().setText("EditDir", dir);
     RebuildFileList(engine_);
     EXPECT_EQ(list(), (std::vector<std::string>{"/a.pdf", "/sub/b.pdf", "/sub/c.djvu"})) << dir;
-    for (const auto& item : list()) EXPECT_TRUE(FileExists(BookPath(engine_, item))) << BookPath(engine_, item);
+    for (const auto& item : list()) EXPECT_TRUE(FileExists(engine_.bookPath(item))) << engine_.bookPath(item);
   }
   engine_.settings().setChecked("CheckBoxSubDir", false);
   RebuildFileList(engine_);

@@ -13,10 +13,10 @@
 #include <functional>
 #include <sstream>
 
+#include "book_maker.h"
 #include "cli/cli.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
-#include "support/make_books.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
@@ -247,9 +247,9 @@ TEST_F(CommandLine, TwoBatchesOnOneProgramFolderEachGiveTheirBooksTheirOwnResult
     for (int b = 0; b < 8; ++b) {
       auto text = [&](int) { return "Imprint\nISBN " + isbn(c, b); };
       if (b % 2 == 0) {
-        test::MakeTextPdf(books.file("book" + std::to_string(b) + ".pdf"), 2, text);
+        samples::MakeTextPdf(books.file("book" + std::to_string(b) + ".pdf"), 2, text);
       } else {
-        test::MakeTextDjvu(books.file("book" + std::to_string(b) + ".djvu"), 2, text);
+        samples::MakeTextDjvu(books.file("book" + std::to_string(b) + ".djvu"), 2, text);
       }
     }
   }

@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
+#include "book_maker.h"
 #include "extract/book_hashes.h"
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
+#include "extract/tool_runner.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
-#include "support/make_books.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -44,11 +45,17 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
 class TextLayers : public ::testing::Test {
  protected:
   TextLayers() : engine_(home_.path(), hooks_) {}
+  ToolContext context() { return ToolContextOf(engine_); }
+  HashTools hashTools(int limitSeconds) {
+    HashTools tools = HashToolsOf(engine_);
+    tools.limitSeconds = limitSeconds;
+    return tools;
+  }
 
   static void SetUpTestSuite() {
     books_ = new test::TempDir;
-    test::MakeTextPdf(books_->file("Книга 200.pdf"), 200, PageText);
-    test::MakeTextDjvu(books_->file("Книга 200.djvu"), 200, PageText);
+    samples::MakeTextPdf(books_->file("Книга 200.pdf"), 200, PageText);
+    samples::MakeTextDjvu(books_->file("Книга 200.djvu"), 200, PageText);
   }
   static void TearDownTestSuite() { delete books_; }
 
@@ -70,7 +77,7 @@ test::TempDir* TextLayers::books_ = nullptr;
 
 TEST_F(TextLayers, PdfDescriptionGivesThePageCount) {
   const std::string book = copy("Книга 200.pdf", "Книга.pdf");
-  ASSERT_TRUE(InfoFromPdf(engine_, work_, book, tools()));
+  ASSERT_TRUE(InfoFromPdf(context(), work_, book, tools()));
   ASSERT_TRUE(RepairToolOutput(book + ".info"));
   EXPECT_EQ(GetPagesFromInfo(book + ".info"), 200);
   EXPECT_TRUE(FileExists(work_.file("pdfinfo.bat")));
@@ -109,7 +116,7 @@ TEST_F(TextLayers, PdfTextTakesTheFirstAndLastPagesAsAsked) {
   for (const auto& c : cases) {
     const std::string book = copy("Книга 200.pdf", "b" + std::to_string(n++) + ".pdf");
     const std::string text = book + ".txt";
-    EXPECT_EQ(TextLayerFromPdf(engine_, work_, book, text, tools(), c.first, c.last, 200), c.result) << c.first << "/" << c.last;
+    EXPECT_EQ(TextLayerFromPdf(context(), work_, book, text, tools(), c.first, c.last, 200), c.result) << c.first << "/" << c.last;
     EXPECT_EQ(PagesIn(c.result ? LoadTextRetry(text) : ""), c.pages) << c.first << "/" << c.last;
   }
   // The two passes are joined by an empty line; a text of the last pages alone begins with one.
@@ -122,20 +129,20 @@ TEST_F(TextLayers, PdfTextTakesTheFirstAndLastPagesAsAsked) {
 
 TEST_F(TextLayers, APdfThePdfToolsRefuseNeverTakesAnotherBooksText) {
   const std::string good = copy("Книга 200.pdf", "good.pdf");
-  ASSERT_TRUE(TextLayerFromPdf(engine_, work_, good, good + ".txt", tools(), 5, 3, 200));
+  ASSERT_TRUE(TextLayerFromPdf(context(), work_, good, good + ".txt", tools(), 5, 3, 200));
   const std::string bad = library_.file("bad.pdf");
   WriteBytes(bad, "%PDF-1.4\nthis is not a pdf at all\n");
-  EXPECT_FALSE(TextLayerFromPdf(engine_, work_, bad, bad + ".txt", tools(), 5, 3, 200));
+  EXPECT_FALSE(TextLayerFromPdf(context(), work_, bad, bad + ".txt", tools(), 5, 3, 200));
   EXPECT_FALSE(FileExists(bad + ".txt"));
   EXPECT_TRUE(hooks_.logs.empty()) << "a tool that writes nothing is not an error line";
 
   // A scan without a text layer still has pages, and its text holds no words.
   const std::string scan = library_.file("scan.pdf");
-  test::MakeTextPdf(scan, 3, [](int) { return std::string(); });
-  ASSERT_TRUE(InfoFromPdf(engine_, work_, scan, tools()));
+  samples::MakeTextPdf(scan, 3, [](int) { return std::string(); });
+  ASSERT_TRUE(InfoFromPdf(context(), work_, scan, tools()));
   RepairToolOutput(scan + ".info");
   EXPECT_EQ(GetPagesFromInfo(scan + ".info"), 3);
-  EXPECT_TRUE(TextLayerFromPdf(engine_, work_, scan, scan + ".txt", tools(), 1, 1, 3));
+  EXPECT_TRUE(TextLayerFromPdf(context(), work_, scan, scan + ".txt", tools(), 1, 1, 3));
   EXPECT_TRUE(PagesIn(LoadTextRetry(scan + ".txt")).empty());
 }
 
@@ -169,13 +176,13 @@ TEST_F(TextLayers, DjvuScriptsAskForThePagesAsTheyAreCounted) {
 
 TEST_F(TextLayers, DjvuPageCountAndText) {
   const std::string book = copy("Книга 200.djvu", "Книга.djvu");
-  EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, "", book, 60), 200);
-  EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", 5, 3, 200, 60));
+  EXPECT_EQ(GetPagesInOneFileDjvu(context(), work_, book, {"", 60}), 200);
+  EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, 5, 3, 200));
   EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), Range(197, 200)));
   EXPECT_EQ(SplitTextLines(LoadTextRetry(work_.file("djvuToTxt.bat"))).size(), 9u);
-  EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", 5, 0, 200, 60));
+  EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, 5, 0, 200));
   EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), {200})) << "the text is made anew";
-  EXPECT_FALSE(TextLayerFromDjvu(engine_, work_, book, book + ".txt", "", -1, -1, 200, 60));
+  EXPECT_FALSE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, -1, -1, 200));
   EXPECT_FALSE(FileExists(book + ".txt"));
 
   // What djvused answers decides, through a stand-in tool folder.
@@ -189,7 +196,7 @@ TEST_F(TextLayers, DjvuPageCountAndText) {
   for (const auto& c : cases) {
     WriteBytes(tools + "/djvused", "#!/bin/sh\nprintf '%s' '" + c.answer + "'\n");
     chmod((tools + "/djvused").c_str(), 0755);
-    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, tools, book, 60), c.pages) << c.answer;
+    EXPECT_EQ(GetPagesInOneFileDjvu(context(), work_, book, {tools, 60}), c.pages) << c.answer;
   }
 }
 
@@ -202,19 +209,19 @@ TEST_F(TextLayers, BookNamesThatAShellWouldReadAsCodeAreJustNames) {
   ASSERT_EQ(chdir(library_.path().c_str()), 0);
   for (const std::string& name : names) {
     const std::string pdf = library_.file(name);
-    test::MakeTextPdf(pdf, 3, PageText);
-    ASSERT_TRUE(InfoFromPdf(engine_, work_, pdf, tools())) << name;
+    samples::MakeTextPdf(pdf, 3, PageText);
+    ASSERT_TRUE(InfoFromPdf(context(), work_, pdf, tools())) << name;
     RepairToolOutput(pdf + ".info");
     EXPECT_EQ(GetPagesFromInfo(pdf + ".info"), 3) << name;
-    EXPECT_TRUE(TextLayerFromPdf(engine_, work_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
+    EXPECT_TRUE(TextLayerFromPdf(context(), work_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
     EXPECT_EQ(PagesIn(LoadTextRetry(pdf + ".txt")), (std::vector<int>{1, 2, 3})) << name;
 
     const std::string djvu = pdf.substr(0, pdf.size() - 4) + ".djvu";
     std::filesystem::copy_file(books_->file("Книга 200.djvu"), djvu);
-    EXPECT_EQ(GetPagesInOneFileDjvu(engine_, work_, "", djvu, 60), 200) << name;
-    EXPECT_TRUE(TextLayerFromDjvu(engine_, work_, djvu, djvu + ".txt", "", 1, 0, 200, 60)) << name;
+    EXPECT_EQ(GetPagesInOneFileDjvu(context(), work_, djvu, {"", 60}), 200) << name;
+    EXPECT_TRUE(TextLayerFromDjvu(context(), work_, djvu, djvu + ".txt", {"", 60}, 1, 0, 200)) << name;
     EXPECT_EQ(PagesIn(LoadTextRetry(djvu + ".txt")), (std::vector<int>{1, 200})) << name;
-    EXPECT_EQ(GetTTH(engine_, work_, pdf, 60).size(), 39u) << name;
+    EXPECT_EQ(GetTTH(context(), work_, pdf, hashTools(60)).size(), 39u) << name;
   }
   ASSERT_EQ(chdir(cwd), 0);
   for (const char* pwned : {"pwned1", "pwned2", "pwned3"}) {
@@ -226,22 +233,22 @@ TEST_F(TextLayers, BookNamesThatAShellWouldReadAsCodeAreJustNames) {
 TEST_F(TextLayers, HashesAreWhatRhashPrintsAndNeverAnOldOutput) {
   const std::string book = library_.file("Книга.bin");
   WriteBytes(book, "some book bytes\n");
-  test::Shell("rhash --printf 'tth:%T\\ned2k:%E\\n' " + ShellQuote(book) + " > " + ShellQuote(library_.file("direct")));
+  samples::Shell("rhash --printf 'tth:%T\\ned2k:%E\\n' " + ShellQuote(book) + " > " + ShellQuote(library_.file("direct")));
   const auto direct = SplitTextLines(LoadTextRetry(library_.file("direct")));
-  EXPECT_EQ("tth:" + GetTTH(engine_, work_, book, 60), direct[0]);
-  EXPECT_EQ("ed2k:" + GetED2K(engine_, work_, book, 60), direct[1]);
+  EXPECT_EQ("tth:" + GetTTH(context(), work_, book, hashTools(60)), direct[0]);
+  EXPECT_EQ("ed2k:" + GetED2K(context(), work_, book, hashTools(60)), direct[1]);
 
   WriteBytes(work_.file("tth.txt"), "tth:" + std::string(39, 'S') + "\r\n");
-  EXPECT_EQ(GetTTH(engine_, work_, library_.file("missing book"), 60), "") << "a stale output is never read";
+  EXPECT_EQ(GetTTH(context(), work_, library_.file("missing book"), hashTools(60)), "") << "a stale output is never read";
 
   // The program folder's own rhash is preferred; its output must begin exactly with the prefix.
   const std::string own = engine_.programFile("rhash");
   WriteBytes(own, "#!/bin/sh\nfor a; do case $a in --output=*) out=${a#--output=};; esac; done\n"
                   "echo 'TTH:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG' > \"$out\"\n");
   chmod(own.c_str(), 0755);
-  EXPECT_EQ(GetTTH(engine_, work_, book, 60), "");
+  EXPECT_EQ(GetTTH(context(), work_, book, hashTools(60)), "");
   WriteBytes(own, "#!/bin/sh\nsleep 5\n");
-  EXPECT_EQ(GetED2K(engine_, work_, book, 0), "");
+  EXPECT_EQ(GetED2K(context(), work_, book, hashTools(0)), "");
   EXPECT_EQ(hooks_.logLines(),
             std::vector<std::string>{"Terminate Process \"" + work_.file("rhash.bat") + "\""});
 }

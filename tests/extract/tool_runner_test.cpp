@@ -58,6 +58,7 @@ int Zombies() {
 class Runner : public ::testing::Test {
  protected:
   Runner() : engine_(dir_.path(), hooks_) {}
+  ToolContext context() { return ToolContextOf(engine_); }
 
   std::string script(const std::string& name, const std::string& body) {
     const std::string path = dir_.file(name);
@@ -73,7 +74,7 @@ class Runner : public ::testing::Test {
 
 TEST_F(Runner, AShortToolReturnsTrueAtOnceWithoutPumping) {
   const auto start = Clock::now();
-  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "0.05"}, 60, "sleep"));
+  EXPECT_TRUE(RunAndWait(context(), {"sleep", "0.05"}, 60, "sleep"));
   EXPECT_LT(seconds(start), 0.2) << "the wait ends with the tool, not with the slice";
   EXPECT_EQ(hooks_.pumps, 0);
   EXPECT_TRUE(hooks_.logs.empty());
@@ -83,7 +84,7 @@ TEST_F(Runner, AToolPastItsLimitIsKilledWithEverythingItStarted) {
   const std::string path = script("slow.bat", "sleep 30 & echo $! > '" + dir_.file("child") + "'\necho $$ > '" +
                                                    dir_.file("leader") + "'\nwait\n");
   const auto start = Clock::now();
-  EXPECT_FALSE(RunScript(engine_, path, 1));
+  EXPECT_FALSE(RunScript(context(), path, 1));
   const double took = seconds(start);
   EXPECT_GE(took, 1.0);
   EXPECT_LT(took, 1.55);
@@ -98,14 +99,14 @@ TEST_F(Runner, AToolPastItsLimitIsKilledWithEverythingItStarted) {
 }
 
 TEST_F(Runner, AToolEndingInTheGraceSliceIsNotKilled) {
-  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "1.1"}, 1, "sleep"));
+  EXPECT_TRUE(RunAndWait(context(), {"sleep", "1.1"}, 1, "sleep"));
   EXPECT_TRUE(hooks_.logs.empty());
 }
 
 TEST_F(Runner, ALimitOfZeroWaitsOneSliceAndTheGrace) {
   for (int limit : {0, -5}) {
     const auto start = Clock::now();
-    EXPECT_FALSE(RunAndWait(engine_, {"sleep", "5"}, limit, "sleep 5"));
+    EXPECT_FALSE(RunAndWait(context(), {"sleep", "5"}, limit, "sleep 5"));
     EXPECT_LT(seconds(start), 0.9);
   }
   EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{"Terminate Process sleep 5", "Terminate Process sleep 5"}));
@@ -122,7 +123,7 @@ TEST_F(Runner, AStopReturnsWithinASliceWithTheToolAndAllItStartedEndedAndReaped)
   const std::string path = script("djvuToTxt.bat", "sleep 30 & echo $! > '" + dir_.file("child") +
                                                        "'\nfor i in 1 2 3 4 5 6; do sleep 0.3; echo page >> '" + out +
                                                        "'; done\n");
-  EXPECT_TRUE(RunScript(engine_, path, 60));
+  EXPECT_TRUE(RunScript(context(), path, 60));
   EXPECT_LT(seconds(asked), 0.3);
   EXPECT_TRUE(hooks_.logs.empty());
   EXPECT_EQ(Zombies(), 0) << "reaped before the call returns";
@@ -134,14 +135,14 @@ TEST_F(Runner, AStopReturnsWithinASliceWithTheToolAndAllItStartedEndedAndReaped)
 
   // A stop already asked for: a tool that needs more than one slice is ended after the first.
   const auto start = Clock::now();
-  EXPECT_TRUE(RunAndWait(engine_, {"sleep", "0.6"}, 60, "sleep"));
+  EXPECT_TRUE(RunAndWait(context(), {"sleep", "0.6"}, 60, "sleep"));
   EXPECT_LT(seconds(start), 0.45);
   EXPECT_EQ(Zombies(), 0);
 }
 
 TEST_F(Runner, AMissingScriptOrProgramIsFalseWithoutALogLine) {
-  EXPECT_FALSE(RunScript(engine_, dir_.file("missing.bat"), 60));
-  EXPECT_FALSE(RunAndWait(engine_, {"no-such-tool-for-ambrel"}, 60, "x"));
+  EXPECT_FALSE(RunScript(context(), dir_.file("missing.bat"), 60));
+  EXPECT_FALSE(RunAndWait(context(), {"no-such-tool-for-ambrel"}, 60, "x"));
   EXPECT_TRUE(hooks_.logs.empty());
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "basebuild/base_records.h"
 #include "basebuild/library_csv.h"
 #include "fuzz_support.h"
 #include "shell/engine.h"

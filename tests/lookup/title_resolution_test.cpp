@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lookup/local_isbn_base.h"
-#include "lookup/title_database.h"
 #include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
@@ -48,18 +47,19 @@ class Resolve : public ::testing::Test {
                      "12345;Short key;A;;;\r\n"
                      "5170000000;Store: title;blank_name;2010;300;5-17-000000-0;\r\n");
     engine_.settings().setText("EditNBazaISBN", dir_.file("base.txt"));
-    EXPECT_TRUE(LoadBaseFromSettings(engine_));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
   }
   std::string resolve(const std::string& isbnLines) {
     test::WriteBytes(dir_.file("b.ISBN"), isbnLines);
     std::remove(dir_.file("b.NameBook").c_str());
-    if (!ResolveNameBook(engine_, dir_.file("b.ISBN"), dir_.file("b.NameBook"))) return "(none)";
+    if (!ResolveNameBook(engine_, sources_, dir_.file("b.ISBN"), dir_.file("b.NameBook"))) return "(none)";
     return LoadTextRetry(dir_.file("b.NameBook"));
   }
 
   test::TempDir dir_;
   test::RecordingHooks hooks_;
   Engine engine_;
+  TitleSources sources_;
 };
 
 TEST_F(Resolve, EveryIsbnThatFindsARecordGivesALine) {
@@ -73,17 +73,17 @@ TEST_F(Resolve, EveryIsbnThatFindsARecordGivesALine) {
   EXPECT_EQ(resolve("5170000000\r\n"), "Store title 2010г. 300с. ISBN 5-17-000000-0\r\n")
       << "cleaning drops the colon and the store line's last ';'";
   EXPECT_EQ(resolve("12345\r\n1234\r\n"), "A Short key\r\n");
-  EXPECT_EQ(GetNameBook(engine_, "1-2-3-4"), "") << "a key of four characters is never looked up";
+  EXPECT_EQ(GetNameBook(engine_, sources_, "1-2-3-4"), "") << "a key of four characters is never looked up";
   test::WriteBytes(dir_.file("b.NameBook"), "older\r\n");
   test::WriteBytes(dir_.file("c.ISBN"), "9999999999\r\n");
-  EXPECT_FALSE(ResolveNameBook(engine_, dir_.file("c.ISBN"), dir_.file("b.NameBook")));
+  EXPECT_FALSE(ResolveNameBook(engine_, sources_, dir_.file("c.ISBN"), dir_.file("b.NameBook")));
   EXPECT_EQ(LoadTextRetry(dir_.file("b.NameBook")), "older\r\n") << "nothing found leaves an older title alone";
 }
 
 TEST_F(Resolve, WithMySqlEveryRowOfTheAnswerIsALine) {
   auto database = std::make_unique<FakeDatabase>();
   FakeDatabase* db = database.get();
-  engine_.setTitleDatabase(std::move(database));
+  sources_.setTitleDatabase(std::move(database));
   engine_.settings().setChecked("CkBoxUseMySQL", true);
   EXPECT_EQ(resolve("ISBN 5-02-033164-9\r\n"), "Row one\r\nRow two\r\nRow three\r\n");
   EXPECT_EQ(db->statements, std::vector<std::string>{"select * from tRGB where nISBN=\"5020331649\"; "});

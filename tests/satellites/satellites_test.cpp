@@ -57,7 +57,7 @@ TEST_F(Satellites, HideAllHidesEveryCoveredSatelliteAndReportsEveryHundredth) {
   SetSatellitesHiddenForList(engine_, true);
   EXPECT_EQ(hooks_.statuses, (std::vector<std::string>{"0\\249", "100\\249", "200\\249"}));
   for (const auto& item : engine_.workList()) {
-    const std::string book = BookPath(engine_, item);
+    const std::string book = engine_.bookPath(item);
     for (std::string_view ext : kHideableSatellites)
       EXPECT_EQ(ReadDosAttributes(book + std::string(ext)), kDosHidden) << book << ext;
     EXPECT_FALSE(hidden(book + ".Error")) << book;

@@ -1,4 +1,4 @@
-#include "support/make_books.h"
+#include "book_maker.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,10 +6,30 @@
 #include <vector>
 
 #include "extract/tool_script.h"
-#include "support/temp_dir.h"
+#include "shell/text_files.h"
 
-namespace ambrel::test {
+namespace ambrel::samples {
 namespace {
+
+// A scratch folder for the intermediate files of one book, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ambrel-book-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern + "/";
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string file(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
 
 std::string PdfString(const std::string& text) {
   std::string out = "(";
@@ -66,14 +86,15 @@ void MakeTextPdf(const std::string& path, int pages, const std::function<std::st
   }
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
-  WriteBytes(path, pdf);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteFileAtomically(path, pdf);
 }
 
 void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {
-  TempDir work;
+  Scratch work;
   // One small white page, 100 x 100 pixels.
   std::string pbm = "P4\n100 100\n" + std::string(13 * 100, '\0');
-  WriteBytes(work.file("page.pbm"), pbm);
+  WriteFileAtomically(work.file("page.pbm"), pbm);
   Shell("cjb2 " + ShellQuote(work.file("page.pbm")) + " " + ShellQuote(work.file("page.djvu")));
   std::string bundle = "djvm -c " + ShellQuote(work.file("book.djvu"));
   for (int k = 1; k <= pages; ++k) {
@@ -94,9 +115,9 @@ void MakeTextDjvu(const std::string& path, int pages, const std::function<std::s
     script += "select " + std::to_string(k) + "\nset-txt\n(page 0 0 100 100 " + quoted + "\")\n.\n";
   }
   script += "save\n";
-  WriteBytes(work.file("text.dsed"), script);
+  WriteFileAtomically(work.file("text.dsed"), script);
   Shell("djvused " + ShellQuote(work.file("book.djvu")) + " -f " + ShellQuote(work.file("text.dsed")));
   std::filesystem::copy_file(work.file("book.djvu"), path, std::filesystem::copy_options::overwrite_existing);
 }
 
-}  // namespace ambrel::test
+}  // namespace ambrel::samples

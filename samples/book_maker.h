@@ -1,11 +1,11 @@
 #pragma once
-// Test books made on the spot: text PDFs written directly, DjVu books built with djvulibre's
+// Books made on the spot, for the sample collection, the tests and the benchmarks: text PDFs written directly, DjVu books built with djvulibre's
 // own tools (cjb2, djvm, djvused).
 
 #include <functional>
 #include <string>
 
-namespace ambrel::test {
+namespace ambrel::samples {
 
 // A PDF of `pages` pages whose page k (1-based) shows the lines of pageText(k) (ASCII, lines
 // separated by "\n"). An empty text gives a page without text, like a scan.
@@ -17,4 +17,4 @@ void MakeTextDjvu(const std::string& path, int pages, const std::function<std::s
 // Runs a shell command line; throws when it fails.
 void Shell(const std::string& command);
 
-}  // namespace ambrel::test
+}  // namespace ambrel::samples

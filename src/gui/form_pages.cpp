@@ -1,0 +1,318 @@
+#include "gui/form_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
+#include "gui/help_texts.h"
+#include "gui/radio_group.h"
+#include "gui/widgets.h"
+
+namespace {
+
+void BuildBatchPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheet1");
+  auto* layout = new QVBoxLayout(page);
+
+  auto* splitter = Named(new QSplitter(Qt::Vertical, page), "Splitter1");
+  auto* listGroup = Named(
+      new ClickableGroupBox("Файлы отобранные для обработки (Щелкни ЗДЕСЬ,  что бы обновить список)", splitter),
+      "GroupBoxLBFiles");
+  auto* listLayout = new QVBoxLayout(listGroup);
+  listLayout->addWidget(Named(new QListWidget(listGroup), "LBFiles"));
+
+  auto* logGroup = Named(new QGroupBox(splitter), "GroupBoxLog");
+  auto* logLayout = new QVBoxLayout(logGroup);
+  auto* view = Named(new QTabWidget(logGroup), "PControlView");
+  view->addTab(Memo("MViewISBN", view, false), "ISBN");
+  view->addTab(Memo("MViewText", view, true), "Текст документа");
+  const int logPage = view->addTab(Memo("MLog", view, true), "Протокол работы");
+  view->addTab(Memo("MNameBook", view, true), "Имя книги");
+  view->addTab(Memo("MInfo", view, true), "Info");
+  view->addTab(Memo("MHash", view, true), "Хэш");
+  view->setCurrentIndex(logPage);
+  logLayout->addWidget(view);
+  splitter->addWidget(listGroup);
+  splitter->addWidget(logGroup);
+  layout->addWidget(splitter, 1);
+
+  auto* control = Named(new QGroupBox(" Управление ", page), "GroupBoxControl");
+  control->setStyleSheet("QGroupBox#GroupBoxControl { background-color: #b8e6b8; }");
+  auto* grid = new QGridLayout(control);
+  grid->addWidget(Button("ButtonStart", "Старт!", control), 0, 0);
+  grid->addWidget(Button("ButtonStop", "Остановить обработку", control), 0, 1);
+  grid->addWidget(Named(new QCheckBox("Пауза", control), "CBoxWaitIfPause",
+                        "Внимание! Это только запрос на остановку (Паузу)!"),
+                  0, 2);
+  grid->addWidget(Button("ButtonSaveListFiles", "Сохранить список файлов", control), 0, 3);
+  grid->addWidget(Button("ButtonLoadListFiles", "Загрузить список файлов", control), 0, 4);
+
+  grid->addWidget(Named(new QLabel("Показ.файлы имеющ.", control), "LabelFFilter"), 1, 0);
+  auto* filter = Named(new QComboBox(control), "CBoxFFilter");
+  filter->addItems({"0-Все", "1-Текст", "2-ISBN", "3-Имя книги", "4-TTH", "5-ED2K", "6-Нет Текста", "7-Нет ISBN",
+                    "8-Нет Имя Книги", "9-Нет TTH", "10-Нет ED2K", "11-Ошибка(Error)", "12-НетОшибки(no Error)"});
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(filter, 1);
+  auto* setFilter = Named(new QToolButton(control), "SButtonSetFFilter", "Обновить список файлов");
+  setFilter->setText("↻");
+  filterRow->addWidget(setFilter);
+  grid->addLayout(filterRow, 1, 1);
+  grid->addWidget(Named(new QCheckBox("В найденом", control), "CBoxInFinds"), 1, 2);
+  grid->addWidget(Button("ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. ", control), 1, 3, 1, 2);
+
+  grid->addWidget(Button("ButtonSetFileFlag", "Установить флаг ошибки обработки файла", control,
+                         "Создадим-Удалим файл сателлит ошибки для последнего обработанного файла"),
+                  2, 0, 1, 2);
+  grid->addWidget(Button("ButtonTestMySQL", "Тест MySQL", control), 2, 2);
+  grid->addWidget(Button("ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ", control), 2, 3, 1, 2);
+
+  grid->addWidget(Button("ButtonSetVisibleFS", "Показать файлы-сателлиты", control), 3, 0);
+  grid->addWidget(Button("ButtonSetHideFS", "Скрыть файлы-сателлиты", control), 3, 1);
+  grid->addWidget(Button("ButtonDelNameBook", "Файлы *.namebook будут удалены", control,
+                         "файлы *.namebook будут удалены у отобранных файлов-книг"),
+                  3, 2, 1, 2);
+  layout->addWidget(control);
+
+  pages->addTab(page, "Поиск ISBN в файлах Pdf и DJVU");
+}
+
+void BuildSettingsPage(QTabWidget* pages) {
+  auto* scroll = Named(new QScrollArea, "TabSheet2");
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+
+  auto* subDir = Named(new QCheckBox("Скан.вложен. папок"), "CheckBoxSubDir");
+  layout->addWidget(FieldGroup(" Папка с файлами документов в которых будем искать ISBN  ", "EditDir", "ButtonGetEditDir",
+                               page, subDir));
+  layout->addWidget(FieldGroup(" Расширения файлов в которых будем искать ISBN Например: \"*.pdf;*.djv*; \"", "EditExt",
+                               nullptr, page));
+  layout->addWidget(FieldGroup(" Папка для найденных ", "EditDirForFind", "ButtonGetDirForFind", page));
+
+  auto* base = new QGroupBox(" Файл с библиографическими данными книг ", page);
+  auto* baseGrid = new QGridLayout(base);
+  auto* baseRow = new QHBoxLayout;
+  baseRow->addWidget(Named(new QLineEdit(base), "EditNBazaISBN"), 1);
+  baseRow->addWidget(PickButton("ButtonGetNBazaISBN", base));
+  baseGrid->addLayout(baseRow, 0, 0, 1, 6);
+  baseGrid->addWidget(Button("ButtonLoadInMemISBN", "Загрузка в память", base), 1, 0);
+  baseGrid->addWidget(Named(new QLabel("********************", base), "LabelLog"), 1, 1, 1, 5);
+  baseGrid->addWidget(new QLabel("Host Name:"), 2, 0);
+  baseGrid->addWidget(Named(new QLineEdit(base), "edtHostName"), 2, 1);
+  baseGrid->addWidget(new QLabel("Port"), 2, 2);
+  baseGrid->addWidget(Named(new QLineEdit(base), "EditPortMySQL"), 2, 3);
+  baseGrid->addWidget(new QLabel("Database:"), 2, 4);
+  baseGrid->addWidget(Named(new QLineEdit(base), "edtDatabase"), 2, 5);
+  baseGrid->addWidget(new QLabel("User Name:"), 3, 0);
+  baseGrid->addWidget(Named(new QLineEdit(base), "edtUserName"), 3, 1);
+  baseGrid->addWidget(new QLabel("Password:"), 3, 2);
+  auto* password = Named(new QLineEdit(base), "edtPassword");
+  password->setEchoMode(QLineEdit::Password);
+  baseGrid->addWidget(password, 3, 3);
+  baseGrid->addWidget(Named(new QCheckBox("Исп. MySQL", base), "CkBoxUseMySQL"), 3, 5);
+  layout->addWidget(base);
+
+  auto* tools = new QGroupBox(" Настройка работы программы PdfToTxt.exe и pdfinfo.exe", page);
+  auto* toolsGrid = new QGridLayout(tools);
+  toolsGrid->addWidget(new QLabel("Путь к pdftotext.exe"), 0, 0);
+  toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathPdfToText"), 0, 1);
+  toolsGrid->addWidget(PickButton("ButtonGetEPathPdfToText", tools), 0, 2);
+  toolsGrid->addWidget(new QLabel("Имя файла конфигурации для программы PdfToTxt.exe и pdfinfo.exe"), 1, 0);
+  toolsGrid->addWidget(Named(new QLineEdit(tools), "EditCfgPdf"), 1, 1);
+  toolsGrid->addWidget(new QLabel("Путь к djvutxt.exe "), 2, 0);
+  toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathDjvuToText"), 2, 1);
+  toolsGrid->addWidget(PickButton("ButtonGetEPathDjvuToText", tools), 2, 2);
+  layout->addWidget(tools);
+
+  auto* search = new QGroupBox("Настройка поиска", page);
+  auto* searchForm = new QFormLayout(search);
+  searchForm->addRow("Количество просматриваемых страниц с начала книги", Spin("SpinEditStrBegin", search));
+  searchForm->addRow("Количество просматриваемых страниц с конца книги", Spin("SpinEditStrEnd", search));
+  searchForm->addRow("Макс. время работы фонов. проц. конвертации перед его снятием",
+                     Spin("SditTimeWaitAndKill", search, "Уничтожить процесс если он работает дольше чем... (в секундах)"));
+  searchForm->addRow("Макс. время работы  проц. распознавания перед его снятием",
+                     Spin("SditTimeWaitOCR", search, "Ожидать процесс распознавания (в секундах)"));
+  layout->addWidget(search);
+
+  auto* ocr = new QGroupBox("Настройки программ OCR ", page);
+  auto* ocrGrid = new QGridLayout(ocr);
+  ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);
+  ocrGrid->addWidget(Named(new QLineEdit(ocr), "EditDirExchCuneiForm"), 0, 1);
+  ocrGrid->addWidget(PickButton("ButtonGetDirExchCuneiForm", ocr), 0, 2);
+  ocrGrid->addWidget(new QLabel("Compression Quality (1..100)"), 1, 0);
+  ocrGrid->addWidget(Spin("SpinEditCompressionQuality", ocr), 1, 1);
+  ocrGrid->addWidget(new QLabel("Разрешение в DPI (75..600)"), 2, 0);
+  ocrGrid->addWidget(Spin("SpinEditScale", ocr), 2, 1);
+  ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR, если не найдено имя книги", ocr), "CBoxUseOCR"), 3, 0, 1, 2);
+  ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR всегда", ocr), "CBoxUseOCRAll"), 4, 0, 1, 2);
+  ocrGrid->addWidget(Named(new RadioGroup("  В именах врем. jpg файлов использовать Хэши книг  ", {"Нет", "TTH", "ed2k"}, 3, ocr),
+                           "RGNameJPG"),
+                     5, 0, 1, 3);
+  layout->addWidget(ocr);
+
+  layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",
+                          "Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)"));
+
+  auto* skip = new QGroupBox("Условие для поиска ISBN: Не искать ISBN, если есть файлы-сателлиты:", page);
+  skip->setObjectName("GroupBoxSkip");
+  skip->setToolTip("Наличие любого сателита, является условием пропуска файла (... ИЛИ ...)!");
+  auto* skipRow = new QHBoxLayout(skip);
+  const std::pair<const char*, const char*> skips[] = {
+      {"CheckBoxFInfo", "*.info"}, {"CheckBoxFTxt", "*.txt"},   {"CheckBoxFISBN", "*.ISBN"}, {"CheckBoxFNameBook", "*.NameBook"},
+      {"CheckBoxFTTH", "*.tth"},   {"CheckBoxFED2K", "*.ed2k"}, {"CheckBoxError", "*.Error"}};
+  for (const auto& [name, caption] : skips) skipRow->addWidget(Named(new QCheckBox(caption, skip), name));
+  layout->addWidget(skip);
+  layout->addStretch(1);
+
+  scroll->setWidget(page);
+  pages->addTab(scroll, "Настройки");
+}
+
+void BuildHelpPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheet3");
+  auto* layout = new QVBoxLayout(page);
+  auto* group = new QGroupBox(" Маленький Help ", page);
+  auto* groupLayout = new QVBoxLayout(group);
+  auto* memo = Named(new QPlainTextEdit(group), "MemoHelp");
+  memo->setReadOnly(true);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setPlainText(QString::fromUtf8(kMainHelpText));
+  groupLayout->addWidget(memo);
+  layout->addWidget(group);
+  pages->addTab(page, "Помощь");
+}
+
+void BuildExitPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheet4");
+  auto* layout = new QVBoxLayout(page);
+  auto* exit = Button("ButtonExit", "Выход (Exit)", page);
+  QFont font = exit->font();
+  font.setPointSize(16);
+  exit->setFont(font);
+  layout->addStretch(1);
+  layout->addWidget(exit, 0, Qt::AlignCenter);
+  layout->addStretch(1);
+  pages->addTab(page, "Выход");
+}
+
+void BuildScriptPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheet10");
+  auto* layout = new QVBoxLayout(page);
+  auto* info = Named(new QLabel(QString::fromUtf8(kScriptInfoText), page), "STextInfo");
+  info->setWordWrap(true);
+  info->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(info);
+  layout->addWidget(FieldGroup("Ссылка на скрип который возвращает Html  с названием книги", "EditScript", nullptr, page));
+  auto* logGroup = new QGroupBox("Ход выполнения поиска с использованием Script-а", page);
+  (new QVBoxLayout(logGroup))->addWidget(Memo("MemoScriptLog", logGroup, true));
+  layout->addWidget(logGroup, 1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button("ButtonStartScript", "Start Script", page));
+  row->addWidget(Button("ButtonStopScript", "Stop Script", page));
+  row->addStretch(1);
+  layout->addLayout(row);
+  pages->addTab(page, "aleph.rsl.ru");
+}
+
+void BuildSiglaPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheet11");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(FieldGroup("UrlSigla", "EditUrlSigla", nullptr, page));
+  auto* form = new QFormLayout;
+  form->addRow("Кол.повторных загр.", Spin("SpinEditCountDSigla", page));
+  form->addRow("Интервал между пов. загр. (сек.)", Spin("SpinEditWaitSigla", page));
+  layout->addLayout(form);
+  auto* memos = new QSplitter(Qt::Horizontal, page);
+  memos->addWidget(Memo("MemoLogSigla", memos, true));
+  memos->addWidget(Memo("MemoHelpSigla", memos, true));
+  layout->addWidget(memos, 1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button("ButtonStartSigla", "Start Sigla", page));
+  row->addWidget(Button("Button2", "Stop Sigla", page));
+  row->addStretch(1);
+  layout->addLayout(row);
+  pages->addTab(page, "sigla.ru");
+}
+
+// The two converter pages have one shape: the input and output file fields, the options, Start,
+// Stop, the progress label and the log with its opening note.
+struct ConverterPageSpec {
+  const char* sheet;
+  const char* tab;
+  const char* inputCaption;
+  const char* inputEdit;
+  const char* inputButton;
+  const char* outputCaption;
+  const char* outputEdit;
+  const char* outputButton;
+  std::vector<std::pair<const char*, const char*>> checks;  // control name, caption
+  const char* start;
+  const char* stop;
+  const char* progress;
+  const char* log;
+  const char* logNote;
+};
+
+void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
+  auto* page = Named(new QWidget, spec.sheet);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(FieldGroup(spec.inputCaption, spec.inputEdit, spec.inputButton, page));
+  layout->addWidget(FieldGroup(spec.outputCaption, spec.outputEdit, spec.outputButton, page));
+  auto* row = new QHBoxLayout;
+  for (const auto& [name, caption] : spec.checks) row->addWidget(Named(new QCheckBox(caption, page), name));
+  row->addWidget(Button(spec.start, "Start", page));
+  row->addWidget(Button(spec.stop, "Stop", page));
+  row->addWidget(new QLabel("Ход загрузки:", page));
+  row->addWidget(Named(new QLabel("0", page), spec.progress), 1);
+  layout->addLayout(row);
+  auto* logGroup = new QGroupBox(" Протокол создания базы данных ISBN  в формате txt (Log) ", page);
+  auto* memo = Memo(spec.log, logGroup, true);
+  memo->setPlainText(QString::fromUtf8(spec.logNote));
+  (new QVBoxLayout(logGroup))->addWidget(memo);
+  layout->addWidget(logGroup, 1);
+  pages->addTab(page, spec.tab);
+}
+
+}  // namespace
+
+void BuildFormPages(QTabWidget* pages) {
+  BuildBatchPage(pages);
+  BuildSettingsPage(pages);
+  BuildHelpPage(pages);
+  BuildExitPage(pages);
+  BuildScriptPage(pages);
+  BuildSiglaPage(pages);
+  BuildConverterPage(pages, {"TabSheet12", "Извлечение данных из базы РГБ",
+                             " Файл с базой данных РГБ в формате csv (File RGB.csv)", "EditFileRGB",
+                             "ButtonLoadEditFileRGB",
+                             "Файл, куда будем записывать базу данных ISBN в формате txt (File RGB.Txt)",
+                             "EditFileRGBTxt", "ButtonLoadFileRGBTxt",
+                             {{"CBoxRGBtoMySQL", "RGB.txt to MySQL"}, {"CBoxWithISBNOnly", "Записи только с ISBN"}},
+                             "ButtonRGBStart", "ButtonRGBStop", "LabelRGBInfo", "MemoRGBLog", kRgbLogStartNote});
+  BuildConverterPage(pages, {"TabSheet13", "Извлечение данных из БД Озона",
+                             " Файл с базой данных OZON в формате xml (File books.xml)", "EditFileOzon",
+                             "ButtonLoadEditFileOzon",
+                             "Файл, куда будем записывать базу данных ISBN в формате txt (File *.Txt)",
+                             "EditFileOzonTxt", "ButtonLoadFileOzonTxt",
+                             {{"CkBoxOzonToMySQL", "Ozon To MySQL"},
+                              {"CBoxWithISBNOnlyOzon", "Записи только с ISBN"},
+                              {"CBoxNoBlank_name", "No \"Blank_name\""}},
+                             "ButtonOzonStart", "ButtonOzonStop", "LabelOzonInfo", "MemoOzonLog", kOzonLogStartNote});
+  pages->setCurrentIndex(0);
+}

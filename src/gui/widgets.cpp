@@ -1,0 +1,42 @@
+#include "gui/widgets.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <climits>
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent, const QString& hint) {
+  return Named(new QPushButton(caption, parent), name, hint);
+}
+
+QPushButton* PickButton(const char* name, QWidget* parent) {
+  auto* button = Button(name, "?", parent);
+  button->setFixedWidth(32);
+  return button;
+}
+
+QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly) {
+  auto* memo = Named(new QPlainTextEdit(parent), name);
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setReadOnly(readOnly);
+  return memo;
+}
+
+QSpinBox* Spin(const char* name, QWidget* parent, const QString& hint) {
+  auto* spin = Named(new QSpinBox(parent), name, hint);
+  spin->setRange(INT_MIN, INT_MAX);
+  return spin;
+}
+
+QGroupBox* FieldGroup(const QString& caption, const char* editName, const char* buttonName, QWidget* parent,
+                      QWidget* extra) {
+  auto* group = new QGroupBox(caption, parent);
+  auto* row = new QHBoxLayout(group);
+  row->addWidget(Named(new QLineEdit(group), editName), 1);
+  if (buttonName) row->addWidget(PickButton(buttonName, group));
+  if (extra) row->addWidget(extra);
+  return group;
+}

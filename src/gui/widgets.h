@@ -1,0 +1,38 @@
+#pragma once
+// What every part of the window shares: the text conversion between the core (UTF-8) and Qt,
+// and the small builders of named controls (object names are the controls' names, which the
+// settings bindings and the hooks look controls up by).
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+inline QString ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+inline std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The widget with its object name and, when given, its tool tip.
+template <class W>
+W* Named(W* widget, const char* name, const QString& hint = {}) {
+  widget->setObjectName(name);
+  if (!hint.isEmpty()) widget->setToolTip(hint);
+  return widget;
+}
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent, const QString& hint = {});
+// The "?" button beside a path field.
+QPushButton* PickButton(const char* name, QWidget* parent);
+// A memo with both scroll bars.
+QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly);
+// A spin box; the settings table's bounds are applied when it is bound.
+QSpinBox* Spin(const char* name, QWidget* parent, const QString& hint = {});
+// A group with a line edit and, when `buttonName` is given, a "?" button beside it.
+QGroupBox* FieldGroup(const QString& caption, const char* editName, const char* buttonName, QWidget* parent,
+                      QWidget* extra = nullptr);

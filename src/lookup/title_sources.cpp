@@ -1,0 +1,24 @@
+#include "lookup/title_sources.h"
+
+#include "shell/settings.h"
+
+namespace ambrel {
+
+TitleSources::TitleSources() : titleDatabase_(MakeUnavailableTitleDatabase()) {}
+
+TitleSources::~TitleSources() { DisconnectMySQL(); }
+
+void TitleSources::ConnectMySQL(const Settings& s) {
+  titleDatabase_->ConnectMySQL(s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"),
+                               s.text("edtPassword"), s.text("edtUserName"));
+}
+
+void TitleSources::DisconnectMySQL() noexcept {
+  try {
+    if (titleDatabase_->connected()) titleDatabase_->DisconnectMySQL();
+  } catch (...) {
+    // A connection that fails to close is gone all the same.
+  }
+}
+
+}  // namespace ambrel

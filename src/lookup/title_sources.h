@@ -1,0 +1,39 @@
+#pragma once
+// Where titles come from: the local ISBN base in memory and the MySQL table tRGB. One object of
+// these is owned by the face that runs (the window, the command line) and handed to whatever
+// looks titles up or loads the base.
+
+#include <memory>
+
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_database.h"
+
+namespace ambrel {
+
+class Settings;
+
+class TitleSources {
+ public:
+  // An empty base; the database of this build.
+  TitleSources();
+  ~TitleSources();
+  TitleSources(const TitleSources&) = delete;
+  TitleSources& operator=(const TitleSources&) = delete;
+
+  LocalIsbnBase& localBase() { return localBase_; }
+  const LocalIsbnBase& localBase() const { return localBase_; }
+  TitleDatabase& titleDatabase() { return *titleDatabase_; }
+  void setTitleDatabase(std::unique_ptr<TitleDatabase> database) { titleDatabase_ = std::move(database); }
+
+  // Connects with the server, port, database, password and user of the settings (edtHostName,
+  // EditPortMySQL, edtDatabase, edtPassword, edtUserName). Throws when the connection fails.
+  void ConnectMySQL(const Settings& settings);
+  // Closes the connection when there is one; never throws.
+  void DisconnectMySQL() noexcept;
+
+ private:
+  LocalIsbnBase localBase_;
+  std::unique_ptr<TitleDatabase> titleDatabase_;
+};
+
+}  // namespace ambrel
