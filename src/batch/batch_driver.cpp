@@ -70,7 +70,11 @@ bool FileContainsText(const std::string& path, std::string_view signature) {
 }
 
 bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
-  static constexpr std::pair<std::string_view, const char*> kSkips[] = {
+  struct Skip {
+    std::string_view extension;
+    ControlName box;
+  };
+  static constexpr Skip kSkips[] = {
       {kInfoExt, "CheckBoxFInfo"},         {kTxtExt, "CheckBoxFTxt"},   {kIsbnExt, "CheckBoxFISBN"},
       {kNameBookExt, "CheckBoxFNameBook"}, {kEd2kExt, "CheckBoxFED2K"}, {kTthExt, "CheckBoxFTTH"},
       {kErrorExt, "CheckBoxError"}};

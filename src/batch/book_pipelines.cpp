@@ -53,7 +53,7 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, bool pdf, int fir
   OcrRequest r;
   r.book = bookPath;
   r.textPath = bookPath + std::string(kTxtExt);
-  r.toolFolder = s.text(pdf ? "EPathPdfToText" : "EPathDjvuToText");
+  r.toolFolder = pdf ? s.text("EPathPdfToText") : s.text("EPathDjvuToText");
   if (pdf) r.configName = s.text("EditCfgPdf");
   r.exchangeFolder = s.text("EditDirExchCuneiForm");
   r.resolution = std::to_string(s.number("SpinEditScale"));

@@ -129,7 +129,7 @@ void TFormAmbrel::bindSettings() {
   auto& settings = engine_->settings();
   for (const SettingDef& def : ambrel::SettingsTable()) {
     const QString name = ToQString(def.control);
-    const std::string control(def.control);
+    const ambrel::ControlName control(def);
     QWidget* widget = findChild<QWidget*>(name);
     if (!widget) continue;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -155,7 +155,7 @@ void TFormAmbrel::showSetting(const SettingDef& def) {
   QWidget* widget = findChild<QWidget*>(ToQString(def.control));
   if (!widget) return;
   const auto& settings = engine_->settings();
-  const std::string control(def.control);
+  const ambrel::ControlName control(def);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     const QString text = ToQString(settings.text(control));
     if (edit->text() != text) edit->setText(text);

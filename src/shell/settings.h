@@ -2,38 +2,18 @@
 // The settings of the program: the values of the window's controls. One table drives the
 // settings file, the window's bindings and the command line's --set.
 
-#include <climits>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/settings_table.h"
+
 namespace ambrel {
-
-enum class SettingKind {
-  Text,   // a text field, key "<control>.Text"
-  Check,  // a check box, "1" or "0", key "<control>.Checked"
-  Index,  // a radio group or drop-down, the item index, key "<control>.ItemIndex"
-  Spin,   // a spin edit, the value, key "<control>.Value"
-};
-
-struct SettingDef {
-  std::string_view control;
-  SettingKind kind;
-  std::string_view defaultText;  // Text
-  int defaultNumber = 0;         // Check (0/1), Index, Spin
-  int min = INT_MIN;             // Index and Spin
-  int max = INT_MAX;
-  bool saved = true;  // written to and restored from the settings file
-
-  std::string key() const;
-};
 
 // Every setting: first the saved ones in the order of the settings file, then the others.
 std::span<const SettingDef> SettingsTable();
-// Number of settings written to the settings file.
-std::size_t SavedSettingsCount();
 // A setting by its key ("EditDir.Text"), letters without regard to case; null when unknown.
 const SettingDef* FindSettingByKey(std::string_view key);
 // A setting by its control name, exactly as spelled; null when unknown.
@@ -44,14 +24,14 @@ class Settings {
   // `programFolder` (with its trailing "/") is the default book folder.
   explicit Settings(std::string programFolder);
 
-  const std::string& text(std::string_view control) const;
-  bool checked(std::string_view control) const;
-  int number(std::string_view control) const;  // spin value or item index
+  const std::string& text(ControlName control) const { return values_[control.index()].text; }
+  bool checked(ControlName control) const { return values_[control.index()].number != 0; }
+  int number(ControlName control) const { return values_[control.index()].number; }  // spin value or item index
 
-  void setText(std::string_view control, std::string value);
-  void setChecked(std::string_view control, bool value);
+  void setText(ControlName control, std::string value);
+  void setChecked(ControlName control, bool value);
   // Spin values are held to their bounds; an index outside its items is ignored.
-  void setNumber(std::string_view control, int value);
+  void setNumber(ControlName control, int value);
 
   // The value as the settings file writes it (the password in clear: see fileLines).
   std::string valueText(const SettingDef& def) const;
@@ -74,8 +54,6 @@ class Settings {
     std::string text;
     int number = 0;
   };
-  Value& slot(std::string_view control);
-  const Value& slot(std::string_view control) const;
   void changed(const SettingDef& def);
 
   std::vector<Value> values_;

@@ -57,7 +57,7 @@ TEST_F(SettingsFile, AFirstSaveWritesTheThirtyFiveKeysInOrderWithTheDefaults) {
 TEST_F(SettingsFile, RestoringAssignsTextKeysAlwaysAndOtherKeysOnlyWhenTheyHoldANumber) {
   const Settings s = restored({"SpinEditScale.Value=1000"});
   for (const char* text : {"EditDir", "EditExt", "edtHostName", "edtDatabase", "edtUserName", "EditScript"})
-    EXPECT_EQ(s.text(text), "") << text;
+    EXPECT_EQ(s.text(ControlName(*FindSetting(text))), "") << text;
   EXPECT_EQ(s.number("SpinEditScale"), 600);
   EXPECT_EQ(s.number("SpinEditCompressionQuality"), 80);
   EXPECT_EQ(s.number("SditTimeWaitAndKill"), 60);
@@ -80,7 +80,7 @@ TEST_F(SettingsFile, RestoringAssignsTextKeysAlwaysAndOtherKeysOnlyWhenTheyHoldA
       {"RGNameJPG.ItemIndex=3", "RGNameJPG", 0},               // no such item: ignored
       {"SpinEditStrEnd.Value=9\r", "SpinEditStrEnd", 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(restored({c.line}).number(c.control), c.expected) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(restored({c.line}).number(ControlName(*FindSetting(c.control))), c.expected) << c.line;
 }
 
 TEST_F(SettingsFile, OnlyTheFirstEqualsSignAndTheFirstLineOfAKeyCount) {

@@ -1,0 +1,117 @@
+#pragma once
+// The table of settings: one row a control of the window whose value the program keeps. It
+// drives the settings file, the window's bindings and the command line's --set, and it is
+// visible to the compiler, so a control name written in the code is checked when compiling.
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+enum class SettingKind {
+  Text,   // a text field, key "<control>.Text"
+  Check,  // a check box, "1" or "0", key "<control>.Checked"
+  Index,  // a radio group or drop-down, the item index, key "<control>.ItemIndex"
+  Spin,   // a spin edit, the value, key "<control>.Value"
+};
+
+struct SettingDef {
+  std::string_view control;
+  SettingKind kind;
+  std::string_view defaultText;  // Text
+  int defaultNumber = 0;         // Check (0/1), Index, Spin
+  int min = INT_MIN;             // Index and Spin
+  int max = INT_MAX;
+  bool saved = true;  // written to and restored from the settings file
+
+  std::string key() const;
+};
+
+inline constexpr std::string_view kDefaultUnionUrl =
+    "http://www.sigla.ru/table.jsp?f=7&t=3&v0=%ISBN%&f=1003&t=1&v1=&f=4&t=2&v2=&f=21&t=3&v3=&f=1016&t=3&v4=&f=1016&t=3&"
+    "v5=&bf=4&b=&d=0&ys=&ye=&lng=&ft=&mt=&dt=&vol=&pt=&iss=&ps=&pe=&tr=&tro=&cc=UNION&i=1&v=tagged&s=0&ss=0&st=0&i18n=ru&"
+    "rlf=&psz=20&bs=20&ce=&debug=false";
+
+// Every setting: first the saved ones in the order of the settings file, then the others.
+inline constexpr std::array kSettingsTable = {
+    SettingDef{"EditDir", SettingKind::Text, ""},  // default: the program folder
+    SettingDef{"EditNBazaISBN", SettingKind::Text, ""},
+    SettingDef{"EditExt", SettingKind::Text, "*.pdf;*.djv*;"},
+    SettingDef{"EPathPdfToText", SettingKind::Text, ""},
+    SettingDef{"CheckBoxSubDir", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"SpinEditStrBegin", SettingKind::Spin, "", 5},
+    SettingDef{"SpinEditStrEnd", SettingKind::Spin, "", 3},
+    SettingDef{"RGNameJPG", SettingKind::Index, "", 0, 0, 2},
+    SettingDef{"RGroupSetFAtt", SettingKind::Index, "", 0, 0, 1},
+    SettingDef{"EditCfgPdf", SettingKind::Text, ""},
+    SettingDef{"EPathDjvuToText", SettingKind::Text, ""},
+    SettingDef{"EditDirExchCuneiForm", SettingKind::Text, ""},
+    SettingDef{"SditTimeWaitAndKill", SettingKind::Spin, "", 60},
+    SettingDef{"SditTimeWaitOCR", SettingKind::Spin, "", 60},
+    SettingDef{"EditDirForFind", SettingKind::Text, ""},
+    SettingDef{"EditScript", SettingKind::Text, ""},
+    SettingDef{"EditFileRGB", SettingKind::Text, ""},
+    SettingDef{"EditFileRGBTxt", SettingKind::Text, ""},
+    SettingDef{"EditFileOzonTxt", SettingKind::Text, ""},
+    SettingDef{"EditFileOzon", SettingKind::Text, ""},
+    SettingDef{"edtHostName", SettingKind::Text, "127.0.0.1"},
+    SettingDef{"edtDatabase", SettingKind::Text, "isbn_base"},
+    SettingDef{"edtUserName", SettingKind::Text, "root"},
+    SettingDef{"edtPassword", SettingKind::Text, ""},
+    SettingDef{"CkBoxUseMySQL", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CBoxUseOCRAll", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFInfo", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFTxt", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFISBN", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFNameBook", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFTTH", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxFED2K", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"CheckBoxError", SettingKind::Check, "", 0, 0, 1},
+    SettingDef{"SpinEditCompressionQuality", SettingKind::Spin, "", 80, 1, 100},
+    SettingDef{"SpinEditScale", SettingKind::Spin, "", 300, 75, 600},
+    // Not saved: every start begins with these defaults.
+    SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, false},
+    SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, false},
+    SettingDef{"CBoxFFilter", SettingKind::Index, "", 0, 0, 12, false},
+    SettingDef{"CBoxInFinds", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CBoxWaitIfPause", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CBoxWithISBNOnly", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CBoxRGBtoMySQL", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CBoxWithISBNOnlyOzon", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CkBoxOzonToMySQL", SettingKind::Check, "", 0, 0, 1, false},
+    SettingDef{"CBoxNoBlank_name", SettingKind::Check, "", 1, 0, 1, false},
+    SettingDef{"EditUrlSigla", SettingKind::Text, kDefaultUnionUrl, 0, INT_MIN, INT_MAX, false},
+    SettingDef{"SpinEditCountDSigla", SettingKind::Spin, "", 2, INT_MIN, INT_MAX, false},
+    SettingDef{"SpinEditWaitSigla", SettingKind::Spin, "", 4, INT_MIN, INT_MAX, false},
+};
+
+// The first rows are the settings file, in its order; other copies of the program read it.
+inline constexpr std::size_t kSavedSettingsCount = 35;
+
+// The name of a control of the table. Written in the code ("EditDir") it is looked up when
+// compiling, and a name that is not in the table does not compile.
+class ControlName {
+ public:
+  consteval ControlName(const char* name) : index_(Find(name)) {}
+  // The control of a row of the table.
+  explicit ControlName(const SettingDef& row) : index_(static_cast<std::size_t>(&row - kSettingsTable.data())) {}
+
+  std::size_t index() const { return index_; }
+  const SettingDef& row() const { return kSettingsTable[index_]; }
+  std::string_view text() const { return row().control; }
+
+ private:
+  static consteval std::size_t Find(std::string_view name) {
+    for (std::size_t i = 0; i < kSettingsTable.size(); ++i) {
+      if (kSettingsTable[i].control == name) return i;
+    }
+    throw "no such control in the settings table";
+  }
+
+  std::size_t index_;
+};
+
+}  // namespace ambrel

@@ -1,0 +1,21 @@
+# A control name written in the code is checked against the settings table when compiling: a
+# known name compiles, a misspelt one does not.
+set(dir "${BIN}/control_names")
+file(MAKE_DIRECTORY "${dir}")
+file(WRITE "${dir}/known.cpp" "#include \"shell/settings.h\"\nint f(const ambrel::Settings& s) { return s.number(\"SpinEditScale\"); }\n")
+file(WRITE "${dir}/misspelt.cpp" "#include \"shell/settings.h\"\nint f(const ambrel::Settings& s) { return s.number(\"SpinEditScal\"); }\n")
+foreach(name known misspelt)
+  execute_process(COMMAND "${CXX}" -std=c++20 -fsyntax-only "-I${SRC}" "${dir}/${name}.cpp"
+                  RESULT_VARIABLE rc_${name} OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(out_${name} "${out}")
+endforeach()
+if(NOT rc_known EQUAL 0)
+  message(FATAL_ERROR "a known control name does not compile:\n${out_known}")
+endif()
+if(rc_misspelt EQUAL 0)
+  message(FATAL_ERROR "a misspelt control name compiles")
+endif()
+if(NOT out_misspelt MATCHES "no such control in the settings table")
+  message(FATAL_ERROR "a misspelt control name fails for another reason:\n${out_misspelt}")
+endif()
+message(STATUS "control names are checked when compiling")
