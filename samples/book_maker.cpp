@@ -1,5 +1,6 @@
 #include "book_maker.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +11,9 @@
 
 namespace ambrel::samples {
 namespace {
+
+// The resolution scanned books are "scanned" at.
+constexpr int kScanDpi = 150;
 
 // A scratch folder for the intermediate files of one book, removed afterwards.
 class Scratch {
@@ -49,6 +53,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Writes the objects (object i + 1 is objects[i], object 1 the catalogue) as a PDF file.
+void WritePdf(const std::string& path, const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteFileAtomically(path, pdf);
+}
+
 }  // namespace
 
 void Shell(const std::string& command) {
@@ -71,23 +96,59 @@ void MakeTextPdf(const std::string& path, int pages, const std::function<std::st
     content += "ET\n";
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  WritePdf(path, objects);
+}
+
+void MakeScannedPdf(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {
+  Scratch work;
+  MakeTextPdf(work.file("text.pdf"), pages, pageText);
+  std::vector<std::string> objects;  // object i+1
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int k = 0; k < pages; ++k) kids += std::to_string(3 + 3 * k) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  for (int k = 1; k <= pages; ++k) {
+    const std::string page = std::to_string(k);
+    Shell("pdftoppm -gray -r " + std::to_string(kScanDpi) + " -f " + page + " -l " + page + " -singlefile " +
+          ShellQuote(work.file("text.pdf")) + " " + ShellQuote(work.file("scan")));
+    // pdftoppm writes "P5", the width and height, 255, then the grey samples.
+    const std::string pgm = ReadFileBytes(work.file("scan.pgm"));
+    std::size_t at = 0;
+    std::vector<std::string> header;
+    while (header.size() < 4) {
+      while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+      const std::size_t start = at;
+      while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+      header.push_back(pgm.substr(start, at - start));
+    }
+    const std::string samples = pgm.substr(at + 1);
+    const int first = 3 + 3 * (k - 1);
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im1 " +
+                      std::to_string(first + 2) + " 0 R >> >> /Contents " + std::to_string(first + 1) + " 0 R >>");
+    const std::string content = "q 595 0 0 842 0 0 cm /Im1 Do Q\n";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    objects.push_back("<< /Type /XObject /Subtype /Image /Width " + header[1] + " /Height " + header[2] +
+                      " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " + std::to_string(samples.size()) +
+                      " >>\nstream\n" + samples + "\nendstream");
   }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
-    pdf += entry;
+  WritePdf(path, objects);
+}
+
+void MakeScannedDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {
+  Scratch work;
+  MakeTextPdf(work.file("text.pdf"), pages, pageText);
+  std::string bundle = "djvm -c " + ShellQuote(work.file("book.djvu"));
+  for (int k = 1; k <= pages; ++k) {
+    const std::string page = std::to_string(k);
+    const std::string name = work.file("p" + std::to_string(10000 + k));
+    Shell("pdftoppm -mono -r " + std::to_string(kScanDpi) + " -f " + page + " -l " + page + " -singlefile " +
+          ShellQuote(work.file("text.pdf")) + " " + ShellQuote(name));
+    Shell("cjb2 -dpi " + std::to_string(kScanDpi) + " " + ShellQuote(name + ".pbm") + " " + ShellQuote(name + ".djvu"));
+    bundle += " " + ShellQuote(name + ".djvu");
   }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  Shell(bundle);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  WriteFileAtomically(path, pdf);
+  std::filesystem::copy_file(work.file("book.djvu"), path, std::filesystem::copy_options::overwrite_existing);
 }
 
 void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {

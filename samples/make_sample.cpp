@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   const std::string books = folder + "/books/";
   std::filesystem::create_directories(books);
   using ambrel::samples::MakeTextDjvu;
+  using ambrel::samples::MakeScannedPdf;
   using ambrel::samples::MakeTextPdf;
   auto page = [](int k) { return "Page " + std::to_string(k) + " of the text"; };
   MakeTextPdf(books + "Толстой - Война и мир.pdf", 8, [&](int k) {
@@ -32,12 +33,17 @@ int main(int argc, char** argv) {
   MakeTextDjvu(books + "Неизвестная книга.djvu", 4, [&](int k) {
     return k == 1 ? std::string("ISBN 5-999-99999-9") : page(k);
   });
+  // A scan: no text layer, the title is found by OCR.
+  MakeScannedPdf(books + "Булгаков - Мастер и Маргарита (скан).pdf", 3, [&](int k) {
+    return k == 2 ? std::string("Moskva, Azbuka, 2011\nISBN 978-5-389-01686-6") : page(k);
+  });
   ambrel::WriteFileAtomically(
       folder + "/base.txt",
       ambrel::Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
                            "9785170000001;Сборник задач по физике;Иванов И.И.;2010;300;978-5-17-000000-1\r\n"
                            "9780131103627,0131103628;The C Programming Language;Kernighan B., Ritchie D.;1988;272;"
-                           "978-0-13-110362-7, 0-13-110362-8\r\n"));
+                           "978-0-13-110362-7, 0-13-110362-8\r\n"
+                           "9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"));
   std::printf("sample collection in %s\n", folder.c_str());
   return 0;
 }

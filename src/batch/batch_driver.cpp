@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
-#include <thread>
 
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
@@ -39,15 +37,6 @@ std::string Extension(const std::string& path) {
   const auto dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return path.substr(dot);
-}
-
-std::string LongTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%X", &local);
-  return std::string(buf, n);
 }
 
 bool FileContainsText(const std::string& path, std::string_view signature) {
@@ -82,17 +71,6 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
     if (engine.settings().checked(box) && FileExists(bookPath + std::string(ext))) return false;
   }
   return true;
-}
-
-void WaitWhilePaused(Engine& engine) {
-  auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
-  const bool wasPaused = paused();
-  if (wasPaused) engine.Log(LongTimeNow() + " Приостановлен ");
-  while (paused()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    engine.hooks().processEvents();
-  }
-  if (wasPaused) engine.Log(LongTimeNow() + " Продолжаю ");
 }
 
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {

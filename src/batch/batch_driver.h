@@ -33,17 +33,11 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);
 
-// Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю ".
-void WaitWhilePaused(Engine& engine);
-
 // True when the byte string occurs anywhere in the file. Throws FileError when the file cannot be
 // opened or read.
 bool FileContainsText(const std::string& path, std::string_view signature);
 
 // The book's extension, from the last "." of its file name on; empty without one.
 std::string Extension(const std::string& path);
-
-// The time of day in the user's long time format.
-std::string LongTimeNow();
 
 }  // namespace ambrel

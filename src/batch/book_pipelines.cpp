@@ -8,6 +8,7 @@
 #include "extract/tool_check.h"
 #include "extract/tool_script.h"
 #include "lookup/title_resolution.h"
+#include "ocr/exchange_ocr.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -20,7 +21,12 @@ BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* oc
       sources_(sources),
       ocr_(ocr),
       tools_(ToolContextOf(engine)),
-      work_(std::make_unique<WorkFolder>(engine.programFolder())) {}
+      work_(std::make_unique<WorkFolder>(engine.programFolder())) {
+  if (!ocr_) {
+    ownOcr_ = std::make_unique<ExchangeOcr>(engine, *work_);
+    ocr_ = ownOcr_.get();
+  }
+}
 
 BookPipelines::~BookPipelines() = default;
 
@@ -62,11 +68,11 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, bool pdf, int fir
   r.pages = pages;
   r.limitSeconds = s.number("SditTimeWaitAndKill");
   r.ocrWaitSeconds = s.number("SditTimeWaitOCR");
+  r.naming = s.number("RGNameJPG");
   return r;
 }
 
 bool BookPipelines::Recognise(const OcrRequest& request, bool pdf) {
-  if (!ocr_) return false;
   return pdf ? ocr_->CuneiFormTextLayerFromPdf(request) : ocr_->CuneiFormTextLayerFromDjvu(request);
 }
 

@@ -12,6 +12,7 @@
 #include "batch/batch_driver.h"
 #include "extract/page_ranges.h"
 #include "extract/tool_runner.h"
+#include "ocr/ocr_stage.h"
 
 namespace ambrel {
 
@@ -19,28 +20,11 @@ class Engine;
 class TitleSources;
 class WorkFolder;
 
-// What the OCR stage gets for one book.
-struct OcrRequest {
-  std::string book, textPath;
-  std::string toolFolder, configName;  // the PDF or DjVu tools
-  std::string exchangeFolder;          // EditDirExchCuneiForm
-  std::string resolution;              // SpinEditScale as text
-  int first = 0, last = 0, pages = 0;  // after the clamp
-  int limitSeconds = 60, ocrWaitSeconds = 60;
-};
-
-// Recognition of rendered pages; true when recognised text was written to the text satellite.
-class OcrStage {
- public:
-  virtual ~OcrStage() = default;
-  virtual bool CuneiFormTextLayerFromPdf(const OcrRequest& request) = 0;
-  virtual bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) = 0;
-};
-
 class BookPipelines : public BatchStages {
  public:
-  // Without an OCR stage the OCR condition is still tested, and recognition gives no text.
-  // The tools' working files go to a work folder of this object's own (see WorkFolder).
+  // Without an OCR stage given, pages are recognised through the exchange folder (ExchangeOcr,
+  // which starts the OCR worker when nobody serves the folder). The tools' working files go to
+  // a work folder of this object's own (see WorkFolder).
   // Throws FileError when that folder cannot be made.
   BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr = nullptr);
   ~BookPipelines() override;
@@ -71,6 +55,7 @@ class BookPipelines : public BatchStages {
   OcrStage* ocr_;
   ToolContext tools_;
   std::unique_ptr<WorkFolder> work_;
+  std::unique_ptr<OcrStage> ownOcr_;  // after work_: it works in that folder
 };
 
 }  // namespace ambrel

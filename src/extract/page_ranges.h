@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace ambrel {
 
@@ -19,6 +20,17 @@ inline int FirstPassEnd(int first, int pages) { return std::min(first, pages); }
 // The first page of the last pass: N - E (0 when E is N, as specified), never below 0.
 inline int LastPassStart(int last, int pages) {
   return static_cast<int>(std::max<std::int64_t>(std::int64_t{pages} - std::int64_t{last}, 0));
+}
+
+// The pages handed over to OCR, in order: 1..S, then N-E..N (E + 1 pages: a last-pages count of
+// 0 still gives page N); S and E both 0 give every page, in the second range. A page in both
+// ranges comes twice.
+inline std::vector<int> OcrPages(int first, int last, int pages) {
+  if (first == 0 && last == 0) last = pages - 1;
+  std::vector<int> list;
+  for (int n = 1; n <= FirstPassEnd(first, pages); ++n) list.push_back(n);
+  for (std::int64_t n = LastPassStart(last, pages); n <= pages; ++n) list.push_back(static_cast<int>(n));
+  return list;
 }
 
 }  // namespace ambrel

@@ -10,11 +10,6 @@ class Engine;
 // A new full path longer than this many characters is refused.
 inline constexpr std::size_t kMaxMovedPathLength = 245;
 
-// Moves a file without ever replacing an existing one; across file systems it copies (with the
-// permission bits, times and DOS attributes) and deletes the original only after a complete copy.
-// False, with errno set, when it did not move.
-bool MoveFileNoReplace(const std::string& from, const std::string& to);
-
 // Moves the book and every satellite it has; every satellite is tried even after a failure.
 // True only when all of them moved.
 bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);

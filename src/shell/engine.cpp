@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -62,5 +66,25 @@ std::string Engine::NextTempNumber() {
 }
 
 std::string Engine::CurrentTempNumber() const { return PadLeftChar(U'0', std::to_string(TempCounter), 7); }
+
+std::string LongTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%X", &local);
+  return std::string(buf, n);
+}
+
+void WaitWhilePaused(Engine& engine) {
+  auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
+  const bool wasPaused = paused();
+  if (wasPaused) engine.Log(LongTimeNow() + " Приостановлен ");
+  while (paused()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    engine.hooks().processEvents();
+  }
+  if (wasPaused) engine.Log(LongTimeNow() + " Продолжаю ");
+}
 
 }  // namespace ambrel

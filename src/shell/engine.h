@@ -72,4 +72,11 @@ class Engine {
   std::vector<std::string> workList_;
 };
 
+// Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю " and handling
+// pending events every second.
+void WaitWhilePaused(Engine& engine);
+
+// The time of day in the user's long time format.
+std::string LongTimeNow();
+
 }  // namespace ambrel

@@ -333,6 +333,18 @@ std::size_t InputFile::bufferSize(std::size_t most) const {
   return std::min(most, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096));
 }
 
+std::uint64_t InputFile::size() const {
+  struct stat st {};
+  return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+void InputFile::seek(std::uint64_t offset) {
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    const int err = errno;
+    throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(err) + ")", err);
+  }
+}
+
 std::size_t InputFile::read(char* buf, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, buf, size);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,10 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   // Up to `size` bytes into `buf`; 0 at the end.
   std::size_t read(char* buf, std::size_t size);
+  // The file's size now.
+  std::uint64_t size() const;
+  // The next read starts at this byte.
+  void seek(std::uint64_t offset);
   // A buffer size for reading the file whole: `most`, or less for a smaller file (so a small
   // file does not pay for touching a large buffer).
   std::size_t bufferSize(std::size_t most) const;

@@ -10,6 +10,7 @@
 #include "satellites/satellite_visibility.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
+#include "shell/move_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"

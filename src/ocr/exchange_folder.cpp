@@ -1,0 +1,143 @@
+#include "ocr/exchange_folder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+#include <vector>
+
+#include "shell/program_folder.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+std::string LockPath(const std::string& folder) { return folder + "/" + std::string(kWorkerLockName); }
+
+int OpenLock(const std::string& folder) {
+  return open(LockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// True when the child has ended (and is reaped).
+bool Ended(pid_t pid) {
+  int status = 0;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+std::string ExchangeFolderFor(const std::string& typed, const std::string& programFolder) {
+  if (!typed.empty()) return typed;
+  const std::string own = WithTrailingSlash(programFolder) + "exchange";
+  if (!MakeFolders(own)) {
+    const int err = errno;
+    throw FileError("Не удалось создать папку обмена " + own + " (" + FileErrorText(err) + ")", err);
+  }
+  return own;
+}
+
+bool WorkerServes(const std::string& folder) {
+  const int fd = OpenLock(folder);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // releases the probe's own lock when it got one
+  return held;
+}
+
+WorkerLock::WorkerLock(const std::string& folder) : fd_(OpenLock(folder)) {
+  if (fd_ < 0) {
+    const int err = errno;
+    throw FileError("Не удалось открыть " + LockPath(folder) + " (" + FileErrorText(err) + ")", err);
+  }
+  while (flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+  }
+}
+
+WorkerLock::~WorkerLock() { close(fd_); }
+
+std::string WorkerProgram() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string path(buf, static_cast<std::size_t>(n));
+    path = path.substr(0, path.find_last_of('/') + 1) + std::string(kWorkerProgramName);
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return std::string(kWorkerProgramName);
+}
+
+StartedWorker::StartedWorker(const std::string& program, const std::string& folder, const std::string& logPath) {
+  // Everything the child needs is made before the fork: after it, only calls that are safe in
+  // a child of a threaded program.
+  std::string path = program;
+  if (path.find('/') == std::string::npos) {
+    const char* env = getenv("PATH");
+    std::string dirs = env ? env : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+      const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
+      const std::string candidate = dirs.substr(start, colon - start) + "/" + program;
+      if (colon > start && access(candidate.c_str(), X_OK) == 0) {
+        path = candidate;
+        break;
+      }
+      start = colon + 1;
+    }
+  }
+  if (access(path.c_str(), X_OK) != 0) return;
+  std::vector<std::string> args = {path, folder};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    setpgid(0, 0);  // Ctrl+C in a terminal is the batch's to handle, not the worker's
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  // Until the worker holds the folder: the next book must not start another one.
+  for (int i = 0; i < 200 && !WorkerServes(folder); ++i) {
+    if (Ended(pid_)) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+bool StartedWorker::running() {
+  if (pid_ > 0 && Ended(pid_)) pid_ = -1;
+  return pid_ > 0;
+}
+
+StartedWorker::~StartedWorker() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);  // it finishes the pages in hand
+  for (int i = 0; i < 200; ++i) {
+    if (Ended(pid_)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+}  // namespace ambrel

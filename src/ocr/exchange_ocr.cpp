@@ -1,0 +1,173 @@
+#include "ocr/exchange_ocr.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "extract/book_hashes.h"
+#include "extract/page_ranges.h"
+#include "extract/tool_script.h"
+#include "ocr/page_image.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+#include "shell/work_folder.h"
+
+namespace ambrel {
+
+// What the PDF and the DjVu routines do differently.
+struct ExchangeOcr::Format {
+  std::string_view name;        // the status text at the start
+  std::string_view scriptName;  // the render command, written for the record
+  // The render of page n, and the command that makes it.
+  std::string (*ppmPath)(const WorkFolder& work, int n);
+  std::vector<std::string> (*command)(const OcrRequest& r, int n, const std::string& ppm);
+  bool pdf;  // the failure line names the render; the render is deleted after its conversion
+};
+
+namespace {
+
+std::string DjvuPpm(const WorkFolder& work, int) { return work.file("temp.ppm"); }
+
+std::string PdfPpm(const WorkFolder& work, int n) { return work.file("temp-" + PadLeftChar(U'0', std::to_string(n), 6) + ".ppm"); }
+
+std::vector<std::string> DjvuCommand(const OcrRequest& r, int n, const std::string& ppm) {
+  return {ToolPath(r.toolFolder, "ddjvu"), "-format=ppm", "-scale=" + r.resolution, "-page=" + std::to_string(n), r.book,
+          ppm};
+}
+
+// pdftoppm writes root + ".ppm" with -singlefile: the render's name without its extension.
+std::vector<std::string> PdfCommand(const OcrRequest& r, int n, const std::string& ppm) {
+  std::vector<std::string> argv = {ToolPath(r.toolFolder, "pdftoppm")};
+  if (!r.configName.empty()) {
+    argv.push_back("-cfg");
+    argv.push_back(ToolPath(r.toolFolder, r.configName));
+  }
+  for (const std::string& word : {std::string("-f"), std::to_string(n), std::string("-l"), std::to_string(n),
+                                  std::string("-r"), r.resolution, std::string("-singlefile"), r.book,
+                                  ppm.substr(0, ppm.size() - 4)})
+    argv.push_back(word);
+  return argv;
+}
+
+std::string CommandLine(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& word : argv) line += (line.empty() ? "" : " ") + ShellQuote(word);
+  return line;
+}
+
+// A page handed over: its number and the text file to wait for.
+struct HandedPage {
+  int n;
+  std::string textPath;
+};
+
+}  // namespace
+
+void DeletePageFiles(const std::string& imagePath, const std::string& textPath) {
+  if (FileExists(textPath)) DeleteFileRetry(textPath);
+  if (FileExists(imagePath)) DeleteFileRetry(imagePath);
+}
+
+ExchangeOcr::ExchangeOcr(Engine& engine, const WorkFolder& work, bool startWorker)
+    : engine_(engine), work_(work), tools_(ToolContextOf(engine)), startWorker_(startWorker) {}
+
+ExchangeOcr::~ExchangeOcr() = default;
+
+bool ExchangeOcr::CuneiFormTextLayerFromDjvu(const OcrRequest& request) {
+  static const Format kDjvu{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", DjvuPpm, DjvuCommand, false};
+  return TextLayer(request, kDjvu);
+}
+
+bool ExchangeOcr::CuneiFormTextLayerFromPdf(const OcrRequest& request) {
+  static const Format kPdf{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PdfPpm, PdfCommand, true};
+  return TextLayer(request, kPdf);
+}
+
+void ExchangeOcr::EnsureWorker(const std::string& folder) {
+  if (!startWorker_ || WorkerServes(folder)) return;
+  auto& worker = workers_[folder];
+  worker.reset();  // one that has ended since
+  worker = std::make_unique<StartedWorker>(WorkerProgram(), folder, engine_.programFile("ambrel-ocrd.log"));
+  if (!worker->running())
+    engine_.Log("Не удалось запустить " + WorkerProgram() + " для папки обмена " + folder + " (см. " +
+                engine_.programFile("ambrel-ocrd.log") + ")");
+}
+
+void ExchangeOcr::WaitForFile(const std::string& path, const std::string& status, int seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (FileExists(path)) return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= std::int64_t{seconds} * 1000) return;
+    if (engine_.StopFlag) return;
+    engine_.ShowStatus(std::to_string(elapsed / 1000) + " " + status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
+  engine_.ShowStatus(std::string(format.name));
+  const std::string folder = ExchangeFolderFor(r.exchangeFolder, engine_.programFolder());
+  if (FileExists(r.textPath)) DeleteFileRetry(r.textPath);
+
+  std::string hash;
+  if (r.naming == 1 || r.naming == 2) {
+    HashTools hashTools = HashToolsOf(engine_);
+    hashTools.limitSeconds = r.limitSeconds;
+    hash = r.naming == 1 ? GetTTH(tools_, work_, r.book, hashTools) : GetED2K(tools_, work_, r.book, hashTools);
+  }
+  EnsureWorker(folder);
+
+  // Every chosen page is handed over first.
+  std::vector<HandedPage> handed;
+  for (const int n : OcrPages(r.first, r.last, r.pages)) {
+    WaitWhilePaused(engine_);
+    if (engine_.StopFlag) break;
+    engine_.NextTempNumber();
+    const std::string base = r.naming == 1 || r.naming == 2
+                                 ? hash + "_" + PadLeftChar(U'0', std::to_string(n), 4)
+                                 : "temp" + engine_.CurrentTempNumber() + "-" + work_.id();
+    const std::string image = folder + "/" + base + ".jpg";
+    const std::string text = folder + "/" + base + ".txt";
+    DeletePageFiles(image, text);
+
+    const std::string ppm = format.ppmPath(work_, n);
+    // A render that fails to write must not leave the page before it to be sent again.
+    if (FileExists(ppm)) DeleteFileRetry(ppm);
+    const std::vector<std::string> command = format.command(r, n, ppm);
+    const std::string line = CommandLine(command);
+    const std::string script = work_.file(format.scriptName);
+    if (!SaveTextOemRetry(line + "\n", script)) {
+      engine_.Log("Ошибка , не могу создать " + script);
+    } else if (!RunAndWait(tools_, command, r.limitSeconds, line)) {
+      engine_.Log(format.pdf ? "Ошибка , не могу создать " + ppm : std::string("Ошибка , не могу создать temp.ppm"));
+    } else if (FileExists(ppm) && ConvertPpmToJpg(engine_, ppm, image)) {
+      if (format.pdf) DeleteFileRetry(ppm);
+      handed.push_back({n, text});
+    }
+    engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);
+  }
+
+  // Then their texts, in page order. After a stop nothing more is waited for, but a text that
+  // is there already is still taken.
+  std::string collected;
+  for (const HandedPage& page : handed) {
+    EnsureWorker(folder);  // a worker of another run may have ended meanwhile
+    WaitForFile(page.textPath, "сек. жду стр." + std::to_string(page.n) + " в " + r.book, r.ocrWaitSeconds);
+    if (!FileExists(page.textPath)) continue;
+    for (const std::string& l : SplitTextLines(LoadTextRetry(page.textPath))) collected += l + "\r\n";
+    collected += "\r\n";
+    DeleteFileRetry(page.textPath);
+  }
+
+  if (!hash.empty()) SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
+  bool result = false;
+  if (!TrimControl(collected).empty()) result = SaveTextRetry(collected, r.textPath);
+  engine_.hooks().showStatus("");
+  return result;
+}
+
+}  // namespace ambrel
