@@ -153,7 +153,9 @@ void BuildSettingsPage(QTabWidget* pages) {
   auto* ocr = new QGroupBox("Настройки программ OCR ", page);
   auto* ocrGrid = new QGridLayout(ocr);
   ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);
-  ocrGrid->addWidget(Named(new QLineEdit(ocr), "EditDirExchCuneiForm"), 0, 1);
+  ocrGrid->addWidget(Named(new QLineEdit(ocr), "EditDirExchCuneiForm",
+                           "Пусто: своя папка обмена программы (exchange), её обслуживает ambrel-ocrd"),
+                     0, 1);
   ocrGrid->addWidget(PickButton("ButtonGetDirExchCuneiForm", ocr), 0, 2);
   ocrGrid->addWidget(new QLabel("Compression Quality (1..100)"), 1, 0);
   ocrGrid->addWidget(Spin("SpinEditCompressionQuality", ocr), 1, 1);

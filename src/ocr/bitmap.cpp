@@ -1,6 +1,19 @@
 #include "ocr/bitmap.h"
 
 namespace ambrel {
+namespace {
+
+// The pixel memory of the last page a thread let go.
+thread_local std::vector<std::uint8_t> tSparePixels;
+
+void GiveBack(std::vector<std::uint8_t>& pixels) {
+  if (pixels.capacity() > tSparePixels.capacity()) tSparePixels = std::move(pixels);
+  pixels = {};
+}
+
+}  // namespace
+
+Bitmap::~Bitmap() { GiveBack(pixels_); }
 
 std::size_t Bitmap::RowBytes(PixelFormat format, std::uint32_t width) {
   switch (format) {
@@ -16,7 +29,7 @@ void Bitmap::clear() {
   width_ = height_ = 0;
   stride_ = 0;
   format_ = PixelFormat::None;
-  pixels_ = {};
+  GiveBack(pixels_);
   palette_.clear();
 }
 
@@ -24,7 +37,12 @@ void Bitmap::setSize(std::uint32_t width, std::uint32_t height) {
   width_ = width;
   height_ = height;
   stride_ = RowBytes(format_, width);
-  pixels_.assign(stride_ * height, 0);
+  const std::size_t bytes = stride_ * height;
+  if (pixels_.capacity() < bytes && tSparePixels.capacity() >= bytes) {
+    pixels_ = std::move(tSparePixels);
+    tSparePixels = {};
+  }
+  pixels_.resize(bytes);
 }
 
 void Bitmap::rgbRow(std::uint32_t y, std::uint8_t* out) const {

@@ -21,6 +21,11 @@ struct PaletteEntry {
 
 class Bitmap {
  public:
+  Bitmap() = default;
+  Bitmap(const Bitmap&) = default;
+  Bitmap& operator=(const Bitmap&) = default;
+  ~Bitmap();
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   PixelFormat format() const { return format_; }
@@ -32,8 +37,11 @@ class Bitmap {
   // Drops the content: no pixels, no palette.
   void clear();
   void setFormat(PixelFormat format) { format_ = format; }
-  // Sizes the rows for the current format (all zero). The caller has made sure the size is
-  // reasonable: this allocates width x height pixels.
+  // Sizes the rows for the current format; their bytes are for the caller to write. The caller
+  // has made sure the size is reasonable: this allocates width x height pixels.
+  //
+  // The pixel memory of a page is kept for the next page of the thread: on this kind of machine
+  // fresh memory for a 2480 x 3508 colour page costs more than decoding and encoding it.
   void setSize(std::uint32_t width, std::uint32_t height);
 
   std::uint8_t* row(std::uint32_t y) { return pixels_.data() + y * stride_; }

@@ -19,9 +19,22 @@ bool HasMaximum(char subformat) { return subformat == '2' || subformat == '3' ||
 std::size_t FileStream::read(std::uint8_t* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const std::size_t got = file_.read(reinterpret_cast<char*>(buffer) + done, count - done);
-    if (got == 0) break;
-    done += got;
+    if (next_ == ahead_.size()) {
+      ahead_.resize(kReadAhead);
+      std::size_t got = 0;
+      while (got < kReadAhead) {
+        const std::size_t n = file_.read(reinterpret_cast<char*>(ahead_.data()) + got, kReadAhead - got);
+        if (n == 0) break;
+        got += n;
+      }
+      ahead_.resize(got);
+      next_ = 0;
+      if (got == 0) break;
+    }
+    const std::size_t n = std::min(count - done, ahead_.size() - next_);
+    std::memcpy(buffer + done, ahead_.data() + next_, n);
+    next_ += n;
+    done += n;
   }
   position_ += done;
   return done;
@@ -30,6 +43,8 @@ std::size_t FileStream::read(std::uint8_t* buffer, std::size_t count) {
 void FileStream::seek(std::uint64_t position) {
   file_.seek(position);
   position_ = position;
+  ahead_.clear();
+  next_ = 0;
 }
 
 std::size_t MemoryStream::read(std::uint8_t* buffer, std::size_t count) {

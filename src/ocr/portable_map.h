@@ -40,7 +40,9 @@ class ByteStream {
   virtual std::uint64_t size() const = 0;
 };
 
-// A regular file, read-only. Throws FileError when it cannot be opened.
+// A regular file, read-only, through a read-ahead buffer of its own (a page image is tens of
+// megabytes, and a system call for every 4096 bytes would cost more than decoding them). Throws
+// FileError when it cannot be opened.
 class FileStream : public ByteStream {
  public:
   explicit FileStream(const std::string& path) : file_(path) {}
@@ -50,8 +52,11 @@ class FileStream : public ByteStream {
   std::uint64_t size() const override { return file_.size(); }
 
  private:
+  static constexpr std::size_t kReadAhead = 1 << 18;
   InputFile file_;
   std::uint64_t position_ = 0;
+  std::vector<std::uint8_t> ahead_;  // the file's bytes from position_ on: ahead_[next_..]
+  std::size_t next_ = 0;
 };
 
 // Bytes in memory, not owned.

@@ -58,8 +58,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
-  // One thread a page: the recogniser's own parallelism would only fight the jobs for the cores.
-  setenv("OMP_THREAD_LIMIT", "1", 1);
+  // One thread a page: the recogniser's own parallelism would only fight the jobs for the cores
+  // (its threads spin while they wait). The OpenMP runtime reads its settings when it is loaded,
+  // before main, so the program starts itself once more with the setting in place.
+  if (const char* limit = getenv("OMP_THREAD_LIMIT"); !limit || std::string(limit) != "1") {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    // Could not start again: recognition still works, only slower.
+  }
   struct sigaction sa {};
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);

@@ -196,6 +196,7 @@ class Worker {
       return;
     }
     if (readable) {
+      say("recognised " + image + " (" + std::to_string(recognised.size()) + " bytes of text)");
       unlink(image.c_str());
     } else {
       // Not tried again until the image changes.

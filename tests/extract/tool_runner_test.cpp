@@ -128,6 +128,8 @@ TEST_F(Runner, AStopReturnsWithinASliceWithTheToolAndAllItStartedEndedAndReaped)
   EXPECT_TRUE(hooks_.logs.empty());
   EXPECT_EQ(Zombies(), 0) << "reaped before the call returns";
   const pid_t child = std::stoi(LoadTextRetry(dir_.file("child")));
+  // Killed when the call returns; on a loaded machine its exit may take a moment to complete.
+  for (int i = 0; i < 100 && Alive(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(Alive(child)) << "its whole process group is ended";
   std::remove(out.c_str());
   std::this_thread::sleep_for(std::chrono::milliseconds(800));

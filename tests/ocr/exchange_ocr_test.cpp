@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "book_maker.h"
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
+#include "extract/page_ranges.h"
+#include "extract/tool_script.h"
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "ocr/exchange_ocr.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "shell/work_folder.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(OcrPages, TheRangesOfFirstAndLastPages) {
+  auto range = [](int from, int to) {
+    std::vector<int> v;
+    for (int n = from; n <= to; ++n) v.push_back(n);
+    return v;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    int first, last, pages;
+    std::vector<int> sent;
+  };
+  const Case cases[] = {
+      {5, 3, 100, join(range(1, 5), range(97, 100))},
+      {5, 3, 8, join(range(1, 5), range(5, 8))},  // page 5 twice
+      {2, 2, 5, join(range(1, 2), range(3, 5))},  // 5 pages: the pipeline made 5/3 into 2/2
+      {0, 0, 1, {1}},                             // 1 page: 0/0, and the last-pages count 0 again
+      {0, 0, 40, range(1, 40)},
+      {5, 0, 100, join(range(1, 5), {100})},
+      {0, 3, 100, range(97, 100)},
+  };
+  for (const auto& c : cases) {
+    int first = c.first, last = c.last;
+    ClampPages(c.pages, first, last);
+    EXPECT_EQ(OcrPages(first, last, c.pages), c.sent) << c.first << "/" << c.last << " of " << c.pages;
+  }
+}
+
+std::string RhashTth(const std::string& book) {
+  const std::string out = book + ".direct";
+  samples::Shell("rhash --printf '%T' " + ShellQuote(book) + " > " + ShellQuote(out));
+  return ReadFileBytes(out);
+}
+
+// Hooks that let a test act when a status is shown.
+class ActingHooks : public test::RecordingHooks {
+ public:
+  void showStatus(std::string_view text) override {
+    RecordingHooks::showStatus(text);
+    if (onStatus) onStatus(std::string(text));
+  }
+  std::function<void(const std::string&)> onStatus;
+};
+
+class ExchangeOcrTest : public ::testing::Test {
+ protected:
+  ExchangeOcrTest() : engine_(home_.path(), hooks_), work_(home_.path()) {
+    engine_.settings().setText("EditDirExchCuneiForm", exchange());
+    std::filesystem::create_directories(exchange());
+  }
+  std::string exchange() const { return home_.path() + "exchange-here"; }
+  std::string book(const std::string& name) const { return books_.path() + name; }
+  OcrRequest request(const std::string& path, int first, int last, int pages, int wait, int naming) const {
+    OcrRequest r;
+    r.book = path;
+    r.textPath = path + ".txt";
+    r.exchangeFolder = exchange();
+    r.resolution = "150";
+    r.first = first;
+    r.last = last;
+    r.pages = pages;
+    r.ocrWaitSeconds = wait;
+    r.naming = naming;
+    return r;
+  }
+  std::set<std::string> images() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(exchange())) {
+      if (e.path().extension() == ".jpg") names.insert(e.path().filename().string());
+    }
+    return names;
+  }
+
+  test::TempDir home_, books_;
+  ActingHooks hooks_;
+  Engine engine_;
+  WorkFolder work_;
+};
+
+TEST_F(ExchangeOcrTest, ThePagesHandedOverAreTheChosenOnesNamedByCounterOrHash) {
+  const std::string pdf = book("eight.pdf");
+  samples::MakeTextPdf(pdf, 8, [](int k) { return "page " + std::to_string(k); });
+  ExchangeOcr ocr(engine_, work_, false);
+
+  engine_.ResetTempNumber();
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 0)));
+  const auto counted = images();
+  ASSERT_EQ(counted.size(), 9u) << "pages 1-5 and 5-8: page 5 goes twice";
+  EXPECT_EQ(*counted.begin(), "temp0000001-" + work_.id() + ".jpg");
+  for (const auto& name : counted) std::filesystem::remove(exchange() + "/" + name);
+
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 1)));
+  const std::string tth = RhashTth(pdf);
+  std::set<std::string> expected;
+  for (int n = 1; n <= 8; ++n) expected.insert(tth + "_000" + std::to_string(n) + ".jpg");
+  EXPECT_EQ(images(), expected);
+  EXPECT_EQ(LoadTextRetry(pdf + ".tth"), tth + "\r\n") << "the hash satellite";
+}
+
+TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
+  const std::string djvu = book("blank.djvu");
+  samples::MakeTextDjvu(djvu, 2, [](int) { return std::string(); });
+  test::WriteBytes(djvu + ".txt", "the text layer's text\r\n");
+  ExchangeOcr ocr(engine_, work_, false);
+  const auto start = Clock::now();
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 1, 0, 2, 1, 0)));
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(2)) << "pages 1 and 2 waited a second each";
+  EXPECT_FALSE(FileExists(djvu + ".txt"));
+  const auto& s = hooks_.statuses;
+  EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.1 в " + djvu), s.end());
+  EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.2 в " + djvu), s.end());
+  EXPECT_EQ(s.front(), "CuneiFormTextLayerFromDjvu");
+  EXPECT_EQ(s.back(), "") << "the status is cleared at the end";
+}
+
+TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
+  const std::string pdf = book("three.pdf");
+  samples::MakeTextPdf(pdf, 3, [](int k) { return "page " + std::to_string(k); });
+  const std::string tth = RhashTth(pdf);
+  hooks_.onStatus = [&](const std::string& status) {
+    // The worker of this test: page 1 is recognised as soon as it is handed over.
+    if (status == "Расп. стр. 1 " + pdf) test::WriteBytes(exchange() + "/" + tth + "_0001.txt", "ISBN 5-02-033164-9\r\n");
+    if (status.find("сек. жду стр.2") != std::string::npos) engine_.StopFlag = true;
+  };
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 1, 3, 60, 1)));
+  EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "ISBN 5-02-033164-9\r\n\r\n");
+  for (const auto& status : hooks_.statuses) EXPECT_EQ(status.find("жду стр.3"), std::string::npos) << status;
+  EXPECT_FALSE(FileExists(exchange() + "/" + tth + "_0001.txt")) << "a text taken is deleted";
+}
+
+// The batch with the real worker, started by the batch for its own exchange folder.
+TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
+  test::TempDir home, books;
+  test::RecordingHooks hooks;
+  Engine engine(home.path(), hooks);
+  const std::string pdf = books.path() + "scan.pdf", djvu = books.path() + "scan.djvu";
+  auto text = [](int k) { return k == 2 ? std::string("Moskva, Azbuka, 2011\nISBN 978-5-389-01686-6") : "Chapter " + std::to_string(k); };
+  samples::MakeScannedPdf(pdf, 3, text);
+  samples::MakeScannedDjvu(djvu, 3, text);
+  test::WriteBytes(home.file("base.txt"), Utf8ToCp1251("9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"));
+  Settings& s = engine.settings();
+  s.setText("EditNBazaISBN", home.file("base.txt"));
+  s.setText("EditDir", books.path());
+  s.setNumber("SpinEditStrBegin", 1);
+  s.setNumber("SpinEditStrEnd", 1);
+  s.setNumber("RGroupSetFAtt", 1);
+  s.setNumber("RGNameJPG", 1);
+  TitleSources sources;
+  ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
+  RebuildFileList(engine);
+  {
+    BookPipelines pipelines(engine, sources);
+    RunBatch(engine, sources, pipelines);
+  }
+  const std::string title = "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6\r\n";
+  for (const std::string& b : {pdf, djvu}) {
+    EXPECT_NE(LoadTextRetry(b + ".txt").find("978-5-389-01686-6"), std::string::npos) << b;
+    EXPECT_EQ(LoadTextRetry(b + ".ISBN"), "978-5-389-01686-6\r\n") << b;
+    EXPECT_EQ(LoadTextRetry(b + ".NameBook"), title) << b;
+    EXPECT_EQ(LoadTextRetry(b + ".tth"), RhashTth(b) + "\r\n") << b;
+  }
+  const auto log = hooks.logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), " после распоз. найден ISBN "), 2);
+  EXPECT_FALSE(WorkerServes(home.path() + "exchange")) << "the worker the batch started has ended";
+}
+
+}  // namespace
+}  // namespace ambrel
