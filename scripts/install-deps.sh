@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev
+  qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
   # the tools the program runs, and the OCR worker's languages
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
   googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr
+  # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
+  mariadb-server-core mariadb-client
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-14-dev
   # the window without a desktop (screenshots, the run command on a headless machine)

@@ -7,4 +7,11 @@ bash scripts/install-deps.sh
 bash scripts/fuzz.sh build
 bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
 export QT_QPA_PLATFORM=offscreen
+# The private MariaDB server of the MySQL tests, stopped however the run ends.
+db="$(mktemp -d)"
+trap 'bash scripts/test-db.sh stop "$db"' EXIT
+bash scripts/test-db.sh start "$db"
+set -a
+. "$db/env"
+set +a
 ctest --test-dir build --output-on-failure -j2

@@ -20,16 +20,6 @@ namespace {
 
 bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-// Disconnects the database however the run ends.
-class MySqlGuard {
- public:
-  explicit MySqlGuard(TitleSources& sources) : sources_(sources) {}
-  ~MySqlGuard() { sources_.DisconnectMySQL(); }
-
- private:
-  TitleSources& sources_;
-};
-
 }  // namespace
 
 std::string Extension(const std::string& path) {
@@ -74,7 +64,7 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
 }
 
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
-  MySqlGuard disconnect(sources);
+  DisconnectAtEnd disconnect(sources);
   engine.StopFlag = false;
   engine.ResetTempNumber();
   const Settings& s = engine.settings();

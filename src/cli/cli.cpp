@@ -11,8 +11,10 @@
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/refind.h"
 #include "batch/work_list.h"
 #include "extract/tool_runner.h"
+#include "lookup/mysql_catalogue.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
@@ -33,7 +35,7 @@ constexpr std::string_view kUsage =
     "  --filter MODE      narrow the work list by filter mode 1..12 before the command, as with\n"
     "                     \"В найденом\" (repeatable: each narrows the list further); every\n"
     "                     command that walks the list takes it (list, filter, save-list, batch,\n"
-    "                     hide, show, delete-titles, move-found)\n"
+    "                     hide, show, delete-titles, move-found, refind)\n"
     "commands:\n"
     "  settings           print the effective settings (the password masked)\n"
     "  save-settings      write the effective settings to ops.txt of the program folder\n"
@@ -47,6 +49,11 @@ constexpr std::string_view kUsage =
     "  hide, show         hide or show the satellites of the listed books\n"
     "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
     "  move-found         move the listed books with their satellites to EditDirForFind\n"
+    "  refind             look the titles of the listed books with an .ISBN up again (the base of\n"
+    "                     EditNBazaISBN is loaded first when set and MySQL is not in use)\n"
+    "  test-mysql         \"Тест MySQL\": sample rows and look-ups of tRGB on the MySQL server\n"
+    "  load-mysql FILE... load MySQL load rows (as the converters write them) into tRGB, made when\n"
+    "                     missing; the MySQL password may come from AMBREL_MYSQL_PASSWORD\n"
     "  flag show|set|clear  the error flag of the last book the batch worked on\n"
     "filter modes: 1 .txt, 2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6 .txt, 7 .ISBN,\n"
     "  8 .NameBook, 9 .tth, 10 .ED2K missing; 11 .Error present, 12 .Error missing\n"
@@ -265,6 +272,17 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
     BuildWorkList(engine, options);
     BookPipelines stages(engine, sources);
     RunBatch(engine, sources, stages);
+  } else if (command == "refind") {
+    if (!engine.settings().text("EditNBazaISBN").empty() && !engine.settings().checked("CkBoxUseMySQL"))
+      LoadBase(engine, sources);
+    BuildWorkList(engine, options);
+    ReFindNameBooks(engine, sources);
+  } else if (command == "test-mysql") {
+    TestMySQL(engine, sources);
+  } else if (command == "load-mysql") {
+    if (options.commandArgs.empty()) throw std::invalid_argument("load-mysql takes one or more files");
+    const LoadCount count = LoadMySqlRows(engine, options.commandArgs);
+    out << "rows loaded: " << count.loaded << ", skipped: " << count.skipped << '\n';
   } else if (command == "hide" || command == "show") {
     BuildWorkList(engine, options);
     SetSatellitesHiddenForList(engine, command == "hide");
@@ -321,6 +339,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     StopSignals signals(engine.StopFlag);
     hooks.engine = &engine;
     engine.LoadSettings();
+    // The MySQL password from the environment, so that it never stands in the process list.
+    if (const char* password = getenv("AMBREL_MYSQL_PASSWORD")) engine.settings().setText("edtPassword", password);
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);
       if (!def) {

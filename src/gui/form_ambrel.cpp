@@ -21,11 +21,13 @@
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/refind.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/widgets.h"
+#include "lookup/mysql_catalogue.h"
 #include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
@@ -106,6 +108,8 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
+  on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
+  on("ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick);
   on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
   on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
   on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
@@ -372,6 +376,14 @@ void TFormAmbrel::ButtonRenFindFilesClick() {
 
 void TFormAmbrel::ButtonLoadInMemISBNClick() {
   guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_, sources_); });
+}
+
+void TFormAmbrel::ButtonTestMySQLClick() {
+  guarded("ButtonTestMySQL", [this] { ambrel::TestMySQL(*engine_, sources_); });
+}
+
+void TFormAmbrel::ButtonReFindRGBClick() {
+  guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });
 }
 
 void TFormAmbrel::ButtonRGBStartClick() {

@@ -67,6 +67,8 @@ class TFormAmbrel : public QMainWindow {
   void ButtonRenFindFilesClick();
   void ButtonSetFileFlagClick();
   void ButtonLoadInMemISBNClick();
+  void ButtonTestMySQLClick();
+  void ButtonReFindRGBClick();
   void ButtonRGBStartClick();
   void ButtonRGBStopClick();
   void ButtonOzonStartClick();

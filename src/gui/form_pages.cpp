@@ -80,7 +80,9 @@ void BuildBatchPage(QTabWidget* pages) {
                          "Создадим-Удалим файл сателлит ошибки для последнего обработанного файла"),
                   2, 0, 1, 2);
   grid->addWidget(Button("ButtonTestMySQL", "Тест MySQL", control), 2, 2);
-  grid->addWidget(Button("ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ", control), 2, 3, 1, 2);
+  grid->addWidget(Button("ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ", control,
+                         "В файлы *.namebook будут созданы заново, старые найденные названия не сохраняются"),
+                  2, 3, 1, 2);
 
   grid->addWidget(Button("ButtonSetVisibleFS", "Показать файлы-сателлиты", control), 3, 0);
   grid->addWidget(Button("ButtonSetHideFS", "Скрыть файлы-сателлиты", control), 3, 1);

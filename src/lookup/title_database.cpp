@@ -1,28 +1,43 @@
 #include "lookup/title_database.h"
 
+#include <charconv>
 #include <stdexcept>
 
 namespace ambrel {
 namespace {
 
-class UnavailableTitleDatabase : public TitleDatabase {
+class MySqlTitleDatabase : public TitleDatabase {
  public:
-  bool connected() const override { return false; }
-  void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&) override {
-    fail();
+  bool connected() const override { return connection_.connected(); }
+  void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
+                    const std::string& password, const std::string& user) override {
+    const unsigned number = MySqlPort(port);
+    const bool socket = !host.empty() && host.front() == '/';
+    try {
+      connection_.Connect(socket ? "localhost" : host, number, database, user, password, socket ? host : "");
+    } catch (const DatabaseError& e) {
+      throw DatabaseError("Не удалось подключиться к MySQL (" + host + ":" + port + ", база " + database + "): " +
+                              e.what(),
+                          e.code());
+    }
   }
-  void DisconnectMySQL() override {}
-  std::string GetNameBookMySQL(const std::string&) override { fail(); }
+  void DisconnectMySQL() override { connection_.Close(); }
+  QueryRows Query(const std::string& sql) override { return connection_.Query(sql); }
 
  private:
-  [[noreturn]] static void fail() {
-    throw std::runtime_error("Поиск названий в MySQL в этой версии ещё не поддерживается");
-  }
+  MySqlConnection connection_;
 };
 
 }  // namespace
 
-std::unique_ptr<TitleDatabase> MakeUnavailableTitleDatabase() { return std::make_unique<UnavailableTitleDatabase>(); }
+unsigned MySqlPort(const std::string& text) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    throw std::invalid_argument("Порт MySQL должен быть числом от 1 до 65535, а не \"" + text + "\"");
+  return value;
+}
+
+std::unique_ptr<TitleDatabase> MakeMySqlTitleDatabase() { return std::make_unique<MySqlTitleDatabase>(); }
 
 }  // namespace ambrel

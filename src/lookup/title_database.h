@@ -4,22 +4,29 @@
 #include <memory>
 #include <string>
 
+#include "lookup/mysql_connection.h"
+
 namespace ambrel {
 
 class TitleDatabase {
  public:
   virtual ~TitleDatabase() = default;
   virtual bool connected() const = 0;
-  // Throws with the database layer's message when the connection fails.
+  // Throws with a message naming the cause when the port is not a number from 1 to 65535 or the
+  // connection fails.
   virtual void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
                             const std::string& password, const std::string& user) = 0;
   virtual void DisconnectMySQL() = 0;
-  // Runs one statement on tRGB; the title texts of its rows, CR LF between them. Throws on a
-  // database error.
-  virtual std::string GetNameBookMySQL(const std::string& sql) = 0;
+  // Runs one statement; its rows. Throws DatabaseError.
+  virtual QueryRows Query(const std::string& sql) = 0;
 };
 
-// The database of a build without MySQL support: every use is a clear error.
-std::unique_ptr<TitleDatabase> MakeUnavailableTitleDatabase();
+// The port of EditPortMySQL; throws std::invalid_argument with a message for anything but a
+// decimal number from 1 to 65535.
+unsigned MySqlPort(const std::string& text);
+
+// The database on a MySQL or MariaDB server. A host that begins with "/" is the path of the
+// server's unix socket.
+std::unique_ptr<TitleDatabase> MakeMySqlTitleDatabase();
 
 }  // namespace ambrel

@@ -60,11 +60,23 @@ std::string MySqlTitleStatement(std::string_view key) {
   return "select * from tRGB where nISBN=\"" + std::string(key) + "\"; ";
 }
 
-std::string GetNameBook(const Engine& engine, TitleSources& sources, std::string_view isbn) {
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql) {
+  const QueryRows rows = sources.titleDatabase().Query(sql);
+  engine.Log(sql);
+  std::string result;
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    if (r > 0) result += "\r\n";
+    result += TitleText(rows.value(r, "Author"), rows.value(r, "Title"), rows.value(r, "Year"), rows.value(r, "Pages"),
+                        rows.value(r, "ISBN"));
+  }
+  return result;
+}
+
+std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
   if (TrimControl(key).size() <= 4) return {};
   if (engine.settings().checked("CkBoxUseMySQL"))
-    return sources.titleDatabase().GetNameBookMySQL(MySqlTitleStatement(key));
+    return GetNameBookMySQL(engine, sources, MySqlTitleStatement(key));
   const auto record = sources.localBase().FindBaseRecord(key);
   return record ? GetNameBookLocal(sources.localBase(), *record) : std::string();
 }

@@ -27,10 +27,14 @@ std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record);
 
 // The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
 // nothing has it.
-std::string GetNameBook(const Engine& engine, TitleSources& sources, std::string_view isbn);
+std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);
+
+// Runs the statement on tRGB, logs it, and gives the title text of every row (the columns
+// Author, Title, Year, Pages and ISBN), CR LF between them. Throws DatabaseError.
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql);
 
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.

@@ -4,7 +4,7 @@
 
 namespace ambrel {
 
-TitleSources::TitleSources() : titleDatabase_(MakeUnavailableTitleDatabase()) {}
+TitleSources::TitleSources() : titleDatabase_(MakeMySqlTitleDatabase()) {}
 
 TitleSources::~TitleSources() { DisconnectMySQL(); }
 

@@ -14,7 +14,7 @@ class Settings;
 
 class TitleSources {
  public:
-  // An empty base; the database of this build.
+  // An empty base; a MySQL database, not connected.
   TitleSources();
   ~TitleSources();
   TitleSources(const TitleSources&) = delete;
@@ -34,6 +34,18 @@ class TitleSources {
  private:
   LocalIsbnBase localBase_;
   std::unique_ptr<TitleDatabase> titleDatabase_;
+};
+
+// Closes the connection of the title sources however the scope ends.
+class DisconnectAtEnd {
+ public:
+  explicit DisconnectAtEnd(TitleSources& sources) : sources_(sources) {}
+  ~DisconnectAtEnd() { sources_.DisconnectMySQL(); }
+  DisconnectAtEnd(const DisconnectAtEnd&) = delete;
+  DisconnectAtEnd& operator=(const DisconnectAtEnd&) = delete;
+
+ private:
+  TitleSources& sources_;
 };
 
 }  // namespace ambrel

@@ -54,7 +54,7 @@ class FakeDatabase : public TitleDatabase {
     calls_.push_back("disconnect");
     connected_ = false;
   }
-  std::string GetNameBookMySQL(const std::string&) override { return {}; }
+  QueryRows Query(const std::string&) override { return {}; }
 
  private:
   std::vector<std::string>& calls_;

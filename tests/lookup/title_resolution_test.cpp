@@ -31,9 +31,14 @@ class FakeDatabase : public TitleDatabase {
   void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
                     const std::string&) override {}
   void DisconnectMySQL() override {}
-  std::string GetNameBookMySQL(const std::string& sql) override {
+  QueryRows Query(const std::string& sql) override {
     statements.push_back(sql);
-    return sql.find("5020331649") != std::string::npos ? "Row one\r\nRow: two\r\nRow three" : "";
+    QueryRows rows;
+    rows.columns = {"id", "nISBN", "Title", "Author", "Year", "Pages", "ISBN"};
+    if (sql.find("5020331649") != std::string::npos) {
+      for (const char* title : {"Row one", "Row: two", "Row three"}) rows.rows.push_back({"1", "5020331649", title, "", "", "", ""});
+    }
+    return rows;
   }
   std::vector<std::string> statements;
 };

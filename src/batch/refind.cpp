@@ -1,0 +1,31 @@
+#include "batch/refind.h"
+
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+
+void ReFindNameBooks(Engine& engine, TitleSources& sources) {
+  engine.StopFlag = false;
+  DisconnectAtEnd disconnect(sources);
+  const Settings& s = engine.settings();
+  if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
+  for (std::size_t i = 0; i < engine.workList().size(); ++i) {
+    const std::string book = engine.bookPath(engine.workList()[i]);
+    ShowSatellites(book);
+    const std::string isbn = book + std::string(kIsbnExt);
+    if (FileExists(isbn)) {
+      const bool found = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
+      engine.hooks().appendLog(LogId::MemoScriptLog, (found ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
+    }
+    engine.hooks().processEvents();
+    if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
+    if (engine.StopFlag) break;
+  }
+}
+
+}  // namespace ambrel

@@ -1,0 +1,172 @@
+#include "lookup/mysql_catalogue.h"
+
+#include <algorithm>
+
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/line_reader.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+constexpr char kSampleStatement[] = "select * from tRGB where (id<10) or (nISBN=\"9785392011537\") ; ";
+constexpr std::size_t kColumnWidths[6] = {13, 512, 255, 128, 128, 255};
+constexpr std::uint64_t kRowsAStatement = 100000;
+// LOAD DATA LOCAL refused by the server's settings.
+constexpr unsigned kLocalLoadRefused[] = {1148, 3948, 4166};
+
+std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n", "\n"); }
+
+// The MySQL load rows as UTF-8 lines for LOAD DATA, and the same values for INSERT.
+constexpr char kLoadStatement[] =
+    "LOAD DATA LOCAL INFILE 'ambrel-load-rows' INTO TABLE tRGB CHARACTER SET utf8mb4 "
+    "FIELDS TERMINATED BY ',' ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '\\n' "
+    "(nISBN, Title, Author, Year, Pages, ISBN)";
+
+// The load lines (UTF-8, six values in double quotes that hold none) by INSERT statements of a
+// thousand rows each, in one transaction.
+void InsertRows(MySqlConnection& db, const std::string& lines) {
+  db.Execute("START TRANSACTION");
+  std::string insert;
+  std::size_t rows = 0;
+  auto flush = [&] {
+    if (rows > 0) db.Execute(insert);
+    insert.clear();
+    rows = 0;
+  };
+  LineSplitter split(lines);
+  for (std::string_view line; split.next(line);) {
+    if (line.size() < 2) continue;
+    insert += insert.empty() ? "INSERT INTO tRGB (nISBN, Title, Author, Year, Pages, ISBN) VALUES (" : ",(";
+    std::string_view rest = line.substr(1, line.size() - 2);  // without the outer quotes
+    for (int k = 0; k < 6; ++k) {
+      const std::size_t end = k < 5 ? rest.find("\",\"") : rest.size();
+      insert += k ? ",'" : "'";
+      insert += db.Escape(rest.substr(0, end));
+      insert += "'";
+      if (k < 5) rest.remove_prefix(end + 3);
+    }
+    insert += ")";
+    if (++rows == 1000) flush();
+  }
+  flush();
+  db.Execute("COMMIT");
+}
+
+}  // namespace
+
+void TestMySQL(Engine& engine, TitleSources& sources) {
+  TitleDatabase& db = sources.titleDatabase();
+  if (db.connected()) return;
+  sources.ConnectMySQL(engine.settings());
+  if (!db.connected()) return;
+  DisconnectAtEnd disconnect(sources);
+  const QueryRows rows = db.Query(kSampleStatement);
+  engine.Log(kSampleStatement);
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    std::string line;
+    for (const char* column : {"id", "nISBN", "Title", "Author", "Year", "Pages", "ISBN"})
+      line += (line.empty() ? "" : " ") + rows.value(r, column);
+    engine.Log(line);
+  }
+  engine.Log(kMySqlSeparator);
+  engine.Log("GetNameBookMySQL('select * from tRGB where nISBN=\"9785392011537\"; ')");
+  engine.Log(Shown(GetNameBookMySQL(engine, sources, "select * from tRGB where nISBN=\"9785392011537\" ; ")));
+  engine.Log(kMySqlSeparator);
+  engine.Log("GetNameBookMySQL('select * from tRGB where (id<10) or (nISBN=\"9785392011537\"); ')");
+  engine.Log(Shown(GetNameBookMySQL(engine, sources, kSampleStatement)));
+  engine.Log(kMySqlSeparator);
+}
+
+bool ParseLoadRow(std::string_view line, std::vector<std::string>& values) {
+  values.clear();
+  std::size_t at = 0;
+  for (int k = 0; k < 6; ++k) {
+    if (k > 0) {
+      if (at >= line.size() || line[at] != ',') return false;
+      ++at;
+    }
+    if (at >= line.size() || line[at] != '"') return false;
+    const std::size_t close = line.find('"', at + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view value = line.substr(at + 1, close - at - 1);
+    if (value.size() > kColumnWidths[k]) return false;  // one Windows-1251 byte is one character
+    values.push_back(Cp1251ToUtf8(value));
+    at = close + 1;
+  }
+  return at == line.size();
+}
+
+LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
+  const Settings& s = engine.settings();
+  const std::string& host = s.text("edtHostName");
+  const bool socket = !host.empty() && host.front() == '/';
+  MySqlConnection db;
+  db.Connect(socket ? "localhost" : host, MySqlPort(s.text("EditPortMySQL")), s.text("edtDatabase"),
+             s.text("edtUserName"), s.text("edtPassword"), socket ? host : "", true);
+  db.Execute(std::string(kTitleTableDefinition));
+
+  LoadCount count;
+  bool localLoad = true;
+  std::vector<std::string> values;
+  for (const std::string& file : files) {
+    LineBlockReader reader(file);
+    TextBlock block;
+    std::uint64_t lineNumber = 0;
+    std::string carry;  // the good rows of the blocks read, as UTF-8 load lines
+    std::uint64_t carried = 0;
+    bool more = true;
+    while (more && !engine.StopFlag) {
+      // A statement's worth of good rows.
+      while (carried < kRowsAStatement && (more = reader.next(block))) {
+        LineSplitter split(block.text());
+        for (std::string_view line; split.next(line);) {
+          ++lineNumber;
+          if (TrimControl(line).empty()) continue;
+          if (!ParseLoadRow(line, values)) {
+            ++count.skipped;
+            engine.hooks().reportError(file + ", строка " + std::to_string(lineNumber) +
+                                       ": не строка загрузки MySQL, пропущена");
+            continue;
+          }
+          for (int k = 0; k < 6; ++k) {
+            carry += k ? ",\"" : "\"";
+            carry += values[static_cast<std::size_t>(k)];
+            carry += '"';
+          }
+          carry += '\n';
+          ++carried;
+        }
+      }
+      if (carried == 0) break;
+      if (localLoad) {
+        try {
+          bool sent = false;
+          db.LoadLocal(kLoadStatement, [&](std::string& out) {
+            if (sent) return false;
+            out.swap(carry);
+            sent = true;
+            return true;
+          });
+        } catch (const DatabaseError& e) {
+          const bool refused = std::find(std::begin(kLocalLoadRefused), std::end(kLocalLoadRefused), e.code()) !=
+                               std::end(kLocalLoadRefused);
+          if (!refused) throw;
+          localLoad = false;  // the server allows no LOAD DATA LOCAL: rows by INSERT from here on
+        }
+      }
+      if (!localLoad) InsertRows(db, carry);
+      count.loaded += carried;
+      carry.clear();
+      carried = 0;
+      engine.ShowStatus("загружено строк: " + std::to_string(count.loaded) + " (" + file + ")");
+    }
+  }
+  return count;
+}
+
+}  // namespace ambrel

@@ -1,0 +1,45 @@
+#pragma once
+// The MySQL catalogue beyond single look-ups: "Тест MySQL", and loading the MySQL load rows that
+// the base builders write into the table tRGB.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class Engine;
+class TitleSources;
+
+// tRGB as the loader makes it: id numbered automatically, nISBN indexed, every column as wide as
+// the load rows cut it.
+inline constexpr std::string_view kTitleTableDefinition =
+    "CREATE TABLE IF NOT EXISTS tRGB ("
+    "id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+    "nISBN VARCHAR(13) NOT NULL, Title VARCHAR(512) NOT NULL, Author VARCHAR(255) NOT NULL, "
+    "Year VARCHAR(128) NOT NULL, Pages VARCHAR(128) NOT NULL, ISBN VARCHAR(255) NOT NULL, "
+    "KEY nISBN (nISBN)) DEFAULT CHARSET=utf8mb4";
+
+inline constexpr std::string_view kMySqlSeparator = "-------------------------------------------------------------";
+
+// "Тест MySQL": with the connection closed, connects, logs sample rows of tRGB and two title
+// look-ups, and disconnects (also when it fails). With the connection open it does nothing.
+// Throws on a failed connection or query.
+void TestMySQL(Engine& engine, TitleSources& sources);
+
+// The six values of a load row (Windows-1251: "key","title","author","year","pages","ISBN"),
+// as UTF-8; false when the line is not one, or a value is longer than its column.
+bool ParseLoadRow(std::string_view line, std::vector<std::string>& values);
+
+struct LoadCount {
+  std::uint64_t loaded = 0, skipped = 0;
+};
+
+// Loads the rows of the files into tRGB of the server of the settings, which is made when
+// missing: in statements of many rows each, progress in the status, a row that is not one
+// reported (file and line number) and skipped. Throws on a database or file error; the rows of
+// the statements before it stay loaded.
+LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files);
+
+}  // namespace ambrel
