@@ -312,6 +312,19 @@ TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
   EXPECT_FALSE(ambrel::FileExists(books.file("book.pdf.info")));
 }
 
+TEST_F(Window, TheMySqlButtonsReportAFailedConnectionAndComeBack) {
+  auto form = open();
+  child<QLineEdit>(*form, "EditPortMySQL")->setText("abc");
+  for (const char* button : {"ButtonTestMySQL", "ButtonReFindRGB"}) {
+    errors_.clear();
+    if (std::string(button) == "ButtonReFindRGB") child<QCheckBox>(*form, "CkBoxUseMySQL")->setChecked(true);
+    child<QPushButton>(*form, button)->click();
+    EXPECT_TRUE(child<QPushButton>(*form, button)->isEnabled()) << button;
+    ASSERT_EQ(errors_.size(), 1) << button;
+    EXPECT_TRUE(errors_[0].contains("Порт MySQL")) << errors_[0].toStdString();
+  }
+}
+
 TEST_F(Window, AMissingBookFolderIsSaidInTheLogAndTheStatusBar) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText("~/Книги-нет-такой");
