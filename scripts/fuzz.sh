@@ -7,7 +7,7 @@
 # A finding stops the run with status 1; its input is kept in build-fuzz/findings/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-all=(settings list_file local_base isbn_detect library_csv store_xml text_readers cp1251 portable_map load_rows)
+all=(settings list_file local_base isbn_detect library_csv store_xml text_readers cp1251 portable_map load_rows catalogue_pages)
 seconds=300
 bin=""
 targets=()

@@ -7,10 +7,11 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
+  libcurl4-openssl-dev ca-certificates
   # the tools the program runs, and the OCR worker's languages
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
-  googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr
+  googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
   mariadb-server-core mariadb-client
   # fuzz targets: clang with libFuzzer and the sanitizers

@@ -11,6 +11,7 @@
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/work_list.h"
 #include "extract/tool_runner.h"
@@ -51,6 +52,9 @@ constexpr std::string_view kUsage =
     "  move-found         move the listed books with their satellites to EditDirForFind\n"
     "  refind             look the titles of the listed books with an .ISBN up again (the base of\n"
     "                     EditNBazaISBN is loaded first when set and MySQL is not in use)\n"
+    "  lookup-library     look the titles of the books up in the library catalogue of EditScript\n"
+    "  lookup-union       look the titles of the books up in the union catalogue of EditUrlSigla\n"
+    "                     (SpinEditCountDSigla repeats, SpinEditWaitSigla seconds between)\n"
     "  test-mysql         \"Тест MySQL\": sample rows and look-ups of tRGB on the MySQL server\n"
     "  load-mysql FILE... load MySQL load rows (as the converters write them) into tRGB, made when\n"
     "                     missing; the MySQL password may come from AMBREL_MYSQL_PASSWORD\n"
@@ -277,6 +281,9 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
       LoadBase(engine, sources);
     BuildWorkList(engine, options);
     ReFindNameBooks(engine, sources);
+  } else if (command == "lookup-library" || command == "lookup-union") {
+    // The list is rebuilt from EditDir by the run itself, as in the window.
+    if (!(command == "lookup-library" ? RunScriptLookup(engine) : RunUnionLookup(engine))) throw NoBookFolder{};
   } else if (command == "test-mysql") {
     TestMySQL(engine, sources);
   } else if (command == "load-mysql") {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -21,6 +22,7 @@
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
@@ -109,6 +111,8 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
   on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
+  on("ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick);
+  on("ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick);
   on("ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick);
   on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
   on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
@@ -380,6 +384,20 @@ void TFormAmbrel::ButtonLoadInMemISBNClick() {
 
 void TFormAmbrel::ButtonTestMySQLClick() {
   guarded("ButtonTestMySQL", [this] { ambrel::TestMySQL(*engine_, sources_); });
+}
+
+void TFormAmbrel::ButtonStartScriptClick() {
+  auto* button = findChild<QPushButton*>("ButtonStartScript");
+  const QString caption = button->text();
+  guarded("ButtonStartScript", [this] { ambrel::RunScriptLookup(*engine_); });
+  button->setText(caption);
+}
+
+void TFormAmbrel::ButtonStartSiglaClick() {
+  auto* button = findChild<QPushButton*>("ButtonStartSigla");
+  const QString caption = button->text();
+  guarded("ButtonStartSigla", [this] { ambrel::RunUnionLookup(*engine_); });
+  button->setText(caption);
 }
 
 void TFormAmbrel::ButtonReFindRGBClick() {

@@ -68,6 +68,8 @@ class TFormAmbrel : public QMainWindow {
   void ButtonSetFileFlagClick();
   void ButtonLoadInMemISBNClick();
   void ButtonTestMySQLClick();
+  void ButtonStartScriptClick();
+  void ButtonStartSiglaClick();
   void ButtonReFindRGBClick();
   void ButtonRGBStartClick();
   void ButtonRGBStopClick();

@@ -244,7 +244,10 @@ void BuildSiglaPage(QTabWidget* pages) {
   layout->addLayout(form);
   auto* memos = new QSplitter(Qt::Horizontal, page);
   memos->addWidget(Memo("MemoLogSigla", memos, true));
-  memos->addWidget(Memo("MemoHelpSigla", memos, true));
+  auto* help = Memo("MemoHelpSigla", memos, true);
+  help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  help->setPlainText(QString::fromUtf8(kSiglaHelpText));
+  memos->addWidget(help);
   layout->addWidget(memos, 1);
   auto* row = new QHBoxLayout;
   row->addWidget(Button("ButtonStartSigla", "Start Sigla", page));

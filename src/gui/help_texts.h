@@ -6,3 +6,4 @@ extern const char* const kScriptInfoText;    // STextInfo of the library catalog
 extern const char* const kRgbLogStartNote;   // MemoRGBLog before a conversion
 extern const char* const kOzonLogStartNote;  // MemoOzonLog before a conversion
 extern const char* const kSetFlagHelpText;   // MemoHelp of the error-flag dialog
+extern const char* const kSiglaHelpText;     // MemoHelpSigla of the union catalogue page

@@ -1,0 +1,45 @@
+#pragma once
+// The two online catalogues: a library catalogue whose result page has three marked table cells,
+// and a union catalogue whose records stand between two comment markers. Each looks the ISBNs of
+// a book's ".ISBN" satellite up and writes what it finds to its ".NameBook" satellite.
+//
+// Pages are fetched into one page file of the run ("temp.htm"); the parsers work on its text as
+// Windows-1251, one byte a character, as the catalogues' markers and cell rules count them.
+
+#include <string>
+#include <string_view>
+
+namespace ambrel {
+
+class Engine;
+
+// A run's page file and the engine it reports through.
+struct CataloguePage {
+  Engine& engine;
+  std::string path;
+};
+
+// Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it as written, the
+// NUL bytes of the page made spaces, a UTF-8 page made Windows-1251. False when nothing came.
+bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn);
+
+// The library catalogue.
+std::string DropRepeats(std::string_view text);
+std::string ParseLibraryPage(const std::string& path, const std::string& isbn);
+std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn);
+// With the template of EditScript; true when something was found and the satellite written.
+bool FindNameBookScript(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath);
+
+// The union catalogue.
+bool PageHasRecords(const std::string& path);
+std::string ParseUnionPage(const std::string& path, const std::string& isbn);
+// Two downloads W seconds apart, then up to N more while the page says it found nothing. The
+// pauses serve the window, and a stop ends them (and the look-up) at once. N or W below 0 count
+// as 0.
+std::string GetNameBookUnion(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn, int repeats,
+                             int waitSeconds);
+// With EditUrlSigla, SpinEditCountDSigla and SpinEditWaitSigla; each non-blank ISBN as written,
+// then normalised when that found nothing.
+bool FindNameBookUnion(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath);
+
+}  // namespace ambrel

@@ -1,0 +1,142 @@
+#include "lookup/download.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "shell/engine.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+struct Transfer {
+  Engine& engine;
+  const std::string& url;
+  const std::string& path;
+  std::FILE* file;
+  std::uint64_t total = 0;
+  bool tooLarge = false, writeFailed = false;
+};
+
+extern "C" std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->total + n > kMaxPageBytes) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  if (std::fwrite(data, 1, n, t->file) != n) {
+    t->writeFailed = true;
+    return 0;
+  }
+  t->total += n;
+  t->engine.ShowStatus("Download " + std::to_string(t->total) + " byte, file from " + t->url + "  to " + t->path);
+  return n;
+}
+
+bool CurlReady() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+}  // namespace
+
+std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path) {
+  engine.ShowStatus("Start Download ");
+  CURL* easy = CurlReady() ? curl_easy_init() : nullptr;
+  CURLM* multi = easy ? curl_multi_init() : nullptr;
+  if (!multi) {
+    if (easy) curl_easy_cleanup(easy);
+    engine.ShowStatus("Internet Open  Error! Нет доступа к сети!");
+    return 0;
+  }
+  const std::string temp = path + ".part-" + std::to_string(getpid());
+  std::FILE* file = std::fopen(temp.c_str(), "wbe");
+  if (!file) {
+    const int err = errno;
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+  }
+  Transfer t{engine, url, path, file};
+  char error[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Rss Download");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_multi_add_handle(multi, easy);
+
+  // The transfer runs in slices of at most 100 ms, with the window served between them.
+  bool stopped = false;
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) break;
+    if (engine.StopFlag) {
+      stopped = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    engine.hooks().processEvents();
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  if (!stopped) {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_multi_remove_handle(multi, easy);
+  curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  curl_slist_free_all(headers);
+  const bool closed = std::fclose(file) == 0;
+
+  std::string failure;
+  if (stopped) {
+    failure = "Download stopped: " + url;
+  } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    failure = "Internet Open URL Error! Страница больше " + std::to_string(kMaxPageBytes >> 20) + " МБ: " + url;
+  } else if (t.writeFailed || !closed) {
+    unlink(temp.c_str());
+    throw FileError("Не удалось записать файл " + path);
+  } else if (result != CURLE_OK) {
+    failure = "Internet Open URL Error! Не правльный URL! " + url + " (" + (error[0] ? error : curl_easy_strerror(result)) + ")";
+  } else if (status >= 400) {
+    failure = "Internet Open URL Error! Не правльный URL! " + url + " (HTTP " + std::to_string(status) + ")";
+  }
+  if (!failure.empty() || t.total == 0) {
+    unlink(temp.c_str());
+    if (!failure.empty()) engine.ShowStatus(failure);
+    return 0;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+  }
+  return t.total;
+}
+
+}  // namespace ambrel

@@ -1,0 +1,341 @@
+// The online catalogues against a local HTTP server on 127.0.0.1 that serves pages in the
+// catalogues' shape. No test reaches any other host.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "batch/catalogue_runs.h"
+#include "book_maker.h"
+#include "cli/cli.h"
+#include "extract/tool_script.h"
+#include "lookup/catalogues.h"
+#include "lookup/download.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/http_server.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string LibraryPage(const std::vector<std::array<std::string, 3>>& rows) {
+  std::string page = "<html><body><table>\r\n";
+  for (const auto& [a, b, c] : rows) {
+    page += "<tr><td class=td1  width=\"20%\">" + a + "</td>\r\n";
+    page += "<td class=td1  width=\"50%\">" + b + "</td>\r\n";
+    page += "<td class=td1  width=\"10%\">" + c + "</td>\r\n</tr>\r\n";
+  }
+  return page + "</table></body></html>\r\n";
+}
+
+std::string UnionPage(const std::vector<std::array<std::string, 3>>& records) {
+  std::string page = "<html><body>\r\n";
+  for (const auto& [a, b, c] : records)
+    page += "<!-- end of format.tag -->\r\n<tr><td  >" + a + "</td> <td  >" + b + "</td> <td  >" + c +
+            "</td></tr>\r\n<!-- format-actions.tag -->\r\n";
+  return page + "</body></html>\r\n";
+}
+
+const std::string kNothing = "<html><body>Не найдено ни одной записи.</body></html>";
+
+// Hooks that record captions and statuses and let a test act on a status.
+class Hooks : public test::RecordingHooks {
+ public:
+  void setCaption(std::string_view control, std::string_view text) override {
+    captions.push_back(std::string(control) + "=" + std::string(text));
+  }
+  void showStatus(std::string_view text) override {
+    RecordingHooks::showStatus(text);
+    if (onStatus) onStatus(std::string(text));
+  }
+  std::vector<std::string> captions;
+  std::function<void(const std::string&)> onStatus;
+};
+
+class Catalogues : public ::testing::Test {
+ protected:
+  Catalogues() : engine_(home_.path(), hooks_) {
+    engine_.settings().setText("EditDir", books_.path().substr(0, books_.path().size() - 1));
+    engine_.settings().setNumber("SpinEditWaitSigla", 0);
+  }
+  void serve(std::function<test::HttpReply(const std::string&)> handler) {
+    server_ = std::make_unique<test::HttpServer>(std::move(handler));
+    engine_.settings().setText("EditScript", server_->url() + "/lib?request=%ISBN%");
+    engine_.settings().setText("EditUrlSigla", server_->url() + "/union?v0=%ISBN%&x=1");
+  }
+  std::string book(const std::string& name) const { return books_.path() + name; }
+  void bookWithIsbns(const std::string& name, const std::string& isbnLines) {
+    test::WriteBytes(book(name), "%PDF-1.4\n");
+    test::WriteBytes(book(name) + ".ISBN", isbnLines);
+  }
+  CataloguePage page() { return {engine_, home_.file("temp.htm")}; }
+
+  test::TempDir home_, books_;
+  Hooks hooks_;
+  Engine engine_;
+  std::unique_ptr<test::HttpServer> server_;
+};
+
+TEST_F(Catalogues, TheLibraryCatalogueGivesTwoLinesAnIsbnFromTheLastRow) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    if (target.find("5-02-033164-9") != std::string::npos) {
+      r.body = LibraryPage({{"Ранний", "Черновик", "1999"},
+                            {"Толстой Л.Н.", "Война и мир Война и мир (1-2 т.)", "2001/ /М.&nbsp;Наука/2"}});
+    } else if (target.find("978-5-17-000000-1") != std::string::npos) {
+      r.body = LibraryPage({{"Иванов", "Задачи", "2010"}});
+    } else {
+      r.body = "<html>Ничего не найдено</html>";
+    }
+    return r;
+  });
+  bookWithIsbns("a.pdf", "5-02-033164-9\r\n978-5-17-000000-1\r\n");
+  bookWithIsbns("b.pdf", "0-00-000000-0\r\n");
+  bookWithIsbns("c.pdf", "5-02-033164-9\r\n");
+  test::WriteBytes(book("c.pdf.NameBook"), "already\r\n");
+  ASSERT_TRUE(RunScriptLookup(engine_));
+  EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")),
+            "Война и мир (1-2 т.) ISBN 5-02-033164-9\r\n"
+            "Толстой Л.Н. Война и мир (1-2 т.) 2001-М. Наука-2 ISBN 5-02-033164-9\r\n"
+            "Задачи ISBN 978-5-17-000000-1\r\n"
+            "Иванов Задачи 2010 ISBN 978-5-17-000000-1\r\n")
+      << "four lines, the last row, a doubled title once, \"/ /\" and \"/\" as \"-\"";
+  EXPECT_FALSE(FileExists(book("b.pdf.NameBook"))) << "a page without the markers gives nothing";
+  EXPECT_EQ(LoadTextRetry(book("c.pdf.NameBook")), "already\r\n");
+  EXPECT_EQ(hooks_.logLines(LogId::MemoScriptLog),
+            (std::vector<std::string>{"Найдено назв. для " + book("a.pdf"), "НЕ найдено назв. для " + book("b.pdf")}))
+      << "a book with a title is neither asked nor logged";
+  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"ButtonStartScript=1/3", "ButtonStartScript=2/3",
+                                                       "ButtonStartScript=3/3"}));
+  EXPECT_EQ(server_->requests().size(), 3u);
+}
+
+TEST_F(Catalogues, DropRepeatsTakesTheShortestRepeatOfMoreThanFiveCharacters) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"Война и мир Война и мир (1-2 т.)", "Война и мир (1-2 т.)"},  // a doubled start
+      {"abcdeabcdeXY", "abcdeabcdeXY"},                               // five characters are no repeat
+      {"Начало книги, и Начало книги", "Начало книги, и "},           // the end that repeats the start
+      {"  Война и мир Война и мир", "Война и мир Война и мир"},       // a repeat must leave two more
+      {"x", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DropRepeats(c.in), c.out) << c.in;
+}
+
+TEST_F(Catalogues, TheUnionCatalogueRepeatsWhileNothingIsFoundAndTriesTheNormalisedIsbn) {
+  std::map<std::string, int> asked;
+  serve([&](const std::string& target) {
+    test::HttpReply r;
+    const std::string isbn = target.substr(target.find("v0=") + 3, target.find("&x") - target.find("v0=") - 3);
+    ++asked[isbn];
+    if (isbn == "5-02-033164-9")
+      r.body = UnionPage({{"Толстой Л.Н.", "Война и мир / роман", "2001 / / М."}, {"Толстой", "Война и мир/2", "2010"}});
+    else if (isbn == "9785170000001")
+      r.body = UnionPage({{"Иванов", "Задачи", "2010"}});
+    else
+      r.body = kNothing;
+    return r;
+  });
+  engine_.settings().setNumber("SpinEditCountDSigla", 2);
+  bookWithIsbns("a.pdf", "5-02-033164-9\r\n   \r\n978-5-17-000000-1\r\n");
+  ASSERT_TRUE(RunUnionLookup(engine_));
+  EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")),
+            "Война и мир - роман ISBN 5-02-033164-9\r\n"
+            "Толстой Л.Н. Война и мир - роман ISBN 5-02-033164-9\r\n"
+            "Толстой Л.Н. Война и мир - роман 2001 - М. ISBN 5-02-033164-9\r\n"
+            "Война и мир-2 ISBN 5-02-033164-9\r\n"
+            "Толстой Война и мир-2 ISBN 5-02-033164-9\r\n"
+            "Толстой Война и мир-2 2010 ISBN 5-02-033164-9\r\n"
+            "Задачи ISBN 9785170000001\r\n"
+            "Иванов Задачи ISBN 9785170000001\r\n"
+            "Иванов Задачи 2010 ISBN 9785170000001\r\n");
+  EXPECT_EQ(asked["5-02-033164-9"], 2) << "a page with records: two downloads";
+  EXPECT_EQ(asked["978-5-17-000000-1"], 4) << "the written form: two downloads and two repeats";
+  EXPECT_EQ(asked["9785170000001"], 2);
+  EXPECT_EQ(asked.size(), 3u) << "a blank line costs no download";
+  EXPECT_EQ(hooks_.logLines(LogId::MemoLogSigla), std::vector<std::string>{"Найдено назв. для " + book("a.pdf")});
+
+  asked.clear();
+  engine_.settings().setNumber("SpinEditCountDSigla", 0);
+  CataloguePage p = page();
+  EXPECT_EQ(GetNameBookUnion(p, engine_.settings().text("EditUrlSigla"), "0-00-000000-0", 0, 0), "");
+  EXPECT_EQ(asked["0-00-000000-0"], 2) << "N = 0 fetches exactly twice";
+}
+
+TEST_F(Catalogues, PagesInUtf8AndInWindows1251ReadAlike) {
+  for (const bool utf8 : {true, false}) {
+    serve([&](const std::string&) {
+      test::HttpReply r;
+      const std::string body = LibraryPage({{"Булгаков", "Мастер и Маргарита", "2011"}});
+      r.body = utf8 ? body : Utf8ToCp1251(body);
+      return r;
+    });
+    CataloguePage p = page();
+    EXPECT_EQ(GetNameBookScript(p, engine_.settings().text("EditScript"), "978-5-389-01686-6"),
+              "Мастер и Маргарита ISBN 978-5-389-01686-6\r\nБулгаков Мастер и Маргарита 2011 ISBN 978-5-389-01686-6")
+        << (utf8 ? "UTF-8" : "Windows-1251");
+  }
+}
+
+TEST_F(Catalogues, DownloadFailuresSayWhyAndLeaveNoPage) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    if (target == "/missing") r.status = 404, r.body = "not here";
+    if (target == "/moved") r.status = 302, r.location = "/page";
+    if (target == "/page") r.body = "the page";
+    if (target == "/huge") r.body = std::string(kMaxPageBytes + 1, 'x');
+    return r;
+  });
+  const std::string path = home_.file("temp.htm");
+  auto download = [&](const std::string& url) {
+    hooks_.statuses.clear();
+    return DownloadUrl(engine_, url, path);
+  };
+  EXPECT_EQ(download(server_->url() + "/moved"), 8u) << "a redirect is followed";
+  EXPECT_EQ(ReadFileBytes(path), "the page");
+  EXPECT_EQ(hooks_.statuses.front(), "Start Download ");
+  EXPECT_EQ(hooks_.statuses.back(), "Download 8 byte, file from " + server_->url() + "/moved  to " + path);
+
+  EXPECT_EQ(download(server_->url() + "/missing"), 0u);
+  EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! " + server_->url() + "/missing"))
+      << hooks_.statuses.back();
+  EXPECT_EQ(download(server_->url() + "/huge"), 0u);
+  EXPECT_NE(hooks_.statuses.back().find("больше 8 МБ"), std::string::npos) << hooks_.statuses.back();
+  EXPECT_EQ(ReadFileBytes(path), "the page") << "nothing half-written: the page before stays as it was";
+
+  // Connection refused: a port nobody listens on.
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  EXPECT_EQ(download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), 0u);
+  EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! ")) << hooks_.statuses.back();
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Catalogues, AServerThatNeverAnswersEndsWithinTheStallTime) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.neverAnswer = true;
+    return r;
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(DownloadUrl(engine_, server_->url() + "/", home_.file("temp.htm")), 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(kStallSeconds + 5));
+  EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! ")) << hooks_.statuses.back();
+}
+
+TEST_F(Catalogues, AServerWithASelfSignedCertificateIsRefused) {
+  const std::string cert = home_.file("cert.pem"), key = home_.file("key.pem");
+  samples::Shell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + ShellQuote(key) +
+                 " -out " + ShellQuote(cert) + " >/dev/null 2>&1");
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const pid_t server = fork();
+  if (server == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    execlp("openssl", "openssl", "s_server", "-accept", ("127.0.0.1:" + port).c_str(), "-cert", cert.c_str(), "-key",
+           key.c_str(), "-www", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 200; ++i) {  // until it listens
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    if (up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(DownloadUrl(engine_, "https://127.0.0.1:" + port + "/", home_.file("temp.htm")), 0u);
+  EXPECT_NE(hooks_.statuses.back().find("certificate"), std::string::npos) << hooks_.statuses.back();
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+}
+
+TEST_F(Catalogues, StopEndsARunAPauseAndASlowDownload) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    if (target.starts_with("/slow")) {
+      r.body = std::string(200, 'x');
+      r.trickleMs = 100;
+    } else {
+      r.body = kNothing;
+    }
+    return r;
+  });
+  // During a slow download.
+  hooks_.onStatus = [&](const std::string& s) {
+    if (s.starts_with("Download 3 byte")) engine_.StopFlag = true;
+  };
+  auto start = Clock::now();
+  EXPECT_EQ(DownloadUrl(engine_, server_->url() + "/slow", home_.file("temp.htm")), 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(FileExists(home_.file("temp.htm")));
+
+  // During a pause: a wait of a minute ends at once.
+  engine_.StopFlag = false;
+  engine_.settings().setNumber("SpinEditWaitSigla", 60);
+  hooks_.onStatus = [&](const std::string& s) {
+    if (s == "wait 60") engine_.StopFlag = true;
+  };
+  bookWithIsbns("a.pdf", "5-02-033164-9\r\n");
+  bookWithIsbns("b.pdf", "5-02-033164-9\r\n");
+  start = Clock::now();
+  ASSERT_TRUE(RunUnionLookup(engine_));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(hooks_.logLines(LogId::MemoLogSigla).empty()) << "the stopped book is neither logged";
+  EXPECT_FALSE(FileExists(book("a.pdf.NameBook"))) << "nor written: the next run asks again";
+  EXPECT_EQ(server_->requests().size(), 2u) << "the slow page, then the first page of book a; book b never";
+}
+
+TEST_F(Catalogues, TheCommandLineRunsBothLookupsWithTheirLogOnStandardOutput) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    r.body = target.starts_with("/lib") ? LibraryPage({{"Булгаков", "Мастер и Маргарита", "2011"}})
+                                        : UnionPage({{"Булгаков", "Мастер и Маргарита", "2011"}});
+    return r;
+  });
+  bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
+  for (const std::string command : {"lookup-library", "lookup-union"}) {
+    std::filesystem::remove(book("a.pdf.NameBook"));
+    std::ostringstream out, err;
+    const int status = RunCli({"--home", home_.path(), "--set", "EditDir.Text=" + engine_.settings().text("EditDir"),
+                               "--set", "EditScript.Text=" + engine_.settings().text("EditScript"), "--set",
+                               "EditUrlSigla.Text=" + engine_.settings().text("EditUrlSigla"), "--set",
+                               "SpinEditWaitSigla.Value=0", command},
+                              out, err);
+    EXPECT_EQ(status, 0) << command << err.str();
+    EXPECT_EQ(out.str(), "Найдено назв. для " + book("a.pdf") + "\n") << command;
+    EXPECT_TRUE(FileExists(book("a.pdf.NameBook"))) << command;
+  }
+}
+
+}  // namespace
+}  // namespace ambrel
