@@ -22,11 +22,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/ambrel "$@"
 fi
 
-echo "No display: the batch over the sample collection with ambrel-cli (the window: xvfb-run build/bin/ambrel)." >&2
+echo "No display: the batch over the sample collection with ambrel-cli." >&2
 home="$sample/home"
 mkdir -p "$home"
 build/bin/ambrel-cli --home "$home" --set "EditDir.Text=$sample/books" \
-  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch
+  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch >"$home/batch.log"
 echo
 echo "Titles found:"
 for f in "$sample"/books/*.NameBook; do
@@ -34,3 +34,15 @@ for f in "$sample"/books/*.NameBook; do
   printf '%s\n' "${f##*/}"
   iconv -f CP1251 -t UTF-8 "$f" | sed 's/\r$//; s/^/    /'
 done
+cat <<EOF
+
+Done: the programs are built in build/bin, and the batch ran over the sample collection in
+$sample/books (its work log: $home/batch.log; the scanned book's title came
+through OCR). To run it over your own books, with your ISBN base (a converter on the window's
+last two tabs, or ambrel-cli convert-csv / convert-xml, makes one from a library or store export):
+
+  build/bin/ambrel-cli --set EditDir.Text=/path/to/your/books \\
+                       --set EditNBazaISBN.Text=/path/to/your/base.txt batch
+
+The window: build/bin/ambrel (without a display: xvfb-run build/bin/ambrel).
+EOF

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the window: starts it under Xvfb with a fresh program folder and
-# saves docs/window.png. Needs xvfb and imagemagick (import).
+# Takes the README's picture of the window after a batch over the sample collection: the window
+# under Xvfb at its default size, its log showing the titles found. Needs the tests' build
+# (bash scripts/build.sh) and xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-AMBREL_HOME="$home" xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
-  build/bin/ambrel & pid=$!
-  sleep 3
-  import -window root -crop 930x640+0+0 docs/window.png
-  kill -TERM $pid; wait $pid'
+sample="$(mktemp -d)"
+trap 'rm -rf "$sample"' EXIT
+build/bin/ambrel-make-sample "$sample" >/dev/null
+XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" build/bin/ambrel-screenshot docs/window.png "$sample"
 echo "wrote docs/window.png"

@@ -11,6 +11,7 @@
 #include "shell/engine.h"
 #include "shell/line_reader.h"
 #include "shell/ordered_work.h"
+#include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -308,11 +309,17 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   std::uint64_t lines = 0, withoutTitle = 0;
   IsbnCounters counters;
   bool writeFailed = false;
+  std::uint64_t bytesRead = 0;
+  ProgressMeter progress(hooks, FileSize(inputPath));
   // Blocks of lines are converted on all cores; here they are read, and their output and log
   // are written in the order of the lines. Stop ends the run after the block it cuts short, so
   // the output always ends with whole lines of the input.
   RunInOrder<TextBlock, CsvPiece>(
-      [&](TextBlock& block) { return !engine.StopFlag && reader.next(block); },
+      [&](TextBlock& block) {
+        if (engine.StopFlag || !reader.next(block)) return false;
+        bytesRead += block.text().size();
+        return true;
+      },
       [&](const TextBlock& block, CsvPiece& piece) {
         piece.reset();
         CsvLineConverter converter(isbnOnly, toMySql);
@@ -327,6 +334,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
         withoutTitle += piece.withoutTitle;
         counters += piece.counters;
         if (!piece.output.empty()) writeFailed |= !out.Put(piece.output);
+        progress.step(bytesRead, inputPath);
         hooks.processEvents();
         return !engine.StopFlag;
       },

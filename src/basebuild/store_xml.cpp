@@ -13,6 +13,7 @@
 #include "shell/engine.h"
 #include "shell/line_reader.h"
 #include "shell/ordered_work.h"
+#include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -236,6 +237,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   bool writeFailed = false;
 
   std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;
+  ProgressMeter progress(hooks, static_cast<std::uint64_t>(std::max<std::int64_t>(lastLine + 1, 0)));
   IsbnCounters counters;
   // Blocks of lines are converted on all cores, each as if no offer were open at its start; here
   // they are joined in order: an offer that a block ends before starting one is finished with
@@ -260,6 +262,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
         for (std::uint64_t n = (lines + 499) / 500 * 500; n < lines + piece.lines; n += 500)
           hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));
         lines += piece.lines;
+        progress.step(lines, inputPath);
         if (piece.headEnds) {
           FeedPiece first;
           Overlay(open, piece.head, piece.headSet);

@@ -12,6 +12,7 @@
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
@@ -48,6 +49,13 @@ bool FileContainsText(const std::string& path, std::string_view signature) {
   return found;
 }
 
+std::string SummaryText(const BatchSummary& s) {
+  return "Итог: книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed) +
+         ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
+         ", ISBN без названия " + std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
+         ", время " + DurationText(s.seconds);
+}
+
 bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
   struct Skip {
     std::string_view extension;
@@ -68,12 +76,33 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   engine.StopFlag = false;
   engine.ResetTempNumber();
   const Settings& s = engine.settings();
+  if (!s.checked("CkBoxUseMySQL") && sources.localBase().recordCount() == 0)
+    engine.Log("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. "
+               "Текст и ISBN будут извлечены, названия - нет.");
   if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
   std::vector<std::string> books;
   books.reserve(engine.workList().size());
   for (const std::string& item : engine.workList()) books.push_back(engine.bookPath(item));
   stages.CheckTools(books);
   const std::size_t count = engine.workList().size();
+  ProgressMeter progress(engine.hooks(), count);
+  BatchSummary summary;
+  summary.listed = count;
+  // The summary closes the run however it ends.
+  struct SummaryAtEnd {
+    Engine& engine;
+    BatchSummary& summary;
+    ProgressMeter& progress;
+    ~SummaryAtEnd() {
+      try {
+        summary.seconds = progress.elapsed();
+        const std::string text = SummaryText(summary);
+        ReportSummary(engine.hooks(), LogId::MLog, text);
+      } catch (...) {
+        // the run's own error, if any, is what the user must see
+      }
+    }
+  } atEnd{engine, summary, progress};
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
     engine.hooks().processEvents();
@@ -87,10 +116,15 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
     if (!FileExists(book)) {
       // A list file names books that may have moved since: never make satellites beside nothing.
       engine.Log(" нет такого файла (или это не обычный файл), пропущен");
+      ++summary.skipped;
+      ++summary.errors;
     } else if (!MustProcessBook(engine, book)) {
       start = std::chrono::steady_clock::now();
       engine.Log(" пропущен");
+      ++summary.skipped;
     } else {
+      ++summary.processed;
+      ++summary.errors;  // until the book is done
       ShowSatellites(book);
       start = std::chrono::steady_clock::now();
       SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
@@ -101,7 +135,16 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
       if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
       if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
       DeleteFileRetry(book + std::string(kErrorExt));
+      --summary.errors;
+      if (FileExists(book + std::string(kNameBookExt))) {
+        ++summary.titles;
+      } else if (FileExists(book + std::string(kIsbnExt))) {
+        ++summary.isbnsWithoutTitle;
+      } else if (!FileExists(book + std::string(kTxtExt))) {
+        ++summary.errors;  // nothing could be read
+      }
     }
+    progress.step(i + 1, book);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
     engine.Log("");

@@ -2,6 +2,7 @@
 // The batch: walks the work list, skips books by their satellites, marks each book in progress,
 // hands it to the pipeline of its format and tidies its satellites afterwards.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ class BatchStages {
 // ever made for it. With "Исп. MySQL" checked the run connects first (a failure ends it before
 // the first book) and disconnects however it ends.
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
+
+// What a batch did, for the line that ends it.
+struct BatchSummary {
+  std::uint64_t listed = 0, processed = 0, skipped = 0, titles = 0, isbnsWithoutTitle = 0, errors = 0;
+  double seconds = 0;
+};
+// "Итог: книг в списке N, обработано ..., время M:SS". Errors are books that are gone, books
+// nothing could be read from, and a book a failure ended the run in.
+std::string SummaryText(const BatchSummary& summary);
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);

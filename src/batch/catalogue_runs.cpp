@@ -3,6 +3,7 @@
 #include "batch/work_list.h"
 #include "lookup/catalogues.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
@@ -19,18 +20,23 @@ bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButto
   WorkFolder work(engine.programFolder());
   CataloguePage page{engine, work.file("temp.htm")};
   const std::size_t count = engine.workList().size();
+  ProgressMeter progress(engine.hooks(), count);
+  std::size_t found = 0, missed = 0;
   for (std::size_t i = 0; i < count && i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string isbn = book + std::string(kIsbnExt), nameBook = book + std::string(kNameBookExt);
     if (FileExists(isbn) && !FileExists(nameBook)) {
-      const bool found = find(page, isbn, nameBook);
-      if (engine.StopFlag && !found) break;
-      engine.hooks().appendLog(log, (found ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
+      const bool ok = find(page, isbn, nameBook);
+      if (engine.StopFlag && !ok) break;
+      (ok ? found : missed) += 1;
+      engine.hooks().appendLog(log, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
     }
+    progress.step(i + 1, book);
     engine.hooks().setCaption(startButton, std::to_string(i + 1) + "/" + std::to_string(count));
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
+  ReportSummary(engine.hooks(), log, LookupSummary(count, found, missed, progress.elapsed()));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
@@ -14,18 +15,23 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
   DisconnectAtEnd disconnect(sources);
   const Settings& s = engine.settings();
   if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
+  ProgressMeter progress(engine.hooks(), engine.workList().size());
+  std::size_t found = 0, missed = 0;
   for (std::size_t i = 0; i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     ShowSatellites(book);
     const std::string isbn = book + std::string(kIsbnExt);
     if (FileExists(isbn)) {
-      const bool found = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
-      engine.hooks().appendLog(LogId::MemoScriptLog, (found ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
+      const bool ok = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
+      (ok ? found : missed) += 1;
+      engine.hooks().appendLog(LogId::MemoScriptLog, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
     }
+    progress.step(i + 1, book);
     engine.hooks().processEvents();
     if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
     if (engine.StopFlag) break;
   }
+  ReportSummary(engine.hooks(), LogId::MemoScriptLog, LookupSummary(engine.workList().size(), found, missed, progress.elapsed()));
 }
 
 }  // namespace ambrel

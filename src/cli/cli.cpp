@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -22,66 +23,141 @@
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: ambrel-cli [--home DIR] [--set Key=Value]... COMMAND [ARGS]\n"
-    "  --home DIR         program folder (settings file, scripts, temporary files)\n"
-    "  --set Key=Value    a setting as in the settings file, e.g. EditDir.Text=/books\n"
-    "  --list FILE        work on the books of a list file (.LFs) instead of listing EditDir\n"
-    "  --filter MODE      narrow the work list by filter mode 1..12 before the command, as with\n"
-    "                     \"В найденом\" (repeatable: each narrows the list further); every\n"
-    "                     command that walks the list takes it (list, filter, save-list, batch,\n"
-    "                     hide, show, delete-titles, move-found, refind)\n"
-    "commands:\n"
-    "  settings           print the effective settings (the password masked)\n"
-    "  save-settings      write the effective settings to ops.txt of the program folder\n"
-    "  list               print the work list built from EditDir and EditExt\n"
-    "  filter MODE        print the list narrowed by filter mode 0..12 (CBoxInFinds chains)\n"
-    "  save-list FILE     save the work list as a list file (.LFs is appended when missing)\n"
-    "  load-list FILE     print the books of a list file\n"
-    "  load-base          load the local ISBN base of EditNBazaISBN and print its size\n"
-    "  batch              process every listed book (the base of EditNBazaISBN is loaded first\n"
-    "                     when set and MySQL is not in use)\n"
-    "  hide, show         hide or show the satellites of the listed books\n"
-    "  delete-titles --yes  delete the .NameBook satellites of the listed books\n"
-    "  move-found         move the listed books with their satellites to EditDirForFind\n"
-    "  refind             look the titles of the listed books with an .ISBN up again (the base of\n"
-    "                     EditNBazaISBN is loaded first when set and MySQL is not in use)\n"
-    "  lookup-library     look the titles of the books up in the library catalogue of EditScript\n"
-    "  lookup-union       look the titles of the books up in the union catalogue of EditUrlSigla\n"
-    "                     (SpinEditCountDSigla repeats, SpinEditWaitSigla seconds between)\n"
-    "  test-mysql         \"Тест MySQL\": sample rows and look-ups of tRGB on the MySQL server\n"
-    "  load-mysql FILE... load MySQL load rows (as the converters write them) into tRGB, made when\n"
-    "                     missing; the MySQL password may come from AMBREL_MYSQL_PASSWORD\n"
-    "  flag show|set|clear  the error flag of the last book the batch worked on\n"
-    "filter modes: 1 .txt, 2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6 .txt, 7 .ISBN,\n"
-    "  8 .NameBook, 9 .tth, 10 .ED2K missing; 11 .Error present, 12 .Error missing\n"
-    "  convert-csv        the library CSV export EditFileRGB into the base EditFileRGBTxt (appended)\n"
-    "  convert-xml        the store XML feed EditFileOzon into the base EditFileOzonTxt (replaced)\n";
+constexpr std::string_view kOptions =
+    "usage: ambrel-cli [OPTIONS] COMMAND [ARGS]     (ambrel-cli help COMMAND: one command in full)\n"
+    "options:\n"
+    "  --home DIR       program folder (settings file, work folders); default: AMBREL_HOME, the\n"
+    "                   program's folder when writable, else ~/.local/share/ambrel\n"
+    "  --set Key=Value  a setting as in ops.txt, e.g. --set EditDir.Text=/books (repeatable)\n"
+    "  --list FILE      work on the books of a list file (.LFs) instead of listing EditDir\n"
+    "  --filter MODE    narrow the work list by filter mode 1..12 first (repeatable): 1 .txt,\n"
+    "                   2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6-10 the same missing;\n"
+    "                   11 .Error present, 12 .Error missing\n"
+    "  --quiet          no status or progress on standard error (errors still)\n";
+
+// Every command: its words, one line on what it does, and the settings it reads.
+struct CommandHelp {
+  std::string_view name, args, what, settings;
+};
+constexpr CommandHelp kCommands[] = {
+    {"settings", "", "print the effective settings (the password masked)", ""},
+    {"save-settings", "", "write the effective settings to ops.txt (the password sealed)", ""},
+    {"list", "", "print the work list", "EditDir EditExt CheckBoxSubDir"},
+    {"filter", "MODE", "print the list narrowed by filter mode 0..12",
+     "EditDir EditExt CheckBoxSubDir CBoxInFinds"},
+    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "EditDir EditExt"},
+    {"load-list", "FILE", "print the books of a list file", ""},
+    {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN"},
+    {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
+     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
+     "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
+     "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
+     "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
+     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError"},
+    {"hide", "", "hide the satellites of the listed books", "EditDir EditExt"},
+    {"show", "", "show the satellites of the listed books", "EditDir EditExt"},
+    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt RGroupSetFAtt"},
+    {"move-found", "", "move the listed books with their satellites to EditDirForFind",
+     "EditDir EditExt EditDirForFind"},
+    {"refind", "", "look the titles of the listed books with an .ISBN up again",
+     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt"},
+    {"lookup-library", "", "look titles up in the library catalogue", "EditDir EditExt EditScript"},
+    {"lookup-union", "", "look titles up in the union catalogue",
+     "EditDir EditExt EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla"},
+    {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)"},
+    {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)"},
+    {"convert-csv", "", "the library CSV export into the local base (appended)",
+     "EditFileRGB EditFileRGBTxt CBoxWithISBNOnly CBoxRGBtoMySQL"},
+    {"convert-xml", "", "the store XML feed into the local base (replaced)",
+     "EditFileOzon EditFileOzonTxt CBoxWithISBNOnlyOzon CkBoxOzonToMySQL CBoxNoBlank_name"},
+    {"flag", "show|set|clear", "the error flag of the last book the batch worked on", ""},
+};
+
+std::string Usage() {
+  std::string text(kOptions);
+  text += "commands:\n";
+  for (const CommandHelp& c : kCommands) {
+    std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
+    words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
+    text += "  " + words + std::string(c.what) + "\n";
+  }
+  return text;
+}
+
+// One command in full; empty for an unknown one.
+std::string CommandUsage(std::string_view name) {
+  for (const CommandHelp& c : kCommands) {
+    if (c.name != name) continue;
+    std::string text = "ambrel-cli [OPTIONS] " + std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args)) +
+                       "\n  " + std::string(c.what) + "\n";
+    if (!c.settings.empty()) text += "settings it reads: " + std::string(c.settings) + "\n";
+    return text;
+  }
+  return {};
+}
 
 class CliHooks : public UiHooks {
  public:
   CliHooks(std::ostream& out, std::ostream& err, bool terminal) : out_(out), err_(err), terminal_(terminal) {}
-  ~CliHooks() override { endStatusLine(); }
+  ~CliHooks() override {
+    endStatusLine();
+    flushHeldBack();
+  }
+
+  // Status and progress: one line rewritten in place on a terminal, else plain lines no more
+  // than once a second (a line held back is printed before anything else is, so the last word
+  // of a step is never lost); nothing with --quiet.
+  bool quiet = false;
 
   void appendLog(LogId, std::string_view line) override {
     endStatusLine();
+    flushHeldBack();
     out_ << line << '\n';
     out_.flush();
   }
   void clearLog(LogId) override {}
   void showStatus(std::string_view text) override {
+    if (quiet) return;
     if (terminal_) {
       err_ << "\r\033[K" << text;
       statusOpen_ = true;
     } else {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastLine_ < std::chrono::seconds(1)) {
+        heldBack_ = text;
+        return;
+      }
+      lastLine_ = now;
+      heldBack_.clear();
       err_ << text << '\n';
     }
+    err_.flush();
+  }
+  void showProgress(const Progress& p) override {
+    std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
+    if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";
+    if (!p.current.empty()) line += " " + std::string(p.current);
+    if (p.secondsLeft >= 0) line += ", осталось " + DurationText(p.secondsLeft);
+    showStatus(line);
+  }
+  void endProgress() override {
+    flushHeldBack();
+    endStatusLine();
+  }
+  // In the log on standard output, and on standard error.
+  void showSummary(LogId log, std::string_view text) override {
+    appendLog(log, text);
+    if (quiet) return;
+    err_ << text << '\n';
     err_.flush();
   }
   // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here.
@@ -96,6 +172,7 @@ class CliHooks : public UiHooks {
   bool askYesNo(std::string_view) override { return assumeYes; }
   void reportError(std::string_view message) override {
     endStatusLine();
+    flushHeldBack();
     err_ << message << '\n';
   }
   void workListChanged() override {}
@@ -108,10 +185,18 @@ class CliHooks : public UiHooks {
     if (statusOpen_) err_ << '\n';
     statusOpen_ = false;
   }
+  void flushHeldBack() {
+    if (heldBack_.empty()) return;
+    err_ << heldBack_ << '\n';
+    heldBack_.clear();
+    lastLine_ = std::chrono::steady_clock::now();
+  }
   std::ostream& out_;
   std::ostream& err_;
   bool terminal_;
   bool statusOpen_ = false;
+  std::chrono::steady_clock::time_point lastLine_{};
+  std::string heldBack_;
 };
 
 // Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once, and
@@ -152,6 +237,7 @@ class StopSignals {
 };
 
 struct Options {
+  bool quiet = false;
   std::optional<std::string> home;
   std::optional<std::string> list;
   std::vector<int> filters;  // --filter modes, in order
@@ -184,6 +270,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         if (eq == std::string::npos) throw std::invalid_argument("--set takes Key=Value, not \"" + v + "\"");
         o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
+    } else if (a == "--quiet") {
+      o.quiet = true;
     } else if (a.starts_with("--")) {
       throw std::invalid_argument("unknown option " + a);
     } else {
@@ -318,7 +406,7 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
     }
     out << book << '\n' << FlagState(book) << '\n';
   } else {
-    err << "ambrel-cli: unknown command " << command << '\n' << kUsage;
+    err << "ambrel-cli: unknown command " << command << '\n' << Usage();
     return kExitError;
   }
   return kExitOk;
@@ -328,18 +416,28 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    out << kUsage;
+    if (args.size() == 2 && args[0] == "help") {
+      const std::string one = CommandUsage(args[1]);
+      if (one.empty()) {
+        err << "ambrel-cli: unknown command " << args[1] << '\n' << Usage();
+        return kExitError;
+      }
+      out << one;
+      return kExitOk;
+    }
+    out << Usage();
     return kExitOk;
   }
   Options options;
   try {
     options = ParseArgs(args);
   } catch (const std::invalid_argument& e) {
-    err << "ambrel-cli: " << e.what() << '\n' << kUsage;
+    err << "ambrel-cli: " << e.what() << '\n' << Usage();
     return kExitError;
   }
 
   CliHooks hooks(out, err, statusIsTerminal);
+  hooks.quiet = options.quiet;
   TitleSources sources;
   try {
     Engine engine(ProgramFolderFor(options), hooks);

@@ -1,6 +1,7 @@
 // Program entry: the window on top of the engine.
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "gui/form_ambrel.h"
 #include "shell/program_folder.h"
@@ -24,9 +27,21 @@ extern "C" void OnTerminate(int) {
   [[maybe_unused]] const auto n = write(g_signalPipe[1], &byte, 1);
 }
 
+// Qt wants a runtime folder of the user's own and warns on the terminal without one (a session
+// without a login manager, Xvfb): one is made as Qt would, without the warning.
+void EnsureRuntimeFolder() {
+  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return;
+  const std::string folder = "/tmp/runtime-" + std::to_string(getuid());
+  mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  EnsureRuntimeFolder();
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
 

@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "basebuild/library_csv.h"
@@ -52,16 +54,29 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   hooks_.setWorkList(&engine_->workList());
   setObjectName("FormAmbrel");
   setWindowTitle(ToQString(ambrel::kDesignedCaption));
-  resize(805, 627);
 
   auto* pages = Named(new QTabWidget(this), "PControlAll");
   setCentralWidget(pages);
   BuildFormPages(pages);
+  // Wide enough for every tab at the default size, and never smaller than what shows every
+  // caption whole.
+  setMinimumSize(minimumSizeHint());
+  resize(std::max(1180, pages->tabBar()->sizeHint().width() + 24), 720);
 
   auto* bar = Named(new QStatusBar(this), "StatusBar");
   statusPanel_ = Named(new QLabel(bar), "StatusPanel0");
   statusPanel_->setMinimumWidth(50);
   bar->addWidget(statusPanel_, 1);
+  // How far a long run has got, while it runs.
+  auto* progress = Named(new QProgressBar(bar), "ProgressBar");
+  progress->setRange(0, 1000);
+  progress->setTextVisible(true);
+  progress->setFixedWidth(200);
+  progress->hide();
+  bar->addPermanentWidget(progress);
+  auto* left = Named(new QLabel(bar), "ProgressLeft");
+  left->hide();
+  bar->addPermanentWidget(left);
   setStatusBar(bar);
 
   txtDialog_ = new QFileDialog(this);
@@ -271,7 +286,9 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
   });
   try {
     operation();
+    if (engine_->StopFlag) hooks_.showStatus("Остановлено. " + ToStdString(statusText()));
   } catch (const std::exception& e) {
+    hooks_.showStatus(std::string("Ошибка: ") + e.what());
     hooks_.reportError(e.what());
   }
 }

@@ -290,6 +290,7 @@ void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
   layout->addLayout(row);
   auto* logGroup = new QGroupBox(" Протокол создания базы данных ISBN  в формате txt (Log) ", page);
   auto* memo = Memo(spec.log, logGroup, true);
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the notes and the statistics are long lines
   memo->setPlainText(QString::fromUtf8(spec.logNote));
   (new QVBoxLayout(logGroup))->addWidget(memo);
   layout->addWidget(logGroup, 1);

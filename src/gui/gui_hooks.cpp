@@ -6,8 +6,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 
 #include "gui/widgets.h"
+#include "shell/progress.h"
 
 namespace {
 
@@ -48,6 +50,22 @@ void GuiHooks::setCaption(std::string_view control, std::string_view text) {
   // Painted at the next processEvents: a load that reports every thousand lines of a base of
   // millions must not paint the window thousands of times in between.
   if (widget) widget->update();
+}
+
+void GuiHooks::showProgress(const ambrel::Progress& p) {
+  auto* bar = window_.findChild<QProgressBar*>("ProgressBar");
+  auto* left = window_.findChild<QLabel*>("ProgressLeft");
+  if (!bar || !left) return;
+  bar->setValue(p.total == 0 ? 0 : static_cast<int>(p.done * 1000 / p.total));
+  bar->setFormat(QString::number(p.done) + " / " + QString::number(p.total));
+  bar->show();
+  left->setText(p.secondsLeft >= 0 ? ToQString("осталось " + ambrel::DurationText(p.secondsLeft)) : QString());
+  left->setVisible(p.secondsLeft >= 0);
+}
+
+void GuiHooks::endProgress() {
+  if (auto* bar = window_.findChild<QProgressBar*>("ProgressBar")) bar->hide();
+  if (auto* left = window_.findChild<QLabel*>("ProgressLeft")) left->hide();
 }
 
 void GuiHooks::processEvents() { QCoreApplication::processEvents(); }

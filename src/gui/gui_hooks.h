@@ -28,6 +28,8 @@ class GuiHooks : public ambrel::UiHooks {
   bool askYesNo(std::string_view question) override;
   void reportError(std::string_view message) override;
   void workListChanged() override;
+  void showProgress(const ambrel::Progress& progress) override;
+  void endProgress() override;
 
   // Tests answer the dialogs instead of a person.
   std::function<bool(const QString&)> answerYesNo;

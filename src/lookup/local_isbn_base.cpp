@@ -12,6 +12,7 @@
 
 #include "shell/cp1251.h"
 #include "shell/line_reader.h"
+#include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/ui_hooks.h"
 
@@ -332,9 +333,11 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   Snapshot text;
   Indexer indexer(hooks);
   TextBlock block;
+  ProgressMeter progress(hooks, FileSize(path));
   while (reader.next(block)) {
     indexer.lines(block.text(), text.size());
     text.append(block.text(), path);
+    progress.step(text.size(), path);
   }
   text.seal(path);
   finish(indexer, std::move(text), hooks);

@@ -7,6 +7,7 @@
 
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/move_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -39,6 +40,8 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
   }
   bool result = true;
   const std::size_t count = engine.workList().size();
+  ProgressMeter progress(engine.hooks(), count);
+  std::size_t moved = 0;
   // Anything thrown on the way ends the loop with a false result, its text in the log.
   try {
     for (std::size_t n = 1; n <= count && n <= engine.workList().size(); ++n) {
@@ -48,20 +51,25 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
         engine.Log("Длина нового полного имени файла слишком большая  - " + newPath);
         engine.hooks().beep();
         result = false;
+        progress.step(n, oldPath);
         continue;
       }
       if (MoveBookWithSatellites(oldPath, newPath)) {
         // "перенeс": the sixth letter is a Latin e, as the users know the line.
         engine.ShowStatus("перен" "e" "с " + std::to_string(n) + "/" + std::to_string(count) + " " + oldPath);
+        ++moved;
       } else {
         engine.Log("ошибка переноса файла или его сателитов- " + oldPath);
         result = false;
       }
+      progress.step(n, oldPath);
     }
   } catch (const std::exception& e) {
     engine.Log(e.what());
     result = false;
   }
+  ReportSummary(engine.hooks(), LogId::MLog, "Перенесено книг: " + std::to_string(moved) + " из " + std::to_string(count) + ", время " +
+                             DurationText(progress.elapsed()));
   return result;
 }
 

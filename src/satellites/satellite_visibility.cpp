@@ -2,6 +2,7 @@
 
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
+#include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
@@ -39,28 +40,37 @@ bool DeleteAllSatellites(const std::string& bookPath) {
 void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
   engine.StopFlag = false;
   const auto& list = engine.workList();
+  ProgressMeter progress(engine.hooks(), list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string book = engine.bookPath(list[i]);
     hidden ? HideSatellites(book) : ShowSatellites(book);
+    progress.step(i + 1, book);
     if (engine.StopFlag) break;
     if (i % 100 == 0) engine.ShowStatus(std::to_string(i) + "\\" + std::to_string(list.size() - 1));
   }
+  ReportSummary(engine.hooks(), LogId::MLog, std::string(hidden ? "Скрыты" : "Показаны") + " сателлиты книг: " +
+                             std::to_string(list.size()) + ", время " + DurationText(progress.elapsed()));
 }
 
 bool DeleteTitleSatellites(Engine& engine) {
   if (!engine.hooks().askYesNo(kDeleteTitlesQuestion)) return false;
   engine.StopFlag = false;
+  ProgressMeter progress(engine.hooks(), engine.workList().size());
+  std::size_t deleted = 0;
   for (std::size_t i = 0; i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string title = book + std::string(kNameBookExt);
     if (FileExists(title)) {
       ShowSatellites(book);
-      DeleteFileRetry(title);
+      deleted += DeleteFileRetry(title) ? 1 : 0;
       if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     }
+    progress.step(i + 1, book);
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
+  ReportSummary(engine.hooks(), LogId::MLog, "Удалено файлов *.NameBook: " + std::to_string(deleted) + ", время " +
+                             DurationText(progress.elapsed()));
   return true;
 }
 

@@ -30,6 +30,15 @@ std::string UserFolder(const char* xdgVariable, const char* underHome) {
 
 namespace {
 
+// The folder of an installed program ("/usr/bin/" and the like, with the manual pages beside it
+// in "../share/man"), or a system folder: writable by root, but no place for anyone's settings.
+bool IsSystemFolder(const std::string& folder) {
+  for (const char* prefix : {"/usr/", "/bin/", "/sbin/"}) {
+    if (folder.starts_with(prefix)) return true;
+  }
+  return access((folder + "../share/man/man1/ambrel-cli.1").c_str(), F_OK) == 0;
+}
+
 // The folder of the running executable, with a trailing "/".
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
@@ -59,7 +68,7 @@ std::string ResolveProgramFolder() {
     return WithTrailingSlash(home);
   }
   const std::string exeFolder = ExecutableFolder();
-  if (access(exeFolder.c_str(), W_OK) == 0) return exeFolder;
+  if (access(exeFolder.c_str(), W_OK) == 0 && !IsSystemFolder(exeFolder)) return exeFolder;
   const std::string data = UserFolder("XDG_DATA_HOME", ".local/share");
   if (data.empty()) throw FileError("Не задана папка программы: нет ни AMBREL_HOME, ни HOME");
   const std::string folder = data + "ambrel";

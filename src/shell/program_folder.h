@@ -6,8 +6,8 @@
 namespace ambrel {
 
 
-// AMBREL_HOME when set; else the executable's folder when it is writable (a portable install);
-// else $XDG_DATA_HOME/ambrel/ (by default ~/.local/share/ambrel/), created when missing.
+// AMBREL_HOME when set; else the executable's folder when it is writable and not the folder of an
+// installed program such as /usr/bin (a portable install); else $XDG_DATA_HOME/ambrel/ (by default ~/.local/share/ambrel/), created when missing.
 // Always ends with "/". Throws FileError when no such folder can be had.
 std::string ResolveProgramFolder();
 

@@ -233,6 +233,11 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+std::uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = ParentFolder(path);

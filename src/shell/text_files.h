@@ -87,6 +87,8 @@ bool NulToSpaceFile(const std::string& path);
 // Writes bytes whole: a temporary file in the same folder, then a rename over the target. An
 // existing target keeps its permission bits and DOS attributes. Throws FileError on failure.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The size of a file in bytes; 0 when it cannot be told.
+std::uint64_t FileSize(const std::string& path);
 // The raw bytes of a file; throws FileError when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 

@@ -1,9 +1,18 @@
 #pragma once
 // The one way the core talks to whoever shows it: the window, the command line or a test.
 
+#include <cstdint>
 #include <string_view>
 
 namespace ambrel {
+
+// How far a long run has got: `done` of `total` (books, lines or bytes), what it is at now, and
+// the seconds left (-1 until they can be told).
+struct Progress {
+  std::uint64_t done = 0, total = 0;
+  std::string_view current;
+  int secondsLeft = -1;
+};
 
 // The memos that long operations append their lines to.
 enum class LogId { MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog };
@@ -24,6 +33,15 @@ class UiHooks {
   virtual bool askYesNo(std::string_view question) = 0;
   virtual void reportError(std::string_view message) = 0;
   virtual void workListChanged() = 0;
+  // A long run's progress, and its end. Faces that show none need not implement them.
+  virtual void showProgress(const Progress& progress) { (void)progress; }
+  virtual void endProgress() {}
+  // The line a run ends with (its summary): into the run's log, and where the face shows how the
+  // last run ended (here the status bar).
+  virtual void showSummary(LogId log, std::string_view text) {
+    appendLog(log, text);
+    showStatus(text);
+  }
 };
 
 // Hooks that show nothing; a base for tests and tools that care about a few of the calls.

@@ -85,7 +85,13 @@ class Batch : public ::testing::Test {
     RebuildFileList(engine_);
     RunBatch(engine_, sources_, stages_);
   }
-  std::vector<std::string> log() const { return hooks_.logLines(); }
+  // The lines of the books: without the notice of a run without a title source and the summary.
+  std::vector<std::string> log() const {
+    auto lines = hooks_.logLines();
+    if (!lines.empty() && lines.front().starts_with("Нет источника названий")) lines.erase(lines.begin());
+    if (!lines.empty() && lines.back().starts_with("Итог: ")) lines.pop_back();
+    return lines;
+  }
 
   test::TempDir home_, library_;
   PumpingHooks hooks_;
@@ -122,6 +128,32 @@ TEST_F(Batch, ThreeBooksWithOneSkippedGiveABlockOfLinesEach) {
   EXPECT_EQ(stages_.calls, (std::vector<std::string>{"pdf " + path("a.pdf"), "djvu " + path("c.djvu")}));
   EXPECT_EQ(LoadTextRetry(engine_.programFile("NameFile.txt")), path("c.djvu") + "\r\n");
   for (const char* book : {"a.pdf", "c.djvu"}) EXPECT_FALSE(FileExists(path(book) + ".Error")) << book;
+}
+
+TEST_F(Batch, ARunSaysWhenItHasNoTitleSourceAndEndsWithItsSummary) {
+  file("found.pdf", "%PDF");
+  file("isbn.pdf", "%PDF");
+  file("nothing.pdf", "%PDF");
+  file("unread.pdf", "%PDF");
+  file("skipped.pdf", "%PDF");
+  file("skipped.pdf.txt", "text");
+  engine_.settings().setChecked("CheckBoxFTxt", true);
+  engine_.settings().setNumber("RGroupSetFAtt", 1);
+  stages_.during = [&](const std::string& book) {
+    if (!book.ends_with("unread.pdf")) WriteBytes(book + ".txt", "text");
+    if (book.ends_with("found.pdf") || book.ends_with("isbn.pdf")) WriteBytes(book + ".ISBN", "5-02-033164-9\r\n");
+    if (book.ends_with("found.pdf")) WriteBytes(book + ".NameBook", "title\r\n");
+  };
+  RebuildFileList(engine_);
+  engine_.workList().push_back("/gone.pdf");
+  RunBatch(engine_, sources_, stages_);
+  const auto lines = hooks_.logLines();
+  EXPECT_TRUE(lines.front().starts_with("Нет источника названий: база ISBN не загружена")) << lines.front();
+  ASSERT_EQ(hooks_.summaries.size(), 1u);
+  EXPECT_TRUE(std::regex_match(hooks_.summaries[0], std::regex("Итог: книг в списке 6, обработано 4, пропущено 2, "
+                                                               "названия найдены 1, ISBN без названия 1, ошибок 2, "
+                                                               "время 0:0\\d")))
+      << hooks_.summaries[0];
 }
 
 TEST_F(Batch, ThePipelineIsChosenByExtensionWithoutRegardToCaseAndBySignatureAnywhere) {

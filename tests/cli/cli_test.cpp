@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -175,8 +177,8 @@ TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   const auto with = CliWith(base);
   const CliRun batch = with({"batch"});
   ASSERT_EQ(batch.status, kExitOk) << batch.err;
-  EXPECT_TRUE(batch.out.starts_with("1/1 ---  Обработка файла - " + books.path() + "/a.pdf\n")) << batch.out;
-  EXPECT_TRUE(batch.out.ends_with(" сек\n\n")) << batch.out;
+  EXPECT_NE(batch.out.find("\n1/1 ---  Обработка файла - " + books.path() + "/a.pdf\n"), std::string::npos) << batch.out;
+  EXPECT_NE(batch.out.find(" сек\n\nИтог: книг в списке 1, "), std::string::npos) << batch.out;
 
   const CliRun flag = with({"flag", "show"});
   EXPECT_EQ(flag.out, books.path() + "/a.pdf\nСнят\n");
@@ -340,6 +342,73 @@ TEST_F(CommandLine, CtrlCEndsTheRunningToolSoNothingRewritesTheStoppedBook) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   for (std::string_view ext : {".info", ".txt", ".ISBN", ".Error"})
     EXPECT_FALSE(FileExists(books.file("big.djvu") + std::string(ext))) << ext << " after the stop";
+}
+
+// ambrel-cli with its standard error on `errFd` (a pipe or a terminal); what it wrote there, read
+// from `readFd`, and its standard output.
+struct ErrRun {
+  int status = -1;
+  std::string out, err;
+};
+ErrRun RunWithStandardError(std::vector<std::string> args, int errFd, int readFd) {
+  args.insert(args.begin(), AMBREL_CLI_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  pid_t pid = 0;
+  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(errFd);
+  ErrRun r;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  waitpid(pid, &r.status, 0);
+  for (ssize_t n; (n = read(readFd, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
+  close(readFd);
+  return r;
+}
+
+TEST_F(CommandLine, ProgressIsOneLineOnATerminalPlainLinesOnAPipeAndNothingWhenQuiet) {
+  test::TempDir books;
+  for (int b = 1; b <= 3; ++b)
+    samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1, [](int) { return std::string("text"); });
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                                         "CBoxUseOCR.Checked=0", "--set", "RGroupSetFAtt.ItemIndex=1"};
+  auto args = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = base;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  const ErrRun terminal = RunWithStandardError(args({"batch"}), slave, master);
+  EXPECT_EQ(WEXITSTATUS(terminal.status), 0);
+  EXPECT_NE(terminal.err.find("\r\033[K3/3 (100%) " + books.path() + "/b3.pdf"), std::string::npos) << terminal.err;
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const ErrRun piped = RunWithStandardError(args({"batch"}), pipeFds[1], pipeFds[0]);
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << "plain lines on a pipe";
+  EXPECT_NE(piped.err.find("\n3/3 (100%) " + books.path() + "/b3.pdf\n"), std::string::npos) << piped.err;
+  EXPECT_NE(piped.err.find("Итог: книг в списке 3, обработано 3, пропущено 0, названия найдены 0, ISBN без названия 0, "
+                           "ошибок 0"),
+            std::string::npos)
+      << piped.err;
+  EXPECT_NE(piped.out.find("Итог: книг в списке 3, обработано 3,"), std::string::npos) << "also in the work log";
+
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const ErrRun quiet = RunWithStandardError(args({"--quiet", "batch"}), pipeFds[1], pipeFds[0]);
+  EXPECT_EQ(WEXITSTATUS(quiet.status), 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 }  // namespace

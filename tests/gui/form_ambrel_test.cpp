@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include <QTabWidget>
 #include <sstream>
 
+#include "book_maker.h"
 #include "cli/cli.h"
 #include "gui/form_ambrel.h"
 #include "gui/form_set_flag.h"
@@ -310,6 +313,57 @@ TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
   EXPECT_TRUE(errors_[0].contains("pdfinfo") && errors_[0].contains("no-tools-here")) << errors_[0].toStdString();
   EXPECT_FALSE(ambrel::FileExists(books.file("book.pdf.Error"))) << "the run ended before the first book";
   EXPECT_FALSE(ambrel::FileExists(books.file("book.pdf.info")));
+}
+
+TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
+  ambrel::test::TempDir books;
+  for (int b = 1; b <= 3; ++b)
+    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1, [](int) { return std::string("text"); });
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  form->GroupBoxLBFilesClick();
+  auto* bar = child<QProgressBar>(*form, "ProgressBar");
+  QList<int> values;
+  bool shown = false;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+    values << v;
+    shown = shown || bar->isVisibleTo(form.get());
+  });
+  child<QPushButton>(*form, "ButtonStart")->click();
+  EXPECT_TRUE(shown) << "the bar is in the status bar while the run goes";
+  ASSERT_FALSE(values.isEmpty());
+  EXPECT_EQ(values.last(), 1000) << "it reaches the end";
+  EXPECT_FALSE(bar->isVisibleTo(form.get())) << "and is gone when the run ends";
+  const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
+  EXPECT_TRUE(log.contains("Итог: книг в списке 3, обработано 3,")) << log.toStdString();
+  EXPECT_TRUE(form->statusText().startsWith("Итог: книг в списке 3"));
+}
+
+TEST_F(Window, AtItsMinimumSizeNoCaptionIsCutAndAtItsDefaultEveryTabShows) {
+  auto form = open();
+  auto* pages = child<QTabWidget>(*form, "PControlAll");
+  EXPECT_GE(form->width(), pages->tabBar()->sizeHint().width()) << "every tab at the default size";
+  form->show();
+  form->resize(form->minimumSize());
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QApplication::processEvents();
+    QWidget* current = pages->currentWidget();
+    if (auto* scroll = qobject_cast<QScrollArea*>(current)) current = scroll->widget();
+    for (QWidget* w : current->findChildren<QWidget*>()) {
+      auto* label = qobject_cast<QLabel*>(w);
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      if ((!label && !button) || !w->isVisibleTo(form.get()) || (label && label->wordWrap())) continue;
+      if (w->objectName().startsWith("ScrollLeft") || w->objectName().startsWith("ScrollRight")) continue;
+      const QString text = label ? label->text() : button->text();
+      // The text itself, and for a button its frame of a few pixels each side.
+      const int needed = w->fontMetrics().horizontalAdvance(text) + (button ? 8 : 0);
+      EXPECT_GE(w->width(), needed)
+          << "page " << page << ": " << w->objectName().toStdString() << " \""
+          << (label ? label->text() : button->text()).toStdString() << "\"";
+    }
+  }
 }
 
 TEST_F(Window, TheMySqlButtonsReportAFailedConnectionAndComeBack) {

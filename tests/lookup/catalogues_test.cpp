@@ -332,7 +332,9 @@ TEST_F(Catalogues, TheCommandLineRunsBothLookupsWithTheirLogOnStandardOutput) {
                                "SpinEditWaitSigla.Value=0", command},
                               out, err);
     EXPECT_EQ(status, 0) << command << err.str();
-    EXPECT_EQ(out.str(), "Найдено назв. для " + book("a.pdf") + "\n") << command;
+    EXPECT_TRUE(out.str().starts_with("Найдено назв. для " + book("a.pdf") + "\nИтог: книг в списке 1, названия найдены 1, "
+                                      "не найдены 0, время "))
+        << command << ": " << out.str();
     EXPECT_TRUE(FileExists(book("a.pdf.NameBook"))) << command;
   }
 }

@@ -15,6 +15,8 @@ class RecordingHooks : public QuietHooks {
   void showStatus(std::string_view text) override { statuses.emplace_back(text); }
   void beep() override { ++beeps; }
   void reportError(std::string_view message) override { errors.emplace_back(message); }
+  // Summaries are kept apart from the logs and the statuses that the runs' own lines go to.
+  void showSummary(LogId, std::string_view text) override { summaries.emplace_back(text); }
 
   std::vector<std::string> logLines(LogId log = LogId::MLog) const {
     std::vector<std::string> out;
@@ -27,6 +29,7 @@ class RecordingHooks : public QuietHooks {
   std::vector<std::pair<LogId, std::string>> logs;
   std::vector<std::string> statuses;
   std::vector<std::string> errors;
+  std::vector<std::string> summaries;
   int beeps = 0;
 };
 

@@ -1,0 +1,45 @@
+#include "shell/progress.h"
+
+#include <cstdio>
+
+namespace ambrel {
+
+ProgressMeter::ProgressMeter(UiHooks& hooks, std::uint64_t total) : hooks_(hooks), total_(total) {}
+
+ProgressMeter::~ProgressMeter() { hooks_.endProgress(); }
+
+double ProgressMeter::elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+void ProgressMeter::step(std::uint64_t done, std::string_view current) {
+  const auto now = Clock::now();
+  if (done < total_ && now - shown_ < std::chrono::milliseconds(100)) return;
+  shown_ = now;
+  Progress p;
+  p.done = done;
+  p.total = total_;
+  p.current = current;
+  const double seconds = elapsed();
+  if (done > 0 && done <= total_ && seconds >= 1.0)
+    p.secondsLeft = static_cast<int>(seconds / static_cast<double>(done) * static_cast<double>(total_ - done) + 0.5);
+  hooks_.showProgress(p);
+}
+
+std::string DurationText(double seconds) {
+  const long total = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  char buf[32];
+  if (total >= 3600) {
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", total / 60, total % 60);
+  }
+  return buf;
+}
+
+void ReportSummary(UiHooks& hooks, LogId log, std::string_view text) { hooks.showSummary(log, text); }
+
+std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds) {
+  return "Итог: книг в списке " + std::to_string(listed) + ", названия найдены " + std::to_string(found) +
+         ", не найдены " + std::to_string(notFound) + ", время " + DurationText(seconds);
+}
+
+}  // namespace ambrel

@@ -1,0 +1,49 @@
+// Pictures of the window for the README and for checking its sizes by eye:
+//   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
+// With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
+// list, "Загрузка в память", "Старт!".
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cstdlib>
+#include <iostream>
+
+#include "gui/form_ambrel.h"
+#include "support/temp_dir.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]\n";
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  ambrel::test::TempDir home;
+  TFormAmbrel form(home.path());
+  int next = 2;
+  if (argc > next && std::string(argv[next]) == "min") {
+    form.resize(form.minimumSize());
+    ++next;
+  } else if (argc > next + 1 && std::atoi(argv[next]) > 0) {
+    form.resize(std::atoi(argv[next]), std::atoi(argv[next + 1]));
+    next += 2;
+  }
+  form.show();
+  app.processEvents();
+  if (argc > next) {
+    const QString sample = QString::fromLocal8Bit(argv[next]);
+    form.findChild<QLineEdit*>("EditDir")->setText(sample + "/books");
+    form.findChild<QLineEdit*>("EditNBazaISBN")->setText(sample + "/base.txt");
+    form.GroupBoxLBFilesClick();
+    form.ButtonLoadInMemISBNClick();
+    form.ButtonStartClick();
+  }
+  app.processEvents();
+  std::cout << "window " << form.width() << " x " << form.height() << " (minimum " << form.minimumWidth() << " x "
+            << form.minimumHeight() << "), tab strip " << form.findChild<QTabWidget*>("PControlAll")->tabBar()->sizeHint().width()
+            << std::endl;
+  return form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+}
