@@ -11,7 +11,9 @@ packages=(
   # the tools the program runs, and the OCR worker's languages
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
-  googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl
+  googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl desktop-file-utils
+  # the Debian package (cmake --build build --target package)
+  dpkg-dev
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
   mariadb-server-core mariadb-client
   # fuzz targets: clang with libFuzzer and the sanitizers
