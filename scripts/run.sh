@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds the programs (not the tests), prepares the sample collection once, and
-# starts the window. Without a display it runs the batch over the sample with the command line
-# and prints the titles found.
+# The run command: installs what is missing, builds the programs (not the tests), prepares the
+# sample collection once, and starts the window. Without a display it runs the batch over the
+# sample with the command line and prints the titles found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh -DAMBREL_BUILD_TESTS=OFF
+mkdir -p build
+echo "Building the programs (the first time takes a few minutes; the compiler's output: build/build.log) ..." >&2
+if ! bash scripts/build.sh -DAMBREL_BUILD_TESTS=OFF >build/build.log 2>&1; then
+  tail -n 40 build/build.log >&2
+  echo "The build failed; build/build.log has all of it." >&2
+  exit 1
+fi
 
 sample="$PWD/build/sample"
 if [ ! -f "$sample/base.txt" ]; then
+  echo "Making the sample collection in $sample ..." >&2
   build/bin/ambrel-make-sample "$sample" >/dev/null
 fi
 
