@@ -136,7 +136,9 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
       if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
       DeleteFileRetry(book + std::string(kErrorExt));
       --summary.errors;
-      if (FileExists(book + std::string(kNameBookExt))) {
+      if (engine.StopFlag) {
+        // stopped: its satellites are gone, as after Stop; no outcome to count
+      } else if (FileExists(book + std::string(kNameBookExt))) {
         ++summary.titles;
       } else if (FileExists(book + std::string(kIsbnExt))) {
         ++summary.isbnsWithoutTitle;

@@ -37,7 +37,8 @@ struct BatchSummary {
   double seconds = 0;
 };
 // "Итог: книг в списке N, обработано ..., время M:SS". Errors are books that are gone, books
-// nothing could be read from, and a book a failure ended the run in.
+// nothing could be read from, and a book a failure ended the run in; a book stopped in the middle
+// is processed and has no outcome.
 std::string SummaryText(const BatchSummary& summary);
 
 // False when a ticked skip condition finds its satellite.

@@ -21,8 +21,8 @@ std::string SearchPath() {
   return path ? path : "";
 }
 
-// The file that would run for a tool: ToolPath's when the folder is set, else the first PATH
-// entry that has it. Empty when there is none that can be run.
+}  // namespace
+
 std::string FindRunnableTool(const std::string& folder, std::string_view name) {
   if (!folder.empty()) {
     const std::string path = ToolPath(folder, name);
@@ -41,8 +41,6 @@ std::string FindRunnableTool(const std::string& folder, std::string_view name) {
   }
   return {};
 }
-
-}  // namespace
 
 void RequireTools(const std::string& folder, std::string_view setting, const std::vector<std::string_view>& names) {
   for (std::string_view name : names) {

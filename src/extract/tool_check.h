@@ -8,6 +8,9 @@
 
 namespace ambrel {
 
+// The file that would run for a tool: ToolPath's when the folder is set, else the first PATH
+// entry that has it. Empty when there is none that can be run.
+std::string FindRunnableTool(const std::string& folder, std::string_view name);
 
 // Throws FileError naming the first tool that cannot be run and where it was looked for;
 // `setting` names the field that holds the folder.

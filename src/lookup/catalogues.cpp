@@ -26,18 +26,12 @@ constexpr std::string_view kNothingFound = "Не найдено ни одной 
 // The page as Windows-1251 bytes.
 std::string PageBytes(const std::string& path) { return Utf8ToCp1251(LoadTextRetry(path)); }
 
-std::string Replace(std::string text, std::string_view from, std::string_view to) {
-  return ReplaceAllText(text, from, to);
-}
-
 // A cell's text without tags of its end, with blanks for "&nbsp;" and "-" for slashes.
 std::string CleanCell(std::string text, bool slashes) {
-  text = Replace(Replace(std::move(text), kCellEnd, ""), "&nbsp;", " ");
-  if (slashes) text = Replace(Replace(std::move(text), "/ /", "-"), "/", "-");
+  text = ReplaceAllText(ReplaceAllText(std::move(text), kCellEnd, ""), "&nbsp;", " ");
+  if (slashes) text = ReplaceAllText(ReplaceAllText(std::move(text), "/ /", "-"), "/", "-");
   return text;
 }
-
-std::vector<std::string> Lines(const std::string& text) { return SplitTextLines(text); }
 
 bool WriteFound(const std::vector<std::string>& found, const std::string& nameBookPath) {
   if (found.empty()) return false;
@@ -79,7 +73,7 @@ int ProgressPercent(const std::string& page) {
 }  // namespace
 
 bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn) {
-  const std::string url = Replace(urlTemplate, "%ISBN%", isbn);
+  const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", isbn);
   if (DownloadUrl(page.engine, url, page.path) == 0) return false;
   NulToSpaceFile(page.path);
   RepairUtf8File(page.path);
@@ -112,7 +106,7 @@ std::string ParseLibraryPage(const std::string& path, const std::string& isbn) {
       text.find(kCell10) == std::string::npos)
     return {};
   std::string first, second, third;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : SplitTextLines(text)) {
     if (const auto at = line.find(kCell20); at != std::string::npos)
       first = CleanCell(line.substr(at + kCell20.size()), false);
     if (const auto at = line.find(kCell50); at != std::string::npos)
@@ -131,10 +125,10 @@ std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplat
 bool FindNameBookScript(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath) {
   const std::string& urlTemplate = page.engine.settings().text("EditScript");
   std::vector<std::string> found;
-  for (const std::string& line : Lines(LoadTextRetry(isbnPath))) {
+  for (const std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
     const std::string t = GetNameBookScript(page, urlTemplate, line);
     if (page.engine.StopFlag) return false;  // a stopped book is asked again next time
-    for (const std::string& l : Lines(t)) found.push_back(l);
+    for (const std::string& l : SplitTextLines(t)) found.push_back(l);
   }
   return WriteFound(found, nameBookPath);
 }
@@ -200,7 +194,7 @@ std::string GetNameBookUnion(CataloguePage& page, const std::string& urlTemplate
 bool FindNameBookUnion(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath) {
   const Settings& s = page.engine.settings();
   std::vector<std::string> found;
-  for (const std::string& line : Lines(LoadTextRetry(isbnPath))) {
+  for (const std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
     if (TrimControl(line).empty()) continue;
     std::string t = GetNameBookUnion(page, s.text("EditUrlSigla"), line, s.number("SpinEditCountDSigla"),
                                      s.number("SpinEditWaitSigla"));
@@ -208,7 +202,7 @@ bool FindNameBookUnion(CataloguePage& page, const std::string& isbnPath, const s
       t = GetNameBookUnion(page, s.text("EditUrlSigla"), NormalizeIsbn(line), s.number("SpinEditCountDSigla"),
                            s.number("SpinEditWaitSigla"));
     if (page.engine.StopFlag) return false;  // a stopped book is asked again next time
-    for (const std::string& l : Lines(t)) found.push_back(l);
+    for (const std::string& l : SplitTextLines(t)) found.push_back(l);
   }
   return WriteFound(found, nameBookPath);
 }

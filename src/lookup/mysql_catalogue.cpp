@@ -103,11 +103,9 @@ bool ParseLoadRow(std::string_view line, std::vector<std::string>& values) {
 
 LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
   const Settings& s = engine.settings();
-  const std::string& host = s.text("edtHostName");
-  const bool socket = !host.empty() && host.front() == '/';
   MySqlConnection db;
-  db.Connect(socket ? "localhost" : host, MySqlPort(s.text("EditPortMySQL")), s.text("edtDatabase"),
-             s.text("edtUserName"), s.text("edtPassword"), socket ? host : "", true);
+  ConnectMySqlServer(db, s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"), s.text("edtUserName"),
+                     s.text("edtPassword"), true);
   db.Execute(std::string(kTitleTableDefinition));
 
   LoadCount count;

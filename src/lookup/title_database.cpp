@@ -11,15 +11,7 @@ class MySqlTitleDatabase : public TitleDatabase {
   bool connected() const override { return connection_.connected(); }
   void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
                     const std::string& password, const std::string& user) override {
-    const unsigned number = MySqlPort(port);
-    const bool socket = !host.empty() && host.front() == '/';
-    try {
-      connection_.Connect(socket ? "localhost" : host, number, database, user, password, socket ? host : "");
-    } catch (const DatabaseError& e) {
-      throw DatabaseError("Не удалось подключиться к MySQL (" + host + ":" + port + ", база " + database + "): " +
-                              e.what(),
-                          e.code());
-    }
+    ConnectMySqlServer(connection_, host, port, database, user, password);
   }
   void DisconnectMySQL() override { connection_.Close(); }
   QueryRows Query(const std::string& sql) override { return connection_.Query(sql); }
@@ -36,6 +28,19 @@ unsigned MySqlPort(const std::string& text) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
     throw std::invalid_argument("Порт MySQL должен быть числом от 1 до 65535, а не \"" + text + "\"");
   return value;
+}
+
+void ConnectMySqlServer(MySqlConnection& connection, const std::string& host, const std::string& port,
+                        const std::string& database, const std::string& user, const std::string& password,
+                        bool localLoad) {
+  const unsigned number = MySqlPort(port);
+  const bool socket = !host.empty() && host.front() == '/';
+  try {
+    connection.Connect(socket ? "localhost" : host, number, database, user, password, socket ? host : "", localLoad);
+  } catch (const DatabaseError& e) {
+    throw DatabaseError("Не удалось подключиться к MySQL (" + host + ":" + port + ", база " + database + "): " + e.what(),
+                        e.code());
+  }
 }
 
 std::unique_ptr<TitleDatabase> MakeMySqlTitleDatabase() { return std::make_unique<MySqlTitleDatabase>(); }

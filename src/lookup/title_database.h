@@ -25,8 +25,14 @@ class TitleDatabase {
 // decimal number from 1 to 65535.
 unsigned MySqlPort(const std::string& text);
 
-// The database on a MySQL or MariaDB server. A host that begins with "/" is the path of the
-// server's unix socket.
+// Connects with the settings' texts as they stand: the port checked by MySqlPort, a host that
+// begins with "/" taken as the path of the server's unix socket. `localLoad` as for
+// MySqlConnection. Throws with a message that names the server and the cause.
+void ConnectMySqlServer(MySqlConnection& connection, const std::string& host, const std::string& port,
+                        const std::string& database, const std::string& user, const std::string& password,
+                        bool localLoad = false);
+
+// The database on a MySQL or MariaDB server (connected by ConnectMySqlServer).
 std::unique_ptr<TitleDatabase> MakeMySqlTitleDatabase();
 
 }  // namespace ambrel

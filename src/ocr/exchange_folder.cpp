@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "extract/tool_check.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
 
@@ -71,28 +72,14 @@ std::string WorkerProgram() {
     path = path.substr(0, path.find_last_of('/') + 1) + std::string(kWorkerProgramName);
     if (access(path.c_str(), X_OK) == 0) return path;
   }
-  return std::string(kWorkerProgramName);
+  return FindRunnableTool("", kWorkerProgramName);
 }
 
 StartedWorker::StartedWorker(const std::string& program, const std::string& folder, const std::string& logPath) {
   // Everything the child needs is made before the fork: after it, only calls that are safe in
   // a child of a threaded program.
-  std::string path = program;
-  if (path.find('/') == std::string::npos) {
-    const char* env = getenv("PATH");
-    std::string dirs = env ? env : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-      const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
-      const std::string candidate = dirs.substr(start, colon - start) + "/" + program;
-      if (colon > start && access(candidate.c_str(), X_OK) == 0) {
-        path = candidate;
-        break;
-      }
-      start = colon + 1;
-    }
-  }
-  if (access(path.c_str(), X_OK) != 0) return;
-  std::vector<std::string> args = {path, folder};
+  if (program.empty() || access(program.c_str(), X_OK) != 0) return;
+  std::vector<std::string> args = {program, folder};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -34,10 +34,12 @@ class WorkerLock {
   int fd_ = -1;
 };
 
-// ambrel-ocrd beside the running program when it is there, else the name alone (found on PATH).
+// ambrel-ocrd beside the running program when it is there, else the one on PATH; empty when
+// there is none.
 std::string WorkerProgram();
 
-// A worker started for one folder: `program FOLDER`, its output appended to `logPath`. It ends
+// A worker started for one folder: `program FOLDER` (a full path), its output appended to
+// `logPath`. It ends
 // with the object (SIGTERM, then SIGKILL when it has not ended within a few seconds), and also
 // when the program that started it dies.
 class StartedWorker {

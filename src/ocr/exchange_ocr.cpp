@@ -89,10 +89,14 @@ void ExchangeOcr::EnsureWorker(const std::string& folder) {
   if (!startWorker_ || WorkerServes(folder)) return;
   auto& worker = workers_[folder];
   worker.reset();  // one that has ended since
-  worker = std::make_unique<StartedWorker>(WorkerProgram(), folder, engine_.programFile("ambrel-ocrd.log"));
-  if (!worker->running())
-    engine_.Log("Не удалось запустить " + WorkerProgram() + " для папки обмена " + folder + " (см. " +
+  const std::string program = WorkerProgram();
+  worker = std::make_unique<StartedWorker>(program, folder, engine_.programFile("ambrel-ocrd.log"));
+  if (program.empty()) {
+    engine_.Log("Нет программы распознавания " + std::string(kWorkerProgramName) + " ни рядом с программой, ни в PATH");
+  } else if (!worker->running()) {
+    engine_.Log("Не удалось запустить " + program + " для папки обмена " + folder + " (см. " +
                 engine_.programFile("ambrel-ocrd.log") + ")");
+  }
 }
 
 void ExchangeOcr::WaitForFile(const std::string& path, const std::string& status, int seconds) {

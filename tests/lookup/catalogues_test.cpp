@@ -219,15 +219,7 @@ TEST_F(Catalogues, DownloadFailuresSayWhyAndLeaveNoPage) {
   EXPECT_EQ(ReadFileBytes(path), "the page") << "nothing half-written: the page before stays as it was";
 
   // Connection refused: a port nobody listens on.
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  EXPECT_EQ(download("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), 0u);
+  EXPECT_EQ(download("http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/"), 0u);
   EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! ")) << hooks_.statuses.back();
   for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
@@ -249,15 +241,12 @@ TEST_F(Catalogues, AServerWithASelfSignedCertificateIsRefused) {
   const std::string cert = home_.file("cert.pem"), key = home_.file("key.pem");
   samples::Shell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + ShellQuote(key) +
                  " -out " + ShellQuote(cert) + " >/dev/null 2>&1");
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  const int number = test::UnusedLoopbackPort();
+  const std::string port = std::to_string(number);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  address.sin_port = htons(static_cast<std::uint16_t>(number));
   const pid_t server = fork();
   if (server == 0) {
     const int null = open("/dev/null", O_RDWR);

@@ -30,6 +30,7 @@
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "support/http_server.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -238,23 +239,14 @@ TEST_F(MySql, EachFailureEndsWithAClearMessageAndTheBooksKeepTheirSatellites) {
   test::WriteBytes(book("b.pdf.NameBook"), "older\r\n");
   Root("CREATE DATABASE IF NOT EXISTS ambrel_empty; GRANT ALL ON ambrel_empty.* TO 'ambrel'@'127.0.0.1'; "
        "GRANT ALL ON ambrel_empty.* TO 'ambrel'@'localhost'");
-  // A listener that accepts and never speaks.
-  const int silent = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(silent, 4), 0);
-  socklen_t length = sizeof address;
-  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string silentPort = std::to_string(ntohs(address.sin_port));
-  // A port where nothing listens: the server stopped.
-  const int closed = socket(AF_INET, SOCK_STREAM, 0);
-  address.sin_port = 0;
-  bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string closedPort = std::to_string(ntohs(address.sin_port));
-  close(closed);
+  // A listener that accepts and never speaks, and a port where nothing listens (a stopped server).
+  test::HttpServer silent([](const std::string&) {
+    test::HttpReply reply;
+    reply.neverAnswer = true;
+    return reply;
+  });
+  const std::string silentPort = silent.url().substr(silent.url().rfind(':') + 1);
+  const std::string closedPort = std::to_string(test::UnusedLoopbackPort());
 
   struct Case {
     const char* what;
@@ -285,7 +277,6 @@ TEST_F(MySql, EachFailureEndsWithAClearMessageAndTheBooksKeepTheirSatellites) {
                                              : std::vector<std::string>{"test-mysql"});
     EXPECT_EQ(test.status, 1) << c.what;
   }
-  close(silent);
 }
 
 TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) {

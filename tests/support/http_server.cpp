@@ -9,6 +9,18 @@
 
 namespace ambrel::test {
 
+int UnusedLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
 HttpServer::HttpServer(std::function<HttpReply(const std::string&)> handler) : handler_(std::move(handler)) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -76,7 +88,8 @@ void HttpServer::answer(int client) {
   head += "\r\n";
   auto send = [&](std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = write(client, bytes.data(), bytes.size());
+      // A client that gave up (a page too large) must not end the test program with SIGPIPE.
+      const ssize_t n = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }

@@ -20,6 +20,9 @@ struct HttpReply {
   int trickleMs = 0;         // the body a byte at a time, this long apart
 };
 
+// A loopback port nobody listens on (it was free a moment ago).
+int UnusedLoopbackPort();
+
 class HttpServer {
  public:
   explicit HttpServer(std::function<HttpReply(const std::string& target)> handler);
