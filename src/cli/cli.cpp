@@ -35,7 +35,7 @@ constexpr std::string_view kOptions =
     "options:\n"
     "  --home DIR       program folder (settings file, work folders); default: AMBREL_HOME, the\n"
     "                   program's folder when writable, else ~/.local/share/ambrel\n"
-    "  --set Key=Value  a setting as in ops.txt, e.g. --set EditDir.Text=/books (repeatable)\n"
+    "  --set Key=Value  a setting as in ops.txt or ops2.txt, e.g. --set EditDir.Text=/books (repeatable)\n"
     "  --list FILE      work on the books of a list file (.LFs) instead of listing EditDir\n"
     "  --filter MODE    narrow the work list by filter mode 1..12 first (repeatable): 1 .txt,\n"
     "                   2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6-10 the same missing;\n"
@@ -48,7 +48,7 @@ struct CommandHelp {
 };
 constexpr CommandHelp kCommands[] = {
     {"settings", "", "print the effective settings (the password masked)", ""},
-    {"save-settings", "", "write the effective settings to ops.txt (the password sealed)", ""},
+    {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", ""},
     {"list", "", "print the work list", "EditDir EditExt CheckBoxSubDir"},
     {"filter", "MODE", "print the list narrowed by filter mode 0..12",
      "EditDir EditExt CheckBoxSubDir CBoxInFinds"},
@@ -60,7 +60,7 @@ constexpr CommandHelp kCommands[] = {
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
-     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError"},
+     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce"},
     {"hide", "", "hide the satellites of the listed books", "EditDir EditExt"},
     {"show", "", "show the satellites of the listed books", "EditDir EditExt"},
     {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt RGroupSetFAtt"},

@@ -1,8 +1,10 @@
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <strings.h>
+#include <thread>
 
 #include "shell/secret_box.h"
 
@@ -56,6 +58,13 @@ Settings::Settings(std::string programFolder) : values_(kSettingsTable.size()) {
     v.number = def.defaultNumber;
   }
   values_[ControlName("EditDir").index()].text = std::move(programFolder);
+  values_[ControlName("SpinEditBooksAtOnce").index()].number =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, ControlName("SpinEditBooksAtOnce").row().max);
+}
+
+void Settings::copyValuesFrom(const Settings& other) {
+  values_ = other.values_;
+  unreadablePassword_ = other.unreadablePassword_;
 }
 
 void Settings::changed(const SettingDef& def) {
@@ -118,9 +127,9 @@ bool Settings::assign(const SettingDef& def, std::string_view value, std::string
   return true;
 }
 
-void Settings::restoreFromLines(const std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < kSavedSettingsCount; ++i) {
-    const SettingDef& def = kSettingsTable[i];
+void Settings::restoreFromLines(const std::vector<std::string>& lines, SettingFile file) {
+  for (const SettingDef& def : kSettingsTable) {
+    if (def.file != file) continue;
     const std::string key = def.key();
     const std::string* found = nullptr;
     std::string value;
@@ -132,7 +141,7 @@ void Settings::restoreFromLines(const std::vector<std::string>& lines) {
       value = line.substr(eq + 1);
       break;
     }
-    if (def.kind == K::Text) {
+    if (def.kind == K::Text && (found || file == SettingFile::Main)) {
       if (def.control == kPasswordControl) {
         const auto plain = UnprotectSecret(value);
         setText(ControlName(def), plain.value_or(std::string()));
@@ -140,17 +149,16 @@ void Settings::restoreFromLines(const std::vector<std::string>& lines) {
       } else {
         setText(ControlName(def), value);
       }
-    } else if (found && !value.empty()) {
+    } else if (def.kind != K::Text && found && !value.empty()) {
       assign(def, value);  // a value that is not a number is ignored
     }
   }
 }
 
-std::vector<std::string> Settings::fileLines() const {
+std::vector<std::string> Settings::fileLines(SettingFile file) const {
   std::vector<std::string> lines;
-  lines.reserve(kSavedSettingsCount);
-  for (std::size_t i = 0; i < kSavedSettingsCount; ++i) {
-    const SettingDef& def = kSettingsTable[i];
+  for (const SettingDef& def : kSettingsTable) {
+    if (def.file != file) continue;
     std::string value = valueText(def);
     if (def.control == kPasswordControl) {
       if (value.empty()) {

@@ -39,12 +39,18 @@ class Settings {
   // not one the control can take (a number expected, an item index out of range).
   bool assign(const SettingDef& def, std::string_view value, std::string* error = nullptr);
 
-  // Restores from the lines of a settings file: text keys are always assigned (missing or empty
-  // gives an empty field), other keys only when their value is a valid number; the first line of
-  // a key wins; only the first "=" separates key and value.
-  void restoreFromLines(const std::vector<std::string>& lines);
-  // The lines of the settings file, in order; the password in its protected form.
-  std::vector<std::string> fileLines() const;
+  // Restores the settings kept in `file` from its lines: in "ops.txt" text keys are always
+  // assigned (missing or empty gives an empty field), in the second file only when present (a
+  // file of an older copy keeps the defaults of what it does not know); other keys only when
+  // their value is a valid number; the first line of a key wins; only the first "=" separates
+  // key and value.
+  void restoreFromLines(const std::vector<std::string>& lines, SettingFile file = SettingFile::Main);
+  // The lines of `file`, in the table's order; the password in its protected form.
+  std::vector<std::string> fileLines(SettingFile file = SettingFile::Main) const;
+
+  // Takes every value of `other`; the observer is neither copied nor called (a snapshot for work
+  // on another thread).
+  void copyValuesFrom(const Settings& other);
 
   // Called after every change of a value, with the setting that changed.
   void setObserver(std::function<void(const SettingDef&)> observer) { observer_ = std::move(observer); }

@@ -18,6 +18,13 @@ enum class SettingKind {
   Spin,   // a spin edit, the value, key "<control>.Value"
 };
 
+// Where a setting is kept between starts.
+enum class SettingFile {
+  Main,    // "ops.txt": its lines and their order are fixed, other copies of the program read it
+  Second,  // "ops2.txt" beside it, of the same form: the options added since
+  None,    // not kept: every start begins with the default
+};
+
 struct SettingDef {
   std::string_view control;
   SettingKind kind;
@@ -25,7 +32,7 @@ struct SettingDef {
   int defaultNumber = 0;         // Check (0/1), Index, Spin
   int min = INT_MIN;             // Index and Spin
   int max = INT_MAX;
-  bool saved = true;  // written to and restored from the settings file
+  SettingFile file = SettingFile::Main;
 
   std::string key() const;
 };
@@ -72,24 +79,33 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"CheckBoxError", SettingKind::Check, "", 0, 0, 1},
     SettingDef{"SpinEditCompressionQuality", SettingKind::Spin, "", 80, 1, 100},
     SettingDef{"SpinEditScale", SettingKind::Spin, "", 300, 75, 600},
+    // Kept in the second settings file.
+    // Books worked on at once by the batch; the default is the number of cores (see Settings).
+    SettingDef{"SpinEditBooksAtOnce", SettingKind::Spin, "", 1, 1, 64, SettingFile::Second},
     // Not saved: every start begins with these defaults.
-    SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, false},
-    SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, false},
-    SettingDef{"CBoxFFilter", SettingKind::Index, "", 0, 0, 12, false},
-    SettingDef{"CBoxInFinds", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CBoxWaitIfPause", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CBoxWithISBNOnly", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CBoxRGBtoMySQL", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CBoxWithISBNOnlyOzon", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CkBoxOzonToMySQL", SettingKind::Check, "", 0, 0, 1, false},
-    SettingDef{"CBoxNoBlank_name", SettingKind::Check, "", 1, 0, 1, false},
-    SettingDef{"EditUrlSigla", SettingKind::Text, kDefaultUnionUrl, 0, INT_MIN, INT_MAX, false},
-    SettingDef{"SpinEditCountDSigla", SettingKind::Spin, "", 2, INT_MIN, INT_MAX, false},
-    SettingDef{"SpinEditWaitSigla", SettingKind::Spin, "", 4, INT_MIN, INT_MAX, false},
+    SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
+    SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},
+    SettingDef{"CBoxFFilter", SettingKind::Index, "", 0, 0, 12, SettingFile::None},
+    SettingDef{"CBoxInFinds", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CBoxWaitIfPause", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CBoxWithISBNOnly", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CBoxRGBtoMySQL", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CBoxWithISBNOnlyOzon", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CkBoxOzonToMySQL", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
+    SettingDef{"CBoxNoBlank_name", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
+    SettingDef{"EditUrlSigla", SettingKind::Text, kDefaultUnionUrl, 0, INT_MIN, INT_MAX, SettingFile::None},
+    SettingDef{"SpinEditCountDSigla", SettingKind::Spin, "", 2, INT_MIN, INT_MAX, SettingFile::None},
+    SettingDef{"SpinEditWaitSigla", SettingKind::Spin, "", 4, INT_MIN, INT_MAX, SettingFile::None},
 };
 
 // The first rows are the settings file, in its order; other copies of the program read it.
 inline constexpr std::size_t kSavedSettingsCount = 35;
+static_assert([] {
+  for (std::size_t i = 0; i < kSettingsTable.size(); ++i) {
+    if ((kSettingsTable[i].file == SettingFile::Main) != (i < kSavedSettingsCount)) return false;
+  }
+  return true;
+}(), "the rows of ops.txt come first, all of them");
 
 // The name of a control of the table. Written in the code ("EditDir") it is looked up when
 // compiling, and a name that is not in the table does not compile.

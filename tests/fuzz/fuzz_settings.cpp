@@ -12,14 +12,18 @@ using namespace ambrel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Scratch();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Settings settings("/prog/");
-  settings.restoreFromLines(SplitTextLines(DecodeTextFile(bytes)));
-  const std::vector<std::string> lines = settings.fileLines();
-  Settings again("/prog/");
-  again.restoreFromLines(SplitTextLines(DecodeTextFile(EncodeTextFile(JoinTextLines(lines), TextFileForm::Cp1251OrUtf8Bom))));
-  for (const SettingDef& def : SettingsTable()) {
-    if (!def.saved || def.control == "edtPassword") continue;  // the password is sealed anew each time
-    fuzz::Check(settings.valueText(def) == again.valueText(def), "settings survive a save and a restore");
+  // The same bytes as either settings file.
+  for (const SettingFile file : {SettingFile::Main, SettingFile::Second}) {
+    Settings settings("/prog/");
+    settings.restoreFromLines(SplitTextLines(DecodeTextFile(bytes)), file);
+    const std::vector<std::string> lines = settings.fileLines(file);
+    Settings again("/prog/");
+    again.restoreFromLines(
+        SplitTextLines(DecodeTextFile(EncodeTextFile(JoinTextLines(lines), TextFileForm::Cp1251OrUtf8Bom))), file);
+    for (const SettingDef& def : SettingsTable()) {
+      if (def.file != file || def.control == "edtPassword") continue;  // the password is sealed anew each time
+      fuzz::Check(settings.valueText(def) == again.valueText(def), "settings survive a save and a restore");
+    }
   }
   return 0;
 }

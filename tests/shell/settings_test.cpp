@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "shell/engine.h"
 #include "shell/secret_box.h"
@@ -131,6 +133,31 @@ TEST_F(SettingsFile, TheEngineSavesAndRestoresPathsTheCodePageCannotHold) {
   EXPECT_TRUE(again.LoadSettings());
   EXPECT_EQ(again.settings().text("EditDir"), "/books/日本/Ελληνικά");
   EXPECT_EQ(again.settings().text("EditDirForFind"), "/книги/найденные");
+}
+
+TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
+  QuietHooks hooks;
+  {
+    Engine engine(home_.path(), hooks);
+    EXPECT_EQ(engine.settings().number("SpinEditBooksAtOnce"),
+              std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64));
+    engine.settings().setNumber("SpinEditBooksAtOnce", 3);
+    engine.SaveSettings();
+    EXPECT_EQ(ReadBytes(engine.settingsPath()), JoinTextLines(Settings(home_.path()).fileLines()));
+    EXPECT_EQ(ReadBytes(engine.secondSettingsPath()), "SpinEditBooksAtOnce.Value=3\r\n");
+  }
+  Engine again(home_.path(), hooks);
+  again.LoadSettings();
+  EXPECT_EQ(again.settings().number("SpinEditBooksAtOnce"), 3);
+
+  // A second file of an older copy, or none, leaves the defaults of what it does not hold; a key of
+  // ops.txt in it is not taken.
+  Settings s("/prog/");
+  s.restoreFromLines({"EditDir.Text=/elsewhere/", "Unknown.Value=1"}, SettingFile::Second);
+  EXPECT_EQ(s.text("EditDir"), "/prog/");
+  EXPECT_EQ(s.number("SpinEditBooksAtOnce"), Settings("/prog/").number("SpinEditBooksAtOnce"));
+  s.restoreFromLines({"SpinEditBooksAtOnce.Value=500"}, SettingFile::Second);
+  EXPECT_EQ(s.number("SpinEditBooksAtOnce"), 64);
 }
 
 TEST_F(SettingsFile, ASettingsFileThatCannotBeWrittenIsAnError) {
