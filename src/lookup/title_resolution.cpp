@@ -61,7 +61,7 @@ std::string MySqlTitleStatement(std::string_view key) {
 }
 
 std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql) {
-  const QueryRows rows = sources.titleDatabase().Query(sql);
+  const QueryRows rows = sources.QueryTitles(sql);
   engine.Log(sql);
   std::string result;
   for (std::size_t r = 0; r < rows.rows.size(); ++r) {

@@ -21,4 +21,9 @@ void TitleSources::DisconnectMySQL() noexcept {
   }
 }
 
+QueryRows TitleSources::QueryTitles(const std::string& sql) {
+  const std::lock_guard lock(queryMutex_);
+  return titleDatabase_->Query(sql);
+}
+
 }  // namespace ambrel

@@ -4,6 +4,8 @@
 // looks titles up or loads the base.
 
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_database.h"
@@ -31,9 +33,14 @@ class TitleSources {
   // Closes the connection when there is one; never throws.
   void DisconnectMySQL() noexcept;
 
+  // A statement on the title database, one at a time: books worked on side by side share the
+  // connection. Throws DatabaseError.
+  QueryRows QueryTitles(const std::string& sql);
+
  private:
   LocalIsbnBase localBase_;
   std::unique_ptr<TitleDatabase> titleDatabase_;
+  std::mutex queryMutex_;
 };
 
 // Closes the connection of the title sources however the scope ends.

@@ -70,8 +70,66 @@ void DeletePageFiles(const std::string& imagePath, const std::string& textPath) 
   if (FileExists(imagePath)) DeleteFileRetry(imagePath);
 }
 
-ExchangeOcr::ExchangeOcr(Engine& engine, const WorkFolder& work, bool startWorker)
-    : engine_(engine), work_(work), tools_(ToolContextOf(engine)), startWorker_(startWorker) {}
+OcrWorkers::~OcrWorkers() = default;
+
+void OcrWorkers::Ensure(Engine& engine, const std::string& folder) {
+  const std::lock_guard lock(mutex_);
+  if (WorkerServes(folder)) return;
+  auto& worker = started_[folder];
+  worker.reset();  // one that has ended since
+  const std::string program = WorkerProgram();
+  worker = std::make_unique<StartedWorker>(program, folder, engine.programFile("ambrel-ocrd.log"));
+  if (program.empty()) {
+    engine.Log("Нет программы распознавания " + std::string(kWorkerProgramName) + " ни рядом с программой, ни в PATH");
+  } else if (!worker->running()) {
+    engine.Log("Не удалось запустить " + program + " для папки обмена " + folder + " (см. " +
+               engine.programFile("ambrel-ocrd.log") + ")");
+  }
+}
+
+bool OcrWorkers::Claim(const std::string& name, const std::atomic<bool>& stop) {
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (names_.insert(name).second) return true;
+    }
+    if (stop) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void OcrWorkers::Release(const std::string& name) {
+  const std::lock_guard lock(mutex_);
+  names_.erase(name);
+}
+
+namespace {
+
+// A hash page name kept for one book while its pages are in the exchange folder.
+class NameClaim {
+ public:
+  NameClaim(OcrWorkers& workers, const std::string& name, const std::atomic<bool>& stop)
+      : workers_(workers), name_(name), held_(!name.empty() && workers.Claim(name, stop)) {}
+  ~NameClaim() {
+    if (held_) workers_.Release(name_);
+  }
+  NameClaim(const NameClaim&) = delete;
+  NameClaim& operator=(const NameClaim&) = delete;
+
+ private:
+  OcrWorkers& workers_;
+  std::string name_;
+  bool held_;
+};
+
+}  // namespace
+
+ExchangeOcr::ExchangeOcr(Engine& engine, const WorkFolder& work, bool startWorker, std::shared_ptr<OcrWorkers> workers)
+    : engine_(engine),
+      work_(work),
+      tools_(ToolContextOf(engine)),
+      startWorker_(startWorker),
+      workers_(workers ? std::move(workers) : std::make_shared<OcrWorkers>()) {}
 
 ExchangeOcr::~ExchangeOcr() = default;
 
@@ -86,17 +144,7 @@ bool ExchangeOcr::CuneiFormTextLayerFromPdf(const OcrRequest& request) {
 }
 
 void ExchangeOcr::EnsureWorker(const std::string& folder) {
-  if (!startWorker_ || WorkerServes(folder)) return;
-  auto& worker = workers_[folder];
-  worker.reset();  // one that has ended since
-  const std::string program = WorkerProgram();
-  worker = std::make_unique<StartedWorker>(program, folder, engine_.programFile("ambrel-ocrd.log"));
-  if (program.empty()) {
-    engine_.Log("Нет программы распознавания " + std::string(kWorkerProgramName) + " ни рядом с программой, ни в PATH");
-  } else if (!worker->running()) {
-    engine_.Log("Не удалось запустить " + program + " для папки обмена " + folder + " (см. " +
-                engine_.programFile("ambrel-ocrd.log") + ")");
-  }
+  if (startWorker_) workers_->Ensure(engine_, folder);
 }
 
 void ExchangeOcr::WaitForFile(const std::string& path, const std::string& status, int seconds) {
@@ -124,6 +172,7 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
     hash = r.naming == 1 ? GetTTH(tools_, work_, r.book, hashTools) : GetED2K(tools_, work_, r.book, hashTools);
   }
   EnsureWorker(folder);
+  const NameClaim claim(*workers_, hash, engine_.StopFlag);
 
   // Every chosen page is handed over first.
   std::vector<HandedPage> handed;

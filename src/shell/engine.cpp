@@ -12,22 +12,26 @@
 namespace ambrel {
 
 Engine::Engine(std::string programFolder, UiHooks& hooks)
-    : programFolder_(std::move(programFolder)),
-      hooks_(hooks),
-      settings_(programFolder_) {
+    : programFolder_(std::move(programFolder)), hooks_(hooks), settings_(programFolder_), ownsRetryHooks_(true) {
   FileRetry().hooks = &hooks_;
 }
 
+Engine::Engine(const Engine& parent, UiHooks& hooks)
+    : programFolder_(parent.programFolder_), hooks_(hooks), settings_(programFolder_), ownsRetryHooks_(false) {
+  settings_.copyValuesFrom(parent.settings_);
+}
+
 Engine::~Engine() {
-  if (FileRetry().hooks == &hooks_) FileRetry().hooks = nullptr;
+  if (ownsRetryHooks_ && FileRetry().hooks == &hooks_) FileRetry().hooks = nullptr;
 }
 
 std::string Engine::programFile(std::string_view name) const { return programFolder_ + std::string(name); }
 
 std::string Engine::bookPath(const std::string& item) const { return settings_.text("EditDir") + item; }
 
-bool Engine::LoadSettings() {
-  const std::string path = settingsPath();
+namespace {
+
+bool RestoreFrom(Settings& settings, const std::string& path, SettingFile file) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
   std::string bytes;
@@ -36,12 +40,24 @@ bool Engine::LoadSettings() {
   } catch (const FileError&) {
     return false;  // unreadable: start with the defaults, the file is written anew at exit
   }
-  settings_.restoreFromLines(SplitTextLines(DecodeTextFile(bytes)));
+  settings.restoreFromLines(SplitTextLines(DecodeTextFile(bytes)), file);
   return true;
 }
 
+void WriteTo(const Settings& settings, const std::string& path, SettingFile file) {
+  WriteFileAtomically(path, EncodeTextFile(JoinTextLines(settings.fileLines(file)), TextFileForm::Cp1251OrUtf8Bom));
+}
+
+}  // namespace
+
+bool Engine::LoadSettings() {
+  RestoreFrom(settings_, secondSettingsPath(), SettingFile::Second);
+  return RestoreFrom(settings_, settingsPath(), SettingFile::Main);
+}
+
 void Engine::SaveSettings() const {
-  WriteFileAtomically(settingsPath(), EncodeTextFile(JoinTextLines(settings_.fileLines()), TextFileForm::Cp1251OrUtf8Bom));
+  WriteTo(settings_, settingsPath(), SettingFile::Main);
+  WriteTo(settings_, secondSettingsPath(), SettingFile::Second);
 }
 
 std::string Engine::FormCaption(std::string_view designedCaption) {

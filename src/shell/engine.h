@@ -15,6 +15,7 @@
 namespace ambrel {
 
 inline constexpr std::string_view kSettingsFileName = "ops.txt";
+inline constexpr std::string_view kSecondSettingsFileName = "ops2.txt";
 inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
 inline constexpr std::string_view kDesignedCaption = "Автоматический поиск названий  книг";
 
@@ -23,6 +24,10 @@ class Engine {
   // `programFolder` ends with "/". The engine's hooks also receive the file helpers' beeps and
   // give-up lines while the engine lives.
   Engine(std::string programFolder, UiHooks& hooks);
+  // An engine for work on another thread on behalf of `parent`: the same program folder, a copy
+  // of its settings, an empty work list, a stop flag and hooks of its own. It leaves the file
+  // helpers' hooks alone (see ThreadRetryHooks).
+  Engine(const Engine& parent, UiHooks& hooks);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -34,12 +39,13 @@ class Engine {
   // A file of the program folder.
   std::string programFile(std::string_view name) const;
 
-  // Restores the settings from "ops.txt" of the program folder when it exists (an unreadable
-  // file leaves the defaults); returns whether a file was read.
+  // Restores the settings from "ops.txt" and "ops2.txt" of the program folder, each when it
+  // exists (an unreadable file leaves the defaults); returns whether "ops.txt" was read.
   bool LoadSettings();
-  // Writes "ops.txt" whole. Throws FileError when it cannot be written.
+  // Writes "ops.txt" and "ops2.txt", each whole. Throws FileError when one cannot be written.
   void SaveSettings() const;
   std::string settingsPath() const { return programFile(kSettingsFileName); }
+  std::string secondSettingsPath() const { return programFile(kSecondSettingsFileName); }
 
   // The window caption: the text of "NameForm.txt" in the current folder with its line breaks
   // removed, then " - ", then the designed caption; the designed caption alone without the file.
@@ -68,6 +74,7 @@ class Engine {
   std::string programFolder_;
   UiHooks& hooks_;
   Settings settings_;
+  bool ownsRetryHooks_;
   std::int32_t TempCounter = 0;
   std::vector<std::string> workList_;
 };

@@ -58,24 +58,27 @@ int OpenRegularFileForReading(const std::string& path) {
 
 std::string ErrnoText(int err) { return FileErrorText(err); }
 
+thread_local UiHooks* g_threadRetryHooks = nullptr;
+
 // Runs `attempt` until it succeeds, fails for good, or the policy's attempts are used up.
 // `attempt` returns 0 on success and the errno value otherwise.
 bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
                  const std::string& path) {
   FileRetryPolicy& policy = FileRetry();
+  UiHooks* const hooks = g_threadRetryHooks ? g_threadRetryHooks : policy.hooks;
   const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
   for (int i = 1;; ++i) {
     const int error = attempt();
     if (error == 0) return true;
-    if (beepOnFailure && policy.hooks) policy.hooks->beep();
+    if (beepOnFailure && hooks) hooks->beep();
     if (i >= attempts || !IsPassingFileError(error)) {
-      if (policy.hooks) {
+      if (hooks) {
         std::string line(giveUpLine);
         line += path;
         line += " (";
         line += ErrnoText(error);
         line += ")";
-        policy.hooks->appendLog(LogId::MLog, line);
+        hooks->appendLog(LogId::MLog, line);
       }
       return false;
     }
@@ -149,6 +152,10 @@ FileRetryPolicy& FileRetry() {
   static FileRetryPolicy policy;
   return policy;
 }
+
+ThreadRetryHooks::ThreadRetryHooks(UiHooks* hooks) : previous_(g_threadRetryHooks) { g_threadRetryHooks = hooks; }
+
+ThreadRetryHooks::~ThreadRetryHooks() { g_threadRetryHooks = previous_; }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   text = CutAtNul(text);

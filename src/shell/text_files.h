@@ -32,6 +32,19 @@ struct FileRetryPolicy {
 // The policy every helper below uses. The engine points `hooks` at its user interface.
 FileRetryPolicy& FileRetry();
 
+// While it lives, the beeps and give-up lines of the helpers called on this thread go to `hooks`
+// instead of the policy's: work on another thread reports where its own lines are collected.
+class ThreadRetryHooks {
+ public:
+  explicit ThreadRetryHooks(UiHooks* hooks);
+  ~ThreadRetryHooks();
+  ThreadRetryHooks(const ThreadRetryHooks&) = delete;
+  ThreadRetryHooks& operator=(const ThreadRetryHooks&) = delete;
+
+ private:
+  UiHooks* previous_;
+};
+
 // An error that ends the running operation (the caller's guard shows it). `code` is the errno
 // value behind it, 0 when there is none.
 class FileError : public std::runtime_error {
