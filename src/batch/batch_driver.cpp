@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "batch/books_side_by_side.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
@@ -71,6 +72,48 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
   return true;
 }
 
+void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
+                       std::size_t listed, BatchSummary& summary) {
+  engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
+  auto start = std::chrono::steady_clock::now();
+  if (!FileExists(book)) {
+    // A list file names books that may have moved since: never make satellites beside nothing.
+    engine.Log(" нет такого файла (или это не обычный файл), пропущен");
+    ++summary.skipped;
+    ++summary.errors;
+  } else if (!MustProcessBook(engine, book)) {
+    start = std::chrono::steady_clock::now();
+    engine.Log(" пропущен");
+    ++summary.skipped;
+  } else {
+    ++summary.processed;
+    ++summary.errors;  // until the book is done
+    ShowSatellites(book);
+    start = std::chrono::steady_clock::now();
+    SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
+    const std::string ext = Extension(book);
+    if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
+    if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
+      stages.ProcessDjvuBook(book);
+    if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
+    if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
+    DeleteFileRetry(book + std::string(kErrorExt));
+    --summary.errors;
+    if (engine.StopFlag) {
+      // stopped: its satellites are gone, as after Stop; no outcome to count
+    } else if (FileExists(book + std::string(kNameBookExt))) {
+      ++summary.titles;
+    } else if (FileExists(book + std::string(kIsbnExt))) {
+      ++summary.isbnsWithoutTitle;
+    } else if (!FileExists(book + std::string(kTxtExt))) {
+      ++summary.errors;  // nothing could be read
+    }
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
+  engine.Log("");
+}
+
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   DisconnectAtEnd disconnect(sources);
   engine.StopFlag = false;
@@ -103,53 +146,16 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
       }
     }
   } atEnd{engine, summary, progress};
+  if (RunBooksSideBySide(engine, stages, count, progress, summary)) return;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
     engine.hooks().processEvents();
     const auto& list = engine.workList();
     if (i >= list.size()) break;  // the list got shorter under the run
     const std::string book = engine.bookPath(list[i]);
-    engine.Log(std::to_string(i + 1) + "/" + std::to_string(list.size()) + " ---  Обработка файла - " + book);
     RememberLastBook(engine, book);
-
-    auto start = std::chrono::steady_clock::now();
-    if (!FileExists(book)) {
-      // A list file names books that may have moved since: never make satellites beside nothing.
-      engine.Log(" нет такого файла (или это не обычный файл), пропущен");
-      ++summary.skipped;
-      ++summary.errors;
-    } else if (!MustProcessBook(engine, book)) {
-      start = std::chrono::steady_clock::now();
-      engine.Log(" пропущен");
-      ++summary.skipped;
-    } else {
-      ++summary.processed;
-      ++summary.errors;  // until the book is done
-      ShowSatellites(book);
-      start = std::chrono::steady_clock::now();
-      SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
-      const std::string ext = Extension(book);
-      if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
-      if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
-        stages.ProcessDjvuBook(book);
-      if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
-      if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
-      DeleteFileRetry(book + std::string(kErrorExt));
-      --summary.errors;
-      if (engine.StopFlag) {
-        // stopped: its satellites are gone, as after Stop; no outcome to count
-      } else if (FileExists(book + std::string(kNameBookExt))) {
-        ++summary.titles;
-      } else if (FileExists(book + std::string(kIsbnExt))) {
-        ++summary.isbnsWithoutTitle;
-      } else if (!FileExists(book + std::string(kTxtExt))) {
-        ++summary.errors;  // nothing could be read
-      }
-    }
+    ProcessListedBook(engine, stages, book, i + 1, list.size(), summary);
     progress.step(i + 1, book);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
-    engine.Log("");
     if (engine.StopFlag) break;
   }
 }

@@ -3,6 +3,7 @@
 // hands it to the pipeline of its format and tidies its satellites afterwards.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ class BatchStages {
   // Throws FileError, naming the tool and where it was looked for, when a tool that the books
   // (full paths) need cannot be run; the run then ends before the first book.
   virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }
+  // Stages for one lane of a batch that works on several books at once: they work for `lane` (an
+  // engine of its own, used on the lane's thread only) and share with these stages only what is
+  // safe to share. Null when these stages work one book at a time; the batch is then serial.
+  virtual std::unique_ptr<BatchStages> ForLane(Engine& lane) {
+    (void)lane;
+    return nullptr;
+  }
 };
 
 // The whole run over the work list. Ends after the last book, after the book during which Stop
@@ -29,6 +37,14 @@ class BatchStages {
 // listed book that is gone (or is no regular file) is logged and passed over: no satellite is
 // ever made for it. With "Исп. MySQL" checked the run connects first (a failure ends it before
 // the first book) and disconnects however it ends.
+//
+// With SpinEditBooksAtOnce above 1 (and stages that have lanes) up to that many books are in
+// work at once, each on a lane of its own with a snapshot of the settings taken as it starts.
+// Everything visible stays that of the serial run: each book's lines come together and in list
+// order (the first book in the list streams, the others are held until their turn), the counts
+// and the summary are the same, "NameFile.txt" names the last book started. Pause starts no new
+// book; Stop ends every book in work as after Stop; a book that fails stops the others, and the
+// run ends with its error once every book in work has ended.
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 
 // What a batch did, for the line that ends it.
@@ -40,6 +56,13 @@ struct BatchSummary {
 // nothing could be read from, and a book a failure ended the run in; a book stopped in the middle
 // is processed and has no outcome.
 std::string SummaryText(const BatchSummary& summary);
+
+// One book of the list, from its first log line ("N/M ---  Обработка файла - ...") to its time
+// line and the empty line after it: skipped by its satellites, or marked ".Error", handed to the
+// stage of its format, tidied. What it came to is added to `summary`. Throws what the stages
+// throw (the book then keeps its ".Error").
+void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
+                       std::size_t listed, BatchSummary& summary);
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);

@@ -17,18 +17,26 @@
 namespace ambrel {
 
 BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr)
+    : BookPipelines(engine, sources, ocr, nullptr) {}
+
+BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers)
     : engine_(engine),
       sources_(sources),
       ocr_(ocr),
       tools_(ToolContextOf(engine)),
       work_(std::make_unique<WorkFolder>(engine.programFolder())) {
   if (!ocr_) {
-    ownOcr_ = std::make_unique<ExchangeOcr>(engine, *work_);
+    ownOcr_ = std::make_unique<ExchangeOcr>(engine, *work_, true, std::move(workers));
     ocr_ = ownOcr_.get();
   }
 }
 
 BookPipelines::~BookPipelines() = default;
+
+std::unique_ptr<BatchStages> BookPipelines::ForLane(Engine& lane) {
+  if (!ownOcr_) return nullptr;
+  return std::unique_ptr<BatchStages>(new BookPipelines(lane, sources_, nullptr, ownOcr_->sharedWorkers()));
+}
 
 void BookPipelines::CheckTools(const std::vector<std::string>& books) {
   bool pdf = false, djvu = false;

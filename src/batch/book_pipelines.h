@@ -17,6 +17,8 @@
 namespace ambrel {
 
 class Engine;
+class ExchangeOcr;
+class OcrWorkers;
 class TitleSources;
 class WorkFolder;
 
@@ -33,6 +35,9 @@ class BookPipelines : public BatchStages {
   void ProcessDjvuBook(const std::string& bookPath) override;
   // The PDF tools when a ".pdf" is listed, the DjVu tools when a ".djvu" or ".djv" is.
   void CheckTools(const std::vector<std::string>& books) override;
+  // Pipelines for `lane` with a work folder and an OCR exchange of their own, the same title
+  // sources and OCR workers. Null when an OCR stage was given: that one works one book at a time.
+  std::unique_ptr<BatchStages> ForLane(Engine& lane) override;
 
   // "Использовать OCR" checked and either no ".NameBook" yet or "Использовать OCR всегда".
   bool OcrWanted(const std::string& bookPath) const;
@@ -50,12 +55,14 @@ class BookPipelines : public BatchStages {
   OcrRequest Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const;
   bool Recognise(const OcrRequest& request, bool pdf);
 
+  BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);
+
   Engine& engine_;
   TitleSources& sources_;
   OcrStage* ocr_;
   ToolContext tools_;
   std::unique_ptr<WorkFolder> work_;
-  std::unique_ptr<OcrStage> ownOcr_;  // after work_: it works in that folder
+  std::unique_ptr<ExchangeOcr> ownOcr_;  // after work_: it works in that folder
 };
 
 }  // namespace ambrel

@@ -150,6 +150,9 @@ void BuildSettingsPage(QTabWidget* pages) {
                      Spin("SditTimeWaitAndKill", search, "Уничтожить процесс если он работает дольше чем... (в секундах)"));
   searchForm->addRow("Макс. время работы  проц. распознавания перед его снятием",
                      Spin("SditTimeWaitOCR", search, "Ожидать процесс распознавания (в секундах)"));
+  searchForm->addRow("Книг одновременно",
+                     Spin("SpinEditBooksAtOnce", search,
+                          "Сколько книг обрабатывается одновременно (по умолчанию - число ядер процессора)"));
   layout->addWidget(search);
 
   auto* ocr = new QGroupBox("Настройки программ OCR ", page);

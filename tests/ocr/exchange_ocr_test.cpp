@@ -159,14 +159,17 @@ TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   EXPECT_FALSE(FileExists(exchange() + "/" + tth + "_0001.txt")) << "a text taken is deleted";
 }
 
-// The batch with the real worker, started by the batch for its own exchange folder.
+// The batch with the real worker, started by the batch for its own exchange folder, three books
+// in work at once: two of them copies of one book, whose pages have the same hash names.
 TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
   test::TempDir home, books;
   test::RecordingHooks hooks;
   Engine engine(home.path(), hooks);
-  const std::string pdf = books.path() + "scan.pdf", djvu = books.path() + "scan.djvu";
+  const std::string pdf = books.path() + "scan.pdf", copy = books.path() + "scan copy.pdf",
+                    djvu = books.path() + "scan.djvu";
   auto text = [](int k) { return k == 2 ? std::string("Moskva, Azbuka, 2011\nISBN 978-5-389-01686-6") : "Chapter " + std::to_string(k); };
   samples::MakeScannedPdf(pdf, 3, text);
+  std::filesystem::copy_file(pdf, copy);
   samples::MakeScannedDjvu(djvu, 3, text);
   test::WriteBytes(home.file("base.txt"), Utf8ToCp1251("9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"));
   Settings& s = engine.settings();
@@ -176,6 +179,7 @@ TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
   s.setNumber("SpinEditStrEnd", 1);
   s.setNumber("RGroupSetFAtt", 1);
   s.setNumber("RGNameJPG", 1);
+  s.setNumber("SpinEditBooksAtOnce", 3);
   TitleSources sources;
   ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
   RebuildFileList(engine);
@@ -184,14 +188,14 @@ TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
     RunBatch(engine, sources, pipelines);
   }
   const std::string title = "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6\r\n";
-  for (const std::string& b : {pdf, djvu}) {
+  for (const std::string& b : {pdf, copy, djvu}) {
     EXPECT_NE(LoadTextRetry(b + ".txt").find("978-5-389-01686-6"), std::string::npos) << b;
     EXPECT_EQ(LoadTextRetry(b + ".ISBN"), "978-5-389-01686-6\r\n") << b;
     EXPECT_EQ(LoadTextRetry(b + ".NameBook"), title) << b;
     EXPECT_EQ(LoadTextRetry(b + ".tth"), RhashTth(b) + "\r\n") << b;
   }
   const auto log = hooks.logLines();
-  EXPECT_EQ(std::count(log.begin(), log.end(), " после распоз. найден ISBN "), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), " после распоз. найден ISBN "), 3);
   EXPECT_FALSE(WorkerServes(home.path() + "exchange")) << "the worker the batch started has ended";
 }
 

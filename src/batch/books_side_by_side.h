@@ -1,0 +1,22 @@
+#pragma once
+// The batch with several books in work at once: lanes, each a thread with an engine and stages
+// of its own, take the books of the list in order; the calling thread hands them out, shows
+// what each book reports once every book before it is shown, keeps the user interface working
+// and passes Stop and Pause on.
+
+#include <cstddef>
+
+namespace ambrel {
+
+class BatchStages;
+class Engine;
+class ProgressMeter;
+struct BatchSummary;
+
+// Works the first `count` books of the work list when SpinEditBooksAtOnce is above 1, more than
+// one book is listed and the stages have lanes; false (nothing done) otherwise, and the caller
+// works the list one book at a time. See RunBatch for what is kept of the serial run.
+bool RunBooksSideBySide(Engine& engine, BatchStages& stages, std::size_t count, ProgressMeter& progress,
+                        BatchSummary& summary);
+
+}  // namespace ambrel

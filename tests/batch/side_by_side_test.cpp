@@ -1,0 +1,190 @@
+// Several books in work at once: everything visible is that of the serial batch.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
+#include "book_maker.h"
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoppingHooks : public test::RecordingHooks {
+ public:
+  void processEvents() override {
+    if (onPump) onPump();
+  }
+  std::function<void()> onPump;
+};
+
+// What a run leaves: every file of the book folder with its bytes, the log with the clock times
+// and durations blanked, the summary likewise, and the last book started.
+struct Outcome {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> log;
+  std::string summary, lastBook;
+};
+
+std::string Blank(const std::string& line) {
+  static const std::regex kClock(R"(\d\d:\d\d:\d\d)"), kSeconds(R"(файла \d+ сек)"), kDuration(R"(время \d+:\d\d$)");
+  return std::regex_replace(
+      std::regex_replace(std::regex_replace(line, kClock, "ЧЧ:ММ:СС"), kSeconds, "файла N сек"), kDuration, "время М:СС");
+}
+
+// The tools still running as children of this process.
+std::vector<std::string> ChildTools() {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    long ppid = 0;
+    if (!(stat >> pid >> comm >> state >> ppid)) continue;
+    if (ppid == getpid()) found.push_back(comm);
+  }
+  return found;
+}
+
+class SideBySide : public ::testing::Test {
+ protected:
+  SideBySide() {
+    test::WriteBytes(home_.file("base.txt"),
+                     Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
+                                  "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"));
+    // A mixed collection: titles found in PDF and DjVu, an ISBN the base does not know, no
+    // ISBN, books the tools cannot read, a book skipped by its title satellite.
+    const std::string dir = pristine_.path();
+    for (int copy = 0; copy < 2; ++copy) {
+      const std::string n = std::to_string(copy);
+      samples::MakeTextPdf(dir + n + "1 Толстой.pdf", 12, [](int k) {
+        return k == 2 ? std::string("Moskva 2001 ISBN 5-02-033164-9") : "page " + std::to_string(k);
+      });
+      samples::MakeTextDjvu(dir + n + "2 Задачи.djvu", 9, [](int k) {
+        return k == 9 ? std::string("ISBN 978-5-17-000000-1") : "page " + std::to_string(k);
+      });
+      samples::MakeTextPdf(dir + n + "3 unknown.pdf", 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
+      samples::MakeTextDjvu(dir + n + "4 без ISBN.djv", 4, [](int k) { return "no number on page " + std::to_string(k); });
+      test::WriteBytes(dir + n + "5 broken.pdf", "%PDF-1.4 nothing else");
+      test::WriteBytes(dir + n + "6 broken.djvu", "AT&TFORM but not a djvu");
+    }
+    samples::MakeTextPdf(dir + "7 done.pdf", 2, [](int) { return std::string("ISBN 5-02-033164-9"); });
+    test::WriteBytes(dir + "7 done.pdf.NameBook", "a title found before\r\n");
+  }
+
+  std::string books() const { return library_.path() + "books"; }
+
+  // A run over a fresh copy of the collection with `atOnce` books in work.
+  Outcome Run(int atOnce, const std::function<void(Engine&)>& during = {}) {
+    fs::remove_all(books());
+    fs::copy(pristine_.path(), books());
+    StoppingHooks hooks;
+    Engine engine(home_.path(), hooks);
+    TitleSources sources;
+    Settings& s = engine.settings();
+    s.setText("EditDir", books());
+    s.setText("EditNBazaISBN", home_.file("base.txt"));
+    s.setChecked("CBoxUseOCR", false);
+    s.setChecked("CheckBoxFNameBook", true);
+    s.setNumber("SpinEditBooksAtOnce", atOnce);
+    EXPECT_TRUE(LoadBaseFromSettings(engine, sources));
+    RebuildFileList(engine);
+    if (during) hooks.onPump = [&] { during(engine); };
+    BookPipelines stages(engine, sources);
+    RunBatch(engine, sources, stages);
+    EXPECT_TRUE(ChildTools().empty());
+    return Collect(hooks);
+  }
+
+  Outcome Collect(const test::RecordingHooks& hooks) const {
+    Outcome out;
+    for (const auto& entry : fs::directory_iterator(books())) out.files[entry.path().filename()] = ReadFileBytes(entry.path());
+    for (const std::string& line : hooks.logLines()) out.log.push_back(Blank(line));
+    if (!hooks.summaries.empty()) out.summary = Blank(hooks.summaries.back());
+    out.lastBook = LoadTextRetry(home_.file("NameFile.txt"));
+    return out;
+  }
+
+  test::TempDir home_, library_, pristine_;
+};
+
+TEST_F(SideBySide, SatellitesLogAndSummaryAreThoseOfTheSerialRun) {
+  const Outcome serial = Run(1);
+  // The serial run itself is what the pipelines make of these books.
+  EXPECT_EQ(serial.files.at("01 Толстой.pdf.NameBook"),
+            Utf8ToCp1251("Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n"));
+  EXPECT_EQ(serial.files.at("12 Задачи.djvu.NameBook"),
+            Utf8ToCp1251("Сборник задач 2010г. 300с. ISBN 978-5-17-000000-1\r\n"));
+  EXPECT_EQ(serial.files.count("03 unknown.pdf.NameBook"), 0u);
+  EXPECT_EQ(serial.files.count("7 done.pdf.info"), 0u);
+  EXPECT_EQ(serial.summary, "Итог: книг в списке 13, обработано 12, пропущено 1, названия найдены 4, ISBN без названия 2, "
+                            "ошибок 4, время М:СС");
+  EXPECT_EQ(serial.lastBook, books() + "/16 broken.djvu\r\n");  // PDFs are listed first
+  for (const int atOnce : {2, 4}) {
+    const Outcome side = Run(atOnce);
+    EXPECT_EQ(side.files, serial.files) << atOnce;
+    EXPECT_EQ(side.log, serial.log) << atOnce;
+    EXPECT_EQ(side.summary, serial.summary) << atOnce;
+    EXPECT_EQ(side.lastBook, serial.lastBook) << atOnce;
+  }
+}
+
+TEST_F(SideBySide, StopEndsEveryBookInWorkAsAfterStopAndASecondRunCompletesTheCollection) {
+  const Outcome serial = Run(1);
+  // Stop as soon as the first book has its page count: the first books are in work.
+  const Outcome stopped = Run(4, [](Engine& engine) {
+    auto lines = dynamic_cast<test::RecordingHooks&>(engine.hooks()).logLines();
+    if (std::find(lines.begin(), lines.end(), "Страниц 12") != lines.end()) engine.StopFlag = true;
+  });
+  std::vector<std::string> started;
+  const std::regex header(R"(\d+/13 ---  Обработка файла - .*/(.*))");
+  for (const std::string& line : stopped.log) {
+    std::smatch m;
+    if (std::regex_match(line, m, header)) started.push_back(m[1]);
+  }
+  EXPECT_LT(started.size(), 13u);  // no book starts after Stop
+  int cleared = 0;
+  for (const std::string& book : started) cleared += stopped.files.count(book + ".info") + stopped.files.count(book + ".txt") == 0;
+  EXPECT_GE(cleared, 1);
+  for (const auto& [name, bytes] : stopped.files) {
+    EXPECT_FALSE(name.ends_with(".Error")) << name;
+    // A satellite left is one the serial run makes, whole.
+    if (serial.files.count(name)) {
+      EXPECT_EQ(bytes, serial.files.at(name)) << name;
+    }
+  }
+
+  // Again over what the stopped run left, books with a description passed over.
+  StoppingHooks hooks;
+  Engine engine(home_.path(), hooks);
+  TitleSources sources;
+  engine.settings().setText("EditDir", books());
+  engine.settings().setText("EditNBazaISBN", home_.file("base.txt"));
+  engine.settings().setChecked("CBoxUseOCR", false);
+  engine.settings().setChecked("CheckBoxFNameBook", true);
+  engine.settings().setChecked("CheckBoxFInfo", true);
+  engine.settings().setNumber("SpinEditBooksAtOnce", 4);
+  ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
+  RebuildFileList(engine);
+  BookPipelines stages(engine, sources);
+  RunBatch(engine, sources, stages);
+  EXPECT_EQ(Collect(hooks).files, serial.files);
+}
+
+}  // namespace
+}  // namespace ambrel
