@@ -1,7 +1,7 @@
 // Pictures of the window for the README and for checking its sizes by eye:
 //   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
-// list, "Загрузка в память", "Старт!".
+// list, "Загрузка в память", "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead.
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     form.ButtonLoadInMemISBNClick();
     form.ButtonStartClick();
   }
+  if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))
+    form.findChild<QTabWidget*>("PControlAll")->setCurrentIndex(std::atoi(tab));
   app.processEvents();
   std::cout << "window " << form.width() << " x " << form.height() << " (minimum " << form.minimumWidth() << " x "
             << form.minimumHeight() << "), tab strip " << form.findChild<QTabWidget*>("PControlAll")->tabBar()->sizeHint().width()
