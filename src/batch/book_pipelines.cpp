@@ -55,9 +55,13 @@ bool BookPipelines::OcrWanted(const std::string& bookPath) const {
   return s.checked("CBoxUseOCR") && (!FileExists(bookPath + std::string(kNameBookExt)) || s.checked("CBoxUseOCRAll"));
 }
 
-void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* foundLine) {
+void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* foundLine, bool fromOcr) {
+  const Settings& s = engine_.settings();
+  IsbnOptions options;
+  options.checkDigits = s.checked("CBoxIsbnCheckDigit");
+  options.repairOcrDigits = fromOcr && s.checked("CBoxOcrDigitRepair");
   const std::string isbn = bookPath + std::string(kIsbnExt);
-  if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn)) return;
+  if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
   ResolveNameBook(engine_, sources_, isbn, bookPath + std::string(kNameBookExt));
 }
@@ -91,13 +95,13 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const Format& forma
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
   if (format.textLayer(first, last, *pages)) {
-    IsbnAndTitles(bookPath, " найден ISBN ");
+    IsbnAndTitles(bookPath, " найден ISBN ", false);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
   }
   if (!OcrWanted(bookPath)) return;
   if (Recognise(Request(bookPath, format.pdf, first, last, *pages), format.pdf))
-    IsbnAndTitles(bookPath, " после распоз. найден ISBN ");
+    IsbnAndTitles(bookPath, " после распоз. найден ISBN ", true);
 }
 
 void BookPipelines::ProcessPdfBook(const std::string& bookPath) {

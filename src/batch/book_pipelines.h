@@ -51,7 +51,9 @@ class BookPipelines : public BatchStages {
     std::function<bool(int first, int last, int pages)> textLayer;
   };
   void ProcessBook(const std::string& bookPath, const Format& format);
-  void IsbnAndTitles(const std::string& bookPath, const char* foundLine);
+  // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
+  // text that came from OCR) and their titles.
+  void IsbnAndTitles(const std::string& bookPath, const char* foundLine, bool fromOcr);
   OcrRequest Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const;
   bool Recognise(const OcrRequest& request, bool pdf);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/cp1251.h"
+#include "shell/isbn_numbers.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -56,10 +57,85 @@ std::string Candidate(std::string_view segment) {
   return c.size() < 9 ? std::string() : c;
 }
 
+constexpr char kSmallKha = '\xF5';  // х
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsTen(char c) { return c == 'X' || c == 'x' || c == kCyrillicKha || c == kSmallKha; }
+
+// The digit OCR meant by a letter it gives for one (Windows-1251, either case as printed); 0 for
+// any other character.
+char MeantDigit(char c) {
+  switch (c) {
+    case 'O': case 'o': case '\xCE': case '\xEE': return '0';  // O o О о
+    case 'l': case 'I': case '|': return '1';
+    case '\xC7': return '3';  // З
+    case '\xE1': return '6';  // б
+    case 'B': return '8';
+    case 'S': return '5';
+    default: return 0;
+  }
+}
+
+// A candidate (Windows-1251, upper case) cut to its beginning that is a valid ISBN, when its
+// digits are not one as they stand.
+std::string CheckedCandidate(const std::string& candidate) {
+  std::string chars;
+  std::vector<std::size_t> ends;  // where each ISBN character of the candidate ends
+  for (std::size_t i = 0; i < candidate.size(); ++i) {
+    const char c = candidate[i];
+    if (!IsDigit(c) && !IsTen(c)) continue;
+    chars += IsDigit(c) ? c : 'X';
+    ends.push_back(i + 1);
+  }
+  if (IsIsbn10(chars) || IsIsbn13(chars)) return candidate;
+  const std::size_t n = ValidIsbnPrefix(chars);
+  return n == 0 ? candidate : candidate.substr(0, ends[n - 1]);
+}
+
+// Reads OCR's letters for digits as digits in the number after every "ISBN" of the text
+// (Windows-1251, as printed), where the number then begins with a valid ISBN; only the letters
+// inside that ISBN change. The label the detection drops after the word is passed over first.
+void RepairOcrDigits(std::string& t) {
+  static const char* const kLabelTails[] = {"-13: ", "-10: ", "-13 ", "-10 ", "13 ", "10 ", ":13", ":10", ":"};
+  const std::string upper = UpperBytes(t);
+  for (std::size_t at = upper.find("ISBN"); at != std::string::npos; at = upper.find("ISBN", at)) {
+    at += 4;
+    for (const std::string_view tail : kLabelTails) {
+      if (std::string_view(upper).substr(at).starts_with(tail)) {
+        at += tail.size();
+        break;
+      }
+    }
+    std::string chars;
+    std::vector<std::size_t> ends;
+    bool letters = false;
+    for (std::size_t i = at; i < t.size() && chars.size() < 20; ++i) {
+      const char c = t[i];
+      if (c == ' ' || c == '-') continue;
+      if (IsDigit(c) || IsTen(c)) {
+        chars += IsDigit(c) ? c : 'X';
+      } else if (const char d = MeantDigit(c)) {
+        chars += d;
+        letters = true;
+      } else {
+        break;
+      }
+      ends.push_back(i + 1);
+    }
+    const std::size_t n = letters ? ValidIsbnPrefix(chars) : 0;
+    if (n == 0) continue;
+    for (std::size_t i = at; i < ends[n - 1]; ++i) {
+      if (const char d = MeantDigit(t[i])) t[i] = d;
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> IsbnCandidates(std::string_view text) {
-  std::string t = UpperBytes(Utf8ToCp1251(JoinTextLines(SplitTextLines(text))));
+std::vector<std::string> IsbnCandidates(std::string_view text, const IsbnOptions& options) {
+  std::string t = Utf8ToCp1251(JoinTextLines(SplitTextLines(text)));
+  if (options.repairOcrDigits) RepairOcrDigits(t);
+  t = UpperBytes(t);
   static const std::pair<const char*, const char*> kLabels[] = {
       {"ISBN-13 ", "ISBN"}, {"ISBN-10 ", "ISBN"}, {"ISBN-13: ", "ISBN"}, {"ISBN-10: ", "ISBN"}, {"ISBN13 ", "ISBN"},
       {"ISBN10 ", "ISBN"},  {"ISBN:13", "ISBN"},  {"ISBN:10", "ISBN"},   {"ISBN:", "ISBN"}};
@@ -72,6 +148,7 @@ std::vector<std::string> IsbnCandidates(std::string_view text) {
     const std::size_t next = rest.find("ISBN");
     const std::string_view segment = rest.substr(0, next);
     std::string candidate = Candidate(ReplaceAllText(segment, "\r\n", " "));
+    if (options.checkDigits && !candidate.empty()) candidate = CheckedCandidate(candidate);
     if (!candidate.empty()) candidates.push_back(Cp1251ToUtf8(candidate));
     if (next == std::string_view::npos) break;
     rest.remove_prefix(next);
@@ -93,9 +170,9 @@ std::vector<std::string> SortUniqueLines(const std::vector<std::string>& lines) 
   return out;
 }
 
-bool IsbnFromText(const std::string& textPath, const std::string& isbnPath) {
+bool IsbnFromText(const std::string& textPath, const std::string& isbnPath, const IsbnOptions& options) {
   if (!FileExists(textPath)) return false;
-  std::vector<std::string> lines = IsbnCandidates(LoadTextRetry(textPath));
+  std::vector<std::string> lines = IsbnCandidates(LoadTextRetry(textPath), options);
   if (FileExists(isbnPath)) {
     for (std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
       if (!line.empty()) lines.push_back(std::move(line));

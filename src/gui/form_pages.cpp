@@ -155,6 +155,16 @@ void BuildSettingsPage(QTabWidget* pages) {
                           "Сколько книг обрабатывается одновременно (по умолчанию - число ядер процессора)"));
   layout->addWidget(search);
 
+  auto* more = Named(new QGroupBox("Больше находок (по умолчанию выключено)", page), "GroupBoxIsbnMore");
+  auto* moreColumn = new QVBoxLayout(more);
+  moreColumn->addWidget(Named(new QCheckBox("Проверять контрольную цифру ISBN (отбросить лишние цифры после номера)", more),
+                              "CBoxIsbnCheckDigit"));
+  moreColumn->addWidget(Named(new QCheckBox("Искать ISBN-10 как ISBN-13 и наоборот", more), "CBoxIsbnCrossLookup"));
+  moreColumn->addWidget(Named(new QCheckBox("Исправлять цифры в распознанном тексте (О→0, l→1, З→3, б→6, B→8, S→5)", more),
+                              "CBoxOcrDigitRepair",
+                              "Только в тексте после OCR и только если номер проходит проверку контрольной цифры"));
+  layout->addWidget(more);
+
   auto* ocr = new QGroupBox("Настройки программ OCR ", page);
   auto* ocrGrid = new QGridLayout(ocr);
   ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);

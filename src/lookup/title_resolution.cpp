@@ -5,6 +5,7 @@
 #include "lookup/title_sources.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/isbn_numbers.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -45,8 +46,12 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
   return BuildTitleText(author, title, year, pages, isbnText, [](std::string& out, std::string_view v) { out += v; });
 }
 
-std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record) {
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, std::optional<std::string_view> printedIsbn) {
   const BaseFields f = base.rawFields(record);
+  if (printedIsbn) {
+    const std::string isbn = Utf8ToCp1251(*printedIsbn);
+    return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], isbn, AppendCp1251AsUtf8);
+  }
   return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], f.field[5], AppendCp1251AsUtf8);
 }
 
@@ -60,25 +65,41 @@ std::string MySqlTitleStatement(std::string_view key) {
   return "select * from tRGB where nISBN=\"" + std::string(key) + "\"; ";
 }
 
-std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql) {
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
+                             std::optional<std::string_view> printedIsbn) {
   const QueryRows rows = sources.QueryTitles(sql);
   engine.Log(sql);
   std::string result;
   for (std::size_t r = 0; r < rows.rows.size(); ++r) {
     if (r > 0) result += "\r\n";
     result += TitleText(rows.value(r, "Author"), rows.value(r, "Title"), rows.value(r, "Year"), rows.value(r, "Pages"),
-                        rows.value(r, "ISBN"));
+                        printedIsbn ? *printedIsbn : rows.value(r, "ISBN"));
   }
   return result;
 }
 
+namespace {
+
+// The titles of one key, in MySQL or the local base as the settings say.
+std::string TitlesOfKey(Engine& engine, TitleSources& sources, const std::string& key,
+                        std::optional<std::string_view> printedIsbn) {
+  if (engine.settings().checked("CkBoxUseMySQL"))
+    return GetNameBookMySQL(engine, sources, MySqlTitleStatement(key), printedIsbn);
+  const auto record = sources.localBase().FindBaseRecord(key);
+  return record ? GetNameBookLocal(sources.localBase(), *record, printedIsbn) : std::string();
+}
+
+}  // namespace
+
 std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
   if (TrimControl(key).size() <= 4) return {};
-  if (engine.settings().checked("CkBoxUseMySQL"))
-    return GetNameBookMySQL(engine, sources, MySqlTitleStatement(key));
-  const auto record = sources.localBase().FindBaseRecord(key);
-  return record ? GetNameBookLocal(sources.localBase(), *record) : std::string();
+  std::string titles = TitlesOfKey(engine, sources, key, std::nullopt);
+  if (titles.empty() && engine.settings().checked("CBoxIsbnCrossLookup")) {
+    const std::string other = OtherIsbnForm(key);
+    if (!other.empty()) titles = TitlesOfKey(engine, sources, other, TrimControl(isbn));
+  }
+  return titles;
 }
 
 bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,

@@ -4,6 +4,7 @@
 // satellite.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,19 +23,24 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
 // "Загрузка завершена.". False when there is no such file or a load is running.
 bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
 
-// The title text of a record of the local base.
-std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record);
+// The title text of a record of the local base; with `printedIsbn` that stands in it instead
+// of the record's ISBN.
+std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record,
+                             std::optional<std::string_view> printedIsbn = std::nullopt);
 
 // The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
-// nothing has it.
+// nothing has it. With CBoxIsbnCrossLookup a valid key that finds nothing is tried in its other
+// form (ISBN-10 and 978 ISBN-13), and the titles found so say the ISBN as written.
 std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);
 
 // Runs the statement on tRGB, logs it, and gives the title text of every row (the columns
-// Author, Title, Year, Pages and ISBN), CR LF between them. Throws DatabaseError.
-std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql);
+// Author, Title, Year, Pages and ISBN, or `printedIsbn` instead of the last), CR LF between them.
+// Throws DatabaseError.
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
+                             std::optional<std::string_view> printedIsbn = std::nullopt);
 
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.

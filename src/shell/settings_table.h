@@ -82,6 +82,10 @@ inline constexpr std::array kSettingsTable = {
     // Kept in the second settings file.
     // Books worked on at once by the batch; the default is the number of cores (see Settings).
     SettingDef{"SpinEditBooksAtOnce", SettingKind::Spin, "", 1, 1, 64, SettingFile::Second},
+    // Finding more ISBNs and titles than the plain detection; all off: exactly the plain one.
+    SettingDef{"CBoxIsbnCheckDigit", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    SettingDef{"CBoxIsbnCrossLookup", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    SettingDef{"CBoxOcrDigitRepair", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

@@ -43,7 +43,8 @@ class Pipelines : public ::testing::Test {
   Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, sources_, &ocr_) {
     test::WriteBytes(home_.file("base.txt"),
                      Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
-                                  "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"));
+                                  "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"
+                                  "9785170000005;Задачник;Иванов;2012;100;978-5-17-000000-5\r\n"));
     engine_.settings().setText("EditNBazaISBN", home_.file("base.txt"));
     EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
     engine_.settings().setText("EditDir", books_.path());
@@ -131,6 +132,25 @@ TEST_F(Pipelines, ASmallBookIsClampedAndOcrFollowsItsSwitches) {
   std::remove(book("six.pdf.NameBook").c_str());
   run();
   EXPECT_EQ(ocr_.requests.size(), 2u);
+}
+
+TEST_F(Pipelines, OcrDigitsAreRepairedOnlyInRecognisedTextAndOnlyWhenAsked) {
+  // The same number with OCR's letters for digits in the text layer and in the recognised text.
+  const char* confused = "ISBN 978-5-l7-OOOOOO-5";
+  samples::MakeTextPdf(book("scan.pdf"), 3, [&](int) { return std::string(confused); });
+  ocr_.text = confused;
+  run();
+  EXPECT_FALSE(FileExists(book("scan.pdf.ISBN"))) << "off: the plain detection";
+  EXPECT_EQ(ocr_.requests.size(), 1u);
+
+  engine_.settings().setChecked("CBoxOcrDigitRepair", true);
+  hooks_.logs.clear();
+  run();
+  EXPECT_EQ(bookLog("scan.pdf"),
+            (std::vector<std::string>{"Страниц 3", " после распоз. найден ISBN ", " найдено название ",
+                                      "Иванов Задачник 2012г. 100с. ISBN 978-5-17-000000-5"}))
+      << "the text layer is not repaired, the recognised text is";
+  EXPECT_EQ(LoadTextRetry(book("scan.pdf.ISBN")), "978-5-17-000000-5\r\n");
 }
 
 TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {

@@ -31,6 +31,56 @@ TEST(IsbnDetect, CandidatesFollowTheWordIsbnAndAreCleaned) {
   for (const auto& c : cases) EXPECT_EQ(IsbnCandidates(c.text), c.candidates) << c.text;
 }
 
+// Imprint lines as books print them, and what each option makes of them. "-" stands for no
+// candidate. The OCR repair is for text that came from OCR; here it runs on every line.
+TEST(IsbnDetect, ImprintLinesWithCheckDigitsAndOcrRepair) {
+  struct Case {
+    std::string text, plain, checked, repaired, both;
+  };
+  const Case cases[] = {
+      // an age mark after the number
+      {"ISBN 978-5-17-012345-2 16+", "978-5-17-012345-2 16", "978-5-17-012345-2", "978-5-17-012345-2 16",
+       "978-5-17-012345-2"},
+      // barcode digits on the next line; an ISBN-13 printed after the ISBN-10
+      {"ISBN 5-02-033164-3\n9785020331648", "5-02-033164-3 9785020331648", "5-02-033164-3",
+       "5-02-033164-3 9785020331648", "5-02-033164-3"},
+      {"ISBN 5-02-033164-3 978-5-02-033164-8", "5-02-033164-3 978-5-02-033164-8", "5-02-033164-3",
+       "5-02-033164-3 978-5-02-033164-8", "5-02-033164-3"},
+      // hyphens and blanks anywhere: a valid number stays as printed
+      {"ISBN 9 7 8 - 5 - 0 2 - 0 3 3 1 6 4 - 8", "9 7 8-5-0 2-0 3 3 1 6 4-8", "9 7 8-5-0 2-0 3 3 1 6 4-8",
+       "9 7 8-5-0 2-0 3 3 1 6 4-8", "9 7 8-5-0 2-0 3 3 1 6 4-8"},
+      {"ISBN-13: 978 5 02 033164 8 2001", "978 5 02 033164 8 2001", "978 5 02 033164 8", "978 5 02 033164 8 2001",
+       "978 5 02 033164 8"},
+      // ISBN-10 with X, Latin or Cyrillic, with a year after it
+      {"ISBN 5-02-033166-X", "5-02-033166-X", "5-02-033166-X", "5-02-033166-X", "5-02-033166-X"},
+      {"ISBN 5-02-033166-х", "5-02-033166-X", "5-02-033166-X", "5-02-033166-X", "5-02-033166-X"},
+      {"ISBN 502033166Х 2001", "502033166Х 2001", "502033166Х", "502033166Х 2001", "502033166Х"},
+      // a wrong check digit: kept as the plain detection keeps it; a 978 run is never cut to ten
+      {"ISBN 978-5-17-012345-7 16+", "978-5-17-012345-7 16", "978-5-17-012345-7 16", "978-5-17-012345-7 16",
+       "978-5-17-012345-7 16"},
+      {"ISBN 5-02-033164-9", "5-02-033164-9", "5-02-033164-9", "5-02-033164-9", "5-02-033164-9"},
+      // 979 numbers
+      {"ISBN 979-10-00000-00-8 12+", "979-10-00000-00-8 12", "979-10-00000-00-8", "979-10-00000-00-8 12",
+       "979-10-00000-00-8"},
+      // OCR's letters for digits: repaired only inside a number that then passes its check
+      {"ISBN 978-5-l7-O12345-2", "-", "-", "978-5-17-012345-2", "978-5-17-012345-2"},
+      {"ISBN: 5-О2-ОЗЗ1б4-З, тираж", "-", "-", "5-02-033164-3", "5-02-033164-3"},
+      {"ISBN-13: 978-5-O2-O33164-B SOBOL", "-", "-", "978-5-02-033164-8", "978-5-02-033164-8"},
+      {"ISBN 5-O2-O33164-9", "-", "-", "-", "-"},
+      {"ISBN 5-02-033164-3 Isdatelstvo", "5-02-033164-3", "5-02-033164-3", "5-02-033164-3", "5-02-033164-3"},
+  };
+  auto first = [](const std::string& text, bool check, bool repair) {
+    const auto found = IsbnCandidates(text, {check, repair});
+    return found.empty() ? std::string("-") : found.front();
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first(c.text, false, false), c.plain) << c.text;
+    EXPECT_EQ(first(c.text, true, false), c.checked) << c.text;
+    EXPECT_EQ(first(c.text, false, true), c.repaired) << c.text;
+    EXPECT_EQ(first(c.text, true, true), c.both) << c.text;
+  }
+}
+
 TEST(IsbnDetect, SortUniqueLinesIgnoresCaseAndKeepsTheFirstOfEqualLines) {
   EXPECT_EQ(SortUniqueLines({"978-5", "5-02-x", "5-02-X", "978-5", "Ёлка", "ёлка"}),
             (std::vector<std::string>{"5-02-x", "978-5", "Ёлка"}));

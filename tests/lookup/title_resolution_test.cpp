@@ -35,7 +35,7 @@ class FakeDatabase : public TitleDatabase {
     statements.push_back(sql);
     QueryRows rows;
     rows.columns = {"id", "nISBN", "Title", "Author", "Year", "Pages", "ISBN"};
-    if (sql.find("5020331649") != std::string::npos) {
+    if (sql.find("5020331649") != std::string::npos || sql.find("5020331643") != std::string::npos) {
       for (const char* title : {"Row one", "Row: two", "Row three"}) rows.rows.push_back({"1", "5020331649", title, "", "", "", ""});
     }
     return rows;
@@ -50,7 +50,9 @@ class Resolve : public ::testing::Test {
                      "5020331649,9785020331643;\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0;\xD2\xEE\xEB\xF1\xF2\xEE\xE9;2001;"
                      "1200;5-02-033164-9\r\n"
                      "12345;Short key;A;;;\r\n"
-                     "5170000000;Store: title;blank_name;2010;300;5-17-000000-0;\r\n");
+                     "5170000000;Store: title;blank_name;2010;300;5-17-000000-0;\r\n"
+                     "9785020331648;War and peace;Tolstoy;2001;1200;978-5-02-033164-8\r\n"
+                     "502033166X;Problems;Author;2010;300;5-02-033166-X\r\n");
     engine_.settings().setText("EditNBazaISBN", dir_.file("base.txt"));
     EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
   }
@@ -92,6 +94,26 @@ TEST_F(Resolve, WithMySqlEveryRowOfTheAnswerIsALine) {
   engine_.settings().setChecked("CkBoxUseMySQL", true);
   EXPECT_EQ(resolve("ISBN 5-02-033164-9\r\n"), "Row one\r\nRow two\r\nRow three\r\n");
   EXPECT_EQ(db->statements, std::vector<std::string>{"select * from tRGB where nISBN=\"5020331649\"; "});
+}
+
+TEST_F(Resolve, CrossLookupTriesTheOtherFormOfAValidIsbnAndTheLinesSayItAsPrinted) {
+  EXPECT_EQ(resolve("5-02-033164-3\r\n"), "(none)") << "off: the key as it is";
+  engine_.settings().setChecked("CBoxIsbnCrossLookup", true);
+  EXPECT_EQ(resolve("5-02-033164-3\r\n"), "Tolstoy War and peace 2001г. 1200с. ISBN 5-02-033164-3\r\n");
+  EXPECT_EQ(resolve("978-5-02-033166-2\r\n"), "Author Problems 2010г. 300с. ISBN 978-5-02-033166-2\r\n");
+  EXPECT_EQ(resolve("5-02-033164-9\r\n"), "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+      << "a key found as it is keeps the base's line";
+  EXPECT_EQ(resolve("5-02-033164-4\r\n"), "(none)") << "a wrong check digit is never turned into another number";
+  EXPECT_EQ(resolve("979-5-02-033164-8\r\n"), "(none)") << "979 has no ISBN-10";
+
+  auto database = std::make_unique<FakeDatabase>();
+  FakeDatabase* db = database.get();
+  sources_.setTitleDatabase(std::move(database));
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  EXPECT_EQ(resolve("978-5-02-033164-8\r\n"),
+            "Row one ISBN 978-5-02-033164-8\r\nRow two ISBN 978-5-02-033164-8\r\nRow three ISBN 978-5-02-033164-8\r\n");
+  EXPECT_EQ(db->statements, (std::vector<std::string>{"select * from tRGB where nISBN=\"9785020331648\"; ",
+                                                      "select * from tRGB where nISBN=\"5020331643\"; "}));
 }
 
 }  // namespace
