@@ -60,14 +60,15 @@ constexpr CommandHelp kCommands[] = {
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
-     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce"},
+     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
+     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair"},
     {"hide", "", "hide the satellites of the listed books", "EditDir EditExt"},
     {"show", "", "show the satellites of the listed books", "EditDir EditExt"},
     {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt RGroupSetFAtt"},
     {"move-found", "", "move the listed books with their satellites to EditDirForFind",
      "EditDir EditExt EditDirForFind"},
     {"refind", "", "look the titles of the listed books with an .ISBN up again",
-     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt"},
+     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup"},
     {"lookup-library", "", "look titles up in the library catalogue", "EditDir EditExt EditScript"},
     {"lookup-union", "", "look titles up in the union catalogue",
      "EditDir EditExt EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla"},

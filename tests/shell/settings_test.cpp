@@ -144,11 +144,17 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
     engine.settings().setNumber("SpinEditBooksAtOnce", 3);
     engine.SaveSettings();
     EXPECT_EQ(ReadBytes(engine.settingsPath()), JoinTextLines(Settings(home_.path()).fileLines()));
-    EXPECT_EQ(ReadBytes(engine.secondSettingsPath()), "SpinEditBooksAtOnce.Value=3\r\n");
+    EXPECT_EQ(ReadBytes(engine.secondSettingsPath()),
+              "SpinEditBooksAtOnce.Value=3\r\nCBoxIsbnCheckDigit.Checked=0\r\nCBoxIsbnCrossLookup.Checked=0\r\n"
+              "CBoxOcrDigitRepair.Checked=0\r\n");
+    engine.settings().setChecked("CBoxIsbnCrossLookup", true);
+    engine.SaveSettings();
   }
   Engine again(home_.path(), hooks);
   again.LoadSettings();
   EXPECT_EQ(again.settings().number("SpinEditBooksAtOnce"), 3);
+  EXPECT_TRUE(again.settings().checked("CBoxIsbnCrossLookup"));
+  EXPECT_FALSE(again.settings().checked("CBoxIsbnCheckDigit"));
 
   // A second file of an older copy, or none, leaves the defaults of what it does not hold; a key of
   // ops.txt in it is not taken.
