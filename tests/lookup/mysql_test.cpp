@@ -198,6 +198,19 @@ TEST_F(MySql, EveryRowIsALineABlankTitleIsLeftOutAndShortKeysAreNeverAsked) {
   EXPECT_EQ(hooks_.errors.size(), 1u) << "the line that is not a row is reported";
 }
 
+TEST_F(MySql, CrossLookupAsksForTheOtherFormOfTheIsbn) {
+  loadRows("\"9785392011537\",\"Мастер и Маргарита\",\"Булгаков М.А.\",\"2011\",\"480\",\"978-5-392-01153-7\"\r\n");
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  engine_.settings().setChecked("CBoxIsbnCrossLookup", true);
+  sources_.ConnectMySQL(engine_.settings());
+  test::WriteBytes(book("b.ISBN"), "5-392-01153-5\r\n");
+  ASSERT_TRUE(ResolveNameBook(engine_, sources_, book("b.ISBN"), book("b.NameBook")));
+  EXPECT_EQ(LoadTextRetry(book("b.NameBook")), "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 5-392-01153-5\r\n");
+  const auto log = hooks_.logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "select * from tRGB where nISBN=\"5392011535\"; "), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "select * from tRGB where nISBN=\"9785392011537\"; "), 1);
+}
+
 TEST_F(MySql, LoadingWorksAlsoWhereTheServerRefusesLocalFiles) {
   Root("SET GLOBAL local_infile = 0");
   std::string rows;
