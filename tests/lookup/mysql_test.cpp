@@ -318,6 +318,29 @@ TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) 
   EXPECT_FALSE(sources_.titleDatabase().connected());
 }
 
+TEST_F(MySql, BooksSideBySideShareTheConnection) {
+  loadRows("\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n");
+  for (int i = 0; i < 8; ++i)
+    samples::MakeTextPdf(book("b" + std::to_string(i) + ".pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  test::RecordingHooks hooks;
+  Engine engine(home_.path(), hooks);
+  Settings& s = engine.settings();
+  configure(s);
+  s.setText("EditDir", books_.path());
+  s.setChecked("CkBoxUseMySQL", true);
+  s.setChecked("CBoxUseOCR", false);
+  s.setNumber("SpinEditBooksAtOnce", 4);
+  RebuildFileList(engine);
+  BookPipelines pipelines(engine, sources_);
+  RunBatch(engine, sources_, pipelines);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(LoadTextRetry(book("b" + std::to_string(i) + ".pdf.NameBook")),
+              "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+        << i;
+  const auto log = hooks.logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "select * from tRGB where nISBN=\"5020331649\"; "), 8);
+}
+
 TEST_F(MySql, ReFindingReplacesTitlesOrLeavesThemAndHidesWithDa) {
   loadRows("\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n");
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) test::WriteBytes(book(name), "%PDF-1.4\n");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
@@ -114,6 +118,36 @@ TEST_F(Resolve, CrossLookupTriesTheOtherFormOfAValidIsbnAndTheLinesSayItAsPrinte
             "Row one ISBN 978-5-02-033164-8\r\nRow two ISBN 978-5-02-033164-8\r\nRow three ISBN 978-5-02-033164-8\r\n");
   EXPECT_EQ(db->statements, (std::vector<std::string>{"select * from tRGB where nISBN=\"9785020331648\"; ",
                                                       "select * from tRGB where nISBN=\"5020331643\"; "}));
+}
+
+TEST(TitleSources, StatementsFromSeveralThreadsRunOneAtATime) {
+  // A database that notices a statement starting while another runs.
+  class Overlaps : public TitleDatabase {
+   public:
+    bool connected() const override { return true; }
+    void ConnectMySQL(const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::string&) override {}
+    void DisconnectMySQL() override {}
+    QueryRows Query(const std::string&) override {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      running.fetch_sub(1);
+      return {};
+    }
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+  };
+  TitleSources sources;
+  auto database = std::make_unique<Overlaps>();
+  Overlaps* db = database.get();
+  sources.setTitleDatabase(std::move(database));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) sources.QueryTitles("select 1");
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(db->overlapped);
 }
 
 }  // namespace
