@@ -371,6 +371,18 @@ void TFormAmbrel::ButtonLoadListFilesClick() {
 }
 
 void TFormAmbrel::ButtonStartClick() {
+  // The books in work read the title sources on other threads: nothing may load the base or
+  // connect and disconnect MySQL under them.
+  std::vector<QWidget*> sourceButtons;
+  for (const char* name : {"ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonReFindRGB"}) {
+    if (QWidget* button = findChild<QWidget*>(name); button && button->isEnabled()) {
+      button->setEnabled(false);
+      sourceButtons.push_back(button);
+    }
+  }
+  auto enable = qScopeGuard([&] {
+    for (QWidget* button : sourceButtons) button->setEnabled(true);
+  });
   guarded("ButtonStart", [this] {
     ambrel::BookPipelines stages(*engine_, sources_);
     ambrel::RunBatch(*engine_, sources_, stages);

@@ -323,15 +323,20 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
   form->GroupBoxLBFilesClick();
+  child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(2);
   auto* bar = child<QProgressBar>(*form, "ProgressBar");
   QList<int> values;
-  bool shown = false;
+  bool shown = false, sourcesLocked = true;
+  const char* const sourceButtons[] = {"ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonReFindRGB"};
   QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
     values << v;
     shown = shown || bar->isVisibleTo(form.get());
+    for (const char* button : sourceButtons) sourcesLocked = sourcesLocked && !child<QPushButton>(*form, button)->isEnabled();
   });
   child<QPushButton>(*form, "ButtonStart")->click();
   EXPECT_TRUE(shown) << "the bar is in the status bar while the run goes";
+  EXPECT_TRUE(sourcesLocked) << "nothing reloads or reconnects the title sources under the books in work";
+  for (const char* button : sourceButtons) EXPECT_TRUE(child<QPushButton>(*form, button)->isEnabled()) << button;
   ASSERT_FALSE(values.isEmpty());
   EXPECT_EQ(values.last(), 1000) << "it reaches the end";
   EXPECT_FALSE(bar->isVisibleTo(form.get())) << "and is gone when the run ends";
