@@ -93,6 +93,11 @@ class SideBySide : public ::testing::Test {
   Outcome Run(int atOnce, const std::function<void(Engine&)>& during = {}) {
     fs::remove_all(books());
     fs::copy(pristine_.path(), books());
+    return RunAgain(atOnce, false, during);
+  }
+  // A run over what the book folder holds now; with `skipDescribed` books with an ".info" are
+  // passed over.
+  Outcome RunAgain(int atOnce, bool skipDescribed, const std::function<void(Engine&)>& during = {}) {
     StoppingHooks hooks;
     Engine engine(home_.path(), hooks);
     TitleSources sources;
@@ -101,6 +106,7 @@ class SideBySide : public ::testing::Test {
     s.setText("EditNBazaISBN", home_.file("base.txt"));
     s.setChecked("CBoxUseOCR", false);
     s.setChecked("CheckBoxFNameBook", true);
+    s.setChecked("CheckBoxFInfo", skipDescribed);
     s.setNumber("SpinEditBooksAtOnce", atOnce);
     EXPECT_TRUE(LoadBaseFromSettings(engine, sources));
     RebuildFileList(engine);
@@ -170,20 +176,7 @@ TEST_F(SideBySide, StopEndsEveryBookInWorkAsAfterStopAndASecondRunCompletesTheCo
   }
 
   // Again over what the stopped run left, books with a description passed over.
-  StoppingHooks hooks;
-  Engine engine(home_.path(), hooks);
-  TitleSources sources;
-  engine.settings().setText("EditDir", books());
-  engine.settings().setText("EditNBazaISBN", home_.file("base.txt"));
-  engine.settings().setChecked("CBoxUseOCR", false);
-  engine.settings().setChecked("CheckBoxFNameBook", true);
-  engine.settings().setChecked("CheckBoxFInfo", true);
-  engine.settings().setNumber("SpinEditBooksAtOnce", 4);
-  ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
-  RebuildFileList(engine);
-  BookPipelines stages(engine, sources);
-  RunBatch(engine, sources, stages);
-  EXPECT_EQ(Collect(hooks).files, serial.files);
+  EXPECT_EQ(RunAgain(4, true).files, serial.files);
 }
 
 }  // namespace

@@ -119,6 +119,15 @@ class MySql : public ::testing::Test {
     test::WriteBytes(home_.file("rows.txt"), Utf8ToCp1251(utf8Rows));
     LoadMySqlRows(engine_, {home_.file("rows.txt")});
   }
+  // A batch engine over the book folder: titles from the server, no OCR, the list built.
+  void forBatch(Engine& engine) const {
+    Settings& s = engine.settings();
+    configure(s);
+    s.setText("EditDir", books_.path());
+    s.setChecked("CkBoxUseMySQL", true);
+    s.setChecked("CBoxUseOCR", false);
+    RebuildFileList(engine);
+  }
   std::string book(const std::string& name) const { return books_.path() + name; }
   // The book folder as typed: without a trailing "/".
   std::string bookFolder() const { return books_.path().substr(0, books_.path().size() - 1); }
@@ -305,13 +314,8 @@ TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) 
     bool done = false;
   } hooks;
   Engine engine(home_.path(), hooks);
-  Settings& s = engine.settings();
-  configure(s);
-  s.setText("EditDir", books_.path());
-  s.setChecked("CkBoxUseMySQL", true);
-  s.setChecked("CBoxUseOCR", false);
-  s.setNumber("RGroupSetFAtt", 1);
-  RebuildFileList(engine);
+  engine.settings().setNumber("RGroupSetFAtt", 1);
+  forBatch(engine);
   BookPipelines pipelines(engine, sources_);
   EXPECT_THROW(RunBatch(engine, sources_, pipelines), DatabaseError);
   EXPECT_TRUE(FileExists(book("a.pdf.Error"))) << "the book keeps its marker";
@@ -324,13 +328,8 @@ TEST_F(MySql, BooksSideBySideShareTheConnection) {
     samples::MakeTextPdf(book("b" + std::to_string(i) + ".pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
   test::RecordingHooks hooks;
   Engine engine(home_.path(), hooks);
-  Settings& s = engine.settings();
-  configure(s);
-  s.setText("EditDir", books_.path());
-  s.setChecked("CkBoxUseMySQL", true);
-  s.setChecked("CBoxUseOCR", false);
-  s.setNumber("SpinEditBooksAtOnce", 4);
-  RebuildFileList(engine);
+  engine.settings().setNumber("SpinEditBooksAtOnce", 4);
+  forBatch(engine);
   BookPipelines pipelines(engine, sources_);
   RunBatch(engine, sources_, pipelines);
   for (int i = 0; i < 8; ++i)
