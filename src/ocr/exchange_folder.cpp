@@ -23,7 +23,8 @@ namespace {
 std::string LockPath(const std::string& folder) { return folder + "/" + std::string(kWorkerLockName); }
 
 int OpenLock(const std::string& folder) {
-  return open(LockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A link planted under the lock's name is not followed (nothing is created or locked through it).
+  return open(LockPath(folder).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
 }
 
 // True when the child has ended (and is reaped).

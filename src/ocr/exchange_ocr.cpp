@@ -1,12 +1,19 @@
 #include "ocr/exchange_ocr.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "extract/book_hashes.h"
 #include "extract/page_ranges.h"
 #include "extract/tool_script.h"
+#include "ocr/folder_claim.h"
 #include "ocr/page_image.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -66,8 +73,10 @@ struct HandedPage {
 }  // namespace
 
 void DeletePageFiles(const std::string& imagePath, const std::string& textPath) {
-  if (FileExists(textPath)) DeleteFileRetry(textPath);
-  if (FileExists(imagePath)) DeleteFileRetry(imagePath);
+  // DeleteFileRetry does nothing where there is nothing; a link there (even a dangling one) is
+  // removed itself, never what it points to.
+  DeleteFileRetry(textPath);
+  DeleteFileRetry(imagePath);
 }
 
 OcrWorkers::~OcrWorkers() = default;
@@ -87,42 +96,94 @@ void OcrWorkers::Ensure(Engine& engine, const std::string& folder) {
   }
 }
 
-bool OcrWorkers::Claim(const std::string& name, const std::atomic<bool>& stop) {
+namespace {
+
+// A name the page files of a book may carry: no folder part, nothing that walks out of the folder.
+bool IsPageBase(std::string_view base) {
+  return !base.empty() && base != "." && base != ".." && base.find('/') == std::string_view::npos;
+}
+
+// Removes the files of the pages a claim recorded. Names only: unlink never follows a link.
+void ClearPage(const std::string& folder, const std::string& base) {
+  for (const char* ext : {".jpgtemp", ".jpg", ".txt"}) unlink((folder + "/" + base + ext).c_str());
+}
+
+void ClearRecordedPages(const std::string& folder, const FolderClaim& claim) {
+  for (const std::string& base : SplitTextLines(claim.Record()))
+    if (IsPageBase(base)) ClearPage(folder, base);
+}
+
+// The book's claim on its page names, taken in turn with other copies of the book; empty when the
+// stop request ended the wait, or the folder takes no claim (then the book goes on without one).
+std::optional<FolderClaim> TakeBookClaim(Engine& engine, const std::string& folder, const std::string& name,
+                                         const std::string& book) {
+  const std::string path = folder + "/" + name + std::string(kBookClaimExt);
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (names_.insert(name).second) return true;
+    bool takenOver = false;
+    std::optional<FolderClaim> claim = FolderClaim::Take(path, &takenOver);
+    if (claim) {
+      if (takenOver) ClearRecordedPages(folder, *claim);  // a copy that died left them
+      return claim;
     }
-    if (stop) return false;
+    // Held by a living owner when it is there as a regular file; anything else (a folder that
+    // takes no files, a link planted under the name) is no reason to wait.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (engine.StopFlag) return std::nullopt;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    engine.ShowStatus(std::to_string(waited) + " сек. жду другую копию " + book);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 
-void OcrWorkers::Release(const std::string& name) {
-  const std::lock_guard lock(mutex_);
-  names_.erase(name);
-}
+// The pages a book has in the exchange folder under its claim. What is left of them when the
+// book is done (pages not recognised within the wait, or after a stop or an error) goes then: no
+// worker should recognise it for nothing, and nobody else would ever remove it.
+struct BookPages {
+  std::string folder;
+  std::optional<FolderClaim> claim;
+  std::vector<std::string> bases;
 
-namespace {
+  BookPages(std::string f, std::optional<FolderClaim> c) : folder(std::move(f)), claim(std::move(c)) {}
+  BookPages(const BookPages&) = delete;
+  BookPages& operator=(const BookPages&) = delete;
+  ~BookPages() { Clear(); }
 
-// A hash page name kept for one book while its pages are in the exchange folder.
-class NameClaim {
- public:
-  NameClaim(OcrWorkers& workers, const std::string& name, const std::atomic<bool>& stop)
-      : workers_(workers), name_(name), held_(!name.empty() && workers.Claim(name, stop)) {}
-  ~NameClaim() {
-    if (held_) workers_.Release(name_);
+  // Recorded before anything is made under the name: a run killed then leaves nothing unrecorded.
+  void Add(const std::string& base) {
+    if (claim) claim->Append(base);
+    bases.push_back(base);
   }
-  NameClaim(const NameClaim&) = delete;
-  NameClaim& operator=(const NameClaim&) = delete;
-
- private:
-  OcrWorkers& workers_;
-  std::string name_;
-  bool held_;
+  void Clear() {
+    for (const std::string& base : bases) ClearPage(folder, base);
+    bases.clear();
+    claim.reset();
+  }
 };
 
 }  // namespace
+
+void OcrWorkers::ClearDeadRuns(const std::string& folder) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!cleared_.insert(folder).second) return;
+  }
+  std::vector<std::string> claims;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string_view name(e->d_name);
+      if (name.size() > kBookClaimExt.size() && name.ends_with(kBookClaimExt)) claims.emplace_back(name);
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : claims) {
+    bool takenOver = false;
+    const std::optional<FolderClaim> claim = FolderClaim::Take(folder + "/" + name, &takenOver);
+    if (claim && takenOver) ClearRecordedPages(folder, *claim);
+  }
+}
 
 ExchangeOcr::ExchangeOcr(Engine& engine, const WorkFolder& work, bool startWorker, std::shared_ptr<OcrWorkers> workers)
     : engine_(engine),
@@ -172,7 +233,9 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
     hash = r.naming == 1 ? GetTTH(tools_, work_, r.book, hashTools) : GetED2K(tools_, work_, r.book, hashTools);
   }
   EnsureWorker(folder);
-  const NameClaim claim(*workers_, hash, engine_.StopFlag);
+  workers_->ClearDeadRuns(folder);
+  const bool hashNames = r.naming == 1 || r.naming == 2;
+  BookPages pages(folder, TakeBookClaim(engine_, folder, hashNames ? hash : "run-" + work_.id(), r.book));
 
   // Every chosen page is handed over first.
   std::vector<HandedPage> handed;
@@ -180,12 +243,18 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
     WaitWhilePaused(engine_);
     if (engine_.StopFlag) break;
     engine_.NextTempNumber();
-    const std::string base = r.naming == 1 || r.naming == 2
-                                 ? hash + "_" + PadLeftChar(U'0', std::to_string(n), 4)
-                                 : "temp" + engine_.CurrentTempNumber() + "-" + work_.id();
+    const std::string base = hashNames ? hash + "_" + PadLeftChar(U'0', std::to_string(n), 4)
+                                       : "temp" + engine_.CurrentTempNumber() + "-" + work_.id();
     const std::string image = folder + "/" + base + ".jpg";
     const std::string text = folder + "/" + base + ".txt";
+    // A page chosen twice (both ranges meet) has one hash name: sent once, its text taken twice.
+    if (hashNames && std::any_of(handed.begin(), handed.end(), [&](const HandedPage& p) { return p.n == n; })) {
+      handed.push_back({n, text});
+      engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);
+      continue;
+    }
     DeletePageFiles(image, text);
+    pages.Add(base);
 
     const std::string ppm = format.ppmPath(work_, n);
     // A render that fails to write must not leave the page before it to be sent again.
@@ -207,15 +276,28 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
   // Then their texts, in page order. After a stop nothing more is waited for, but a text that
   // is there already is still taken.
   std::string collected;
+  std::map<int, std::string> taken;  // the texts of hash-named pages, for a page chosen twice
   for (const HandedPage& page : handed) {
+    if (const auto again = taken.find(page.n); again != taken.end()) {
+      collected += again->second;
+      continue;
+    }
     EnsureWorker(folder);  // a worker of another run may have ended meanwhile
     WaitForFile(page.textPath, "сек. жду стр." + std::to_string(page.n) + " в " + r.book, r.ocrWaitSeconds);
     if (!FileExists(page.textPath)) continue;
-    for (const std::string& l : SplitTextLines(LoadTextRetry(page.textPath))) collected += l + "\r\n";
-    collected += "\r\n";
+    const std::optional<std::string> text =
+        LoadTextRetry(page.textPath, {.noLinks = true, .maxBytes = kMaxPageTextBytes});
+    if (text) {  // a text that is not a regular file, or larger than a page, gives nothing
+      std::string lines;
+      for (const std::string& l : SplitTextLines(*text)) lines += l + "\r\n";
+      lines += "\r\n";
+      collected += lines;
+      if (hashNames) taken[page.n] = std::move(lines);
+    }
     DeleteFileRetry(page.textPath);
   }
 
+  pages.Clear();
   if (!hash.empty()) SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
   bool result = false;
   if (!TrimControl(collected).empty()) result = SaveTextRetry(collected, r.textPath);

@@ -10,8 +10,18 @@
 // Page names: with RGNameJPG 0 "temp" + the run's counter (7 digits) + "-" + the run's work
 // folder name, so that two runs sharing an exchange folder never take each other's pages; with
 // 1 or 2 the book's TTH or ED2K + "_" + the page number (4 digits).
+//
+// The exchange folder may be shared by other runs, programs and machines, and written by
+// anyone. While a book's pages are in it, the book holds a claim there (a FolderClaim,
+// "<hash>.ocrbook" or "run-<work folder name>.ocrbook") that records the name of every page it
+// hands over: two copies of one book with hash names, in this process or another or on another
+// machine, take turns; when the book is done (also after a stop or a time-out) its pages still
+// there are removed; and the pages of a run that died are removed by the next run that finds
+// its claim no longer held. Page texts are read only as regular files, never through a link,
+// and only up to kMaxPageTextBytes.
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,9 +38,8 @@ namespace ambrel {
 class Engine;
 class WorkFolder;
 
-// The OCR workers this program started, one a folder, and the hash page names in use. Books
-// worked on side by side share one: one worker serves them all, and two copies of one book
-// never hand over pages of the same names at once. Safe to use from several threads.
+// The OCR workers this program started, one a folder. Books worked on side by side share one:
+// one worker serves them all. Safe to use from several threads.
 class OcrWorkers {
  public:
   OcrWorkers() = default;
@@ -41,15 +50,14 @@ class OcrWorkers {
   // Starts ambrel-ocrd for the folder unless a worker serves it; a failure is logged to `engine`.
   void Ensure(Engine& engine, const std::string& folder);
 
-  // Takes `name` for the caller, waiting while another book in work has it; false when the stop
-  // request ended the wait (the name is then not taken).
-  bool Claim(const std::string& name, const std::atomic<bool>& stop);
-  void Release(const std::string& name);
+  // Once a run for each folder: clears away the pages of runs that died (their book claims are
+  // no longer held, see ExchangeOcr).
+  void ClearDeadRuns(const std::string& folder);
 
  private:
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<StartedWorker>> started_;
-  std::set<std::string> names_;
+  std::set<std::string> cleared_;
 };
 
 class ExchangeOcr : public OcrStage {
@@ -83,5 +91,10 @@ class ExchangeOcr : public OcrStage {
 
 // Deletes the text file and then the image file, each when it exists.
 void DeletePageFiles(const std::string& imagePath, const std::string& textPath);
+
+// A page text larger than this is refused: no page holds a megabyte of text.
+inline constexpr std::uint64_t kMaxPageTextBytes = 1 << 20;
+// The extension of a book's claim in the exchange folder.
+inline constexpr std::string_view kBookClaimExt = ".ocrbook";
 
 }  // namespace ambrel

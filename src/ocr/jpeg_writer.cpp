@@ -1,5 +1,7 @@
 #include "ocr/jpeg_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -67,22 +69,36 @@ bool Encode(const Bitmap& bitmap, int quality, std::FILE* out, std::uint8_t* rgb
 
 }  // namespace
 
-void WriteJpegFile(const Bitmap& bitmap, int quality, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "wbe");
+FileIdentity WriteJpegFile(const Bitmap& bitmap, int quality, const std::string& path) {
+  // A new file only, and never through a link: the folder may be one that others write.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!out) {
     const int err = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(path.c_str());
+    }
     throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
   }
+  struct stat st {};
+  fstat(fd, &st);
+  const FileIdentity made{st.st_dev, st.st_ino};
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(bitmap.width()) * 3);
   char message[JMSG_LENGTH_MAX] = {};
   const bool encoded = Encode(bitmap, quality, out, rgb.data(), message);
   const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
   const int err = errno;
   const bool closed = std::fclose(out) == 0;
-  if (encoded && flushed && closed) return;
-  unlink(path.c_str());
+  if (encoded && flushed && closed) return made;
+  if (made.Is(path)) unlink(path.c_str());
   if (!encoded) throw FileError("Не удалось записать файл " + path + " (" + message + ")");
   throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+}
+
+bool FileIdentity::Is(const std::string& path) const {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
 }
 
 }  // namespace ambrel

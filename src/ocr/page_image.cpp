@@ -1,5 +1,8 @@
 #include "ocr/page_image.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <stdexcept>
 
@@ -93,8 +96,18 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
   const Bitmap& bitmap = picture->bitmap();
   if (bitmap.width() == 0 || bitmap.height() == 0) return false;
   const std::string temp = jpgPath + "temp";
-  WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
-  MoveFileNoReplace(temp, jpgPath);  // an existing JPEG stays, and so does the temporary file
+  // The exchange folder may be shared: a name taken by anything (a link above all) is left as
+  // it is and the page goes unsent, and only the file written here is moved or removed.
+  struct stat st {};
+  if (lstat(temp.c_str(), &st) == 0) {
+    engine.Log("Ошибка , не могу создать " + temp + " (имя занято)");
+    return false;
+  }
+  const FileIdentity made = WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
+  if (!made.Is(temp)) return false;  // replaced meanwhile
+  // The JPEG appears whole under its name; an existing one is never replaced, and then the
+  // temporary file goes (nobody else would ever remove it).
+  if (!MoveFileNoReplace(temp, jpgPath) && made.Is(temp)) unlink(temp.c_str());
   return true;
 }
 

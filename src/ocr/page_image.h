@@ -20,9 +20,10 @@ bool IsBinaryPixmapFile(const std::string& path);
 bool CheckPageImageSize(Engine& engine, const std::string& path);
 
 // Writes the page as a JPEG at the quality of SpinEditCompressionQuality: first under the JPEG
-// path + "temp", then renamed to the JPEG path without replacing an existing file (the
-// temporary file then stays). True once the JPEG was written. Errors of the reader
-// (EInvalidGraphic) and of the writer (FileError) go on to the caller.
+// path + "temp" (a new file, never through a link; a name already taken logs a line and gives
+// false), then renamed to the JPEG path without replacing an existing file (the temporary file
+// is then removed). True once the JPEG was written. Errors of the reader (EInvalidGraphic) and
+// of the writer (FileError) go on to the caller.
 bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::string& jpgPath);
 
 }  // namespace ambrel

@@ -21,6 +21,7 @@
 
 #include "ocr/exchange_folder.h"
 #include "ocrd/page_claim.h"
+#include "ocrd/page_decode.h"
 #include "shell/text_files.h"
 
 namespace ambrel::ocrd {
@@ -31,7 +32,7 @@ constexpr auto kRescan = std::chrono::seconds(2);
 
 bool Exists(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // The page images of the folder without a text: their base names.
@@ -168,7 +169,7 @@ class Worker {
 
   void page(tesseract::TessBaseAPI& api, const std::string& base) {
     bool takenOver = false;
-    const std::optional<PageClaim> claim = PageClaim::Take(options_.folder, base, &takenOver);
+    const std::optional<FolderClaim> claim = TakePageClaim(options_.folder, base, &takenOver);
     if (!claim) return;
     const std::string image = options_.folder + "/" + base + std::string(kImageExt);
     const std::string text = options_.folder + "/" + base + ".txt";
@@ -178,7 +179,8 @@ class Worker {
 
     std::string recognised;
     bool readable = false;
-    if (Pix* pix = pixRead(image.c_str())) {
+    std::string why;
+    if (Pix* pix = ReadPageImage(image, why)) {
       api.SetImage(pix);
       if (char* out = api.GetUTF8Text()) {
         recognised = out;
@@ -188,11 +190,19 @@ class Worker {
       api.Clear();
       pixDestroy(&pix);
     }
-    if (!readable) say("cannot read " + image + ": an empty text is written, the image stays");
+    if (!readable)
+      say("cannot read " + image + (why.empty() ? "" : " (" + why + ")") + ": an empty text is written, the image stays");
+    // A page whose image went while it was recognised (its batch ended, or cleared it away)
+    // gets no text: nobody would ever collect it.
+    if (!Exists(image)) return;
     try {
       WriteFileAtomically(text, EncodeTextFile(recognised, TextFileForm::Cp1251));
     } catch (const FileError& e) {
       say("cannot write " + text + ": " + e.what());
+      return;
+    }
+    if (!Exists(image)) {
+      unlink(text.c_str());  // went meanwhile: the batch may have missed the text
       return;
     }
     if (readable) {

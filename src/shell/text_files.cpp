@@ -31,6 +31,7 @@ bool IsPassingFileError(int code) {
     case EISDIR:        // a folder where a file was expected
     case ELOOP:
     case EINVAL:
+    case EFBIG:
     case kNotRegularFile:
       return false;
     default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
@@ -40,9 +41,9 @@ bool IsPassingFileError(int code) {
 
 // Opens a regular file for reading, never blocking on a FIFO or a device; the descriptor, or -1
 // with errno set (kNotRegularFile for anything but a regular file).
-int OpenRegularFileForReading(const std::string& path) {
+int OpenRegularFileForReading(const std::string& path, bool noLinks = false) {
   // O_NONBLOCK: opening a FIFO with no writer, or some devices, would otherwise wait for ever.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noLinks ? O_NOFOLLOW : 0));
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -94,12 +95,18 @@ std::string ParentFolder(const std::string& path) {
 }
 
 // Reads the file; on failure returns the errno value, else 0.
-int TryReadFile(const std::string& path, std::string& out) {
-  const int fd = OpenRegularFileForReading(path);
+int TryReadFile(const std::string& path, std::string& out, const ReadLimits& limits = {}) {
+  const int fd = OpenRegularFileForReading(path, limits.noLinks);
   if (fd < 0) return errno;
   out.clear();
   struct stat st {};
-  if (fstat(fd, &st) == 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (fstat(fd, &st) == 0) {
+    if (static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
+      close(fd);
+      return EFBIG;
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[65536];
   while (true) {
     const ssize_t n = read(fd, buf, sizeof buf);
@@ -111,14 +118,19 @@ int TryReadFile(const std::string& path, std::string& out) {
       return err;
     }
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > limits.maxBytes) {  // grew while it was read
+      close(fd);
+      out.clear();
+      return EFBIG;
+    }
   }
   close(fd);
   return 0;
 }
 
 // Reads the raw bytes with the retry rule; false when it gave up.
-bool ReadBytesRetry(const std::string& path, std::string& bytes) {
-  return WithRetries([&] { return TryReadFile(path, bytes); }, false, "Не удалось прочитать файл ", path);
+bool ReadBytesRetry(const std::string& path, std::string& bytes, const ReadLimits& limits = {}) {
+  return WithRetries([&] { return TryReadFile(path, bytes, limits); }, false, "Не удалось прочитать файл ", path);
 }
 
 bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
@@ -249,13 +261,15 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = ParentFolder(path);
   const std::string temp = folder + "/.~ambrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     throw FileError(ErrnoText(err), err);
   }
+  // The rename replaces a link under the target's name, never what it points to; so is the mode
+  // taken from the target itself only.
   struct stat old {};
-  const bool replacing = stat(path.c_str(), &old) == 0;
+  const bool replacing = lstat(path.c_str(), &old) == 0;
   if (replacing && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
   if (!WriteAll(fd, bytes)) {
     const int err = errno;
@@ -268,7 +282,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     unlink(temp.c_str());
     throw FileError(ErrnoText(err), err);
   }
-  if (replacing) CopyDosAttributes(path, temp);
+  if (replacing && S_ISREG(old.st_mode)) CopyDosAttributes(path, temp);
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
@@ -287,6 +301,12 @@ bool DeleteFileRetry(const std::string& path) {
 std::string LoadTextRetry(const std::string& path) {
   std::string bytes;
   if (!ReadBytesRetry(path, bytes)) return {};
+  return DecodeTextFile(bytes);
+}
+
+std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimits& limits) {
+  std::string bytes;
+  if (!ReadBytesRetry(path, bytes, limits)) return std::nullopt;
   return DecodeTextFile(bytes);
 }
 

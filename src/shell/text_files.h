@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,6 +85,15 @@ bool DeleteFileRetry(const std::string& path);
 // The whole file as UTF-8, lines joined with CR LF and CR LF after the last; empty when it
 // could not be read within the retries.
 std::string LoadTextRetry(const std::string& path);
+// What may be read from a folder that others can write (the exchange folder): no link is
+// followed, and a file larger than `maxBytes` is refused (EFBIG) instead of read.
+struct ReadLimits {
+  bool noLinks = false;
+  std::uint64_t maxBytes = UINT64_MAX;
+};
+// LoadTextRetry within the limits; nothing when it could not be read (a refusal gives up at once,
+// with its line in the work log).
+std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimits& limits);
 // Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
 bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form = TextFileForm::Cp1251);
 // Writes a script for /bin/sh exactly as given: its lines end with LF (a CR would become part of

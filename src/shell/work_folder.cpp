@@ -23,7 +23,7 @@ constexpr std::string_view kLockName = "lock";
 // The lock that orders making and sweeping; released with the object.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit FolderLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
     if (fd_ < 0) {
       const int err = errno;
       throw FileError("Не удалось создать рабочую папку " + path + " (" + FileErrorText(err) + ")", err);
@@ -58,7 +58,7 @@ int SweepLocked(const std::string& root) {
     const std::string folder = root + name;
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    const int fd = open((folder + "/" + std::string(kLockName)).c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = open((folder + "/" + std::string(kLockName)).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       const bool ownerGone = flock(fd, LOCK_EX | LOCK_NB) == 0;
       close(fd);
@@ -91,7 +91,7 @@ WorkFolder::WorkFolder(const std::string& programFolder) {
   }
   path_ = pattern + "/";
   id_ = pattern.substr(root.size());
-  lockFd_ = open(file(kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  lockFd_ = open(file(kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (lockFd_ < 0 || flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (lockFd_ >= 0) close(lockFd_);

@@ -1,5 +1,7 @@
 // The portable-map reader on any bytes: an image or EInvalidGraphic, never a crash, and never a
 // bitmap larger than the input could describe. Small images also go through the JPEG writer.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(b.stride() == Bitmap::RowBytes(b.format(), b.width()), "rows without padding");
   if (b.width() > 0 && b.height() > 0 && std::uint64_t{b.width()} * b.height() <= 4096) {
     const std::string path = fuzz::Scratch() + "page.jpg";
+    unlink(path.c_str());  // the writer makes a new file only
     WriteJpegFile(b, 75, path);
     fuzz::Check(ReadFileBytes(path).size() > 2, "a JPEG was written");
   }

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "book_maker.h"
 #include "batch/batch_driver.h"
@@ -14,6 +18,7 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "ocr/exchange_ocr.h"
+#include "ocr/folder_claim.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
@@ -110,21 +115,26 @@ class ExchangeOcrTest : public ::testing::Test {
 TEST_F(ExchangeOcrTest, ThePagesHandedOverAreTheChosenOnesNamedByCounterOrHash) {
   const std::string pdf = book("eight.pdf");
   samples::MakeTextPdf(pdf, 8, [](int k) { return "page " + std::to_string(k); });
+  std::set<std::string> handed;
+  hooks_.onStatus = [&](const std::string& status) {
+    if (status.starts_with("Расп. стр. ")) handed.merge(images());
+  };
   ExchangeOcr ocr(engine_, work_, false);
 
   engine_.ResetTempNumber();
   EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 0)));
-  const auto counted = images();
-  ASSERT_EQ(counted.size(), 9u) << "pages 1-5 and 5-8: page 5 goes twice";
-  EXPECT_EQ(*counted.begin(), "temp0000001-" + work_.id() + ".jpg");
-  for (const auto& name : counted) std::filesystem::remove(exchange() + "/" + name);
+  ASSERT_EQ(handed.size(), 9u) << "pages 1-5 and 5-8: page 5 goes twice";
+  EXPECT_EQ(*handed.begin(), "temp0000001-" + work_.id() + ".jpg");
+  EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "pages nobody recognised are cleared away";
 
+  handed.clear();
   EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 1)));
   const std::string tth = RhashTth(pdf);
   std::set<std::string> expected;
   for (int n = 1; n <= 8; ++n) expected.insert(tth + "_000" + std::to_string(n) + ".jpg");
-  EXPECT_EQ(images(), expected);
+  EXPECT_EQ(handed, expected);
   EXPECT_EQ(LoadTextRetry(pdf + ".tth"), tth + "\r\n") << "the hash satellite";
+  EXPECT_TRUE(std::filesystem::is_empty(exchange()));
 }
 
 TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
@@ -141,6 +151,7 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
   EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.2 в " + djvu), s.end());
   EXPECT_EQ(s.front(), "CuneiFormTextLayerFromDjvu");
   EXPECT_EQ(s.back(), "") << "the status is cleared at the end";
+  EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a time-out are cleared away";
 }
 
 TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
@@ -157,6 +168,145 @@ TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "ISBN 5-02-033164-9\r\n\r\n");
   for (const auto& status : hooks_.statuses) EXPECT_EQ(status.find("жду стр.3"), std::string::npos) << status;
   EXPECT_FALSE(FileExists(exchange() + "/" + tth + "_0001.txt")) << "a text taken is deleted";
+  EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a stopped book are cleared away";
+}
+
+// Whatever is planted under the names the batch makes or reads in the exchange folder, nothing
+// outside it is written or read, and a page text larger than any page gives nothing.
+TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
+  const std::string pdf = book("four.pdf");
+  samples::MakeTextPdf(pdf, 4, [](int k) { return "page " + std::to_string(k); });
+  const std::string tth = RhashTth(pdf);
+  test::TempDir outside;
+  const std::string victim = outside.file("victim"), secret = outside.file("secret.txt");
+  test::WriteBytes(victim, "the user's file");
+  test::WriteBytes(secret, "ISBN 978-5-17-012345-2 a file that is not the page's\r\n");
+  auto plant = [&](const std::string& name, const std::string& target) {
+    std::filesystem::create_symlink(target, exchange() + "/" + name);
+  };
+  auto page = [&](int n) { return tth + "_000" + std::to_string(n); };
+  plant(page(1) + ".jpgtemp", victim);
+  plant(page(2) + ".jpg", outside.file("made-through-the-image"));
+  plant(tth + ".ocrbook", outside.file("made-through-the-claim"));
+  plant(std::string(kWorkerLockName), outside.file("made-through-the-lock"));
+  // The worker of this test answers page 2 with a link to another file and page 3 with a text
+  // of two megabytes; page 4 is read as it should be.
+  hooks_.onStatus = [&](const std::string& status) {
+    const std::string folder = exchange() + "/";
+    if (status == "Расп. стр. 2 " + pdf) plant(page(2) + ".txt", secret);
+    if (status == "Расп. стр. 3 " + pdf) test::WriteBytes(folder + page(3) + ".txt", std::string(2 << 20, '7'));
+    if (status == "Расп. стр. 4 " + pdf) test::WriteBytes(folder + page(4) + ".txt", "the fourth page\r\n");
+  };
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_FALSE(WorkerServes(exchange())) << "a planted lock is no worker";
+  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 4, 0, 4, 1, 1)));
+
+  EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "the fourth page\r\n\r\nthe fourth page\r\n\r\n")
+      << "only the page read as it should be (the last page is chosen twice)";
+  EXPECT_EQ(ReadFileBytes(victim), "the user's file");
+  for (const char* made : {"made-through-the-image", "made-through-the-claim", "made-through-the-lock"})
+    EXPECT_FALSE(std::filesystem::exists(outside.file(made))) << made;
+  EXPECT_EQ(ReadFileBytes(secret), "ISBN 978-5-17-012345-2 a file that is not the page's\r\n");
+  const auto log = hooks_.logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Ошибка , не могу создать " + exchange() + "/" + page(1) + ".jpgtemp (имя занято)"),
+            log.end());
+  auto logged = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("Не удалось прочитать файл " + exchange() + "/" + page(2) + ".txt"));
+  EXPECT_TRUE(logged("Не удалось прочитать файл " + exchange() + "/" + page(3) + ".txt"));
+}
+
+// A worker of the exchange folder for tests: answers every complete page with a text naming it,
+// as the real one does (the text renamed into place, then the image deleted).
+class FakeWorker {
+ public:
+  explicit FakeWorker(std::string folder) : folder_(std::move(folder)), thread_([this] { run(); }) {}
+  ~FakeWorker() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+        if (e.path().extension() != ".jpg") continue;
+        const std::string base = e.path().stem().string();
+        test::WriteBytes(folder_ + "/" + base + ".part", "text of " + base + "\r\n");
+        std::filesystem::rename(folder_ + "/" + base + ".part", folder_ + "/" + base + ".txt");
+        std::filesystem::remove(e.path());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::string folder_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Two program folders (as two machines would) OCR copies of one book with hash page names through
+// one exchange folder at once: they take turns, both get the text, and nothing is left behind.
+TEST_F(ExchangeOcrTest, TwoProgramFoldersOcrCopiesOfOneBookAtOnce) {
+  const std::string pdf = book("scan.pdf"), copy = book("scan copy.pdf");
+  samples::MakeTextPdf(pdf, 3, [](int k) { return "page " + std::to_string(k); });
+  std::filesystem::copy_file(pdf, copy);
+  const std::string tth = RhashTth(pdf);
+  std::string expected;  // pages 1-3 and the last page again (first 3, last 0)
+  for (int n : {1, 2, 3, 3}) expected += "text of " + tth + "_000" + std::to_string(n) + "\r\n\r\n";
+
+  test::TempDir otherHome;
+  test::RecordingHooks otherHooks;
+  Engine other(otherHome.path(), otherHooks);
+  WorkFolder otherWork(otherHome.path());
+  FakeWorker worker(exchange());
+  for (int round = 0; round < 3; ++round) {
+    bool mine = false, theirs = false;
+    std::thread second([&] {
+      ExchangeOcr ocr(other, otherWork, false);
+      theirs = ocr.CuneiFormTextLayerFromPdf(request(copy, 3, 0, 3, 20, 1));
+    });
+    {
+      ExchangeOcr ocr(engine_, work_, false);
+      mine = ocr.CuneiFormTextLayerFromPdf(request(pdf, 3, 0, 3, 20, 1));
+    }
+    second.join();
+    EXPECT_TRUE(mine && theirs) << round;
+    EXPECT_EQ(LoadTextRetry(pdf + ".txt"), expected) << round;
+    EXPECT_EQ(LoadTextRetry(copy + ".txt"), expected) << round;
+    EXPECT_TRUE(std::filesystem::is_empty(exchange())) << round;
+  }
+}
+
+// The pages of a run that was killed (its claim no longer held) are removed by the next run that
+// uses the folder; those of a run still alive stay.
+TEST_F(ExchangeOcrTest, ThePagesOfARunThatDiedAreClearedAwayByTheNextRun) {
+  auto leavePages = [&](const std::string& claimName, const std::string& base) {
+    std::optional<FolderClaim> claim = FolderClaim::Take(exchange() + "/" + claimName);
+    if (!claim) return claim;
+    claim->Append(base);
+    for (const char* ext : {".jpg", ".jpgtemp", ".txt"}) test::WriteBytes(exchange() + "/" + base + ext, "x");
+    return claim;
+  };
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto claim = leavePages("run-dead.ocrbook", "temp0000001-dead");
+    _exit(claim ? 0 : 1);  // killed: nothing of it is cleared on the way out
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const auto alive = leavePages("ALIVEHASH.ocrbook", "ALIVEHASH_0001");
+  ASSERT_TRUE(alive);
+
+  const std::string pdf = book("one.pdf");
+  samples::MakeTextPdf(pdf, 1, [](int) { return std::string("page"); });
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(exchange())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"ALIVEHASH.ocrbook", "ALIVEHASH_0001.jpg", "ALIVEHASH_0001.jpgtemp",
+                                         "ALIVEHASH_0001.txt"}));
 }
 
 // The batch with the real worker, started by the batch for its own exchange folder, three books

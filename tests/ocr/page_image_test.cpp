@@ -198,7 +198,7 @@ TEST_F(PageImages, APageBecomesAJpegAtTheQualitySetUnderATemporaryNameFirst) {
   test::WriteBytes(dir_.file("taken.jpg"), "older");
   EXPECT_TRUE(ConvertPpmToJpg(engine_, ppm, dir_.file("taken.jpg"))) << "the JPEG was written";
   EXPECT_EQ(ReadFileBytes(dir_.file("taken.jpg")), "older") << "an existing file is never replaced";
-  EXPECT_TRUE(FileExists(dir_.file("taken.jpgtemp"))) << "the temporary file stays";
+  EXPECT_FALSE(FileExists(dir_.file("taken.jpgtemp"))) << "the temporary file goes";
 }
 
 }  // namespace

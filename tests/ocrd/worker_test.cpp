@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,9 +11,12 @@
 #include <regex>
 #include <thread>
 
+#include <leptonica/allheaders.h>
+
 #include "book_maker.h"
 #include "extract/tool_script.h"
 #include "ocr/exchange_folder.h"
+#include "ocrd/page_decode.h"
 #include "shell/text_files.h"
 #include "support/temp_dir.h"
 
@@ -123,6 +127,40 @@ TEST(OcrWorker, AWorkerHoldsItsFolderWhileItRunsAndEndsOnSigterm) {
   EXPECT_EQ(Wait(a), 0);
   EXPECT_FALSE(WorkerServes(target));
   EXPECT_NE(ReadFileBytes(dir.file("a.log")).find("cannot read " + folder.file("broken.jpg")), std::string::npos);
+}
+
+// What the worker reads: a regular file of a page's size, never a link, and never a picture with
+// more pixels than the batch's renders may have (its header says so before it is decoded).
+TEST(OcrWorker, PageImagesAreReadOnlyAsRegularFilesOfAPagesSize) {
+  test::TempDir dir;
+  const std::string page = MakePage(dir, "ISBN 5-02-033164-9", 50);
+  std::string huge = ReadFileBytes(page);
+  const auto sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (const std::size_t at : {sof + 5, sof + 7}) {  // height, width: 30000 each
+    huge[at] = static_cast<char>(30000 >> 8);
+    huge[at + 1] = static_cast<char>(30000 & 0xFF);
+  }
+  test::WriteBytes(dir.file("huge.jpg"), huge);
+  std::filesystem::create_symlink(page, dir.file("link.jpg"));
+  mkfifo(dir.file("fifo.jpg").c_str(), 0644);
+  struct Case {
+    std::string file;
+    std::string why;  // empty: decoded
+  };
+  const Case cases[] = {
+      {page, ""},
+      {dir.file("huge.jpg"), "too large: 30000 x 30000 pixels"},
+      {dir.file("link.jpg"), "a link, not a page image"},
+      {dir.file("fifo.jpg"), "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    Pix* pix = ocrd::ReadPageImage(c.file, why);
+    EXPECT_EQ(pix != nullptr, c.why.empty()) << c.file;
+    EXPECT_EQ(why, c.why) << c.file;
+    pixDestroy(&pix);
+  }
 }
 
 }  // namespace

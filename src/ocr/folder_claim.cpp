@@ -1,0 +1,104 @@
+#include "ocr/folder_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace ambrel {
+namespace {
+
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// The claim at `path` is the regular file open as `fd` (not removed or replaced meanwhile).
+bool SameFile(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND;
+
+void LockOrWait(int fd) {
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::optional<FolderClaim> FolderClaim::Take(const std::string& path, bool* takenOver) {
+  static std::atomic<unsigned> counter{0};
+  if (takenOver) *takenOver = false;
+
+  // A fresh claim: made and locked under a name of its own, then linked to the claim's name, so
+  // that nobody ever sees the claim unlocked.
+  const std::string owner = HostName() + " " + std::to_string(getpid()) + "\n";
+  const std::string temp = path + "." + HostName() + "." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  int fd = open(temp.c_str(), kCreate, 0644);
+  if (fd >= 0) {
+    LockOrWait(fd);
+    if (write(fd, owner.data(), owner.size()) < 0) {
+      // the owner line is for people looking at the folder; the lock is what counts
+    }
+    const int linked = link(temp.c_str(), path.c_str());
+    const int err = errno;
+    unlink(temp.c_str());
+    if (linked == 0) return FolderClaim(path, fd);
+    close(fd);
+    fd = -1;
+    if (err != EEXIST) {
+      // No hard links here (some SMB shares, vfat): the claim's name is taken directly.
+      fd = open(path.c_str(), kCreate, 0644);
+      if (fd >= 0) {
+        LockOrWait(fd);
+        if (write(fd, owner.data(), owner.size()) < 0) {
+        }
+        return FolderClaim(path, fd);
+      }
+      if (errno != EEXIST) return std::nullopt;
+    }
+  }
+
+  // Somebody's claim: taken over only when its owner is gone, and only a regular file.
+  fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_APPEND);
+  if (fd < 0) return std::nullopt;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, path)) {
+    close(fd);
+    return std::nullopt;
+  }
+  if (takenOver) *takenOver = true;
+  return FolderClaim(path, fd);
+}
+
+FolderClaim::FolderClaim(FolderClaim&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FolderClaim::~FolderClaim() {
+  if (fd_ < 0) return;
+  if (SameFile(fd_, path_)) unlink(path_.c_str());
+  close(fd_);
+}
+
+bool FolderClaim::Append(std::string_view line) {
+  std::string bytes(line);
+  bytes += '\n';
+  return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string FolderClaim::Record(std::size_t maxBytes) const {
+  std::string bytes(maxBytes, '\0');
+  const ssize_t n = pread(fd_, bytes.data(), bytes.size(), 0);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const auto ownerEnd = bytes.find('\n');
+  return ownerEnd == std::string::npos ? std::string() : bytes.substr(ownerEnd + 1);
+}
+
+}  // namespace ambrel

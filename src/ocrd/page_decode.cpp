@@ -1,0 +1,63 @@
+#include "ocrd/page_decode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <leptonica/allheaders.h>
+
+#include "ocr/page_image.h"
+
+namespace ambrel::ocrd {
+
+Pix* DecodePageImage(std::string_view bytes, std::string& why) {
+  const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
+  l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
+  if (bytes.empty() ||
+      pixReadHeaderMem(data, bytes.size(), &format, &width, &height, &bps, &spp, &colormap) != 0) {
+    why = "not a picture";
+    return nullptr;
+  }
+  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height >= kMaxPagePixels) {
+    why = "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return nullptr;
+  }
+  Pix* pix = pixReadMem(data, bytes.size());
+  if (!pix) why = "cannot be decoded";
+  return pix;
+}
+
+Pix* ReadPageImage(const std::string& path, std::string& why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == ELOOP ? "a link, not a page image" : std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = "not a regular file";
+    return nullptr;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxPageImageBytes) {
+    close(fd);
+    why = "too large: " + std::to_string(st.st_size) + " bytes";
+    return nullptr;
+  }
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return DecodePageImage(bytes, why);
+}
+
+}  // namespace ambrel::ocrd
