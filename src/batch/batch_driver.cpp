@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include "batch/books_side_by_side.h"
+#include "lookup/mysql_connection.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
@@ -51,8 +53,9 @@ bool FileContainsText(const std::string& path, std::string_view signature) {
 }
 
 std::string SummaryText(const BatchSummary& s) {
-  return "Итог: книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed) +
-         ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
+  return std::string(s.runStopped ? "Итог (обработка остановлена)" : "Итог") + ": книг в списке " +
+         std::to_string(s.listed) + ", обработано " + std::to_string(s.processed) +
+         (s.runStopped ? ", остановлено " + std::to_string(s.stopped) : std::string()) + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
          ", ISBN без названия " + std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
          ", время " + DurationText(s.seconds);
 }
@@ -73,7 +76,7 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
 }
 
 void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
-                       std::size_t listed, BatchSummary& summary) {
+                       std::size_t listed, BatchSummary& summary, const std::function<bool()>& failsFirst) {
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
   if (!FileExists(book)) {
@@ -92,15 +95,23 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& b
     start = std::chrono::steady_clock::now();
     SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
     const std::string ext = Extension(book);
-    if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
-    if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
-      stages.ProcessDjvuBook(book);
+    try {
+      if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
+      if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
+        stages.ProcessDjvuBook(book);
+    } catch (...) {
+      // The run's failure: the book keeps its ".Error", and the message names it.
+      if (!failsFirst || failsFirst()) RethrowNamingBook(book);
+      engine.StopFlag = true;  // another book failed first: this one is stopped
+    }
     if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
     if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     DeleteFileRetry(book + std::string(kErrorExt));
     --summary.errors;
     if (engine.StopFlag) {
-      // stopped: its satellites are gone, as after Stop; no outcome to count
+      // stopped: its satellites are gone, as after Stop; neither processed nor an outcome
+      --summary.processed;
+      ++summary.stopped;
     } else if (FileExists(book + std::string(kNameBookExt))) {
       ++summary.titles;
     } else if (FileExists(book + std::string(kIsbnExt))) {
@@ -139,6 +150,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
     ~SummaryAtEnd() {
       try {
         summary.seconds = progress.elapsed();
+        summary.runStopped = engine.StopFlag && !std::uncaught_exceptions();
         const std::string text = SummaryText(summary);
         ReportSummary(engine.hooks(), LogId::MLog, text);
       } catch (...) {

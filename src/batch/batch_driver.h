@@ -3,6 +3,7 @@
 // hands it to the pipeline of its format and tidies its satellites afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,26 +44,32 @@ class BatchStages {
 // Everything visible stays that of the serial run: each book's lines come together and in list
 // order (the first book in the list streams, the others are held until their turn), the counts
 // and the summary are the same, "NameFile.txt" names the last book started. Pause starts no new
-// book; Stop ends every book in work as after Stop; a book that fails stops the others, and the
-// run ends with its error once every book in work has ended.
+// book; Stop ends every book in work as after Stop; the first book whose step fails stops the
+// others at once, and the run ends with its error once every book in work has ended: that book
+// alone keeps its ".Error", every other book in work ends as a stopped book (a step of one that
+// fails after it, the server being gone for all, is taken as its stop).
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 
 // What a batch did, for the line that ends it.
 struct BatchSummary {
   std::uint64_t listed = 0, processed = 0, skipped = 0, titles = 0, isbnsWithoutTitle = 0, errors = 0;
+  std::uint64_t stopped = 0;  // books a stop ended in the middle: not processed, no outcome
+  bool runStopped = false;    // the run ended by Stop (Ctrl+C) before its end
   double seconds = 0;
 };
-// "Итог: книг в списке N, обработано ..., время M:SS". Errors are books that are gone, books
-// nothing could be read from, and a book a failure ended the run in; a book stopped in the middle
-// is processed and has no outcome.
+// "Итог: книг в списке N, обработано ..., время M:SS"; a run ended by Stop says so first
+// ("Итог (обработка остановлена): ...") and counts the books it stopped in the middle
+// ("остановлено K"). Errors are books that are gone, books nothing could be read from, and a
+// book a failure ended the run in.
 std::string SummaryText(const BatchSummary& summary);
 
 // One book of the list, from its first log line ("N/M ---  Обработка файла - ...") to its time
 // line and the empty line after it: skipped by its satellites, or marked ".Error", handed to the
 // stage of its format, tidied. What it came to is added to `summary`. Throws what the stages
-// throw (the book then keeps its ".Error").
+// throw (the book then keeps its ".Error"), unless `failsFirst` is given and says that another
+// book's failure came first: the book then ends as after Stop.
 void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
-                       std::size_t listed, BatchSummary& summary);
+                       std::size_t listed, BatchSummary& summary, const std::function<bool()>& failsFirst = {});
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);

@@ -113,12 +113,37 @@ class LaneHooks : public UiHooks {
   LaneBook* book_ = nullptr;
 };
 
+// The first failure of a book in work: the book whose step failed first is the run's failure,
+// and every other lane is stopped at that moment, so that a book whose step fails after it (the
+// server gone for all) ends as a stopped book and not as a second failure.
+class FirstFailure {
+ public:
+  // Before the lanes start, from the thread that makes them; the lanes outlive this object's use.
+  void add(Engine& lane) { lanes_.push_back(&lane); }
+  // True for the first caller only; every other lane is stopped before it returns.
+  bool claim(const Engine& self) {
+    const std::lock_guard lock(mutex_);
+    if (failed_) return false;
+    failed_ = true;
+    for (Engine* lane : lanes_)
+      if (lane != &self) lane->StopFlag = true;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool failed_ = false;
+  std::vector<Engine*> lanes_;  // made before the lanes start, read under the mutex
+};
+
 // A thread that works the books given to it one at a time, with an engine (a snapshot of the
 // settings taken as each book is given, a stop flag of its own) and stages of its own.
 class Lane {
  public:
-  Lane(Engine& parent, BatchStages& stages, Bell& bell)
-      : bell_(bell), hooks_(bell), engine_(parent, hooks_), stages_(stages.ForLane(engine_)) {}
+  Lane(Engine& parent, BatchStages& stages, Bell& bell, FirstFailure& failure)
+      : bell_(bell), failure_(failure), hooks_(bell), engine_(parent, hooks_), stages_(stages.ForLane(engine_)) {
+    if (usable()) failure_.add(engine_);
+  }
   ~Lane() {
     {
       const std::lock_guard lock(mutex_);
@@ -165,7 +190,8 @@ class Lane {
       BatchSummary counts;
       std::exception_ptr error;
       try {
-        ProcessListedBook(engine_, *stages_, book->path, book->number, book->listed, counts);
+        ProcessListedBook(engine_, *stages_, book->path, book->number, book->listed, counts,
+                          [this] { return failure_.claim(engine_); });
       } catch (...) {
         error = std::current_exception();
       }
@@ -185,6 +211,7 @@ class Lane {
   }
 
   Bell& bell_;
+  FirstFailure& failure_;
   LaneHooks hooks_;
   Engine engine_;
   std::unique_ptr<BatchStages> stages_;
@@ -201,6 +228,7 @@ void Add(BatchSummary& to, const BatchSummary& book) {
   to.titles += book.titles;
   to.isbnsWithoutTitle += book.isbnsWithoutTitle;
   to.errors += book.errors;
+  to.stopped += book.stopped;
 }
 
 }  // namespace
@@ -210,10 +238,11 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, std::size_t count, 
   const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(engine.settings().number("SpinEditBooksAtOnce")), count);
   if (wanted < 2) return false;
   Bell bell;
+  FirstFailure firstFailure;
   std::vector<std::unique_ptr<Lane>> lanes;
   while (lanes.size() < wanted) {
-    auto lane = std::make_unique<Lane>(engine, stages, bell);
-    if (!lane->usable()) break;
+    auto lane = std::make_unique<Lane>(engine, stages, bell, firstFailure);
+    if (!lane->usable()) break;  // an unusable lane never joined firstFailure
     lanes.push_back(std::move(lane));
   }
   if (lanes.size() < 2) return false;

@@ -1,5 +1,6 @@
 #include "batch/refind.h"
 
+#include "lookup/mysql_connection.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
@@ -22,7 +23,12 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
     ShowSatellites(book);
     const std::string isbn = book + std::string(kIsbnExt);
     if (FileExists(isbn)) {
-      const bool ok = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
+      bool ok = false;
+      try {
+        ok = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
+      } catch (...) {
+        RethrowNamingBook(book);
+      }
       (ok ? found : missed) += 1;
       engine.hooks().appendLog(LogId::MemoScriptLog, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
     }

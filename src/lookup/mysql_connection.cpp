@@ -1,7 +1,13 @@
 #include "lookup/mysql_connection.h"
 
+#include <netdb.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include <mysql.h>
@@ -53,6 +59,51 @@ extern "C" int RefuseError(void*, char* message, unsigned int length) {
   return CR_UNKNOWN_ERROR;
 }
 
+// Why a TCP connection to host:port fails: the errno value of a connect of our own, 0 when it
+// succeeds or cannot be told.
+int TcpConnectError(const std::string& host, unsigned port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return 0;
+  int error = 0;
+  const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    if (connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+      error = errno;
+      pollfd p{fd, POLLOUT, 0};
+      if (error == EINPROGRESS && poll(&p, 1, static_cast<int>(kConnectSeconds) * 1000) > 0) {
+        socklen_t len = sizeof error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+      } else if (error == EINPROGRESS) {
+        error = ETIMEDOUT;
+      }
+    }
+    close(fd);
+  }
+  freeaddrinfo(found);
+  return error;
+}
+
+// The client library ends a failed system call's message with an errno value in brackets, and
+// for a TCP connection that one is the useless EINPROGRESS of its own non-blocking connect
+// ("Can't connect to server on '127.0.0.1' (115)"): say what it means instead, asking the
+// network for the real cause in that case.
+std::string ReadableSystemError(std::string message, const std::string& host, unsigned port) {
+  const auto open = message.rfind(" (");
+  if (open == std::string::npos || message.empty() || message.back() != ')') return message;
+  const std::string digits = message.substr(open + 2, message.size() - open - 3);
+  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return message;
+  int code = std::stoi(digits);
+  if (code == EINPROGRESS && !host.empty()) {
+    if (const int real = TcpConnectError(host, port)) code = real;
+  }
+  std::string text = std::strerror(code);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return message.substr(0, open) + " (" + text + ")";
+}
+
 }  // namespace
 
 const std::string& QueryRows::value(std::size_t row, std::string_view column) const {
@@ -61,6 +112,16 @@ const std::string& QueryRows::value(std::size_t row, std::string_view column) co
       return rows.at(row)[c];
   }
   throw DatabaseError("Unknown column '" + std::string(column) + "' in the result", 1054);
+}
+
+void RethrowNamingBook(const std::string& book) {
+  try {
+    throw;
+  } catch (const DatabaseError& e) {
+    const std::string_view what = e.what();
+    const std::string mysql = what.find("MySQL") == std::string_view::npos ? "MySQL: " : "";
+    throw DatabaseError(mysql + std::string(what) + " (книга " + book + ")", e.code());
+  }
 }
 
 void MySqlConnection::Fail() {
@@ -90,11 +151,17 @@ void MySqlConnection::Connect(const std::string& host, unsigned port, const std:
   mysql_set_local_infile_handler(mysql_, RefuseInit, RefuseRead, LocalEnd, RefuseError, nullptr);
   if (!mysql_real_connect(mysql_, host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
                           socket.empty() ? nullptr : socket.c_str(), 0)) {
-    const std::string message = mysql_error(mysql_);
+    const std::string message = ReadableSystemError(mysql_error(mysql_), socket.empty() ? host : "", port);
     const unsigned code = mysql_errno(mysql_);
     Close();
     throw DatabaseError(message, code);
   }
+  // A server whose sql_mode has ANSI_QUOTES (or ANSI) would read the statements' double-quoted
+  // values as names: the session goes without them, whatever the server's default.
+  static constexpr std::string_view kSessionMode =
+      "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
+      "',ANSI_QUOTES,', ','), ',ANSI,', ','), ',,', ','))";
+  if (mysql_real_query(mysql_, kSessionMode.data(), kSessionMode.size()) != 0) Fail();
 }
 
 void MySqlConnection::Close() {

@@ -33,6 +33,10 @@ class DatabaseError : public std::runtime_error {
   unsigned code_;
 };
 
+// The error in hand (call it inside a catch block) again, a DatabaseError saying that it is
+// MySQL's and which book it came with; any other error as it is.
+[[noreturn]] void RethrowNamingBook(const std::string& book);
+
 // The rows of a statement, every value as text (NULL as empty text).
 struct QueryRows {
   std::vector<std::string> columns;

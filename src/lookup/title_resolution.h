@@ -3,6 +3,7 @@
 // (or in MySQL when "Исп. MySQL" is checked), and every hit becomes one line of the ".NameBook"
 // satellite.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,9 +29,14 @@ bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record,
                              std::optional<std::string_view> printedIsbn = std::nullopt);
 
-// The title text(s) of one ISBN as written; empty when its key is four characters or shorter or
-// nothing has it. With CBoxIsbnCrossLookup a valid key that finds nothing is tried in its other
-// form (ISBN-10 and 978 ISBN-13), and the titles found so say the ISBN as written.
+// Keys longer than this (an ISBN-13 with its barcode add-on has 18 characters) are no ISBN:
+// GetNameBook skips them with a log line.
+inline constexpr std::size_t kMaxIsbnKeyLength = 24;
+
+// The title text(s) of one ISBN as written; empty when its key is four characters or shorter,
+// longer than kMaxIsbnKeyLength, or nothing has it. With CBoxIsbnCrossLookup a valid key that
+// finds nothing is tried in its other form (ISBN-10 and 978 ISBN-13), and the titles found so say
+// the ISBN as written.
 std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.

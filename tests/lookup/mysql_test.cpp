@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "batch/batch_driver.h"
@@ -24,6 +25,7 @@
 #include "cli/cli.h"
 #include "extract/tool_script.h"
 #include "lookup/mysql_catalogue.h"
+#include "lookup/title_database.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "shell/cp1251.h"
@@ -278,7 +280,7 @@ TEST_F(MySql, EachFailureEndsWithAClearMessageAndTheBooksKeepTheirSatellites) {
   const Case cases[] = {
       {"a port that is not a number", {"EditPortMySQL.Text=abc"}, "Порт MySQL должен быть числом от 1 до 65535"},
       {"a port out of range", {"EditPortMySQL.Text=70000"}, "Порт MySQL должен быть числом от 1 до 65535"},
-      {"a server that does not answer", {"EditPortMySQL.Text=" + closedPort}, "Can't connect"},
+      {"a server that does not answer", {"EditPortMySQL.Text=" + closedPort}, "(connection refused)"},
       {"a server that accepts and never speaks", {"EditPortMySQL.Text=" + silentPort}, "handshake"},
       {"a wrong password", {"edtPassword.Text=wrong"}, "Access denied"},
       {"an unknown database", {"edtDatabase.Text=no_such_base"}, "no_such_base"},
@@ -338,6 +340,91 @@ TEST_F(MySql, BooksSideBySideShareTheConnection) {
         << i;
   const auto log = hooks.logLines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "select * from tRGB where nISBN=\"5020331649\"; "), 8);
+}
+
+// The server's database, with the run's connection killed by the server as the n-th statement
+// is sent: a server gone mid-run at a moment the test chooses.
+class DroppedAt : public TitleDatabase {
+ public:
+  explicit DroppedAt(int n) : n_(n), real_(MakeMySqlTitleDatabase()) {}
+  bool connected() const override { return real_->connected(); }
+  void ConnectMySQL(const std::string& host, const std::string& port, const std::string& database,
+                    const std::string& password, const std::string& user) override {
+    real_->ConnectMySQL(host, port, database, password, user);
+  }
+  void DisconnectMySQL() override { real_->DisconnectMySQL(); }
+  QueryRows Query(const std::string& sql) override {
+    if (++sent_ == n_) Root("KILL USER ambrel");
+    return real_->Query(sql);
+  }
+
+ private:
+  int n_, sent_ = 0;
+  std::unique_ptr<TitleDatabase> real_;
+};
+
+// Four books at once and the server gone at one statement or another: the book whose step failed
+// alone keeps ".Error"; every other book is either done (its title found before) or ends as a
+// stopped book, with no satellite left; the message says it is MySQL and which book.
+TEST_F(MySql, AServerGoneWithFourBooksAtOnceLeavesOneErrorFlagWhateverTheTiming) {
+  loadRows("\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n");
+  samples::MakeTextPdf(home_.file("model.pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  for (const int dropAt : {1, 2, 4, 7}) {
+    std::filesystem::remove_all(books_.path());
+    std::filesystem::create_directories(books_.path());
+    for (int i = 0; i < 10; ++i) std::filesystem::copy_file(home_.file("model.pdf"), book("b" + std::to_string(i) + ".pdf"));
+    test::RecordingHooks hooks;
+    Engine engine(home_.path(), hooks);
+    engine.settings().setNumber("SpinEditBooksAtOnce", 4);
+    engine.settings().setNumber("RGroupSetFAtt", 1);
+    forBatch(engine);
+    TitleSources sources;
+    sources.setTitleDatabase(std::make_unique<DroppedAt>(dropAt));
+    BookPipelines pipelines(engine, sources);
+    try {
+      RunBatch(engine, sources, pipelines);
+      ADD_FAILURE() << "the run ended without its error, drop at " << dropAt;
+    } catch (const DatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("MySQL"), std::string::npos) << e.what();
+      EXPECT_TRUE(std::regex_search(e.what(), std::regex("\\(книга .*/b[0-9]\\.pdf\\)$"))) << e.what();
+    }
+    int flagged = 0;
+    for (int i = 0; i < 10; ++i) {
+      const std::string b = book("b" + std::to_string(i) + ".pdf");
+      if (FileExists(b + ".Error")) {
+        ++flagged;
+        continue;
+      }
+      const bool done = FileExists(b + ".NameBook");
+      for (const char* ext : {".info", ".txt", ".ISBN"})
+        EXPECT_EQ(FileExists(b + ext), done) << "drop at " << dropAt << ": book " << i << ext;
+    }
+    EXPECT_EQ(flagged, 1) << "drop at " << dropAt;
+  }
+}
+
+// What a server or a book may bring that the statement as written would fail on: a server whose
+// sql_mode reads double quotes as names, and an ".ISBN" line of megabytes of digits (more than the
+// server takes in one statement) that would end every rerun at the same book.
+TEST_F(MySql, AnsiQuotesOnTheServerAndAnAbsurdIsbnLineCostNothing) {
+  loadRows("\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n");
+  Root("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI')");
+  struct Restore {
+    ~Restore() { Root("SET GLOBAL sql_mode = DEFAULT"); }
+  } restore;
+  test::WriteBytes(book("a.pdf"), "%PDF-1.4\n");
+  test::WriteBytes(book("a.pdf.ISBN"), std::string(20 << 20, '7') + "\r\n5-02-033164-9\r\n");
+  Settings& s = engine_.settings();
+  s.setText("EditDir", bookFolder());
+  s.setNumber("RGroupSetFAtt", 1);
+  s.setChecked("CkBoxUseMySQL", true);
+  RebuildFileList(engine_);
+  ReFindNameBooks(engine_, sources_);
+  EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")), "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n");
+  const auto log = hooks_.logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " слишком длинный ISBN пропущен (20971520 знаков): " + std::string(kMaxIsbnKeyLength, '7') + "..."),
+            log.end());
 }
 
 TEST_F(MySql, ReFindingReplacesTitlesOrLeavesThemAndHidesWithDa) {
