@@ -209,14 +209,14 @@ std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key
   return line;
 }
 
-void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
+bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
   hooks.clearLog(LogId::MemoOzonLog);
   engine.StopFlag = false;
   auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOzonLog, utf8); };
   if (!FileExists(inputPath)) {
     log(" Файл не найден" + inputPath);
-    return;
+    return false;
   }
   const Settings& settings = engine.settings();
   const FeedOptions options{settings.checked("CBoxWithISBNOnlyOzon"), settings.checked("CkBoxOzonToMySQL"),
@@ -297,6 +297,7 @@ void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
     log(" ISBN 10 символов - " + std::to_string(counters.of10));
     log(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
   }
+  return true;
 }
 
 }  // namespace ambrel

@@ -19,7 +19,8 @@ std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key
 // The conversion (it clears the stop flag first); the output file is replaced when the conversion
 // ends (also after a Stop).
 // Progress in LabelOzonInfo, the log (and with "Записи только с ISBN" the statistics) in
-// MemoOzonLog. A missing input is logged; a file that cannot be read or written throws FileError.
-void ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath);
+// MemoOzonLog. A missing input is logged and gives false; a file that cannot be read or written
+// throws FileError.
+bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath);
 
 }  // namespace ambrel

@@ -6,6 +6,7 @@
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "shell/work_folder.h"
 
 namespace ambrel {
@@ -13,37 +14,58 @@ namespace {
 
 using Find = bool (*)(CataloguePage&, const std::string&, const std::string&);
 
-bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButton) {
+bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButton, ControlName templateControl,
+               bool rebuildList) {
   engine.StopFlag = false;
-  if (!RebuildFileList(engine)) return false;
+  // Without a request template every look-up would fail: that is no run at all.
+  if (TrimControl(engine.settings().text(templateControl)).empty()) {
+    const std::string line = "Не задан шаблон запроса (" + std::string(templateControl.text()) + ")";
+    engine.hooks().appendLog(log, line);
+    engine.ShowStatus(line);
+    return false;
+  }
+  if (rebuildList && !RebuildFileList(engine)) return false;
   // The page file is the run's own: two runs side by side never read each other's page.
   WorkFolder work(engine.programFolder());
-  CataloguePage page{engine, work.file("temp.htm")};
+  CataloguePage page{engine, work.file("temp.htm"), {}};
   const std::size_t count = engine.workList().size();
   ProgressMeter progress(engine.hooks(), count);
-  std::size_t found = 0, missed = 0;
+  std::size_t found = 0, missed = 0, failed = 0;
   for (std::size_t i = 0; i < count && i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string isbn = book + std::string(kIsbnExt), nameBook = book + std::string(kNameBookExt);
     if (FileExists(isbn) && !FileExists(nameBook)) {
+      page.failure.clear();
       const bool ok = find(page, isbn, nameBook);
       if (engine.StopFlag && !ok) break;
-      (ok ? found : missed) += 1;
-      engine.hooks().appendLog(log, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
+      if (ok) {
+        ++found;
+        engine.hooks().appendLog(log, "Найдено назв. для " + book);
+      } else if (!page.failure.empty()) {
+        ++failed;  // asked again by the next run, as a book nothing was found for
+        engine.hooks().appendLog(log, "Ошибка загрузки для " + book + ": " + page.failure);
+      } else {
+        ++missed;
+        engine.hooks().appendLog(log, "НЕ найдено назв. для " + book);
+      }
     }
     progress.step(i + 1, book);
     engine.hooks().setCaption(startButton, std::to_string(i + 1) + "/" + std::to_string(count));
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), log, LookupSummary(count, found, missed, progress.elapsed()));
-  return true;
+  ReportSummary(engine.hooks(), log, LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed));
+  return failed == 0;
 }
 
 }  // namespace
 
-bool RunScriptLookup(Engine& engine) { return RunLookup(engine, FindNameBookScript, LogId::MemoScriptLog, "ButtonStartScript"); }
+bool RunScriptLookup(Engine& engine, bool rebuildList) {
+  return RunLookup(engine, FindNameBookScript, LogId::MemoScriptLog, "ButtonStartScript", "EditScript", rebuildList);
+}
 
-bool RunUnionLookup(Engine& engine) { return RunLookup(engine, FindNameBookUnion, LogId::MemoLogSigla, "ButtonStartSigla"); }
+bool RunUnionLookup(Engine& engine, bool rebuildList) {
+  return RunLookup(engine, FindNameBookUnion, LogId::MemoLogSigla, "ButtonStartSigla", "EditUrlSigla", rebuildList);
+}
 
 }  // namespace ambrel

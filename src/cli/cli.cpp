@@ -371,8 +371,10 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
     BuildWorkList(engine, options);
     ReFindNameBooks(engine, sources);
   } else if (command == "lookup-library" || command == "lookup-union") {
-    // The list is rebuilt from EditDir by the run itself, as in the window.
-    if (!(command == "lookup-library" ? RunScriptLookup(engine) : RunUnionLookup(engine))) throw NoBookFolder{};
+    // The list as every list command builds it (EditDir, or --list, then every --filter).
+    BuildWorkList(engine, options);
+    if (!(command == "lookup-library" ? RunScriptLookup(engine, false) : RunUnionLookup(engine, false)))
+      return kExitError;  // the log and the status said why
   } else if (command == "test-mysql") {
     TestMySQL(engine, sources);
   } else if (command == "load-mysql") {
@@ -394,18 +396,22 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
   } else if (command == "convert-csv") {
     ConvertLibraryCsv(engine, engine.settings().text("EditFileRGB"), engine.settings().text("EditFileRGBTxt"));
   } else if (command == "convert-xml") {
-    ConvertStoreXml(engine, engine.settings().text("EditFileOzon"), engine.settings().text("EditFileOzonTxt"));
+    if (!ConvertStoreXml(engine, engine.settings().text("EditFileOzon"), engine.settings().text("EditFileOzonTxt")))
+      return kExitError;  // the log says the feed is missing
   } else if (command == "flag") {
     const std::string action = OneArgument(options);
     const std::string book = LastBookPath(engine);
     if (action == "set") {
-      SetErrorFlag(book);
+      if (!SetErrorFlag(book) && !book.empty() && FileExists(book))
+        throw FileError("Не удалось установить флаг ошибки у " + book);
     } else if (action == "clear") {
       ClearErrorFlag(book);
     } else if (action != "show") {
       throw std::invalid_argument("flag takes show, set or clear");
     }
-    out << book << '\n' << FlagState(book) << '\n';
+    const std::string state = FlagState(book);
+    out << book << '\n' << state << '\n';
+    if (state == kFlagNoBook) return kExitError;
   } else {
     err << "ambrel-cli: unknown command " << command << '\n' << Usage();
     return kExitError;

@@ -26,9 +26,12 @@ constexpr std::string_view kNothingFound = "Не найдено ни одной 
 // The page as Windows-1251 bytes.
 std::string PageBytes(const std::string& path) { return Utf8ToCp1251(LoadTextRetry(path)); }
 
-// A cell's text without tags of its end, with blanks for "&nbsp;" and "-" for slashes.
+// A cell's text without tags of its end, with blanks for "&nbsp;" and for control characters
+// (the page is a stranger's), and "-" for slashes.
 std::string CleanCell(std::string text, bool slashes) {
   text = ReplaceAllText(ReplaceAllText(std::move(text), kCellEnd, ""), "&nbsp;", " ");
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   if (slashes) text = ReplaceAllText(ReplaceAllText(std::move(text), "/ /", "-"), "/", "-");
   return text;
 }
@@ -51,7 +54,13 @@ bool Pause(Engine& engine, int seconds) {
   return !engine.StopFlag;
 }
 
-// The percentage of the page's progress bar; -1 when the page has none.
+// A line of an ".ISBN" satellite that can go into a request as it stands.
+bool IsCleanIsbn(std::string_view line) {
+  return line.find_first_not_of("0123456789Xx-") == std::string_view::npos;
+}
+
+}  // namespace
+
 int ProgressPercent(const std::string& page) {
   const auto start = page.find("<!-- results-progress-bar.tag -->");
   if (start == std::string::npos) return -1;
@@ -70,11 +79,10 @@ int ProgressPercent(const std::string& page) {
   return std::stoi(std::string(number));
 }
 
-}  // namespace
-
-bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn) {
-  const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", isbn);
-  if (DownloadUrl(page.engine, url, page.path) == 0) return false;
+bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn,
+                        std::string* failure) {
+  const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", PercentEncode(isbn));
+  if (DownloadUrl(page.engine, url, page.path, failure) == 0) return false;
   NulToSpaceFile(page.path);
   RepairUtf8File(page.path);
   return true;
@@ -118,7 +126,11 @@ std::string ParseLibraryPage(const std::string& path, const std::string& isbn) {
 }
 
 std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn) {
-  if (!FetchCataloguePage(page, urlTemplate, isbn)) return {};
+  std::string failure;
+  if (!FetchCataloguePage(page, urlTemplate, isbn, &failure)) {
+    if (page.failure.empty()) page.failure = failure;
+    return {};
+  }
   return ParseLibraryPage(page.path, isbn);
 }
 
@@ -126,7 +138,8 @@ bool FindNameBookScript(CataloguePage& page, const std::string& isbnPath, const 
   const std::string& urlTemplate = page.engine.settings().text("EditScript");
   std::vector<std::string> found;
   for (const std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
-    const std::string t = GetNameBookScript(page, urlTemplate, line);
+    const std::string isbn = IsCleanIsbn(line) ? line : NormalizeIsbn(line);
+    const std::string t = GetNameBookScript(page, urlTemplate, isbn);
     if (page.engine.StopFlag) return false;  // a stopped book is asked again next time
     for (const std::string& l : SplitTextLines(t)) found.push_back(l);
   }
@@ -143,14 +156,16 @@ std::string ParseUnionPage(const std::string& path, const std::string& isbn) {
   if (text.find(kRecordStart) == std::string::npos || text.find(kRecordEnd) == std::string::npos ||
       text.find(kCellStart) == std::string::npos)
     return {};
+  // The records from the start of the text left, each cut off behind its end marker: a position
+  // moves on instead, so that a page of many records costs one pass.
   std::vector<std::string> records;
-  while (!text.empty()) {
-    const auto start = text.find(kRecordStart);
-    const auto end = text.find(kRecordEnd);
+  for (std::size_t at = 0; at < text.size();) {
+    const auto start = text.find(kRecordStart, at);
+    const auto end = text.find(kRecordEnd, at);
     if (start == std::string::npos || end == std::string::npos) break;
     const std::size_t from = start + kRecordStart.size() + 1;
     records.push_back(end > from ? text.substr(from, end - from) : std::string());
-    text.erase(0, end + kRecordEnd.size());
+    at = end + kRecordEnd.size();
   }
   // A record with fewer cells keeps the values of the record before it.
   std::string cells[3];
@@ -177,17 +192,21 @@ std::string GetNameBookUnion(CataloguePage& page, const std::string& urlTemplate
   Engine& engine = page.engine;
   repeats = std::max(repeats, 0);
   waitSeconds = std::max(waitSeconds, 0);
+  std::string failure;
   FetchCataloguePage(page, urlTemplate, isbn);
   engine.ShowStatus("wait " + std::to_string(waitSeconds));
   if (!Pause(engine, waitSeconds)) return {};
-  bool fetched = FetchCataloguePage(page, urlTemplate, isbn);
+  bool fetched = FetchCataloguePage(page, urlTemplate, isbn, &failure);
   if (fetched && ProgressPercent(PageBytes(page.path)) >= 90) return {};
   for (int attempt = 0; !PageHasRecords(page.path) && attempt < repeats; ++attempt) {
     engine.ShowStatus(std::to_string(attempt) + "/" + std::to_string(repeats) + " Not Find Book, wait and Download " +
                       std::to_string(waitSeconds));
     if (!Pause(engine, waitSeconds)) return {};
-    fetched = FetchCataloguePage(page, urlTemplate, isbn);
+    fetched = FetchCataloguePage(page, urlTemplate, isbn, &failure);
   }
+  // The look-up could not be made when the last download failed (the first one only wakes the
+  // catalogue up).
+  if (!fetched && !failure.empty() && page.failure.empty()) page.failure = failure;
   return fetched ? ParseUnionPage(page.path, isbn) : std::string();
 }
 

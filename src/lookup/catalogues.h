@@ -13,21 +13,31 @@ namespace ambrel {
 
 class Engine;
 
-// A run's page file and the engine it reports through.
+// A run's page file and the engine it reports through. `failure` holds the reason of the first
+// download of the book in hand that failed (a look-up that could not be made is not "not
+// found"); the run clears it before each book.
 struct CataloguePage {
   Engine& engine;
   std::string path;
+  std::string failure;
 };
 
-// Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it as written, the
-// NUL bytes of the page made spaces, a UTF-8 page made Windows-1251. False when nothing came.
-bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn);
+// Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it percent-encoded,
+// the NUL bytes of the page made spaces, a UTF-8 page made Windows-1251. False when nothing came;
+// `failure`, when given, then gets the reason of a download that failed.
+bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn,
+                        std::string* failure = nullptr);
+
+// The percentage of a union page's progress bar; -1 when the page has none.
+int ProgressPercent(const std::string& page);
 
 // The library catalogue.
 std::string DropRepeats(std::string_view text);
 std::string ParseLibraryPage(const std::string& path, const std::string& isbn);
 std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn);
-// With the template of EditScript; true when something was found and the satellite written.
+// With the template of EditScript; true when something was found and the satellite written. A
+// line that is a clean ISBN (digits, X and hyphens) is asked as written, any other line by its
+// normalised form.
 bool FindNameBookScript(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath);
 
 // The union catalogue.

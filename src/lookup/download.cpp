@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -19,7 +20,7 @@ struct Transfer {
   const std::string& path;
   std::FILE* file;
   std::uint64_t total = 0;
-  bool tooLarge = false, writeFailed = false;
+  bool tooLarge = false, writeFailed = false, grew = false;
 };
 
 extern "C" std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
@@ -34,7 +35,7 @@ extern "C" std::size_t OnData(char* data, std::size_t size, std::size_t count, v
     return 0;
   }
   t->total += n;
-  t->engine.ShowStatus("Download " + std::to_string(t->total) + " byte, file from " + t->url + "  to " + t->path);
+  t->grew = true;  // shown by the loop: nothing here may serve the window
   return n;
 }
 
@@ -47,13 +48,37 @@ bool CurlReady() {
 
 }  // namespace
 
-std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path) {
+long& DownloadPageSeconds() {
+  static long seconds = kPageSeconds;
+  return seconds;
+}
+
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path, std::string* failureOut) {
+  if (failureOut) failureOut->clear();
   engine.ShowStatus("Start Download ");
   CURL* easy = CurlReady() ? curl_easy_init() : nullptr;
   CURLM* multi = easy ? curl_multi_init() : nullptr;
   if (!multi) {
     if (easy) curl_easy_cleanup(easy);
     engine.ShowStatus("Internet Open  Error! Нет доступа к сети!");
+    if (failureOut) *failureOut = "Internet Open  Error! Нет доступа к сети!";
     return 0;
   }
   const std::string temp = path + ".part-" + std::to_string(getpid());
@@ -78,6 +103,7 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, DownloadPageSeconds());
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
@@ -95,9 +121,12 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
       stopped = true;
       break;
     }
+    if (std::exchange(t.grew, false))
+      engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     engine.hooks().processEvents();
   }
+  if (t.grew) engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   if (!stopped) {
     int left = 0;
@@ -129,6 +158,7 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   if (!failure.empty() || t.total == 0) {
     unlink(temp.c_str());
     if (!failure.empty()) engine.ShowStatus(failure);
+    if (failureOut && !stopped) *failureOut = failure;
     return 0;
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {

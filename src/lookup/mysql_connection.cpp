@@ -13,6 +13,8 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include "shell/text_helpers.h"
+
 namespace ambrel {
 namespace {
 
@@ -185,7 +187,8 @@ QueryRows MySqlConnection::Query(const std::string& sql) {
     const unsigned long* lengths = mysql_fetch_lengths(res);
     std::vector<std::string> values(count);
     for (unsigned i = 0; i < count; ++i) {
-      if (row[i]) values[i].assign(row[i], lengths[i]);
+      // Values come from outside: no control character reaches a terminal or splits a line.
+      if (row[i]) values[i] = BlankControlCharacters(std::string_view(row[i], lengths[i]));
     }
     result.rows.push_back(std::move(values));
   }

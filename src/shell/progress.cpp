@@ -37,9 +37,12 @@ std::string DurationText(double seconds) {
 
 void ReportSummary(UiHooks& hooks, LogId log, std::string_view text) { hooks.showSummary(log, text); }
 
-std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds) {
-  return "Итог: книг в списке " + std::to_string(listed) + ", названия найдены " + std::to_string(found) +
-         ", не найдены " + std::to_string(notFound) + ", время " + DurationText(seconds);
+std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds,
+                          bool stopped, std::uint64_t failedDownloads) {
+  return std::string(stopped ? "Итог (остановлено)" : "Итог") + ": книг в списке " + std::to_string(listed) +
+         ", названия найдены " + std::to_string(found) + ", не найдены " + std::to_string(notFound) +
+         (failedDownloads ? ", ошибок загрузки " + std::to_string(failedDownloads) : std::string()) + ", время " +
+         DurationText(seconds);
 }
 
 }  // namespace ambrel

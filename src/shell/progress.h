@@ -38,7 +38,10 @@ std::string DurationText(double seconds);
 // A run's closing line: into its log and to the face's summary (the status bar, standard error).
 void ReportSummary(UiHooks& hooks, LogId log, std::string_view text);
 
-// The line a look-up run over the list ends with.
-std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds);
+// The line a look-up run over the list ends with: "Итог: книг в списке N, названия найдены F, не
+// найдены M[, ошибок загрузки K], время T"; a run ended by Stop says so ("Итог (остановлено): ").
+// The downloads that failed are counted where there are any.
+std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds,
+                          bool stopped = false, std::uint64_t failedDownloads = 0);
 
 }  // namespace ambrel

@@ -28,6 +28,11 @@ std::string_view TrimControl(std::string_view text);
 // Not empty and nothing but the digits 0 to 9.
 bool IsAllDigits(std::string_view text);
 
+// Text from outside (a database cell, a catalogue page) made safe to show and to write as one
+// line: every control character (C0 with CR and LF, DEL, and C1 in UTF-8) becomes a blank, so
+// no escape sequence reaches a terminal and no line break splits a title.
+std::string BlankControlCharacters(std::string_view utf8);
+
 // A text of characters allowed in a file name (space # ( ) + , - . 0-9 = A-Z a-z _ and the
 // Cyrillic letters), every other character replaced by a space; "blank_name" when nothing is left.
 std::string CleanName(std::string_view text);

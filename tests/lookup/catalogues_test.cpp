@@ -81,7 +81,7 @@ class Catalogues : public ::testing::Test {
     test::WriteBytes(book(name), "%PDF-1.4\n");
     test::WriteBytes(book(name) + ".ISBN", isbnLines);
   }
-  CataloguePage page() { return {engine_, home_.file("temp.htm")}; }
+  CataloguePage page() { return {engine_, home_.file("temp.htm"), {}}; }
 
   test::TempDir home_, books_;
   Hooks hooks_;
@@ -326,6 +326,123 @@ TEST_F(Catalogues, TheCommandLineRunsBothLookupsWithTheirLogOnStandardOutput) {
         << command << ": " << out.str();
     EXPECT_TRUE(FileExists(book("a.pdf.NameBook"))) << command;
   }
+}
+
+// A look-up that could not be made is not "not found": each failed download is logged with its
+// reason, counted apart in the summary, and the command ends with status 1; an empty request
+// template is refused before the run asks anything.
+TEST_F(Catalogues, FailedDownloadsAreNamedCountedApartAndEndTheCommandWithStatus1) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.status = 503;
+    r.body = "busy";
+    return r;
+  });
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+  bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
+  struct Case {
+    std::string command, templateSetting, url, why;
+  };
+  const Case cases[] = {
+      {"lookup-library", "EditScript", server_->url() + "/lib?request=%ISBN%", "(HTTP 503)"},
+      {"lookup-union", "EditUrlSigla", server_->url() + "/union?v0=%ISBN%", "(HTTP 503)"},
+      {"lookup-library", "EditScript", refused + "/lib?request=%ISBN%", "Couldn't connect"},
+      {"lookup-union", "EditUrlSigla", refused + "/union?v0=%ISBN%", "Couldn't connect"},
+      {"lookup-library", "EditScript", "", "Не задан шаблон запроса (EditScript)"},
+      {"lookup-union", "EditUrlSigla", "  ", "Не задан шаблон запроса (EditUrlSigla)"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t asked = server_->requests().size();
+    std::ostringstream out, err;
+    const int status =
+        RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"), "--set",
+                c.templateSetting + ".Text=" + c.url, "--set", "SpinEditWaitSigla.Value=0", c.command},
+               out, err);
+    EXPECT_EQ(status, 1) << c.command << " " << c.url;
+    EXPECT_NE(out.str().find(c.why), std::string::npos) << c.command << " " << c.url << ": " << out.str();
+    if (c.url.find_first_not_of(' ') == std::string::npos) {
+      EXPECT_EQ(server_->requests().size(), asked) << "nothing is asked without a template";
+    } else {
+      EXPECT_NE(out.str().find("Ошибка загрузки для " + book("a.pdf") + ": "), std::string::npos) << out.str();
+      EXPECT_NE(out.str().find(", не найдены 0, ошибок загрузки 1, "), std::string::npos) << out.str();
+    }
+    EXPECT_FALSE(FileExists(book("a.pdf.NameBook")));
+  }
+}
+
+// What goes into a URL is percent-encoded, and the library catalogue asks for a line that is not
+// a clean ISBN (barcode digits after a blank) by its normalised form.
+TEST_F(Catalogues, IsbnLinesWithBlanksBecomeValidRequests) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.body = kNothing;
+    return r;
+  });
+  bookWithIsbns("a.pdf", "978-5-44-611234-0 16\r\n");
+  EXPECT_TRUE(RunScriptLookup(engine_));
+  EXPECT_TRUE(RunUnionLookup(engine_));
+  const auto asked = server_->requests();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/lib?request=978544611234016"), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/union?v0=978-5-44-611234-0%2016&x=1"), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/union?v0=978544611234016&x=1"), asked.end());
+}
+
+// The command line's --list and --filter narrow the books the catalogues are asked for, as for
+// every command that walks the list.
+TEST_F(Catalogues, TheCommandLineLookupsTakeTheListAndTheFilters) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.body = LibraryPage({{"Булгаков", "Мастер и Маргарита", "2011"}});
+    return r;
+  });
+  bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
+  bookWithIsbns("b.pdf", "978-5-389-01686-6\r\n");
+  test::WriteBytes(book("b.pdf.tth"), "hash\r\n");
+  std::ostringstream out, err;
+  const int status = RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"),
+                             "--set", "EditScript.Text=" + engine_.settings().text("EditScript"), "--filter", "4",
+                             "lookup-library"},
+                            out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_TRUE(FileExists(book("b.pdf.NameBook")));
+  EXPECT_FALSE(FileExists(book("a.pdf.NameBook"))) << "filtered out: never asked";
+  EXPECT_EQ(server_->requests().size(), 1u);
+}
+
+// A server that sends a byte now and then never trips the stall limit: the page's total time
+// limit ends it, as a failed download.
+TEST_F(Catalogues, APageThatDripsEndsAtTheTotalTimeLimit) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.body = std::string(200, 'x');
+    r.trickleMs = 500;
+    return r;
+  });
+  const long before = DownloadPageSeconds();
+  DownloadPageSeconds() = 2;
+  std::string failure;
+  const auto start = Clock::now();
+  EXPECT_EQ(DownloadUrl(engine_, server_->url() + "/drip", home_.file("temp.htm"), &failure), 0u);
+  DownloadPageSeconds() = before;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(failure.find("timed out"), std::string::npos) << failure;
+  EXPECT_FALSE(FileExists(home_.file("temp.htm")));
+}
+
+// Control characters of a catalogue's cells (an escape sequence for the terminal) never reach
+// the log or the title satellite.
+TEST_F(Catalogues, ControlCharactersOfACellBecomeBlanks) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.body = LibraryPage({{"Булгаков\x1b[2J", "Мастер\x07 и Маргарита", "2011"}});
+    return r;
+  });
+  bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
+  EXPECT_TRUE(RunScriptLookup(engine_));
+  const std::string title = LoadTextRetry(book("a.pdf.NameBook"));
+  EXPECT_EQ(title.find('\x1b'), std::string::npos) << title;
+  EXPECT_EQ(title.find('\x07'), std::string::npos) << title;
+  EXPECT_NE(title.find("Булгаков [2J Мастер  и Маргарита"), std::string::npos) << title;
 }
 
 }  // namespace
