@@ -52,26 +52,26 @@ constexpr CommandHelp kCommands[] = {
     {"list", "", "print the work list", "EditDir EditExt CheckBoxSubDir"},
     {"filter", "MODE", "print the list narrowed by filter mode 0..12",
      "EditDir EditExt CheckBoxSubDir CBoxInFinds"},
-    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "EditDir EditExt"},
+    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "EditDir EditExt CheckBoxSubDir"},
     {"load-list", "FILE", "print the books of a list file", ""},
     {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN"},
     {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
-     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
+     "EditDir EditExt CheckBoxSubDir EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
      "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
      "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair"},
-    {"hide", "", "hide the satellites of the listed books", "EditDir EditExt"},
-    {"show", "", "show the satellites of the listed books", "EditDir EditExt"},
-    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt RGroupSetFAtt"},
+    {"hide", "", "hide the satellites of the listed books", "EditDir EditExt CheckBoxSubDir"},
+    {"show", "", "show the satellites of the listed books", "EditDir EditExt CheckBoxSubDir"},
+    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt CheckBoxSubDir RGroupSetFAtt"},
     {"move-found", "", "move the listed books with their satellites to EditDirForFind",
-     "EditDir EditExt EditDirForFind"},
+     "EditDir EditExt CheckBoxSubDir EditDirForFind"},
     {"refind", "", "look the titles of the listed books with an .ISBN up again",
-     "EditDir EditExt EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup"},
-    {"lookup-library", "", "look titles up in the library catalogue", "EditDir EditExt EditScript"},
+     "EditDir EditExt CheckBoxSubDir EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup"},
+    {"lookup-library", "", "look titles up in the library catalogue", "EditDir EditExt CheckBoxSubDir EditScript"},
     {"lookup-union", "", "look titles up in the union catalogue",
-     "EditDir EditExt EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla"},
+     "EditDir EditExt CheckBoxSubDir EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla"},
     {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
      "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)"},
     {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",

@@ -82,23 +82,34 @@ void TestMySQL(Engine& engine, TitleSources& sources) {
   engine.Log(kMySqlSeparator);
 }
 
-bool ParseLoadRow(std::string_view line, std::vector<std::string>& values) {
+std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values) {
   values.clear();
+  // A file made by hand in an editor is UTF-8; Windows-1251 text with Cyrillic letters
+  // practically never is valid UTF-8 (the rule of every text file the program reads).
+  const bool utf8 = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                    IsValidUtf8(line);
+  const std::string notARow = "не строка загрузки MySQL";
   std::size_t at = 0;
-  for (int k = 0; k < 6; ++k) {
+  for (std::size_t k = 0; k < 6; ++k) {
     if (k > 0) {
-      if (at >= line.size() || line[at] != ',') return false;
+      if (at >= line.size() || line[at] != ',') return notARow;
       ++at;
     }
-    if (at >= line.size() || line[at] != '"') return false;
+    if (at >= line.size() || line[at] != '"') return notARow;
     const std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) return notARow;
     const std::string_view value = line.substr(at + 1, close - at - 1);
-    if (value.size() > kColumnWidths[k]) return false;  // one Windows-1251 byte is one character
-    values.push_back(Cp1251ToUtf8(value));
+    if (value.find('\r') != std::string_view::npos) return "знак CR внутри значения " + std::to_string(k + 1);
+    if ((utf8 ? Utf8Length(value) : value.size()) > kColumnWidths[k])
+      return "значение " + std::to_string(k + 1) + " длиннее " + std::to_string(kColumnWidths[k]) + " знаков";
+    values.push_back(utf8 ? std::string(value) : Cp1251ToUtf8(value));
     at = close + 1;
   }
-  return at == line.size();
+  if (at != line.size()) {
+    values.clear();
+    return notARow;
+  }
+  return {};
 }
 
 LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
@@ -114,21 +125,32 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     LineBlockReader reader(file);
     TextBlock block;
-    std::uint64_t lineNumber = 0;
+    std::uint64_t lineNumber = 0, fileLoaded = 0;
     std::string carry;  // the good rows of the blocks read, as UTF-8 load lines
     std::uint64_t carried = 0;
+    // Rows end at LF (the converters write CR LF): a CR inside a value is the value's fault, and
+    // line numbers are those an editor shows. A block may end inside such a row: its tail waits.
+    std::string pending;
     bool more = true;
     while (more && !engine.StopFlag) {
       // A statement's worth of good rows.
-      while (carried < kRowsAStatement && (more = reader.next(block))) {
-        LineSplitter split(block.text());
-        for (std::string_view line; split.next(line);) {
+      while (carried < kRowsAStatement && more) {
+        more = reader.next(block);
+        if (more) {
+          pending += block.text();
+        } else if (!pending.empty() && pending.back() != '\n') {
+          pending += '\n';  // the last row, without a line end
+        }
+        std::size_t from = 0;
+        for (std::size_t lf; (lf = pending.find('\n', from)) != std::string::npos; from = lf + 1) {
+          std::string_view line(pending.data() + from, lf - from);
+          if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
           ++lineNumber;
+          if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte-order mark
           if (TrimControl(line).empty()) continue;
-          if (!ParseLoadRow(line, values)) {
+          if (const std::string why = ParseLoadRow(line, values); !why.empty()) {
             ++count.skipped;
-            engine.hooks().reportError(file + ", строка " + std::to_string(lineNumber) +
-                                       ": не строка загрузки MySQL, пропущена");
+            engine.hooks().reportError(file + ", строка " + std::to_string(lineNumber) + ": " + why + ", пропущена");
             continue;
           }
           for (int k = 0; k < 6; ++k) {
@@ -139,6 +161,7 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
           carry += '\n';
           ++carried;
         }
+        pending.erase(0, from);
       }
       if (carried == 0) break;
       if (localLoad) {
@@ -159,9 +182,11 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
       }
       if (!localLoad) InsertRows(db, carry);
       count.loaded += carried;
+      fileLoaded += carried;
       carry.clear();
       carried = 0;
-      engine.ShowStatus("загружено строк: " + std::to_string(count.loaded) + " (" + file + ")");
+      engine.ShowStatus("загружено строк: " + std::to_string(fileLoaded) + " из " + file + ", всего " +
+                        std::to_string(count.loaded));
     }
   }
   return count;

@@ -28,9 +28,11 @@ inline constexpr std::string_view kMySqlSeparator = "---------------------------
 // Throws on a failed connection or query.
 void TestMySQL(Engine& engine, TitleSources& sources);
 
-// The six values of a load row (Windows-1251: "key","title","author","year","pages","ISBN"),
-// as UTF-8; false when the line is not one, or a value is longer than its column.
-bool ParseLoadRow(std::string_view line, std::vector<std::string>& values);
+// The six values of a load row ("key","title","author","year","pages","ISBN"; Windows-1251 as the
+// converters write it, or UTF-8 when the line is valid UTF-8 with a letter beyond ASCII), as
+// UTF-8. Empty when it is one; else why not: not a load row, a CR inside a value, a value longer
+// than its column.
+std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values);
 
 struct LoadCount {
   std::uint64_t loaded = 0, skipped = 0;

@@ -102,7 +102,7 @@ std::string Settings::valueText(const SettingDef& def) const {
   return def.kind == K::Text ? v.text : std::to_string(v.number);
 }
 
-bool Settings::assign(const SettingDef& def, std::string_view value, std::string* error) {
+bool Settings::assign(const SettingDef& def, std::string_view value, std::string* error, OutOfRange outOfRange) {
   if (def.kind == K::Text) {
     setText(ControlName(def), std::string(value));
     return true;
@@ -112,7 +112,8 @@ bool Settings::assign(const SettingDef& def, std::string_view value, std::string
     if (error) *error = "значение " + def.key() + " должно быть целым числом: \"" + std::string(value) + "\"";
     return false;
   }
-  if ((def.kind == K::Check || def.kind == K::Index) && (n < def.min || n > def.max)) {
+  const bool clamps = def.kind == K::Spin && outOfRange == OutOfRange::Clamp;
+  if (!clamps && (n < def.min || n > def.max)) {
     if (error) {
       *error = "значение " + def.key() + " должно быть от " + std::to_string(def.min) + " до " + std::to_string(def.max) +
                ": " + std::string(value);
@@ -150,7 +151,9 @@ void Settings::restoreFromLines(const std::vector<std::string>& lines, SettingFi
         setText(ControlName(def), value);
       }
     } else if (def.kind != K::Text && found && !value.empty()) {
-      assign(def, value);  // a value that is not a number is ignored
+      // A value that is not a number is ignored; a spin value out of range is brought into it,
+      // as the window's spin box does with what another copy of the program wrote.
+      assign(def, value, nullptr, OutOfRange::Clamp);
     }
   }
 }

@@ -36,8 +36,11 @@ class Settings {
   // The value as the settings file writes it (the password in clear: see fileLines).
   std::string valueText(const SettingDef& def) const;
   // Assigns a value written as in the settings file. False, with the reason, when the value is
-  // not one the control can take (a number expected, an item index out of range).
-  bool assign(const SettingDef& def, std::string_view value, std::string* error = nullptr);
+  // not one the control can take (a number expected, a number outside the control's range);
+  // with OutOfRange::Clamp a spin value out of range is brought into it instead.
+  enum class OutOfRange { Refuse, Clamp };
+  bool assign(const SettingDef& def, std::string_view value, std::string* error = nullptr,
+              OutOfRange outOfRange = OutOfRange::Refuse);
 
   // Restores the settings kept in `file` from its lines: in "ops.txt" text keys are always
   // assigned (missing or empty gives an empty field), in the second file only when present (a

@@ -98,13 +98,13 @@ TEST_F(CommandLine, SaveSettingsInAnEmptyFolderWritesTheDefaults) {
 
 TEST_F(CommandLine, SetValuesShowInSettingsAndInTheSavedFile) {
   const std::vector<std::string> sets = {"--home", home_.path(), "--set", "EditDir.Text=/книги", "--set",
-                                         "checkboxsubdir.checked=1", "--set", "SpinEditScale.Value=10", "--set",
+                                         "checkboxsubdir.checked=1", "--set", "SpinEditScale.Value=150", "--set",
                                          "CBoxUseOCR.Checked=0", "--set", "edtPassword.Text=hunter2"};
   auto args = sets;
   args.push_back("settings");
   const CliRun shown = Cli(args);
   ASSERT_EQ(shown.status, kExitOk) << shown.err;
-  for (const char* line : {"EditDir.Text=/книги\n", "CheckBoxSubDir.Checked=1\n", "SpinEditScale.Value=75\n",
+  for (const char* line : {"EditDir.Text=/книги\n", "CheckBoxSubDir.Checked=1\n", "SpinEditScale.Value=150\n",
                            "CBoxUseOCR.Checked=0\n", "edtPassword.Text=********\n"})
     EXPECT_NE(shown.out.find(line), std::string::npos) << line;
   EXPECT_EQ(shown.out.find("hunter2"), std::string::npos);
@@ -134,6 +134,13 @@ TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
       {{"--home", home_.path(), "--set", "NoSuchKey.Text=1", "settings"}, "unknown setting NoSuchKey.Text"},
       {{"--home", home_.path(), "--set", "SpinEditScale.Value=many", "settings"}, "SpinEditScale.Value"},
       {{"--home", home_.path(), "--set", "RGNameJPG.ItemIndex=5", "settings"}, "RGNameJPG.ItemIndex"},
+      // A value a control cannot take is an error whatever the control.
+      {{"--home", home_.path(), "--set", "CheckBoxSubDir.Checked=2", "settings"}, "должно быть от 0 до 1"},
+      {{"--home", home_.path(), "--set", "SpinEditBooksAtOnce.Value=999", "settings"}, "должно быть от 1 до 64"},
+      {{"--home", home_.path(), "--set", "SpinEditScale.Value=100000", "settings"}, "должно быть от 75 до 600"},
+      {{"--home", home_.path(), "--set", "SpinEditScale.Value=10", "settings"}, "SpinEditScale.Value"},
+      // Commands whose errors are only lines of their own.
+      {{"--home", home_.path(), "flag", "show"}, ""},
       {{"--home", home_.path(), "--set", "EditDir.Text", "settings"}, "Key=Value"},
       {{"--home", home_.path(), "frobnicate"}, "unknown command frobnicate"},
       {{"--home", home_.path()}, "no command"},
@@ -221,6 +228,7 @@ TEST_F(CommandLine, ConvertersPrintTheirLogs) {
   EXPECT_TRUE(FileExists(home_.file("rgb.txt")));
   const CliRun xml = Cli({"--home", home_.path(), "--set", "EditFileOzon.Text=" + home_.file("none.xml"), "convert-xml"});
   EXPECT_EQ(xml.out, " Файл не найден" + home_.file("none.xml") + "\n");
+  EXPECT_EQ(xml.status, kExitError) << "a missing feed is an error, as a missing export is";
 }
 
 TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
@@ -235,6 +243,8 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
   EXPECT_NE(run.out.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << run.out;
   EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
+  EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 1, "), std::string::npos)
+      << "the summary says the run was stopped: " << run.out;
 }
 
 TEST_F(CommandLine, TwoBatchesOnOneProgramFolderEachGiveTheirBooksTheirOwnResults) {

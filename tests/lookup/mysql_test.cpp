@@ -209,6 +209,47 @@ TEST_F(MySql, EveryRowIsALineABlankTitleIsLeftOutAndShortKeysAreNeverAsked) {
   EXPECT_EQ(hooks_.errors.size(), 1u) << "the line that is not a row is reported";
 }
 
+// load-mysql of a file written in UTF-8 by hand, with rows the table cannot take: Cyrillic
+// arrives intact, each refused row says why, and the line numbers are those of the file.
+TEST_F(MySql, LoadRowsInUtf8AndRefusedRowsWithTheirReasonsAndLines) {
+  test::WriteBytes(home_.file("utf8.txt"),
+                   "\xEF\xBB\xBF\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n"
+                   "\"5020331649\",\"Война\rи мир\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
+                   "\"5020331649\",\"" + std::string(513, 'x') + "\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
+                   "not a row\r\n"
+                   "\"9785389016866\",\"Мастер и Маргарита\",\"Булгаков М.А.\",\"2011\",\"480\",\"978-5-389-01686-6\"");
+  const CliRun load = cli({"load-mysql", home_.file("utf8.txt")});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.out, "rows loaded: 2, skipped: 3\n");
+  for (const std::string& line : {home_.file("utf8.txt") + ", строка 2: знак CR внутри значения 2, пропущена",
+                                  home_.file("utf8.txt") + ", строка 3: значение 2 длиннее 512 знаков, пропущена",
+                                  home_.file("utf8.txt") + ", строка 4: не строка загрузки MySQL, пропущена"})
+    EXPECT_NE(load.err.find(line), std::string::npos) << load.err;
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  sources_.ConnectMySQL(engine_.settings());
+  EXPECT_EQ(GetNameBook(engine_, sources_, "978-5-389-01686-6"),
+            "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6");
+  EXPECT_EQ(GetNameBook(engine_, sources_, "5-02-033164-9"), "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9");
+}
+
+// Control characters a table holds (an escape sequence, a line break inside a title) reach
+// neither the terminal of test-mysql nor the title satellite, and split no title.
+TEST_F(MySql, ControlCharactersOfCellsBecomeBlanks) {
+  Root("CREATE TABLE IF NOT EXISTS ambrel_test.tRGB (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+       "nISBN VARCHAR(13) NOT NULL, Title VARCHAR(512) NOT NULL, Author VARCHAR(255) NOT NULL, Year VARCHAR(128) NOT NULL, "
+       "Pages VARCHAR(128) NOT NULL, ISBN VARCHAR(255) NOT NULL) DEFAULT CHARSET=utf8mb4; "
+       "INSERT INTO ambrel_test.tRGB (nISBN, Title, Author, Year, Pages, ISBN) VALUES "
+       "('9785392011537', CONCAT('Война', CHAR(13), CHAR(10), 'и мир'), CONCAT(CHAR(27), '[2JТолстой'), '2001', '1', '978-5-392-01153-7')");
+  const CliRun test = cli({"test-mysql"});
+  EXPECT_EQ(test.status, 0) << test.err;
+  EXPECT_EQ(test.out.find('\x1b'), std::string::npos) << test.out;
+  test::WriteBytes(book("b.ISBN"), "978-5-392-01153-7\r\n");
+  engine_.settings().setChecked("CkBoxUseMySQL", true);
+  sources_.ConnectMySQL(engine_.settings());
+  ASSERT_TRUE(ResolveNameBook(engine_, sources_, book("b.ISBN"), book("b.NameBook")));
+  EXPECT_EQ(LoadTextRetry(book("b.NameBook")), "2JТолстой Война и мир 2001г. 1с. ISBN 978-5-392-01153-7\r\n");
+}
+
 TEST_F(MySql, CrossLookupAsksForTheOtherFormOfTheIsbn) {
   loadRows("\"9785392011537\",\"Мастер и Маргарита\",\"Булгаков М.А.\",\"2011\",\"480\",\"978-5-392-01153-7\"\r\n");
   engine_.settings().setChecked("CkBoxUseMySQL", true);
