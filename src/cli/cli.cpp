@@ -451,8 +451,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     StopSignals signals(engine.StopFlag);
     hooks.engine = &engine;
     engine.LoadSettings();
-    // The MySQL password from the environment, so that it never stands in the process list.
-    if (const char* password = getenv("AMBREL_MYSQL_PASSWORD")) engine.settings().setText("edtPassword", password);
+    // The MySQL password from the environment, so that it never stands in the process list;
+    // taken out of it at once, so that no tool, renderer or worker started later inherits it.
+    if (const char* password = getenv("AMBREL_MYSQL_PASSWORD")) {
+      engine.settings().setText("edtPassword", password);
+      unsetenv("AMBREL_MYSQL_PASSWORD");
+    }
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);
       if (!def) {

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "shell/program_folder.h"
@@ -97,6 +100,15 @@ std::optional<std::string> UnprotectSecret(std::string_view stored) {
     return std::nullopt;
   }
   return plain;
+}
+
+void KeepSecretsOutOfCoreDumps() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  });
 }
 
 }  // namespace ambrel

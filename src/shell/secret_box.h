@@ -18,4 +18,9 @@ std::optional<std::string> ProtectSecret(std::string_view plain);
 // (the key is missing or another).
 std::optional<std::string> UnprotectSecret(std::string_view stored);
 
+// From now on for the process's life: no core dump (a crash would write the secret in clear to
+// disk), and the process cannot be read by others of its user through ptrace. Called when a
+// secret is first held; cheap to call again.
+void KeepSecretsOutOfCoreDumps();
+
 }  // namespace ambrel

@@ -75,7 +75,10 @@ void Settings::setText(ControlName control, std::string value) {
   Value& v = values_[control.index()];
   if (v.text == value) return;
   v.text = std::move(value);
-  if (control.text() == kPasswordControl && !v.text.empty()) unreadablePassword_.clear();
+  if (control.text() == kPasswordControl && !v.text.empty()) {
+    unreadablePassword_.clear();
+    KeepSecretsOutOfCoreDumps();
+  }
   changed(control.row());
 }
 

@@ -354,6 +354,26 @@ TEST_F(CommandLine, CtrlCEndsTheRunningToolSoNothingRewritesTheStoppedBook) {
     EXPECT_FALSE(FileExists(books.file("big.djvu") + std::string(ext))) << ext << " after the stop";
 }
 
+// The MySQL password of the environment is taken out of it once read: no tool the batch starts
+// inherits it; and a process holding it writes no core dump (its tools inherit the limit).
+TEST_F(CommandLine, ThePasswordOfTheEnvironmentReachesNoChildAndNoCoreDump) {
+  test::TempDir books, tools;
+  test::WriteBytes(books.file("a.djvu"), "AT&TFORM");
+  const std::string seen = tools.file("seen");
+  test::WriteBytes(tools.file("djvused"), "#!/bin/sh\nenv > '" + seen + ".env'\nulimit -c > '" + seen + ".core'\necho 1\n");
+  test::WriteBytes(tools.file("djvutxt"), "#!/bin/sh\necho text\n");
+  chmod(tools.file("djvused").c_str(), 0755);
+  chmod(tools.file("djvutxt").c_str(), 0755);
+  setenv("AMBREL_MYSQL_PASSWORD", "s3cret-in-the-environment", 1);
+  const Process run = Spawn({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                             "EPathDjvuToText.Text=" + tools.path(), "--set", "CBoxUseOCR.Checked=0", "batch"});
+  unsetenv("AMBREL_MYSQL_PASSWORD");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == kExitOk) << run.out;
+  ASSERT_TRUE(FileExists(seen + ".env")) << run.out;
+  EXPECT_EQ(ReadFileBytes(seen + ".env").find("s3cret-in-the-environment"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(seen + ".core"), "0\n");
+}
+
 // ambrel-cli with its standard error on `errFd` (a pipe or a terminal); what it wrote there, read
 // from `readFd`, and its standard output.
 struct ErrRun {

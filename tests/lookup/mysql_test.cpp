@@ -107,6 +107,8 @@ class MySql : public ::testing::Test {
   }
   // ambrel-cli in this process, with the server's settings (the password from the environment).
   CliRun cli(std::vector<std::string> words) {
+    // Each run takes the password out of the environment once it has read it.
+    setenv("AMBREL_MYSQL_PASSWORD", Server("PASSWORD").c_str(), 1);
     std::vector<std::string> args = {"--home", home_.path()};
     for (const auto& [key, value] : connection()) {
       args.push_back("--set");
