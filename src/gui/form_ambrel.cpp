@@ -278,11 +278,40 @@ void TFormAmbrel::ButtonLoadEditFileOzonClick() {
   editFileField("EditFileOzon", *xmlDialog_, "Xml (*.xml *.XML);;All (*)");
 }
 
-void TFormAmbrel::guarded(const char* button, const std::function<void()>& operation) {
-  QWidget* b = button ? findChild<QWidget*>(button) : nullptr;
-  if (b) b->setEnabled(false);
-  auto enable = qScopeGuard([b] {
-    if (b) b->setEnabled(true);
+namespace {
+
+// The buttons that start runs: they wait while any run goes.
+constexpr const char* kRunButtons[] = {
+    "ButtonStart",       "ButtonSetHideFS",  "ButtonSetVisibleFS", "ButtonDelNameBook",  "ButtonRenFindFiles",
+    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",  "ButtonStartSigla",   "ButtonReFindRGB",
+    "ButtonRGBStart",    "ButtonOzonStart",  "ButtonSaveListFiles", "ButtonLoadListFiles", "SButtonSetFFilter"};
+// (A click on the caption of the book list is refused as well, but the list stays usable: a
+// book's satellites can be looked at during a run.)
+
+}  // namespace
+
+bool TFormAmbrel::refusedWhileRunning() {
+  if (!running_) return false;
+  hooks_.showStatus("Дождитесь окончания текущей операции или остановите её");
+  hooks_.beep();
+  return true;
+}
+
+void TFormAmbrel::guarded(const char* button, const std::function<void()>& operation, Kind kind) {
+  if (kind == Kind::Run && refusedWhileRunning()) return;
+  std::vector<QWidget*> waiting;
+  if (kind == Kind::Run) {
+    running_ = button ? button : "";
+    for (const char* name : kRunButtons) {
+      if (QWidget* w = findChild<QWidget*>(name); w && w->isEnabled()) {
+        w->setEnabled(false);
+        waiting.push_back(w);
+      }
+    }
+  }
+  auto enable = qScopeGuard([&] {
+    for (QWidget* w : waiting) w->setEnabled(true);
+    if (kind == Kind::Run) running_ = nullptr;
   });
   try {
     operation();
@@ -317,7 +346,7 @@ void TFormAmbrel::showBookSatellites(int index) {
     fill("MInfo", texts.info);
     fill("MNameBook", texts.nameBook);
     fill("MHash", texts.hash);
-  });
+  }, Kind::Read);
 }
 
 bool TFormAmbrel::eventFilter(QObject* watched, QEvent* event) {
@@ -357,6 +386,7 @@ bool TFormAmbrel::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TFormAmbrel::ButtonSaveListFilesClick() {
+  if (refusedWhileRunning()) return;  // before the dialog, which would hold the run's events
   const QString chosen = askFile(*saveListDialog_, "*.LFs - список файлов (*.LFs);;Все файлы (*)",
                                  saveListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
@@ -364,6 +394,7 @@ void TFormAmbrel::ButtonSaveListFilesClick() {
 }
 
 void TFormAmbrel::ButtonLoadListFilesClick() {
+  if (refusedWhileRunning()) return;
   const QString chosen =
       askFile(*loadListDialog_, "*.LFs - список файлов (*.LFs *.lfs)", loadListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
@@ -371,18 +402,6 @@ void TFormAmbrel::ButtonLoadListFilesClick() {
 }
 
 void TFormAmbrel::ButtonStartClick() {
-  // The books in work read the title sources on other threads: nothing may load the base or
-  // connect and disconnect MySQL under them.
-  std::vector<QWidget*> sourceButtons;
-  for (const char* name : {"ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonReFindRGB"}) {
-    if (QWidget* button = findChild<QWidget*>(name); button && button->isEnabled()) {
-      button->setEnabled(false);
-      sourceButtons.push_back(button);
-    }
-  }
-  auto enable = qScopeGuard([&] {
-    for (QWidget* button : sourceButtons) button->setEnabled(true);
-  });
   guarded("ButtonStart", [this] {
     ambrel::BookPipelines stages(*engine_, sources_);
     ambrel::RunBatch(*engine_, sources_, stages);

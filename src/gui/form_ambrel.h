@@ -90,8 +90,16 @@ class TFormAmbrel : public QMainWindow {
   void editFolderField(const char* field);
   void editFileField(const char* field, QFileDialog& dialog, const QString& filter);
   QString askFile(QFileDialog& dialog, const QString& filter, const QString& start);
-  // Runs an operation with its button disabled; an error ends it with a message.
-  void guarded(const char* button, const std::function<void()>& operation);
+  // Runs an operation with its button disabled; an error ends it with a message. A run (every
+  // operation that works on the list, the books, the title sources or their files) starts only
+  // when no other run is in progress: runs pump window events, and every run shares the stop
+  // flag, the work list and the title sources, so one started inside another would disturb it.
+  // While a run goes every run button waits (disabled); a run asked for anyway is refused with
+  // a word in the status bar. Only reading (a book's satellites) goes on beside a run.
+  enum class Kind { Run, Read };
+  void guarded(const char* button, const std::function<void()>& operation, Kind kind = Kind::Run);
+  // True, with the word in the status bar, when a run is in progress.
+  bool refusedWhileRunning();
 
   GuiHooks hooks_;
   ambrel::TitleSources sources_;
@@ -103,6 +111,7 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* saveListDialog_ = nullptr;
   QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;
+  const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
   bool destroyed_ = false;
   bool closingForSignal_ = false;
 };

@@ -38,6 +38,7 @@ void GuiHooks::clearLog(ambrel::LogId log) {
 void GuiHooks::showStatus(std::string_view text) {
   if (auto* panel = window_.findChild<QLabel*>("StatusPanel0")) panel->setText(ToQString(text));
   window_.repaint();
+  if (onStatus) onStatus(ToQString(text));
 }
 
 void GuiHooks::setCaption(std::string_view control, std::string_view text) {

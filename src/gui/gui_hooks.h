@@ -34,6 +34,8 @@ class GuiHooks : public ambrel::UiHooks {
   // Tests answer the dialogs instead of a person.
   std::function<bool(const QString&)> answerYesNo;
   std::function<void(const QString&)> showError;
+  // Tests act when a status is shown.
+  std::function<void(const QString&)> onStatus;
 
  private:
   QWidget& window_;

@@ -33,6 +33,7 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "shell/text_files.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -343,6 +344,92 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
   EXPECT_TRUE(log.contains("Итог: книг в списке 3, обработано 3,")) << log.toStdString();
   EXPECT_TRUE(form->statusText().startsWith("Итог: книг в списке 3"));
+}
+
+// Every run's handler, to press during another run.
+using Handler = void (TFormAmbrel::*)();
+const std::pair<const char*, Handler> kRuns[] = {
+    {"ButtonStart", &TFormAmbrel::ButtonStartClick},
+    {"ButtonSetHideFS", &TFormAmbrel::ButtonSetHideFSClick},
+    {"ButtonSetVisibleFS", &TFormAmbrel::ButtonSetVisibleFSClick},
+    {"ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick},
+    {"ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick},
+    {"ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick},
+    {"ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick},
+    {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
+    {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
+    {"ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick},
+    {"ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick},
+    {"ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick},
+    {"ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick},
+    {"ButtonLoadListFiles", &TFormAmbrel::ButtonLoadListFilesClick},
+    {"SButtonSetFFilter", &TFormAmbrel::SButtonSetFFilterClick},
+    {"GroupBoxLBFiles", &TFormAmbrel::GroupBoxLBFilesClick},
+};
+
+// Runs never nest: during a batch and during a catalogue run every other run's button waits, and
+// its handler, called anyway, is refused without touching the list, the stop flag or a file.
+TEST_F(Window, NoRunStartsWhileAnotherRuns) {
+  ambrel::test::TempDir books;
+  for (int b = 1; b <= 3; ++b)
+    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1, [](int) { return std::string("text"); });
+  WriteBytes(books.file("b1.pdf.ISBN"), "978-5-389-01686-6\r\n");
+  ambrel::test::HttpServer server([](const std::string&) {
+    ambrel::test::HttpReply r;
+    r.body = "<html>nothing</html>";
+    return r;
+  });
+  auto form = open();
+  form->chooseFile = [](const QString&, const QString&) { return QString("/never/asked.LFs"); };
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QLineEdit>(*form, "EditUrlSigla")->setText(QString::fromStdString(server.url() + "/u?i=%ISBN%"));
+  child<QSpinBox>(*form, "SpinEditWaitSigla")->setValue(1);
+  child<QLineEdit>(*form, "EditFileOzon")->setText(QString::fromStdString(books.file("feed.xml")));
+  child<QLineEdit>(*form, "EditFileOzonTxt")->setText(QString::fromStdString(books.file("feed.txt")));
+  WriteBytes(books.file("feed.xml"), "<yml_catalog></yml_catalog>");
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  form->GroupBoxLBFilesClick();
+  auto* list = child<QListWidget>(*form, "LBFiles");
+  ASSERT_EQ(list->count(), 3);
+
+  for (const char* running : {"ButtonStart", "ButtonStartSigla"}) {
+    int pressed = 0, waiting = 0, refused = 0;
+    bool tried = false;
+    auto pressAll = [&] {
+      if (tried) return;
+      tried = true;
+      for (const auto& [name, handler] : kRuns) {
+        if (QWidget* w = form->findChild<QWidget*>(name); w && !qobject_cast<QGroupBox*>(w)) waiting += !w->isEnabled();
+        (form.get()->*handler)();
+        ++pressed;
+        refused += form->statusText().startsWith("Дождитесь окончания");
+      }
+      EXPECT_FALSE(form->engine().StopFlag) << running << ": no run cleared or set the stop flag";
+    };
+    auto* bar = child<QProgressBar>(*form, "ProgressBar");
+    const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, [&](int) { pressAll(); });
+    form->hooks().onStatus = [&](const QString& status) {
+      if (status.startsWith("wait")) pressAll();
+    };
+    (form.get()->*(std::string(running) == "ButtonStart" ? &TFormAmbrel::ButtonStartClick : &TFormAmbrel::ButtonStartSiglaClick))();
+    QObject::disconnect(connection);
+    form->hooks().onStatus = nullptr;
+    ASSERT_TRUE(tried) << running;
+    EXPECT_EQ(refused, pressed) << running;
+    EXPECT_EQ(waiting, 15) << running << ": every run button waits (the list stays usable)";
+    EXPECT_FALSE(ambrel::FileExists(books.file("feed.txt"))) << running;
+    EXPECT_FALSE(ambrel::FileExists("/never/asked.LFs"));
+    for (const auto& [name, handler] : kRuns) {
+      if (QWidget* w = form->findChild<QWidget*>(name)) {
+        EXPECT_TRUE(w->isEnabled()) << name << " after " << running;
+      }
+    }
+    ASSERT_EQ(list->count(), 3);
+  }
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Итог: книг в списке 3, обработано 3,"));
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoLogSigla")->toPlainText().contains("НЕ найдено назв. для "));
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")->toPlainText().startsWith("Файл books.xml"))
+      << "the converter's log still holds its help: it never ran";
 }
 
 TEST_F(Window, AtItsMinimumSizeNoCaptionIsCutAndAtItsDefaultEveryTabShows) {
