@@ -14,9 +14,11 @@ if [ -f "$root/usr/share/applications/ambrel.desktop" ]; then
   desktop-file-validate "$root/usr/share/applications/ambrel.desktop"
   test -f "$root/usr/share/icons/hicolor/scalable/apps/ambrel.svg"
   test -x "$root/usr/bin/ambrel"
+  test -f "$root/usr/share/man/man1/ambrel.1.gz"
 fi
-test -f "$root/usr/share/man/man1/ambrel-cli.1"
-test -f "$root/usr/share/man/man1/ambrel-ocrd.1"
+test -f "$root/usr/share/man/man1/ambrel-cli.1.gz"
+test -f "$root/usr/share/man/man1/ambrel-ocrd.1.gz"
+test -f "$root/usr/share/doc/ambrel/copyright"
 # Installed, the settings go to the user's data folder, never beside the program.
 HOME="$home" XDG_DATA_HOME= "$root/usr/bin/ambrel-cli" save-settings
 test -f "$home/.local/share/ambrel/ops.txt"

@@ -36,7 +36,10 @@ bool IsSystemFolder(const std::string& folder) {
   for (const char* prefix : {"/usr/", "/bin/", "/sbin/"}) {
     if (folder.starts_with(prefix)) return true;
   }
-  return access((folder + "../share/man/man1/ambrel-cli.1").c_str(), F_OK) == 0;
+  for (const char* page : {"../share/man/man1/ambrel-cli.1.gz", "../share/man/man1/ambrel-cli.1"}) {
+    if (access((folder + page).c_str(), F_OK) == 0) return true;
+  }
+  return false;
 }
 
 // The folder of the running executable, with a trailing "/".
