@@ -7,7 +7,7 @@
 # A finding stops the run with status 1; its input is kept in build-fuzz/findings/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-all=(settings list_file local_base isbn_detect library_csv store_xml text_readers cp1251 portable_map load_rows catalogue_pages)
+mapfile -t all <"$root/tests/fuzz/targets.txt"
 seconds=300
 bin=""
 targets=()
@@ -37,8 +37,11 @@ for t in "${targets[@]}"; do
   work="$(mktemp -d)"
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   log="$work/log"
+  # Pages of the catalogues come large: their parsers are tried on inputs of up to a megabyte.
+  extra=()
+  [ "$t" != catalogue_pages ] || extra=(-max_len=1048576)
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$bin/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$t-" "$work" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "fuzz_$t: no findings in ${seconds} s, $runs executions ($((${runs:-0} / seconds)) a second)"

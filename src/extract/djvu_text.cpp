@@ -27,8 +27,12 @@ int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, co
   const std::string line =
       ShellQuote(ToolPath(tools.folder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
   if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info)) return 0;
-  const std::string text(TrimControl(LoadTextRetry(info)));
-  if (!IsAllDigits(text) || text.size() > 9) return 0;
+  return DjvuPageCount(LoadTextRetry(info));
+}
+
+int DjvuPageCount(std::string_view answer) {
+  const std::string text(TrimControl(answer));
+  if (text.empty() || !IsAllDigits(text) || text.size() > 9) return 0;
   return std::stoi(text);
 }
 

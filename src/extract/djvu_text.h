@@ -3,6 +3,7 @@
 // text of the first and last pages (".txt").
 
 #include <string>
+#include <string_view>
 
 namespace ambrel {
 
@@ -18,6 +19,9 @@ struct DjvuTools {
 
 DjvuTools DjvuToolsOf(const Engine& engine);
 
+// The page count in djvused's answer to "n" (a number alone, blanks around it); 0 for anything
+// else.
+int DjvuPageCount(std::string_view answer);
 // djvused's answer to "n" into bookPath + ".info"; the page count, 0 on any failure.
 int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                           const DjvuTools& tools);

@@ -52,7 +52,7 @@ int GetPagesFromInfo(const std::string& infoPath) {
     int pages = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), pages);
     // Only digits up to the end of the line make a page count; anything else reads as none.
-    if (ec != std::errc() || end != value.data() + value.size()) return 0;
+    if (ec != std::errc() || end != value.data() + value.size() || pages < 0) return 0;
     return pages;
   }
   return 0;

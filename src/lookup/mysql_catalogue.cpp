@@ -88,27 +88,28 @@ std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values
   // practically never is valid UTF-8 (the rule of every text file the program reads).
   const bool utf8 = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
                     IsValidUtf8(line);
+  auto fail = [&](std::string why) {
+    values.clear();
+    return why;
+  };
   const std::string notARow = "не строка загрузки MySQL";
   std::size_t at = 0;
   for (std::size_t k = 0; k < 6; ++k) {
     if (k > 0) {
-      if (at >= line.size() || line[at] != ',') return notARow;
+      if (at >= line.size() || line[at] != ',') return fail(notARow);
       ++at;
     }
-    if (at >= line.size() || line[at] != '"') return notARow;
+    if (at >= line.size() || line[at] != '"') return fail(notARow);
     const std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos) return notARow;
+    if (close == std::string_view::npos) return fail(notARow);
     const std::string_view value = line.substr(at + 1, close - at - 1);
-    if (value.find('\r') != std::string_view::npos) return "знак CR внутри значения " + std::to_string(k + 1);
+    if (value.find('\r') != std::string_view::npos) return fail("знак CR внутри значения " + std::to_string(k + 1));
     if ((utf8 ? Utf8Length(value) : value.size()) > kColumnWidths[k])
-      return "значение " + std::to_string(k + 1) + " длиннее " + std::to_string(kColumnWidths[k]) + " знаков";
+      return fail("значение " + std::to_string(k + 1) + " длиннее " + std::to_string(kColumnWidths[k]) + " знаков");
     values.push_back(utf8 ? std::string(value) : Cp1251ToUtf8(value));
     at = close + 1;
   }
-  if (at != line.size()) {
-    values.clear();
-    return notARow;
-  }
+  if (at != line.size()) return fail(notARow);
   return {};
 }
 

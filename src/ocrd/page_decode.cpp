@@ -16,9 +16,12 @@ namespace ambrel::ocrd {
 Pix* DecodePageImage(std::string_view bytes, std::string& why) {
   const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
   l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
-  if (bytes.empty() ||
-      pixReadHeaderMem(data, bytes.size(), &format, &width, &height, &bps, &spp, &colormap) != 0) {
-    why = "not a picture";
+  // The batch hands over JPEG pages only: no other decoder of the library is offered to
+  // whatever lies in a shared folder.
+  if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8 ||
+      pixReadHeaderMem(data, bytes.size(), &format, &width, &height, &bps, &spp, &colormap) != 0 ||
+      format != IFF_JFIF_JPEG) {
+    why = "not a JPEG picture";
     return nullptr;
   }
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height >= kMaxPagePixels) {

@@ -14,7 +14,7 @@ namespace ambrel::ocrd {
 // A page image file is never larger than this (a 300 dpi A3 page at quality 100 is far less).
 inline constexpr std::size_t kMaxPageImageBytes = std::size_t{256} << 20;
 
-// The picture in `bytes` (JPEG, or any format leptonica reads), or nullptr with the reason in
+// The JPEG picture in `bytes`, or nullptr with the reason in
 // `why` when it cannot be read or has more pixels than the batch's renders may have. The caller
 // destroys it with pixDestroy.
 Pix* DecodePageImage(std::string_view bytes, std::string& why);

@@ -91,6 +91,7 @@ TEST_F(TextLayers, PdfDescriptionGivesThePageCount) {
       {"Producer: x\r\n", 0},
       {"Title:  Pages: a study\r\nPages: 12\r\n", 0},  // the first "Pages:" line decides
       {"", 0},
+      {"Pages: -5\r\n", 0},  // no book has fewer than no pages
   };
   for (const auto& c : cases) {
     WriteBytes(library_.file("x.info"), c.info);

@@ -1,5 +1,6 @@
-// The pages of the online catalogues on any bytes: both parsers give valid text or nothing, never
-// a crash; a library page gives no line or two.
+// The pages of the online catalogues on any bytes (up to a megabyte: pages come large): both
+// parsers give valid text or nothing, never a crash; a library page gives no line or two; the
+// union page's progress figure is a number or none.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,5 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = Cp1251ToUtf8(bytes);
   fuzz::Check(Utf8Length(DropRepeats(text)) <= Utf8Length(text), "DropRepeats only drops");
   PageHasRecords(path);
+  const int percent = ProgressPercent(std::string(bytes));
+  fuzz::Check(percent >= -1 && percent <= 999999, "the progress figure is a percentage of six digits at most, or none");
   return 0;
 }
