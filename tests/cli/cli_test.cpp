@@ -125,6 +125,16 @@ TEST_F(CommandLine, SetValuesShowInSettingsAndInTheSavedFile) {
   EXPECT_NE(next.out.find("edtPassword.Text=********\n"), std::string::npos);
 }
 
+// The help of every command that walks the list names every setting the list is built from.
+TEST_F(CommandLine, TheHelpOfEveryListCommandNamesTheSettingsOfTheList) {
+  for (const char* command : {"list", "filter", "save-list", "batch", "hide", "show", "delete-titles", "move-found",
+                              "refind", "lookup-library", "lookup-union"}) {
+    const CliRun help = Cli({"help", command});
+    EXPECT_EQ(help.status, kExitOk) << command;
+    EXPECT_NE(help.out.find("EditDir EditExt CheckBoxSubDir"), std::string::npos) << command << ": " << help.out;
+  }
+}
+
 TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
   struct Case {
     std::vector<std::string> args;
