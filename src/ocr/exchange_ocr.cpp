@@ -235,7 +235,7 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
   EnsureWorker(folder);
   workers_->ClearDeadRuns(folder);
   const bool hashNames = r.naming == 1 || r.naming == 2;
-  BookPages pages(folder, TakeBookClaim(engine_, folder, hashNames ? hash : "run-" + work_.id(), r.book));
+  BookPages pages(folder, TakeBookClaim(engine_, folder, hashNames ? hash : work_.id(), r.book));
 
   // Every chosen page is handed over first.
   std::vector<HandedPage> handed;

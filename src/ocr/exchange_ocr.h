@@ -13,7 +13,7 @@
 //
 // The exchange folder may be shared by other runs, programs and machines, and written by
 // anyone. While a book's pages are in it, the book holds a claim there (a FolderClaim,
-// "<hash>.ocrbook" or "run-<work folder name>.ocrbook") that records the name of every page it
+// "<hash>.ocrbook" or "<work folder name>.ocrbook") that records the name of every page it
 // hands over: two copies of one book with hash names, in this process or another or on another
 // machine, take turns; when the book is done (also after a stop or a time-out) its pages still
 // there are removed; and the pages of a run that died are removed by the next run that finds

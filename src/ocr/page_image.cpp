@@ -1,8 +1,8 @@
 #include "ocr/page_image.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <stdexcept>
 
@@ -98,12 +98,14 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
   const std::string temp = jpgPath + "temp";
   // The exchange folder may be shared: a name taken by anything (a link above all) is left as
   // it is and the page goes unsent, and only the file written here is moved or removed.
-  struct stat st {};
-  if (lstat(temp.c_str(), &st) == 0) {
+  FileIdentity made;
+  try {
+    made = WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
+  } catch (const FileError& e) {
+    if (e.code() != EEXIST) throw;
     engine.Log("Ошибка , не могу создать " + temp + " (имя занято)");
     return false;
   }
-  const FileIdentity made = WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
   if (!made.Is(temp)) return false;  // replaced meanwhile
   // The JPEG appears whole under its name; an existing one is never replaced, and then the
   // temporary file goes (nobody else would ever remove it).
