@@ -53,9 +53,10 @@ bool FileContainsText(const std::string& path, std::string_view signature) {
 }
 
 std::string SummaryText(const BatchSummary& s) {
-  return std::string(s.runStopped ? "Итог (обработка остановлена)" : "Итог") + ": книг в списке " +
-         std::to_string(s.listed) + ", обработано " + std::to_string(s.processed) +
-         (s.runStopped ? ", остановлено " + std::to_string(s.stopped) : std::string()) + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
+  std::string text = s.runStopped ? "Итог (обработка остановлена)" : "Итог";
+  text += ": книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed);
+  if (s.runStopped) text += ", остановлено " + std::to_string(s.stopped);
+  return text + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
          ", ISBN без названия " + std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
          ", время " + DurationText(s.seconds);
 }
