@@ -11,23 +11,8 @@
 
 using namespace ambrel;
 
-namespace {
-class NoHooks : public UiHooks {
- public:
-  void appendLog(LogId, std::string_view) override {}
-  void clearLog(LogId) override {}
-  void showStatus(std::string_view) override {}
-  void setCaption(std::string_view, std::string_view) override {}
-  void processEvents() override {}
-  void beep() override {}
-  bool askYesNo(std::string_view) override { return false; }
-  void reportError(std::string_view) override {}
-  void workListChanged() override {}
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static NoHooks hooks;
+  static QuietHooks hooks;
   static Engine engine(fuzz::Scratch(), hooks);
   const std::string path = fuzz::WriteInput("page.ppm", std::string_view(reinterpret_cast<const char*>(data), size));
   try {
