@@ -223,6 +223,8 @@ TEST_F(MySql, LoadRowsInUtf8AndRefusedRowsWithTheirReasonsAndLines) {
   const CliRun load = cli({"load-mysql", home_.file("utf8.txt")});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.out, "rows loaded: 2, skipped: 3\n");
+  EXPECT_NE(load.err.find("загружено строк: 2 из " + home_.file("utf8.txt") + ", всего 2"), std::string::npos)
+      << "the progress shows the file's rows beside the total: " << load.err;
   for (const std::string& line : {home_.file("utf8.txt") + ", строка 2: знак CR внутри значения 2, пропущена",
                                   home_.file("utf8.txt") + ", строка 3: значение 2 длиннее 512 знаков, пропущена",
                                   home_.file("utf8.txt") + ", строка 4: не строка загрузки MySQL, пропущена"})
