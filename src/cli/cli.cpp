@@ -15,6 +15,7 @@
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/work_list.h"
+#include "cli/cli_hooks.h"
 #include "extract/tool_runner.h"
 #include "lookup/mysql_catalogue.h"
 #include "lookup/title_resolution.h"
@@ -41,164 +42,6 @@ constexpr std::string_view kOptions =
     "                   2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6-10 the same missing;\n"
     "                   11 .Error present, 12 .Error missing\n"
     "  --quiet          no status or progress on standard error (errors still)\n";
-
-// Every command: its words, one line on what it does, and the settings it reads.
-struct CommandHelp {
-  std::string_view name, args, what, settings;
-};
-constexpr CommandHelp kCommands[] = {
-    {"settings", "", "print the effective settings (the password masked)", ""},
-    {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", ""},
-    {"list", "", "print the work list", "EditDir EditExt CheckBoxSubDir"},
-    {"filter", "MODE", "print the list narrowed by filter mode 0..12",
-     "EditDir EditExt CheckBoxSubDir CBoxInFinds"},
-    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "EditDir EditExt CheckBoxSubDir"},
-    {"load-list", "FILE", "print the books of a list file", ""},
-    {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN"},
-    {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
-     "EditDir EditExt CheckBoxSubDir EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
-     "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
-     "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
-     "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
-     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
-     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair"},
-    {"hide", "", "hide the satellites of the listed books", "EditDir EditExt CheckBoxSubDir"},
-    {"show", "", "show the satellites of the listed books", "EditDir EditExt CheckBoxSubDir"},
-    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "EditDir EditExt CheckBoxSubDir RGroupSetFAtt"},
-    {"move-found", "", "move the listed books with their satellites to EditDirForFind",
-     "EditDir EditExt CheckBoxSubDir EditDirForFind"},
-    {"refind", "", "look the titles of the listed books with an .ISBN up again",
-     "EditDir EditExt CheckBoxSubDir EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup"},
-    {"lookup-library", "", "look titles up in the library catalogue", "EditDir EditExt CheckBoxSubDir EditScript"},
-    {"lookup-union", "", "look titles up in the union catalogue",
-     "EditDir EditExt CheckBoxSubDir EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla"},
-    {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
-     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)"},
-    {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
-     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)"},
-    {"convert-csv", "", "the library CSV export into the local base (appended)",
-     "EditFileRGB EditFileRGBTxt CBoxWithISBNOnly CBoxRGBtoMySQL"},
-    {"convert-xml", "", "the store XML feed into the local base (replaced)",
-     "EditFileOzon EditFileOzonTxt CBoxWithISBNOnlyOzon CkBoxOzonToMySQL CBoxNoBlank_name"},
-    {"flag", "show|set|clear", "the error flag of the last book the batch worked on", ""},
-};
-
-std::string Usage() {
-  std::string text(kOptions);
-  text += "commands:\n";
-  for (const CommandHelp& c : kCommands) {
-    std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
-    words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
-    text += "  " + words + std::string(c.what) + "\n";
-  }
-  return text;
-}
-
-// One command in full; empty for an unknown one.
-std::string CommandUsage(std::string_view name) {
-  for (const CommandHelp& c : kCommands) {
-    if (c.name != name) continue;
-    std::string text = "ambrel-cli [OPTIONS] " + std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args)) +
-                       "\n  " + std::string(c.what) + "\n";
-    if (!c.settings.empty()) text += "settings it reads: " + std::string(c.settings) + "\n";
-    return text;
-  }
-  return {};
-}
-
-class CliHooks : public UiHooks {
- public:
-  CliHooks(std::ostream& out, std::ostream& err, bool terminal) : out_(out), err_(err), terminal_(terminal) {}
-  ~CliHooks() override {
-    endStatusLine();
-    flushHeldBack();
-  }
-
-  // Status and progress: one line rewritten in place on a terminal, else plain lines no more
-  // than once a second (a line held back is printed before anything else is, so the last word
-  // of a step is never lost); nothing with --quiet.
-  bool quiet = false;
-
-  void appendLog(LogId, std::string_view line) override {
-    endStatusLine();
-    flushHeldBack();
-    out_ << line << '\n';
-    out_.flush();
-  }
-  void clearLog(LogId) override {}
-  void showStatus(std::string_view text) override {
-    if (quiet) return;
-    if (terminal_) {
-      err_ << "\r\033[K" << text;
-      statusOpen_ = true;
-    } else {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastLine_ < std::chrono::seconds(1)) {
-        heldBack_ = text;
-        return;
-      }
-      lastLine_ = now;
-      heldBack_.clear();
-      err_ << text << '\n';
-    }
-    err_.flush();
-  }
-  void showProgress(const Progress& p) override {
-    std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
-    if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";
-    if (!p.current.empty()) line += " " + std::string(p.current);
-    if (p.secondsLeft >= 0) line += ", осталось " + DurationText(p.secondsLeft);
-    showStatus(line);
-  }
-  void endProgress() override {
-    flushHeldBack();
-    endStatusLine();
-  }
-  // In the log on standard output, and on standard error.
-  void showSummary(LogId log, std::string_view text) override {
-    appendLog(log, text);
-    if (quiet) return;
-    err_ << text << '\n';
-    err_.flush();
-  }
-  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here.
-  void setCaption(std::string_view, std::string_view text) override { showStatus(text); }
-  // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
-  void processEvents() override {
-    if (engine && engine->StopFlag && engine->settings().checked("CBoxWaitIfPause"))
-      engine->settings().setChecked("CBoxWaitIfPause", false);
-  }
-  void beep() override {}
-  // The command line has no one to ask: a question is answered by --yes on the command.
-  bool askYesNo(std::string_view) override { return assumeYes; }
-  void reportError(std::string_view message) override {
-    endStatusLine();
-    flushHeldBack();
-    err_ << message << '\n';
-  }
-  void workListChanged() override {}
-
-  bool assumeYes = false;
-  Engine* engine = nullptr;
-
- private:
-  void endStatusLine() {
-    if (statusOpen_) err_ << '\n';
-    statusOpen_ = false;
-  }
-  void flushHeldBack() {
-    if (heldBack_.empty()) return;
-    err_ << heldBack_ << '\n';
-    heldBack_.clear();
-    lastLine_ = std::chrono::steady_clock::now();
-  }
-  std::ostream& out_;
-  std::ostream& err_;
-  bool terminal_;
-  bool statusOpen_ = false;
-  std::chrono::steady_clock::time_point lastLine_{};
-  std::string heldBack_;
-};
 
 // Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once, and
 // the tool running then with it (it runs in a process group of its own, which the terminal's
@@ -330,93 +173,226 @@ std::string OneArgument(const Options& options) {
   return options.commandArgs[0];
 }
 
+// What a command works with.
+struct CommandContext {
+  Engine& engine;
+  TitleSources& sources;
+  CliHooks& hooks;
+  const Options& options;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// Every command: its words, one line on what it does, the settings it reads, and what it does
+// (an exit status; an error that ends it is thrown). Help and dispatch read this one table.
+struct Command {
+  std::string_view name, args, what, settings;
+  int (*run)(CommandContext&);
+};
+
+// The settings every command that walks the list builds it from.
+#define AMBREL_LIST_SETTINGS "EditDir EditExt CheckBoxSubDir"
+
+// The local base for the batch and re-finding, when it is set and MySQL is not in use.
+void LoadBaseWhenSet(CommandContext& c) {
+  if (!c.engine.settings().text("EditNBazaISBN").empty() && !c.engine.settings().checked("CkBoxUseMySQL"))
+    LoadBase(c.engine, c.sources);
+}
+
+int Lookup(CommandContext& c, bool (*run)(Engine&, bool)) {
+  // The list as every list command builds it (EditDir, or --list, then every --filter).
+  BuildWorkList(c.engine, c.options);
+  return run(c.engine, false) ? kExitOk : kExitError;  // the log and the status said why
+}
+
+constexpr Command kCommands[] = {
+    {"settings", "", "print the effective settings (the password masked)", "",
+     [](CommandContext& c) {
+       PrintSettings(c.engine.settings(), c.out);
+       return kExitOk;
+     }},
+    {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", "",
+     [](CommandContext& c) {
+       c.engine.SaveSettings();
+       return kExitOk;
+     }},
+    {"list", "", "print the work list", AMBREL_LIST_SETTINGS,
+     [](CommandContext& c) {
+       BuildWorkList(c.engine, c.options);
+       PrintList(c.engine, c.out);
+       return kExitOk;
+     }},
+    {"filter", "MODE", "print the list narrowed by filter mode 0..12", AMBREL_LIST_SETTINGS " CBoxInFinds",
+     [](CommandContext& c) {
+       std::string error;
+       if (!c.engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(c.options), &error))
+         throw std::invalid_argument(error);
+       BuildWorkList(c.engine, c.options);
+       if (!ApplyFileFilter(c.engine)) throw NoBookFolder{};
+       PrintList(c.engine, c.out);
+       return kExitOk;
+     }},
+    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", AMBREL_LIST_SETTINGS,
+     [](CommandContext& c) {
+       const std::string file = OneArgument(c.options);
+       BuildWorkList(c.engine, c.options);
+       if (SaveFileList(c.engine, file).empty()) throw FileError("Не удалось записать список " + ListFileName(file));
+       return kExitOk;
+     }},
+    {"load-list", "FILE", "print the books of a list file", "",
+     [](CommandContext& c) {
+       const std::string file = OneArgument(c.options);
+       if (!FileExists(file)) throw FileError("Нет файла списка " + file);
+       LoadFileList(c.engine, file);
+       PrintList(c.engine, c.out);
+       return kExitOk;
+     }},
+    {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN",
+     [](CommandContext& c) {
+       LoadBase(c.engine, c.sources);
+       c.out << "records: " << c.sources.localBase().recordCount() << ", keys: " << c.sources.localBase().keyCount()
+             << '\n';
+       return kExitOk;
+     }},
+    {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
+     AMBREL_LIST_SETTINGS " EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
+     "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
+     "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
+     "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
+     "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
+     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair",
+     [](CommandContext& c) {
+       LoadBaseWhenSet(c);
+       BuildWorkList(c.engine, c.options);
+       BookPipelines stages(c.engine, c.sources);
+       RunBatch(c.engine, c.sources, stages);
+       return kExitOk;
+     }},
+    {"hide", "", "hide the satellites of the listed books", AMBREL_LIST_SETTINGS,
+     [](CommandContext& c) {
+       BuildWorkList(c.engine, c.options);
+       SetSatellitesHiddenForList(c.engine, true);
+       return kExitOk;
+     }},
+    {"show", "", "show the satellites of the listed books", AMBREL_LIST_SETTINGS,
+     [](CommandContext& c) {
+       BuildWorkList(c.engine, c.options);
+       SetSatellitesHiddenForList(c.engine, false);
+       return kExitOk;
+     }},
+    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books",
+     AMBREL_LIST_SETTINGS " RGroupSetFAtt",
+     [](CommandContext& c) {
+       if (c.options.commandArgs != std::vector<std::string>{"--yes"})
+         throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
+       BuildWorkList(c.engine, c.options);
+       c.hooks.assumeYes = true;
+       DeleteTitleSatellites(c.engine);
+       return kExitOk;
+     }},
+    {"move-found", "", "move the listed books with their satellites to EditDirForFind",
+     AMBREL_LIST_SETTINGS " EditDirForFind",
+     [](CommandContext& c) {
+       BuildWorkList(c.engine, c.options);
+       return MoveFoundBooksAndRelist(c.engine) ? kExitOk : kExitError;
+     }},
+    {"refind", "", "look the titles of the listed books with an .ISBN up again",
+     AMBREL_LIST_SETTINGS " EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup",
+     [](CommandContext& c) {
+       LoadBaseWhenSet(c);
+       BuildWorkList(c.engine, c.options);
+       ReFindNameBooks(c.engine, c.sources);
+       return kExitOk;
+     }},
+    {"lookup-library", "", "look titles up in the library catalogue", AMBREL_LIST_SETTINGS " EditScript",
+     [](CommandContext& c) { return Lookup(c, RunScriptLookup); }},
+    {"lookup-union", "", "look titles up in the union catalogue",
+     AMBREL_LIST_SETTINGS " EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
+     [](CommandContext& c) { return Lookup(c, RunUnionLookup); }},
+    {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)",
+     [](CommandContext& c) {
+       TestMySQL(c.engine, c.sources);
+       return kExitOk;
+     }},
+    {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)",
+     [](CommandContext& c) {
+       if (c.options.commandArgs.empty()) throw std::invalid_argument("load-mysql takes one or more files");
+       const LoadCount count = LoadMySqlRows(c.engine, c.options.commandArgs);
+       c.out << "rows loaded: " << count.loaded << ", skipped: " << count.skipped << '\n';
+       return kExitOk;
+     }},
+    {"convert-csv", "", "the library CSV export into the local base (appended)",
+     "EditFileRGB EditFileRGBTxt CBoxWithISBNOnly CBoxRGBtoMySQL",
+     [](CommandContext& c) {
+       ConvertLibraryCsv(c.engine, c.engine.settings().text("EditFileRGB"), c.engine.settings().text("EditFileRGBTxt"));
+       return kExitOk;
+     }},
+    {"convert-xml", "", "the store XML feed into the local base (replaced)",
+     "EditFileOzon EditFileOzonTxt CBoxWithISBNOnlyOzon CkBoxOzonToMySQL CBoxNoBlank_name",
+     [](CommandContext& c) {
+       const Settings& s = c.engine.settings();
+       // A missing feed: the log says so.
+       return ConvertStoreXml(c.engine, s.text("EditFileOzon"), s.text("EditFileOzonTxt")) ? kExitOk : kExitError;
+     }},
+    {"flag", "show|set|clear", "the error flag of the last book the batch worked on", "",
+     [](CommandContext& c) {
+       const std::string action = OneArgument(c.options);
+       const std::string book = LastBookPath(c.engine);
+       if (action == "set") {
+         if (!SetErrorFlag(book) && !book.empty() && FileExists(book))
+           throw FileError("Не удалось установить флаг ошибки у " + book);
+       } else if (action == "clear") {
+         ClearErrorFlag(book);
+       } else if (action != "show") {
+         throw std::invalid_argument("flag takes show, set or clear");
+       }
+       const std::string state = FlagState(book);
+       c.out << book << '\n' << state << '\n';
+       return state == kFlagNoBook ? kExitError : kExitOk;
+     }},
+};
+
+#undef AMBREL_LIST_SETTINGS
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::string Usage() {
+  std::string text(kOptions);
+  text += "commands:\n";
+  for (const Command& c : kCommands) {
+    std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
+    words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
+    text += "  " + words + std::string(c.what) + "\n";
+  }
+  return text;
+}
+
+// One command in full; empty for an unknown one.
+std::string CommandUsage(std::string_view name) {
+  const Command* c = FindCommand(name);
+  if (!c) return {};
+  std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) + (c->args.empty() ? "" : " " + std::string(c->args)) +
+                     "\n  " + std::string(c->what) + "\n";
+  if (!c->settings.empty()) text += "settings it reads: " + std::string(c->settings) + "\n";
+  return text;
+}
+
 int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Options& options, std::ostream& out,
                std::ostream& err) {
-  const std::string& command = options.command;
-  if (command == "settings") {
-    PrintSettings(engine.settings(), out);
-  } else if (command == "save-settings") {
-    engine.SaveSettings();
-  } else if (command == "list") {
-    BuildWorkList(engine, options);
-    PrintList(engine, out);
-  } else if (command == "filter") {
-    std::string error;
-    if (!engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(options), &error))
-      throw std::invalid_argument(error);
-    BuildWorkList(engine, options);
-    if (!ApplyFileFilter(engine)) throw NoBookFolder{};
-    PrintList(engine, out);
-  } else if (command == "save-list") {
-    const std::string file = OneArgument(options);
-    BuildWorkList(engine, options);
-    if (SaveFileList(engine, file).empty()) throw FileError("Не удалось записать список " + ListFileName(file));
-  } else if (command == "load-list") {
-    const std::string file = OneArgument(options);
-    if (!FileExists(file)) throw FileError("Нет файла списка " + file);
-    LoadFileList(engine, file);
-    PrintList(engine, out);
-  } else if (command == "load-base") {
-    LoadBase(engine, sources);
-    out << "records: " << sources.localBase().recordCount() << ", keys: " << sources.localBase().keyCount() << '\n';
-  } else if (command == "batch") {
-    if (!engine.settings().text("EditNBazaISBN").empty() && !engine.settings().checked("CkBoxUseMySQL"))
-      LoadBase(engine, sources);
-    BuildWorkList(engine, options);
-    BookPipelines stages(engine, sources);
-    RunBatch(engine, sources, stages);
-  } else if (command == "refind") {
-    if (!engine.settings().text("EditNBazaISBN").empty() && !engine.settings().checked("CkBoxUseMySQL"))
-      LoadBase(engine, sources);
-    BuildWorkList(engine, options);
-    ReFindNameBooks(engine, sources);
-  } else if (command == "lookup-library" || command == "lookup-union") {
-    // The list as every list command builds it (EditDir, or --list, then every --filter).
-    BuildWorkList(engine, options);
-    if (!(command == "lookup-library" ? RunScriptLookup(engine, false) : RunUnionLookup(engine, false)))
-      return kExitError;  // the log and the status said why
-  } else if (command == "test-mysql") {
-    TestMySQL(engine, sources);
-  } else if (command == "load-mysql") {
-    if (options.commandArgs.empty()) throw std::invalid_argument("load-mysql takes one or more files");
-    const LoadCount count = LoadMySqlRows(engine, options.commandArgs);
-    out << "rows loaded: " << count.loaded << ", skipped: " << count.skipped << '\n';
-  } else if (command == "hide" || command == "show") {
-    BuildWorkList(engine, options);
-    SetSatellitesHiddenForList(engine, command == "hide");
-  } else if (command == "delete-titles") {
-    if (options.commandArgs != std::vector<std::string>{"--yes"})
-      throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
-    BuildWorkList(engine, options);
-    hooks.assumeYes = true;
-    DeleteTitleSatellites(engine);
-  } else if (command == "move-found") {
-    BuildWorkList(engine, options);
-    if (!MoveFoundBooksAndRelist(engine)) return kExitError;
-  } else if (command == "convert-csv") {
-    ConvertLibraryCsv(engine, engine.settings().text("EditFileRGB"), engine.settings().text("EditFileRGBTxt"));
-  } else if (command == "convert-xml") {
-    if (!ConvertStoreXml(engine, engine.settings().text("EditFileOzon"), engine.settings().text("EditFileOzonTxt")))
-      return kExitError;  // the log says the feed is missing
-  } else if (command == "flag") {
-    const std::string action = OneArgument(options);
-    const std::string book = LastBookPath(engine);
-    if (action == "set") {
-      if (!SetErrorFlag(book) && !book.empty() && FileExists(book))
-        throw FileError("Не удалось установить флаг ошибки у " + book);
-    } else if (action == "clear") {
-      ClearErrorFlag(book);
-    } else if (action != "show") {
-      throw std::invalid_argument("flag takes show, set or clear");
-    }
-    const std::string state = FlagState(book);
-    out << book << '\n' << state << '\n';
-    if (state == kFlagNoBook) return kExitError;
-  } else {
-    err << "ambrel-cli: unknown command " << command << '\n' << Usage();
+  const Command* command = FindCommand(options.command);
+  if (!command) {
+    err << "ambrel-cli: unknown command " << options.command << '\n' << Usage();
     return kExitError;
   }
-  return kExitOk;
+  CommandContext context{engine, sources, hooks, options, out, err};
+  return command->run(context);
 }
 
 }  // namespace

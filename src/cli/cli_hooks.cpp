@@ -1,0 +1,81 @@
+#include "cli/cli_hooks.h"
+
+#include "shell/engine.h"
+#include "shell/progress.h"
+
+namespace ambrel {
+
+CliHooks::~CliHooks() {
+  endStatusLine();
+  flushHeldBack();
+}
+
+void CliHooks::appendLog(LogId, std::string_view line) {
+  endStatusLine();
+  flushHeldBack();
+  out_ << line << '\n';
+  out_.flush();
+}
+
+void CliHooks::showStatus(std::string_view text) {
+  if (quiet) return;
+  if (terminal_) {
+    err_ << "\r\033[K" << text;
+    statusOpen_ = true;
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLine_ < std::chrono::seconds(1)) {
+      heldBack_ = text;
+      return;
+    }
+    lastLine_ = now;
+    heldBack_.clear();
+    err_ << text << '\n';
+  }
+  err_.flush();
+}
+
+void CliHooks::showProgress(const Progress& p) {
+  std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
+  if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";
+  if (!p.current.empty()) line += " " + std::string(p.current);
+  if (p.secondsLeft >= 0) line += ", осталось " + DurationText(p.secondsLeft);
+  showStatus(line);
+}
+
+void CliHooks::endProgress() {
+  flushHeldBack();
+  endStatusLine();
+}
+
+void CliHooks::showSummary(LogId log, std::string_view text) {
+  appendLog(log, text);
+  if (quiet) return;
+  err_ << text << '\n';
+  err_.flush();
+}
+
+void CliHooks::processEvents() {
+  if (engine && engine->StopFlag && engine->settings().checked("CBoxWaitIfPause"))
+    engine->settings().setChecked("CBoxWaitIfPause", false);
+}
+
+void CliHooks::reportError(std::string_view message) {
+  endStatusLine();
+  flushHeldBack();
+  err_ << message << '\n';
+}
+
+void CliHooks::endStatusLine() {
+  if (statusOpen_) err_ << '\n';
+  statusOpen_ = false;
+}
+
+void CliHooks::flushHeldBack() {
+  if (heldBack_.empty()) return;
+  err_ << heldBack_ << '\n';
+  heldBack_.clear();
+  lastLine_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace ambrel

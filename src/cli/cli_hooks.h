@@ -1,0 +1,58 @@
+#pragma once
+// The command line's side of the engine's hooks: log lines on standard output, status and
+// progress on standard error (one line rewritten in place on a terminal, else plain lines no more
+// than once a second), nobody to ask.
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "shell/ui_hooks.h"
+
+namespace ambrel {
+
+class Engine;
+
+class CliHooks : public UiHooks {
+ public:
+  CliHooks(std::ostream& out, std::ostream& err, bool terminal) : out_(out), err_(err), terminal_(terminal) {}
+  ~CliHooks() override;
+
+  // No status or progress (--quiet); errors still.
+  bool quiet = false;
+  // The answer to every question: --yes on the command.
+  bool assumeYes = false;
+  // The engine whose pause a stop request releases.
+  Engine* engine = nullptr;
+
+  void appendLog(LogId, std::string_view line) override;
+  void clearLog(LogId) override {}
+  // A line held back is printed before anything else is, so the last word of a step is never lost.
+  void showStatus(std::string_view text) override;
+  void showProgress(const Progress& p) override;
+  void endProgress() override;
+  // In the log on standard output, and on standard error.
+  void showSummary(LogId log, std::string_view text) override;
+  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here.
+  void setCaption(std::string_view, std::string_view text) override { showStatus(text); }
+  // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
+  void processEvents() override;
+  void beep() override {}
+  bool askYesNo(std::string_view) override { return assumeYes; }
+  void reportError(std::string_view message) override;
+  void workListChanged() override {}
+
+ private:
+  void endStatusLine();
+  void flushHeldBack();
+
+  std::ostream& out_;
+  std::ostream& err_;
+  bool terminal_;
+  bool statusOpen_ = false;
+  std::chrono::steady_clock::time_point lastLine_{};
+  std::string heldBack_;
+};
+
+}  // namespace ambrel
