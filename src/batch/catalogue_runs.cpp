@@ -10,12 +10,10 @@
 #include "shell/work_folder.h"
 
 namespace ambrel {
-namespace {
 
-using Find = bool (*)(CataloguePage&, const std::string&, const std::string&);
-
-bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButton, ControlName templateControl,
-               bool rebuildList) {
+bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuildList) {
+  const LogId log = catalogue.log;
+  const ControlName templateControl = catalogue.requestTemplate;
   engine.StopFlag = false;
   // Without a request template every look-up would fail: that is no run at all.
   if (TrimControl(engine.settings().text(templateControl)).empty()) {
@@ -36,7 +34,7 @@ bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButto
     const std::string isbn = book + std::string(kIsbnExt), nameBook = book + std::string(kNameBookExt);
     if (FileExists(isbn) && !FileExists(nameBook)) {
       page.failure.clear();
-      const bool ok = find(page, isbn, nameBook);
+      const bool ok = catalogue.findNameBook(page, isbn, nameBook);
       if (engine.StopFlag && !ok) break;
       if (ok) {
         ++found;
@@ -50,22 +48,12 @@ bool RunLookup(Engine& engine, Find find, LogId log, std::string_view startButto
       }
     }
     progress.step(i + 1, book);
-    engine.hooks().setCaption(startButton, std::to_string(i + 1) + "/" + std::to_string(count));
+    engine.hooks().setCaption(catalogue.startButton, std::to_string(i + 1) + "/" + std::to_string(count));
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
   ReportSummary(engine.hooks(), log, LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed));
   return failed == 0;
-}
-
-}  // namespace
-
-bool RunScriptLookup(Engine& engine, bool rebuildList) {
-  return RunLookup(engine, FindNameBookScript, LogId::MemoScriptLog, "ButtonStartScript", "EditScript", rebuildList);
-}
-
-bool RunUnionLookup(Engine& engine, bool rebuildList) {
-  return RunLookup(engine, FindNameBookUnion, LogId::MemoLogSigla, "ButtonStartSigla", "EditUrlSigla", rebuildList);
 }
 
 }  // namespace ambrel

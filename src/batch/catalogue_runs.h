@@ -1,21 +1,55 @@
 #pragma once
-// The runs of the two online catalogues over the work list, rebuilt from the book folder first
+// The runs of the online catalogues over the work list, rebuilt from the book folder first
 // (unless the caller has built it: the command line's --list and --filter): every book with an
 // ".ISBN" satellite and no ".NameBook" is looked up, and the run's log says whether a title was
 // found, or that a download failed and why (counted apart from "not found"; the book is asked
 // again next time). The caption of the start button shows the progress. Stop ends the run after
 // the book in hand; a book whose look-up a stop cut short gets no satellite and no log line, so
 // the next run asks for it again. A run without a request template does not start.
+//
+// Every catalogue is one row of kCatalogues, which the window and the command line both read.
+
+#include <string>
+#include <string_view>
+
+#include "lookup/catalogues.h"
+#include "shell/settings_table.h"
+#include "shell/ui_hooks.h"
 
 namespace ambrel {
 
 class Engine;
 
-// "Start Script": the library catalogue of EditScript; log MemoScriptLog. False when the book
-// folder is missing or the template empty (the logs and the status say so), or when any
-// download failed.
-bool RunScriptLookup(Engine& engine, bool rebuildList = true);
-// "Start Sigla": the union catalogue of EditUrlSigla; log MemoLogSigla. False as above.
-bool RunUnionLookup(Engine& engine, bool rebuildList = true);
+struct Catalogue {
+  std::string_view command;      // the command line's command
+  std::string_view what;         // its line of help
+  std::string_view settings;     // the settings it reads besides those of the list
+  LogId log;                     // the run's log
+  std::string_view startButton;  // the window's start button, whose caption shows the progress
+  ControlName requestTemplate;   // the URL template, "%ISBN%" standing for the ISBN
+  // Looks up the ISBNs of one ".ISBN" satellite and writes what it finds to the ".NameBook";
+  // true when something was found. A download that failed leaves its reason in the page.
+  bool (*findNameBook)(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath);
+};
+
+inline constexpr Catalogue kCatalogues[] = {
+    {"lookup-library", "look titles up in the library catalogue", "EditScript", LogId::MemoScriptLog,
+     "ButtonStartScript", "EditScript", FindNameBookScript},
+    {"lookup-union", "look titles up in the union catalogue", "EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
+     LogId::MemoLogSigla, "ButtonStartSigla", "EditUrlSigla", FindNameBookUnion},
+};
+
+// The run of one catalogue. False when the book folder is missing or the template empty (the
+// logs and the status say so), or when any download failed.
+bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuildList = true);
+
+// "Start Script": the library catalogue of EditScript; log MemoScriptLog.
+inline bool RunScriptLookup(Engine& engine, bool rebuildList = true) {
+  return RunCatalogueLookup(engine, kCatalogues[0], rebuildList);
+}
+// "Start Sigla": the union catalogue of EditUrlSigla; log MemoLogSigla.
+inline bool RunUnionLookup(Engine& engine, bool rebuildList = true) {
+  return RunCatalogueLookup(engine, kCatalogues[1], rebuildList);
+}
 
 }  // namespace ambrel

@@ -183,15 +183,18 @@ struct CommandContext {
   std::ostream& err;
 };
 
-// Every command: its words, one line on what it does, the settings it reads, and what it does
-// (an exit status; an error that ends it is thrown). Help and dispatch read this one table.
+// Every command: its words, one line on what it does, the settings it reads (those of the work
+// list first when it walks the list), and what it does (an exit status; an error that ends it is
+// thrown). Help and dispatch read this one table; the catalogues' commands come from their own
+// table (kCatalogues) and stand in it at the row of their `run`.
 struct Command {
   std::string_view name, args, what, settings;
+  bool walksList;
   int (*run)(CommandContext&);
+  const Catalogue* catalogue = nullptr;
 };
 
-// The settings every command that walks the list builds it from.
-#define AMBREL_LIST_SETTINGS "EditDir EditExt CheckBoxSubDir"
+constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir";
 
 // The local base for the batch and re-finding, when it is set and MySQL is not in use.
 void LoadBaseWhenSet(CommandContext& c) {
@@ -199,30 +202,34 @@ void LoadBaseWhenSet(CommandContext& c) {
     LoadBase(c.engine, c.sources);
 }
 
-int Lookup(CommandContext& c, bool (*run)(Engine&, bool)) {
-  // The list as every list command builds it (EditDir, or --list, then every --filter).
+// A catalogue's run over the list as every list command builds it (EditDir, or --list, then
+// every --filter).
+int Lookup(CommandContext& c, const Catalogue& catalogue) {
   BuildWorkList(c.engine, c.options);
-  return run(c.engine, false) ? kExitOk : kExitError;  // the log and the status said why
+  return RunCatalogueLookup(c.engine, catalogue, false) ? kExitOk : kExitError;  // the log said why
 }
 
+// The row that stands for the catalogues' commands (never run itself).
+int CatalogueCommands(CommandContext&) { return kExitError; }
+
 constexpr Command kCommands[] = {
-    {"settings", "", "print the effective settings (the password masked)", "",
+    {"settings", "", "print the effective settings (the password masked)", "", false,
      [](CommandContext& c) {
        PrintSettings(c.engine.settings(), c.out);
        return kExitOk;
      }},
-    {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", "",
+    {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", "", false,
      [](CommandContext& c) {
        c.engine.SaveSettings();
        return kExitOk;
      }},
-    {"list", "", "print the work list", AMBREL_LIST_SETTINGS,
+    {"list", "", "print the work list", "", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        PrintList(c.engine, c.out);
        return kExitOk;
      }},
-    {"filter", "MODE", "print the list narrowed by filter mode 0..12", AMBREL_LIST_SETTINGS " CBoxInFinds",
+    {"filter", "MODE", "print the list narrowed by filter mode 0..12", "CBoxInFinds", true,
      [](CommandContext& c) {
        std::string error;
        if (!c.engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(c.options), &error))
@@ -232,14 +239,14 @@ constexpr Command kCommands[] = {
        PrintList(c.engine, c.out);
        return kExitOk;
      }},
-    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", AMBREL_LIST_SETTINGS,
+    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "", true,
      [](CommandContext& c) {
        const std::string file = OneArgument(c.options);
        BuildWorkList(c.engine, c.options);
        if (SaveFileList(c.engine, file).empty()) throw FileError("Не удалось записать список " + ListFileName(file));
        return kExitOk;
      }},
-    {"load-list", "FILE", "print the books of a list file", "",
+    {"load-list", "FILE", "print the books of a list file", "", false,
      [](CommandContext& c) {
        const std::string file = OneArgument(c.options);
        if (!FileExists(file)) throw FileError("Нет файла списка " + file);
@@ -247,7 +254,7 @@ constexpr Command kCommands[] = {
        PrintList(c.engine, c.out);
        return kExitOk;
      }},
-    {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN",
+    {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN", false,
      [](CommandContext& c) {
        LoadBase(c.engine, c.sources);
        c.out << "records: " << c.sources.localBase().recordCount() << ", keys: " << c.sources.localBase().keyCount()
@@ -255,12 +262,13 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
-     AMBREL_LIST_SETTINGS " EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
+     "EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
      "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
      "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair",
+     true,
      [](CommandContext& c) {
        LoadBaseWhenSet(c);
        BuildWorkList(c.engine, c.options);
@@ -268,20 +276,20 @@ constexpr Command kCommands[] = {
        RunBatch(c.engine, c.sources, stages);
        return kExitOk;
      }},
-    {"hide", "", "hide the satellites of the listed books", AMBREL_LIST_SETTINGS,
+    {"hide", "", "hide the satellites of the listed books", "", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        SetSatellitesHiddenForList(c.engine, true);
        return kExitOk;
      }},
-    {"show", "", "show the satellites of the listed books", AMBREL_LIST_SETTINGS,
+    {"show", "", "show the satellites of the listed books", "", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        SetSatellitesHiddenForList(c.engine, false);
        return kExitOk;
      }},
     {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books",
-     AMBREL_LIST_SETTINGS " RGroupSetFAtt",
+     "RGroupSetFAtt", true,
      [](CommandContext& c) {
        if (c.options.commandArgs != std::vector<std::string>{"--yes"})
          throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
@@ -291,32 +299,28 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"move-found", "", "move the listed books with their satellites to EditDirForFind",
-     AMBREL_LIST_SETTINGS " EditDirForFind",
+     "EditDirForFind", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        return MoveFoundBooksAndRelist(c.engine) ? kExitOk : kExitError;
      }},
     {"refind", "", "look the titles of the listed books with an .ISBN up again",
-     AMBREL_LIST_SETTINGS " EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup",
+     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup", true,
      [](CommandContext& c) {
        LoadBaseWhenSet(c);
        BuildWorkList(c.engine, c.options);
        ReFindNameBooks(c.engine, c.sources);
        return kExitOk;
      }},
-    {"lookup-library", "", "look titles up in the library catalogue", AMBREL_LIST_SETTINGS " EditScript",
-     [](CommandContext& c) { return Lookup(c, RunScriptLookup); }},
-    {"lookup-union", "", "look titles up in the union catalogue",
-     AMBREL_LIST_SETTINGS " EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
-     [](CommandContext& c) { return Lookup(c, RunUnionLookup); }},
+    {"", "", "", "", true, CatalogueCommands},
     {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
-     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)", false,
      [](CommandContext& c) {
        TestMySQL(c.engine, c.sources);
        return kExitOk;
      }},
     {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
-     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)",
+     "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)", false,
      [](CommandContext& c) {
        if (c.options.commandArgs.empty()) throw std::invalid_argument("load-mysql takes one or more files");
        const LoadCount count = LoadMySqlRows(c.engine, c.options.commandArgs);
@@ -324,19 +328,19 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"convert-csv", "", "the library CSV export into the local base (appended)",
-     "EditFileRGB EditFileRGBTxt CBoxWithISBNOnly CBoxRGBtoMySQL",
+     "EditFileRGB EditFileRGBTxt CBoxWithISBNOnly CBoxRGBtoMySQL", false,
      [](CommandContext& c) {
        ConvertLibraryCsv(c.engine, c.engine.settings().text("EditFileRGB"), c.engine.settings().text("EditFileRGBTxt"));
        return kExitOk;
      }},
     {"convert-xml", "", "the store XML feed into the local base (replaced)",
-     "EditFileOzon EditFileOzonTxt CBoxWithISBNOnlyOzon CkBoxOzonToMySQL CBoxNoBlank_name",
+     "EditFileOzon EditFileOzonTxt CBoxWithISBNOnlyOzon CkBoxOzonToMySQL CBoxNoBlank_name", false,
      [](CommandContext& c) {
        const Settings& s = c.engine.settings();
        // A missing feed: the log says so.
        return ConvertStoreXml(c.engine, s.text("EditFileOzon"), s.text("EditFileOzonTxt")) ? kExitOk : kExitError;
      }},
-    {"flag", "show|set|clear", "the error flag of the last book the batch worked on", "",
+    {"flag", "show|set|clear", "the error flag of the last book the batch worked on", "", false,
      [](CommandContext& c) {
        const std::string action = OneArgument(c.options);
        const std::string book = LastBookPath(c.engine);
@@ -354,10 +358,25 @@ constexpr Command kCommands[] = {
      }},
 };
 
-#undef AMBREL_LIST_SETTINGS
+// Every command in the order of the help: the table, the catalogues at their row.
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> all = [] {
+    std::vector<Command> rows;
+    for (const Command& c : kCommands) {
+      if (c.run != CatalogueCommands) {
+        rows.push_back(c);
+        continue;
+      }
+      for (const Catalogue& catalogue : kCatalogues)
+        rows.push_back({catalogue.command, "", catalogue.what, catalogue.settings, true, nullptr, &catalogue});
+    }
+    return rows;
+  }();
+  return all;
+}
 
 const Command* FindCommand(std::string_view name) {
-  for (const Command& c : kCommands) {
+  for (const Command& c : Commands()) {
     if (c.name == name) return &c;
   }
   return nullptr;
@@ -366,7 +385,7 @@ const Command* FindCommand(std::string_view name) {
 std::string Usage() {
   std::string text(kOptions);
   text += "commands:\n";
-  for (const Command& c : kCommands) {
+  for (const Command& c : Commands()) {
     std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
     words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
     text += "  " + words + std::string(c.what) + "\n";
@@ -380,7 +399,9 @@ std::string CommandUsage(std::string_view name) {
   if (!c) return {};
   std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) + (c->args.empty() ? "" : " " + std::string(c->args)) +
                      "\n  " + std::string(c->what) + "\n";
-  if (!c->settings.empty()) text += "settings it reads: " + std::string(c->settings) + "\n";
+  std::string settings(c->walksList ? kListSettings : "");
+  if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
+  if (!settings.empty()) text += "settings it reads: " + settings + "\n";
   return text;
 }
 
@@ -392,7 +413,7 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Opt
     return kExitError;
   }
   CommandContext context{engine, sources, hooks, options, out, err};
-  return command->run(context);
+  return command->catalogue ? Lookup(context, *command->catalogue) : command->run(context);
 }
 
 }  // namespace

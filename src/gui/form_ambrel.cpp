@@ -434,19 +434,17 @@ void TFormAmbrel::ButtonTestMySQLClick() {
   guarded("ButtonTestMySQL", [this] { ambrel::TestMySQL(*engine_, sources_); });
 }
 
-void TFormAmbrel::ButtonStartScriptClick() {
-  auto* button = findChild<QPushButton*>("ButtonStartScript");
-  const QString caption = button->text();
-  guarded("ButtonStartScript", [this] { ambrel::RunScriptLookup(*engine_); });
+void TFormAmbrel::runCatalogue(const ambrel::Catalogue& catalogue) {
+  const std::string startButton(catalogue.startButton);
+  auto* button = findChild<QPushButton*>(QString::fromStdString(startButton));
+  const QString caption = button->text();  // the run shows its progress there
+  guarded(startButton.c_str(), [this, &catalogue] { ambrel::RunCatalogueLookup(*engine_, catalogue); });
   button->setText(caption);
 }
 
-void TFormAmbrel::ButtonStartSiglaClick() {
-  auto* button = findChild<QPushButton*>("ButtonStartSigla");
-  const QString caption = button->text();
-  guarded("ButtonStartSigla", [this] { ambrel::RunUnionLookup(*engine_); });
-  button->setText(caption);
-}
+void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(ambrel::kCatalogues[0]); }
+
+void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(ambrel::kCatalogues[1]); }
 
 void TFormAmbrel::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });

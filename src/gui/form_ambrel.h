@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "batch/catalogue_runs.h"
 #include "gui/gui_hooks.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
@@ -100,6 +101,8 @@ class TFormAmbrel : public QMainWindow {
   void guarded(const char* button, const std::function<void()>& operation, Kind kind = Kind::Run);
   // True, with the word in the status bar, when a run is in progress.
   bool refusedWhileRunning();
+  // A catalogue's run from its start button (see kCatalogues).
+  void runCatalogue(const ambrel::Catalogue& catalogue);
 
   GuiHooks hooks_;
   ambrel::TitleSources sources_;
