@@ -233,7 +233,7 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   TSBufOut out;
   out.CretateNew = true;
   out.setFileName(temp);
-  if (!out.Open()) throw FileError("Не удалось записать файл " + outputPath + " (" + std::strerror(errno) + ")");
+  if (!out.Open()) throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(errno) + ")");
   bool writeFailed = false;
 
   std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;
@@ -285,7 +285,7 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   if (writeFailed || !closed || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    throw FileError("Не удалось записать файл " + outputPath + " (" + std::strerror(err) + ")");
+    throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(err) + ")");
   }
   log(" Ok." + outputPath);
   if (options.isbnOnly) {

@@ -58,7 +58,7 @@ void DropSatellites(std::vector<std::string>& paths) {
 bool FolderMissing(Engine& engine, const std::string& dir, int err) {
   engine.workList().clear();
   engine.hooks().workListChanged();
-  const std::string line = "Нет папки с книгами \"" + dir + "\" (" + std::strerror(err) + ")";
+  const std::string line = "Нет папки с книгами \"" + dir + "\" (" + FileErrorText(err) + ")";
   engine.Log(line);
   engine.ShowStatus(line);
   return false;

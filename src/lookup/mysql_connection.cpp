@@ -13,6 +13,7 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
@@ -101,7 +102,7 @@ std::string ReadableSystemError(std::string message, const std::string& host, un
   if (code == EINPROGRESS && !host.empty()) {
     if (const int real = TcpConnectError(host, port)) code = real;
   }
-  std::string text = std::strerror(code);
+  std::string text = FileErrorText(code);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return message.substr(0, open) + " (" + text + ")";
 }

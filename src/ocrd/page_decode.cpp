@@ -10,6 +10,7 @@
 #include <leptonica/allheaders.h>
 
 #include "ocr/page_image.h"
+#include "shell/text_files.h"
 
 namespace ambrel::ocrd {
 
@@ -36,7 +37,7 @@ Pix* DecodePageImage(std::string_view bytes, std::string& why) {
 Pix* ReadPageImage(const std::string& path, std::string& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    why = errno == ELOOP ? "a link, not a page image" : std::strerror(errno);
+    why = errno == ELOOP ? "a link, not a page image" : FileErrorText(errno);
     return nullptr;
   }
   struct stat st {};

@@ -157,7 +157,10 @@ std::string NormalizeLines(std::string_view text) { return JoinTextLines(SplitTe
 
 std::string FileErrorText(int code) {
   if (code == kNotRegularFile) return "не обычный файл";
-  return std::strerror(code);
+  // strerror may share one buffer between threads (books side by side); the GNU strerror_r
+  // gives the text of the code, in `buf` or a constant string.
+  char buf[256];
+  return strerror_r(code, buf, sizeof buf);
 }
 
 FileRetryPolicy& FileRetry() {

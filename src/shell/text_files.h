@@ -60,7 +60,7 @@ class FileError : public std::runtime_error {
 // The errno value that stands for "not a regular file" (a FIFO, a device, a folder where a file
 // was expected): Linux has none of its own, and file operations never give this one.
 inline constexpr int kNotRegularFile = EBADFD;
-// The text of an errno value, kNotRegularFile included.
+// The text of an errno value, kNotRegularFile included; safe on any thread.
 std::string FileErrorText(int code);
 
 enum class TextFileForm {
