@@ -37,7 +37,8 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
     if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), LogId::MemoScriptLog, LookupSummary(engine.workList().size(), found, missed, progress.elapsed(), engine.StopFlag));
+  ReportSummary(engine.hooks(), LogId::MemoScriptLog,
+                LookupSummary(engine.workList().size(), found, missed, progress.elapsed(), engine.StopFlag));
 }
 
 }  // namespace ambrel

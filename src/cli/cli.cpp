@@ -24,8 +24,8 @@
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
-#include "shell/progress.h"
 #include "shell/program_folder.h"
+#include "shell/progress.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -288,8 +288,7 @@ constexpr Command kCommands[] = {
        SetSatellitesHiddenForList(c.engine, false);
        return kExitOk;
      }},
-    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books",
-     "RGroupSetFAtt", true,
+    {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "RGroupSetFAtt", true,
      [](CommandContext& c) {
        if (c.options.commandArgs != std::vector<std::string>{"--yes"})
          throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
@@ -298,8 +297,7 @@ constexpr Command kCommands[] = {
        DeleteTitleSatellites(c.engine);
        return kExitOk;
      }},
-    {"move-found", "", "move the listed books with their satellites to EditDirForFind",
-     "EditDirForFind", true,
+    {"move-found", "", "move the listed books with their satellites to EditDirForFind", "EditDirForFind", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        return MoveFoundBooksAndRelist(c.engine) ? kExitOk : kExitError;
@@ -397,8 +395,8 @@ std::string Usage() {
 std::string CommandUsage(std::string_view name) {
   const Command* c = FindCommand(name);
   if (!c) return {};
-  std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) + (c->args.empty() ? "" : " " + std::string(c->args)) +
-                     "\n  " + std::string(c->what) + "\n";
+  std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) +
+                     (c->args.empty() ? "" : " " + std::string(c->args)) + "\n  " + std::string(c->what) + "\n";
   std::string settings(c->walksList ? kListSettings : "");
   if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
   if (!settings.empty()) text += "settings it reads: " + settings + "\n";

@@ -282,9 +282,9 @@ namespace {
 
 // The buttons that start runs: they wait while any run goes.
 constexpr const char* kRunButtons[] = {
-    "ButtonStart",       "ButtonSetHideFS",  "ButtonSetVisibleFS", "ButtonDelNameBook",  "ButtonRenFindFiles",
-    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",  "ButtonStartSigla",   "ButtonReFindRGB",
-    "ButtonRGBStart",    "ButtonOzonStart",  "ButtonSaveListFiles", "ButtonLoadListFiles", "SButtonSetFFilter"};
+    "ButtonStart",         "ButtonSetHideFS", "ButtonSetVisibleFS",  "ButtonDelNameBook",   "ButtonRenFindFiles",
+    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",   "ButtonStartSigla",    "ButtonReFindRGB",
+    "ButtonRGBStart",      "ButtonOzonStart", "ButtonSaveListFiles", "ButtonLoadListFiles", "SButtonSetFFilter"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -333,20 +333,23 @@ void TFormAmbrel::SButtonSetFFilterClick() {
 void TFormAmbrel::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LBFiles")->currentRow()); }
 
 void TFormAmbrel::showBookSatellites(int index) {
-  guarded(nullptr, [this, index] {
-    const ambrel::BookSatelliteTexts texts = ambrel::ShowBookSatellites(*engine_, index);
-    auto fill = [this](const char* memo, const std::string& text) {
-      // The memos show lines; the trailing line break of a file is not one more line.
-      QString shown = ToQString(text).replace("\r\n", "\n");
-      if (shown.endsWith('\n')) shown.chop(1);
-      findChild<QPlainTextEdit*>(memo)->setPlainText(shown);
-    };
-    fill("MViewISBN", texts.isbn);
-    fill("MViewText", texts.text);
-    fill("MInfo", texts.info);
-    fill("MNameBook", texts.nameBook);
-    fill("MHash", texts.hash);
-  }, Kind::Read);
+  guarded(
+      nullptr,
+      [this, index] {
+        const ambrel::BookSatelliteTexts texts = ambrel::ShowBookSatellites(*engine_, index);
+        auto fill = [this](const char* memo, const std::string& text) {
+          // The memos show lines; the trailing line break of a file is not one more line.
+          QString shown = ToQString(text).replace("\r\n", "\n");
+          if (shown.endsWith('\n')) shown.chop(1);
+          findChild<QPlainTextEdit*>(memo)->setPlainText(shown);
+        };
+        fill("MViewISBN", texts.isbn);
+        fill("MViewText", texts.text);
+        fill("MInfo", texts.info);
+        fill("MNameBook", texts.nameBook);
+        fill("MHash", texts.hash);
+      },
+      Kind::Read);
 }
 
 bool TFormAmbrel::eventFilter(QObject* watched, QEvent* event) {

@@ -55,9 +55,7 @@ bool Pause(Engine& engine, int seconds) {
 }
 
 // A line of an ".ISBN" satellite that can go into a request as it stands.
-bool IsCleanIsbn(std::string_view line) {
-  return line.find_first_not_of("0123456789Xx-") == std::string_view::npos;
-}
+bool IsCleanIsbn(std::string_view line) { return line.find_first_not_of("0123456789Xx-") == std::string_view::npos; }
 
 }  // namespace
 

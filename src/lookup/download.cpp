@@ -1,12 +1,11 @@
 #include "lookup/download.h"
 
+#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
 #include <utility>
-
-#include <curl/curl.h>
 
 #include "shell/engine.h"
 #include "shell/text_files.h"
@@ -126,7 +125,8 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     engine.hooks().processEvents();
   }
-  if (t.grew) engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
+  if (t.grew)
+    engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   if (!stopped) {
     int left = 0;

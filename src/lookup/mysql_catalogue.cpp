@@ -86,8 +86,9 @@ std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values
   values.clear();
   // A file made by hand in an editor is UTF-8; Windows-1251 text with Cyrillic letters
   // practically never is valid UTF-8 (the rule of every text file the program reads).
-  const bool utf8 = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-                    IsValidUtf8(line);
+  const bool utf8 =
+      std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+      IsValidUtf8(line);
   auto fail = [&](std::string why) {
     values.clear();
     return why;

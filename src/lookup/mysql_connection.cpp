@@ -1,5 +1,7 @@
 #include "lookup/mysql_connection.h"
 
+#include <errmsg.h>
+#include <mysql.h>
 #include <netdb.h>
 #include <poll.h>
 #include <strings.h>
@@ -9,9 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include <mysql.h>
-#include <errmsg.h>
 
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"

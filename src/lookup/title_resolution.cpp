@@ -97,8 +97,8 @@ std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view 
   // No ISBN form is longer: such a line (a run of digits from a damaged text) would only make a
   // statement the server refuses, and end the run at the same book every time.
   if (key.size() > kMaxIsbnKeyLength) {
-    engine.Log(" слишком длинный ISBN пропущен (" + std::to_string(key.size()) + " знаков): " +
-               key.substr(0, kMaxIsbnKeyLength) + "...");
+    engine.Log(" слишком длинный ISBN пропущен (" + std::to_string(key.size()) +
+               " знаков): " + key.substr(0, kMaxIsbnKeyLength) + "...");
     return {};
   }
   std::string titles = TitlesOfKey(engine, sources, key, std::nullopt);

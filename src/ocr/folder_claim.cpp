@@ -19,7 +19,8 @@ std::string HostName() {
 
 // The claim at `path` is the regular file open as `fd` (not removed or replaced meanwhile).
 bool SameFile(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -1,14 +1,13 @@
 #include "ocr/jpeg_writer.h"
 
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "shell/text_files.h"
 

@@ -1,9 +1,11 @@
 #include "ocrd/ocr_worker.h"
 
 #include <dirent.h>
+#include <leptonica/allheaders.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <tesseract/baseapi.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +17,6 @@
 #include <set>
 #include <thread>
 #include <vector>
-
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
 
 #include "ocr/exchange_folder.h"
 #include "ocrd/page_claim.h"
@@ -191,7 +190,8 @@ class Worker {
       pixDestroy(&pix);
     }
     if (!readable)
-      say("cannot read " + image + (why.empty() ? "" : " (" + why + ")") + ": an empty text is written, the image stays");
+      say("cannot read " + image + (why.empty() ? "" : " (" + why + ")") +
+          ": an empty text is written, the image stays");
     // A page whose image went while it was recognised (its batch ended, or cleared it away)
     // gets no text: nobody would ever collect it.
     if (!Exists(image)) return;

@@ -1,13 +1,12 @@
 #include "ocrd/page_decode.h"
 
 #include <fcntl.h>
+#include <leptonica/allheaders.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <leptonica/allheaders.h>
 
 #include "ocr/page_image.h"
 #include "shell/text_files.h"
@@ -19,7 +18,8 @@ Pix* DecodePageImage(std::string_view bytes, std::string& why) {
   l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
   // The batch hands over JPEG pages only: no other decoder of the library is offered to
   // whatever lies in a shared folder.
-  if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8 ||
+  if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xD8 ||
       pixReadHeaderMem(data, bytes.size(), &format, &width, &height, &bps, &spp, &colormap) != 0 ||
       format != IFF_JFIF_JPEG) {
     why = "not a JPEG picture";

@@ -23,7 +23,8 @@ constexpr std::string_view kLockName = "lock";
 // The lock that orders making and sweeping; released with the object.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
+  explicit FolderLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
     if (fd_ < 0) {
       const int err = errno;
       throw FileError("Не удалось создать рабочую папку " + path + " (" + FileErrorText(err) + ")", err);

@@ -97,9 +97,12 @@ TEST_F(CommandLine, SaveSettingsInAnEmptyFolderWritesTheDefaults) {
 }
 
 TEST_F(CommandLine, SetValuesShowInSettingsAndInTheSavedFile) {
-  const std::vector<std::string> sets = {"--home", home_.path(), "--set", "EditDir.Text=/книги", "--set",
-                                         "checkboxsubdir.checked=1", "--set", "SpinEditScale.Value=150", "--set",
-                                         "CBoxUseOCR.Checked=0", "--set", "edtPassword.Text=hunter2"};
+  const std::vector<std::string> sets = {"--home", home_.path(),
+                                         "--set",  "EditDir.Text=/книги",
+                                         "--set",  "checkboxsubdir.checked=1",
+                                         "--set",  "SpinEditScale.Value=150",
+                                         "--set",  "CBoxUseOCR.Checked=0",
+                                         "--set",  "edtPassword.Text=hunter2"};
   auto args = sets;
   args.push_back("settings");
   const CliRun shown = Cli(args);
@@ -253,7 +256,8 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
   EXPECT_NE(run.out.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << run.out;
   EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
-  EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 1, "), std::string::npos)
+  EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 1, "),
+            std::string::npos)
       << "the summary says the run was stopped: " << run.out;
 }
 
@@ -370,7 +374,8 @@ TEST_F(CommandLine, ThePasswordOfTheEnvironmentReachesNoChildAndNoCoreDump) {
   test::TempDir books, tools;
   test::WriteBytes(books.file("a.djvu"), "AT&TFORM");
   const std::string seen = tools.file("seen");
-  test::WriteBytes(tools.file("djvused"), "#!/bin/sh\nenv > '" + seen + ".env'\nulimit -c > '" + seen + ".core'\necho 1\n");
+  test::WriteBytes(tools.file("djvused"),
+                   "#!/bin/sh\nenv > '" + seen + ".env'\nulimit -c > '" + seen + ".core'\necho 1\n");
   test::WriteBytes(tools.file("djvutxt"), "#!/bin/sh\necho text\n");
   chmod(tools.file("djvused").c_str(), 0755);
   chmod(tools.file("djvutxt").c_str(), 0755);

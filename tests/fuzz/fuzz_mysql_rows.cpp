@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t from = 0;
   for (int k = 0; k < 5; ++k) {
     const std::size_t nul = bytes.find('\0', from);
-    cells.push_back(BlankControlCharacters(bytes.substr(from, nul == std::string_view::npos ? bytes.npos : nul - from)));
+    cells.push_back(
+        BlankControlCharacters(bytes.substr(from, nul == std::string_view::npos ? bytes.npos : nul - from)));
     from = nul == std::string_view::npos ? bytes.size() : nul + 1;
   }
   const std::string title = TitleText(cells[0], cells[1], cells[2], cells[3], cells[4]);

@@ -1,9 +1,9 @@
 // The OCR worker's reading of a page image on any bytes: a picture within the page limits or a
 // reason, never a crash and never a picture larger than the batch's renders may be.
+#include <leptonica/allheaders.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <leptonica/allheaders.h>
 
 #include "fuzz_support.h"
 #include "ocr/page_image.h"

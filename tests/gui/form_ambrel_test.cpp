@@ -1,35 +1,34 @@
-#include <gtest/gtest.h>
+#include "gui/form_ambrel.h"
 
-#include <filesystem>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollArea>
-#include <QLabel>
 #include <QPushButton>
-#include <QTest>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "book_maker.h"
 #include "cli/cli.h"
-#include "gui/form_ambrel.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "shell/text_files.h"
@@ -372,7 +371,8 @@ const std::pair<const char*, Handler> kRuns[] = {
 TEST_F(Window, NoRunStartsWhileAnotherRuns) {
   ambrel::test::TempDir books;
   for (int b = 1; b <= 3; ++b)
-    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1, [](int) { return std::string("text"); });
+    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1,
+                                 [](int) { return std::string("text"); });
   WriteBytes(books.file("b1.pdf.ISBN"), "978-5-389-01686-6\r\n");
   ambrel::test::HttpServer server([](const std::string&) {
     ambrel::test::HttpReply r;
@@ -411,7 +411,8 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     form->hooks().onStatus = [&](const QString& status) {
       if (status.startsWith("wait")) pressAll();
     };
-    (form.get()->*(std::string(running) == "ButtonStart" ? &TFormAmbrel::ButtonStartClick : &TFormAmbrel::ButtonStartSiglaClick))();
+    (form.get()->*(std::string(running) == "ButtonStart" ? &TFormAmbrel::ButtonStartClick
+                                                         : &TFormAmbrel::ButtonStartSiglaClick))();
     QObject::disconnect(connection);
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;

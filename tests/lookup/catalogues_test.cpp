@@ -355,8 +355,8 @@ TEST_F(Catalogues, FailedDownloadsAreNamedCountedApartAndEndTheCommandWithStatus
     const std::size_t asked = server_->requests().size();
     std::ostringstream out, err;
     const int status =
-        RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"), "--set",
-                c.templateSetting + ".Text=" + c.url, "--set", "SpinEditWaitSigla.Value=0", c.command},
+        RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"),
+                "--set", c.templateSetting + ".Text=" + c.url, "--set", "SpinEditWaitSigla.Value=0", c.command},
                out, err);
     EXPECT_EQ(status, 1) << c.command << " " << c.url;
     EXPECT_NE(out.str().find(c.why), std::string::npos) << c.command << " " << c.url << ": " << out.str();
@@ -399,10 +399,10 @@ TEST_F(Catalogues, TheCommandLineLookupsTakeTheListAndTheFilters) {
   bookWithIsbns("b.pdf", "978-5-389-01686-6\r\n");
   test::WriteBytes(book("b.pdf.tth"), "hash\r\n");
   std::ostringstream out, err;
-  const int status = RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"),
-                             "--set", "EditScript.Text=" + engine_.settings().text("EditScript"), "--filter", "4",
-                             "lookup-library"},
-                            out, err);
+  const int status =
+      RunCli({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + engine_.settings().text("EditDir"), "--set",
+              "EditScript.Text=" + engine_.settings().text("EditScript"), "--filter", "4", "lookup-library"},
+             out, err);
   EXPECT_EQ(status, 0) << err.str();
   EXPECT_TRUE(FileExists(book("b.pdf.NameBook")));
   EXPECT_FALSE(FileExists(book("a.pdf.NameBook"))) << "filtered out: never asked";

@@ -1,8 +1,8 @@
 // The MySQL catalogue against a private MariaDB server of scripts/test-db.sh: the one the test
 // command started (its settings in the environment), or else one started for this program and
 // stopped at its end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -214,12 +214,15 @@ TEST_F(MySql, EveryRowIsALineABlankTitleIsLeftOutAndShortKeysAreNeverAsked) {
 // load-mysql of a file written in UTF-8 by hand, with rows the table cannot take: Cyrillic
 // arrives intact, each refused row says why, and the line numbers are those of the file.
 TEST_F(MySql, LoadRowsInUtf8AndRefusedRowsWithTheirReasonsAndLines) {
-  test::WriteBytes(home_.file("utf8.txt"),
-                   "\xEF\xBB\xBF\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n"
-                   "\"5020331649\",\"Война\rи мир\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
-                   "\"5020331649\",\"" + std::string(513, 'x') + "\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
-                   "not a row\r\n"
-                   "\"9785389016866\",\"Мастер и Маргарита\",\"Булгаков М.А.\",\"2011\",\"480\",\"978-5-389-01686-6\"");
+  test::WriteBytes(
+      home_.file("utf8.txt"),
+      "\xEF\xBB\xBF\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n"
+      "\"5020331649\",\"Война\rи мир\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
+      "\"5020331649\",\"" +
+          std::string(513, 'x') +
+          "\",\"Толстой\",\"2001\",\"1\",\"5-02-033164-9\"\r\n"
+          "not a row\r\n"
+          "\"9785389016866\",\"Мастер и Маргарита\",\"Булгаков М.А.\",\"2011\",\"480\",\"978-5-389-01686-6\"");
   const CliRun load = cli({"load-mysql", home_.file("utf8.txt")});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.out, "rows loaded: 2, skipped: 3\n");
@@ -233,17 +236,21 @@ TEST_F(MySql, LoadRowsInUtf8AndRefusedRowsWithTheirReasonsAndLines) {
   sources_.ConnectMySQL(engine_.settings());
   EXPECT_EQ(GetNameBook(engine_, sources_, "978-5-389-01686-6"),
             "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6");
-  EXPECT_EQ(GetNameBook(engine_, sources_, "5-02-033164-9"), "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9");
+  EXPECT_EQ(GetNameBook(engine_, sources_, "5-02-033164-9"),
+            "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9");
 }
 
 // Control characters a table holds (an escape sequence, a line break inside a title) reach
 // neither the terminal of test-mysql nor the title satellite, and split no title.
 TEST_F(MySql, ControlCharactersOfCellsBecomeBlanks) {
-  Root("CREATE TABLE IF NOT EXISTS ambrel_test.tRGB (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
-       "nISBN VARCHAR(13) NOT NULL, Title VARCHAR(512) NOT NULL, Author VARCHAR(255) NOT NULL, Year VARCHAR(128) NOT NULL, "
-       "Pages VARCHAR(128) NOT NULL, ISBN VARCHAR(255) NOT NULL) DEFAULT CHARSET=utf8mb4; "
-       "INSERT INTO ambrel_test.tRGB (nISBN, Title, Author, Year, Pages, ISBN) VALUES "
-       "('9785392011537', CONCAT('Война', CHAR(13), CHAR(10), 'и мир'), CONCAT(CHAR(27), '[2JТолстой'), '2001', '1', '978-5-392-01153-7')");
+  Root(
+      "CREATE TABLE IF NOT EXISTS ambrel_test.tRGB (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+      "nISBN VARCHAR(13) NOT NULL, Title VARCHAR(512) NOT NULL, Author VARCHAR(255) NOT NULL, Year VARCHAR(128) NOT "
+      "NULL, "
+      "Pages VARCHAR(128) NOT NULL, ISBN VARCHAR(255) NOT NULL) DEFAULT CHARSET=utf8mb4; "
+      "INSERT INTO ambrel_test.tRGB (nISBN, Title, Author, Year, Pages, ISBN) VALUES "
+      "('9785392011537', CONCAT('Война', CHAR(13), CHAR(10), 'и мир'), CONCAT(CHAR(27), '[2JТолстой'), '2001', '1', "
+      "'978-5-392-01153-7')");
   const CliRun test = cli({"test-mysql"});
   EXPECT_EQ(test.status, 0) << test.err;
   EXPECT_EQ(test.out.find('\x1b'), std::string::npos) << test.out;
@@ -417,7 +424,8 @@ TEST_F(MySql, AServerGoneWithFourBooksAtOnceLeavesOneErrorFlagWhateverTheTiming)
   for (const int dropAt : {1, 2, 4, 7}) {
     std::filesystem::remove_all(books_.path());
     std::filesystem::create_directories(books_.path());
-    for (int i = 0; i < 10; ++i) std::filesystem::copy_file(home_.file("model.pdf"), book("b" + std::to_string(i) + ".pdf"));
+    for (int i = 0; i < 10; ++i)
+      std::filesystem::copy_file(home_.file("model.pdf"), book("b" + std::to_string(i) + ".pdf"));
     test::RecordingHooks hooks;
     Engine engine(home_.path(), hooks);
     engine.settings().setNumber("SpinEditBooksAtOnce", 4);
@@ -467,9 +475,10 @@ TEST_F(MySql, AnsiQuotesOnTheServerAndAnAbsurdIsbnLineCostNothing) {
   ReFindNameBooks(engine_, sources_);
   EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")), "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n");
   const auto log = hooks_.logLines();
-  EXPECT_NE(std::find(log.begin(), log.end(),
-                      " слишком длинный ISBN пропущен (20971520 знаков): " + std::string(kMaxIsbnKeyLength, '7') + "..."),
-            log.end());
+  EXPECT_NE(
+      std::find(log.begin(), log.end(),
+                " слишком длинный ISBN пропущен (20971520 знаков): " + std::string(kMaxIsbnKeyLength, '7') + "..."),
+      log.end());
 }
 
 TEST_F(MySql, ReFindingReplacesTitlesOrLeavesThemAndHidesWithDa) {

@@ -1,4 +1,8 @@
+#include "ocr/exchange_ocr.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -6,18 +10,14 @@
 #include <set>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "book_maker.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
+#include "book_maker.h"
 #include "extract/page_ranges.h"
 #include "extract/tool_script.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
-#include "ocr/exchange_ocr.h"
 #include "ocr/folder_claim.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -208,7 +208,8 @@ TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
     EXPECT_FALSE(std::filesystem::exists(outside.file(made))) << made;
   EXPECT_EQ(ReadFileBytes(secret), "ISBN 978-5-17-012345-2 a file that is not the page's\r\n");
   const auto log = hooks_.logLines();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Ошибка , не могу создать " + exchange() + "/" + page(1) + ".jpgtemp (имя занято)"),
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Ошибка , не могу создать " + exchange() + "/" + page(1) + ".jpgtemp (имя занято)"),
             log.end());
   auto logged = [&](const std::string& part) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });

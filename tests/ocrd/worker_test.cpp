@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <map>
 #include <regex>
 #include <thread>
-
-#include <leptonica/allheaders.h>
 
 #include "book_maker.h"
 #include "extract/tool_script.h"
