@@ -110,6 +110,9 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_multi_add_handle(multi, easy);
 
+  auto showProgress = [&] {
+    engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
+  };
   // The transfer runs in slices of at most 100 ms, with the window served between them.
   bool stopped = false;
   int running = 1;
@@ -120,13 +123,11 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
       stopped = true;
       break;
     }
-    if (std::exchange(t.grew, false))
-      engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
+    if (std::exchange(t.grew, false)) showProgress();
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     engine.hooks().processEvents();
   }
-  if (t.grew)
-    engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
+  if (t.grew) showProgress();
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   if (!stopped) {
     int left = 0;

@@ -122,9 +122,12 @@ std::optional<FolderClaim> TakeBookClaim(Engine& engine, const std::string& fold
   for (;;) {
     bool takenOver = false;
     std::optional<FolderClaim> claim = FolderClaim::Take(path, &takenOver);
+    if (claim && !takenOver) return claim;
     if (claim) {
-      if (takenOver) ClearRecordedPages(folder, *claim);  // a copy that died left them
-      return claim;
+      // A copy that died: its pages go, then its claim, and a claim of this book's own follows.
+      ClearRecordedPages(folder, *claim);
+      if (!claim->Remove()) return std::nullopt;  // it stays (not ours to remove): go on without
+      continue;
     }
     // Held by a living owner when it is there as a regular file; anything else (a folder that
     // takes no files, a link planted under the name) is no reason to wait.

@@ -19,8 +19,8 @@ std::string HostName() {
 
 // The claim at `path` is the regular file open as `fd` (not removed or replaced meanwhile).
 bool SameFile(int fd, const std::string& path) {
-  struct stat open {
-  }, named{};
+  struct stat open {};
+  struct stat named {};
   return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -67,8 +67,9 @@ std::optional<FolderClaim> FolderClaim::Take(const std::string& path, bool* take
     }
   }
 
-  // Somebody's claim: taken over only when its owner is gone, and only a regular file.
-  fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_APPEND);
+  // Somebody's claim: taken over only when its owner is gone, and only a regular file. Read-only:
+  // a dead owner may have been another user, and a lock and its record need no more.
+  fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, path)) {
     close(fd);
@@ -82,10 +83,14 @@ FolderClaim::FolderClaim(FolderClaim&& other) noexcept : path_(std::move(other.p
   other.fd_ = -1;
 }
 
-FolderClaim::~FolderClaim() {
-  if (fd_ < 0) return;
-  if (SameFile(fd_, path_)) unlink(path_.c_str());
+FolderClaim::~FolderClaim() { Remove(); }
+
+bool FolderClaim::Remove() {
+  if (fd_ < 0) return true;
+  const bool removed = !SameFile(fd_, path_) || unlink(path_.c_str()) == 0;
   close(fd_);
+  fd_ = -1;
+  return removed;
 }
 
 bool FolderClaim::Append(std::string_view line) {

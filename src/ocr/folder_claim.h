@@ -19,7 +19,8 @@ namespace ambrel {
 class FolderClaim {
  public:
   // The claim `path`, or nothing when a living owner holds it (or it cannot be made).
-  // `takenOver` says whether it was a dead owner's.
+  // `takenOver` says whether it was a dead owner's; such a claim is open for reading only (its
+  // record), and Append fails on it.
   static std::optional<FolderClaim> Take(const std::string& path, bool* takenOver = nullptr);
 
   FolderClaim(FolderClaim&& other) noexcept;
@@ -33,6 +34,9 @@ class FolderClaim {
   // The record's lines after the owner line, at most `maxBytes` of it.
   std::string Record(std::size_t maxBytes = 1 << 16) const;
   const std::string& path() const { return path_; }
+  // Gives the claim up and removes its file (when it is still the one made); false when the file
+  // is there and could not be removed (another user's, in a folder that keeps owners' files).
+  bool Remove();
 
  private:
   FolderClaim(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
