@@ -48,8 +48,7 @@ struct Book {
 class CollectionOcr : public OcrStage {
  public:
   explicit CollectionOcr(const std::map<std::string, std::string>& texts) : texts_(texts) {}
-  bool CuneiFormTextLayerFromPdf(const OcrRequest& r) override { return Give(r); }
-  bool CuneiFormTextLayerFromDjvu(const OcrRequest& r) override { return Give(r); }
+  bool CuneiFormTextLayer(const OcrRequest& r, const BookFormat&) override { return Give(r); }
 
  private:
   bool Give(const OcrRequest& r) {

@@ -1,7 +1,6 @@
 #include "batch/batch_driver.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,38 +19,6 @@
 #include "shell/text_files.h"
 
 namespace ambrel {
-namespace {
-
-bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-}  // namespace
-
-std::string Extension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
-bool FileContainsText(const std::string& path, std::string_view signature) {
-  InputFile file(path);
-  // Large blocks with an overlap of the signature's length less one: the same answer as a search
-  // of the whole file, and a signature across a block border is found.
-  std::string window;
-  char buf[1 << 16];
-  bool found = false;
-  while (const std::size_t n = file.read(buf, sizeof buf)) {
-    window.append(buf, n);
-    if (window.find(signature) != std::string::npos) {
-      found = true;
-      break;
-    }
-    const std::size_t keep = signature.empty() ? 0 : signature.size() - 1;
-    if (window.size() > keep) window.erase(0, window.size() - keep);
-  }
-  return found;
-}
-
 std::string SummaryText(const BatchSummary& s) {
   std::string text = s.runStopped ? "Итог (обработка остановлена)" : "Итог";
   text += ": книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed);
@@ -95,11 +62,8 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& b
     ShowSatellites(book);
     start = std::chrono::steady_clock::now();
     SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
-    const std::string ext = Extension(book);
     try {
-      if (SameText(ext, ".pdf") && FileContainsText(book, "%PDF")) stages.ProcessPdfBook(book);
-      if ((SameText(ext, ".djvu") || SameText(ext, ".djv")) && FileContainsText(book, "AT&TFORM"))
-        stages.ProcessDjvuBook(book);
+      if (const BookFormat* format = FormatOfBook(book)) stages.ProcessBook(book, *format);
     } catch (...) {
       // The run's failure: the book keeps its ".Error", and the message names it.
       if (!failsFirst || failsFirst()) RethrowNamingBook(book);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/book_format.h"
+
 namespace ambrel {
 
 class Engine;
@@ -18,8 +20,8 @@ class TitleSources;
 class BatchStages {
  public:
   virtual ~BatchStages() = default;
-  virtual void ProcessPdfBook(const std::string& bookPath) = 0;
-  virtual void ProcessDjvuBook(const std::string& bookPath) = 0;
+  // A book of that format (FormatOfBook): its satellites made.
+  virtual void ProcessBook(const std::string& bookPath, const BookFormat& format) = 0;
   // Throws FileError, naming the tool and where it was looked for, when a tool that the books
   // (full paths) need cannot be run; the run then ends before the first book.
   virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }
@@ -73,12 +75,5 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& b
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);
-
-// True when the byte string occurs anywhere in the file. Throws FileError when the file cannot be
-// opened or read.
-bool FileContainsText(const std::string& path, std::string_view signature);
-
-// The book's extension, from the last "." of its file name on; empty without one.
-std::string Extension(const std::string& path);
 
 }  // namespace ambrel

@@ -1,12 +1,9 @@
 #include "batch/book_pipelines.h"
 
-#include <strings.h>
+#include <algorithm>
 
-#include "extract/djvu_text.h"
 #include "extract/isbn_detect.h"
-#include "extract/pdf_text.h"
 #include "extract/tool_check.h"
-#include "extract/tool_script.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
 #include "shell/engine.h"
@@ -39,15 +36,13 @@ std::unique_ptr<BatchStages> BookPipelines::ForLane(Engine& lane) {
 }
 
 void BookPipelines::CheckTools(const std::vector<std::string>& books) {
-  bool pdf = false, djvu = false;
-  for (const std::string& book : books) {
-    const std::string ext = Extension(book);
-    pdf = pdf || strcasecmp(ext.c_str(), ".pdf") == 0;
-    djvu = djvu || strcasecmp(ext.c_str(), ".djvu") == 0 || strcasecmp(ext.c_str(), ".djv") == 0;
-  }
   const Settings& s = engine_.settings();
-  if (pdf) RequireTools(s.text("EPathPdfToText"), "EPathPdfToText", {"pdfinfo", "pdftotext"});
-  if (djvu) RequireTools(s.text("EPathDjvuToText"), "EPathDjvuToText", {"djvused", "djvutxt"});
+  for (const BookFormat* format : BookFormats()) {
+    if (std::none_of(books.begin(), books.end(),
+                     [&](const std::string& book) { return FormatOfExtension(book) == format; }))
+      continue;
+    RequireTools(s.text(format->toolFolder), format->toolFolder.text(), {format->tools.begin(), format->tools.end()});
+  }
 }
 
 bool BookPipelines::OcrWanted(const std::string& bookPath) const {
@@ -66,13 +61,14 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* found
   ResolveNameBook(engine_, sources_, isbn, bookPath + std::string(kNameBookExt));
 }
 
-OcrRequest BookPipelines::Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const {
+OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat& format, int first, int last,
+                                  int pages) const {
   const Settings& s = engine_.settings();
   OcrRequest r;
   r.book = bookPath;
   r.textPath = bookPath + std::string(kTxtExt);
-  r.toolFolder = pdf ? s.text("EPathPdfToText") : s.text("EPathDjvuToText");
-  if (pdf) r.configName = s.text("EditCfgPdf");
+  r.toolFolder = s.text(format.toolFolder);
+  if (format.toolConfig) r.configName = s.text(*format.toolConfig);
   r.exchangeFolder = s.text("EditDirExchCuneiForm");
   r.resolution = std::to_string(s.number("SpinEditScale"));
   r.first = first;
@@ -84,60 +80,20 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, bool pdf, int fir
   return r;
 }
 
-bool BookPipelines::Recognise(const OcrRequest& request, bool pdf) {
-  return pdf ? ocr_->CuneiFormTextLayerFromPdf(request) : ocr_->CuneiFormTextLayerFromDjvu(request);
-}
-
-void BookPipelines::ProcessBook(const std::string& bookPath, const Format& format) {
-  const std::optional<int> pages = format.pages();
+void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format) {
+  const std::optional<int> pages = format.pages(engine_, tools_, *work_, bookPath);
   if (!pages) return;
   engine_.Log("Страниц " + std::to_string(*pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
-  if (format.textLayer(first, last, *pages)) {
+  if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     IsbnAndTitles(bookPath, " найден ISBN ", false);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
   }
-  if (!OcrWanted(bookPath)) return;
-  if (Recognise(Request(bookPath, format.pdf, first, last, *pages), format.pdf))
+  if (!format.render || !OcrWanted(bookPath)) return;
+  if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format))
     IsbnAndTitles(bookPath, " после распоз. найден ISBN ", true);
-}
-
-void BookPipelines::ProcessPdfBook(const std::string& bookPath) {
-  const PdfTools tools = PdfToolsOf(engine_);
-  ProcessBook(bookPath,
-              {true,
-               [&]() -> std::optional<int> {
-                 if (!InfoFromPdf(tools_, *work_, bookPath, tools)) return std::nullopt;
-                 const std::string info = bookPath + std::string(kInfoExt);
-                 if (!NulToSpaceFile(info) || !RepairUtf8File(info) ||
-                     LoadTextRetry(info).find("Pages:") == std::string::npos) {
-                   engine_.Log(" ошибка при обработке " + info);
-                   return std::nullopt;
-                 }
-                 return GetPagesFromInfo(info);
-               },
-               [&](int first, int last, int pages) {
-                 return TextLayerFromPdf(tools_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first,
-                                         last, pages);
-               }});
-}
-
-void BookPipelines::ProcessDjvuBook(const std::string& bookPath) {
-  const DjvuTools tools = DjvuToolsOf(engine_);
-  ProcessBook(bookPath,
-              {false,
-               [&]() -> std::optional<int> {
-                 const int pages = GetPagesInOneFileDjvu(tools_, *work_, bookPath, tools);
-                 if (pages > 0) return pages;
-                 engine_.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
-                 return std::nullopt;
-               },
-               [&](int first, int last, int pages) {
-                 return TextLayerFromDjvu(tools_, *work_, bookPath, bookPath + std::string(kTxtExt), tools, first,
-                                          last, pages);
-               }});
 }
 
 }  // namespace ambrel

@@ -3,14 +3,14 @@
 // pages (".txt"), ISBNs in it (".ISBN"), titles for them (".NameBook"), and OCR of the same pages
 // when no title is known (or always, when asked) followed by a second ISBN and title pass.
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "extract/djvu_text.h"
 #include "extract/page_ranges.h"
+#include "extract/pdf_text.h"
 #include "extract/tool_runner.h"
 #include "ocr/ocr_stage.h"
 
@@ -31,9 +31,12 @@ class BookPipelines : public BatchStages {
   BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr = nullptr);
   ~BookPipelines() override;
 
-  void ProcessPdfBook(const std::string& bookPath) override;
-  void ProcessDjvuBook(const std::string& bookPath) override;
-  // The PDF tools when a ".pdf" is listed, the DjVu tools when a ".djvu" or ".djv" is.
+  // The book's page count and description (".info"), the text of its chosen pages, ISBNs and
+  // titles, then OCR of the same pages when it is wanted and the format has a page render.
+  void ProcessBook(const std::string& bookPath, const BookFormat& format) override;
+  void ProcessPdfBook(const std::string& bookPath) { ProcessBook(bookPath, kPdfFormat); }
+  void ProcessDjvuBook(const std::string& bookPath) { ProcessBook(bookPath, kDjvuFormat); }
+  // The tools of each format that a listed book has the extension of.
   void CheckTools(const std::vector<std::string>& books) override;
   // Pipelines for `lane` with a work folder and an OCR exchange of their own, the same title
   // sources and OCR workers. Null when an OCR stage was given: that one works one book at a time.
@@ -43,19 +46,10 @@ class BookPipelines : public BatchStages {
   bool OcrWanted(const std::string& bookPath) const;
 
  private:
-  // What the two formats do differently: how the page count is found (nothing when the book
-  // cannot go on; every failure is logged there) and how the text of the chosen pages is taken.
-  struct Format {
-    bool pdf;
-    std::function<std::optional<int>()> pages;
-    std::function<bool(int first, int last, int pages)> textLayer;
-  };
-  void ProcessBook(const std::string& bookPath, const Format& format);
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
   void IsbnAndTitles(const std::string& bookPath, const char* foundLine, bool fromOcr);
-  OcrRequest Request(const std::string& bookPath, bool pdf, int first, int last, int pages) const;
-  bool Recognise(const OcrRequest& request, bool pdf);
+  OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
 
   BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);
 

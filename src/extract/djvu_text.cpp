@@ -14,7 +14,33 @@ namespace {
 constexpr std::string_view kInfoScript = "Djvuinfo.bat";
 constexpr std::string_view kTextScript = "djvuToTxt.bat";
 
+std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
+  const int pages = GetPagesInOneFileDjvu(context, work, book, DjvuToolsOf(engine));
+  if (pages > 0) return pages;
+  engine.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
+  return std::nullopt;
+}
+
+bool TextLayer(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book,
+               const std::string& textPath, int first, int last, int pages) {
+  return TextLayerFromDjvu(context, work, book, textPath, DjvuToolsOf(engine), first, last, pages);
+}
+
+std::string PagePpm(const WorkFolder& work, int) { return work.file("temp.ppm"); }
+
+std::vector<std::string> RenderCommand(const PageRenderArgs& r, int n, const std::string& ppm) {
+  return {ToolPath(r.toolFolder, "ddjvu"), "-format=ppm", "-scale=" + r.resolution,
+          "-page=" + std::to_string(n),    r.book,        ppm};
+}
+
+constexpr std::string_view kExtensions[] = {".djvu", ".djv"};
+constexpr std::string_view kTools[] = {"djvused", "djvutxt"};
+constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", PagePpm, RenderCommand, false};
+
 }  // namespace
+
+const BookFormat kDjvuFormat{"djvu", kExtensions, "AT&TFORM", "EPathDjvuToText", std::nullopt,
+                             kTools, Pages,       TextLayer,  &kRender};
 
 DjvuTools DjvuToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

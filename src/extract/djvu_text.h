@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "extract/book_format.h"
+
 namespace ambrel {
 
 class Engine;
@@ -34,5 +36,9 @@ bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const
 // The script text of TextLayerFromDjvu, one line per page in page mode.
 std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,
                            int first, int last, int pages);
+
+// The DjVu row of BookFormats(): ".djvu" or ".djv" holding "AT&TFORM", read by djvused and
+// djvutxt, pages rendered by ddjvu.
+extern const BookFormat kDjvuFormat;
 
 }  // namespace ambrel

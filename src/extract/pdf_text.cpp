@@ -3,10 +3,11 @@
 #include <charconv>
 
 #include "extract/page_ranges.h"
-#include "extract/tool_script.h"
 #include "extract/tool_runner.h"
+#include "extract/tool_script.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "shell/work_folder.h"
 
 namespace ambrel {
@@ -28,7 +29,47 @@ std::string PdfToText(const PdfTools& tools, int from, int to, const std::string
          ShellQuote(book) + " " + ShellQuote(out) + "\n";
 }
 
+std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
+  if (!InfoFromPdf(context, work, book, PdfToolsOf(engine))) return std::nullopt;
+  const std::string info = book + ".info";
+  if (!NulToSpaceFile(info) || !RepairUtf8File(info) || LoadTextRetry(info).find("Pages:") == std::string::npos) {
+    engine.Log(" ошибка при обработке " + info);
+    return std::nullopt;
+  }
+  return GetPagesFromInfo(info);
+}
+
+bool TextLayer(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book,
+               const std::string& textPath, int first, int last, int pages) {
+  return TextLayerFromPdf(context, work, book, textPath, PdfToolsOf(engine), first, last, pages);
+}
+
+std::string PagePpm(const WorkFolder& work, int n) {
+  return work.file("temp-" + PadLeftChar(U'0', std::to_string(n), 6) + ".ppm");
+}
+
+// pdftoppm writes root + ".ppm" with -singlefile: the render's name without its extension.
+std::vector<std::string> RenderCommand(const PageRenderArgs& r, int n, const std::string& ppm) {
+  std::vector<std::string> argv = {ToolPath(r.toolFolder, "pdftoppm")};
+  if (!r.configName.empty()) {
+    argv.push_back("-cfg");
+    argv.push_back(ToolPath(r.toolFolder, r.configName));
+  }
+  for (const std::string& word :
+       {std::string("-f"), std::to_string(n), std::string("-l"), std::to_string(n), std::string("-r"), r.resolution,
+        std::string("-singlefile"), r.book, ppm.substr(0, ppm.size() - 4)})
+    argv.push_back(word);
+  return argv;
+}
+
+constexpr std::string_view kExtensions[] = {".pdf"};
+constexpr std::string_view kTools[] = {"pdfinfo", "pdftotext"};
+constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePpm, RenderCommand, true};
+
 }  // namespace
+
+const BookFormat kPdfFormat{"pdf",  kExtensions, "%PDF",    "EPathPdfToText", ControlName("EditCfgPdf"),
+                            kTools, Pages,       TextLayer, &kRender};
 
 PdfTools PdfToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

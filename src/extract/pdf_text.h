@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "extract/book_format.h"
+
 namespace ambrel {
 
 class Engine;
@@ -29,5 +31,9 @@ int GetPagesFromInfo(const std::string& infoPath);
 // True when the text satellite was produced.
 bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
                       const PdfTools& tools, int first, int last, int pages);
+
+// The PDF row of BookFormats(): ".pdf" holding "%PDF", read by pdfinfo and pdftotext, pages
+// rendered by pdftoppm.
+extern const BookFormat kPdfFormat;
 
 }  // namespace ambrel

@@ -23,40 +23,7 @@
 
 namespace ambrel {
 
-// What the PDF and the DjVu routines do differently.
-struct ExchangeOcr::Format {
-  std::string_view name;        // the status text at the start
-  std::string_view scriptName;  // the render command, written for the record
-  // The render of page n, and the command that makes it.
-  std::string (*ppmPath)(const WorkFolder& work, int n);
-  std::vector<std::string> (*command)(const OcrRequest& r, int n, const std::string& ppm);
-  bool pdf;  // the failure line names the render; the render is deleted after its conversion
-};
-
 namespace {
-
-std::string DjvuPpm(const WorkFolder& work, int) { return work.file("temp.ppm"); }
-
-std::string PdfPpm(const WorkFolder& work, int n) { return work.file("temp-" + PadLeftChar(U'0', std::to_string(n), 6) + ".ppm"); }
-
-std::vector<std::string> DjvuCommand(const OcrRequest& r, int n, const std::string& ppm) {
-  return {ToolPath(r.toolFolder, "ddjvu"), "-format=ppm", "-scale=" + r.resolution, "-page=" + std::to_string(n), r.book,
-          ppm};
-}
-
-// pdftoppm writes root + ".ppm" with -singlefile: the render's name without its extension.
-std::vector<std::string> PdfCommand(const OcrRequest& r, int n, const std::string& ppm) {
-  std::vector<std::string> argv = {ToolPath(r.toolFolder, "pdftoppm")};
-  if (!r.configName.empty()) {
-    argv.push_back("-cfg");
-    argv.push_back(ToolPath(r.toolFolder, r.configName));
-  }
-  for (const std::string& word : {std::string("-f"), std::to_string(n), std::string("-l"), std::to_string(n),
-                                  std::string("-r"), r.resolution, std::string("-singlefile"), r.book,
-                                  ppm.substr(0, ppm.size() - 4)})
-    argv.push_back(word);
-  return argv;
-}
 
 std::string CommandLine(const std::vector<std::string>& argv) {
   std::string line;
@@ -197,16 +164,6 @@ ExchangeOcr::ExchangeOcr(Engine& engine, const WorkFolder& work, bool startWorke
 
 ExchangeOcr::~ExchangeOcr() = default;
 
-bool ExchangeOcr::CuneiFormTextLayerFromDjvu(const OcrRequest& request) {
-  static const Format kDjvu{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", DjvuPpm, DjvuCommand, false};
-  return TextLayer(request, kDjvu);
-}
-
-bool ExchangeOcr::CuneiFormTextLayerFromPdf(const OcrRequest& request) {
-  static const Format kPdf{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PdfPpm, PdfCommand, true};
-  return TextLayer(request, kPdf);
-}
-
 void ExchangeOcr::EnsureWorker(const std::string& folder) {
   if (startWorker_) workers_->Ensure(engine_, folder);
 }
@@ -224,11 +181,14 @@ void ExchangeOcr::WaitForFile(const std::string& path, const std::string& status
   }
 }
 
-bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
-  engine_.ShowStatus(std::string(format.name));
+bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
+  if (!bookFormat.render) return false;
+  const PageRender& format = *bookFormat.render;
+  engine_.ShowStatus(std::string(format.routine));
   const std::string folder = ExchangeFolderFor(r.exchangeFolder, engine_.programFolder());
   if (FileExists(r.textPath)) DeleteFileRetry(r.textPath);
 
+  const PageRenderArgs renderArgs{r.toolFolder, r.configName, r.resolution, r.book};
   std::string hash;
   if (r.naming == 1 || r.naming == 2) {
     HashTools hashTools = HashToolsOf(engine_);
@@ -262,15 +222,16 @@ bool ExchangeOcr::TextLayer(const OcrRequest& r, const Format& format) {
     const std::string ppm = format.ppmPath(work_, n);
     // A render that fails to write must not leave the page before it to be sent again.
     if (FileExists(ppm)) DeleteFileRetry(ppm);
-    const std::vector<std::string> command = format.command(r, n, ppm);
+    const std::vector<std::string> command = format.command(renderArgs, n, ppm);
     const std::string line = CommandLine(command);
     const std::string script = work_.file(format.scriptName);
     if (!SaveTextOemRetry(line + "\n", script)) {
       engine_.Log("Ошибка , не могу создать " + script);
     } else if (!RunAndWait(tools_, command, r.limitSeconds, line)) {
-      engine_.Log(format.pdf ? "Ошибка , не могу создать " + ppm : std::string("Ошибка , не могу создать temp.ppm"));
+      engine_.Log(format.renderPerPage ? "Ошибка , не могу создать " + ppm
+                                       : std::string("Ошибка , не могу создать temp.ppm"));
     } else if (FileExists(ppm) && ConvertPpmToJpg(engine_, ppm, image)) {
-      if (format.pdf) DeleteFileRetry(ppm);
+      if (format.renderPerPage) DeleteFileRetry(ppm);
       handed.push_back({n, text});
     }
     engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);

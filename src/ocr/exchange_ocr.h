@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "extract/djvu_text.h"
+#include "extract/pdf_text.h"
 #include "extract/tool_runner.h"
 #include "ocr/exchange_folder.h"
 #include "ocr/ocr_stage.h"
@@ -69,15 +71,15 @@ class ExchangeOcr : public OcrStage {
               std::shared_ptr<OcrWorkers> workers = nullptr);
   ~ExchangeOcr() override;
 
-  bool CuneiFormTextLayerFromPdf(const OcrRequest& request) override;
-  bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) override;
+  // False, doing nothing, for a format without a page render.
+  bool CuneiFormTextLayer(const OcrRequest& request, const BookFormat& format) override;
+  bool CuneiFormTextLayerFromPdf(const OcrRequest& request) { return CuneiFormTextLayer(request, kPdfFormat); }
+  bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) { return CuneiFormTextLayer(request, kDjvuFormat); }
 
   // The workers of this object, to share with the stages of other books in work.
   const std::shared_ptr<OcrWorkers>& sharedWorkers() const { return workers_; }
 
  private:
-  struct Format;
-  bool TextLayer(const OcrRequest& request, const Format& format);
   void EnsureWorker(const std::string& folder);
   // Waits until the file exists, at most `seconds`, showing the seconds waited and `status`.
   void WaitForFile(const std::string& path, const std::string& status, int seconds);

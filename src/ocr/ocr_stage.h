@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "extract/book_format.h"
+
 namespace ambrel {
 
 // What the OCR stage gets for one book.
 struct OcrRequest {
   std::string book, textPath;
-  std::string toolFolder, configName;  // the PDF or DjVu tools
+  std::string toolFolder, configName;  // the tools of the book's format
   std::string exchangeFolder;          // EditDirExchCuneiForm, as typed
   std::string resolution;              // SpinEditScale as text
   int first = 0, last = 0, pages = 0;  // after the clamp
@@ -21,8 +23,8 @@ struct OcrRequest {
 class OcrStage {
  public:
   virtual ~OcrStage() = default;
-  virtual bool CuneiFormTextLayerFromPdf(const OcrRequest& request) = 0;
-  virtual bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) = 0;
+  // The pages are rendered by the format's PageRender (which it has).
+  virtual bool CuneiFormTextLayer(const OcrRequest& request, const BookFormat& format) = 0;
 };
 
 }  // namespace ambrel

@@ -27,12 +27,8 @@ using test::WriteBytes;
 // Records which pipeline each book reached; a test can act inside a pipeline.
 class FakeStages : public BatchStages {
  public:
-  void ProcessPdfBook(const std::string& book) override {
-    calls.push_back("pdf " + book);
-    if (during) during(book);
-  }
-  void ProcessDjvuBook(const std::string& book) override {
-    calls.push_back("djvu " + book);
+  void ProcessBook(const std::string& book, const BookFormat& format) override {
+    calls.push_back(std::string(format.name) + " " + book);
     if (during) during(book);
   }
 

@@ -17,10 +17,10 @@ using ambrel::BatchStages;
 
 class EndlessStages : public BatchStages {
  public:
-  void ProcessPdfBook(const std::string&) override {
-    for (;;) pause();
+  void ProcessBook(const std::string&, const ambrel::BookFormat& format) override {
+    if (format.name == "pdf")
+      for (;;) pause();
   }
-  void ProcessDjvuBook(const std::string&) override {}
   std::unique_ptr<BatchStages> ForLane(ambrel::Engine&) override { return std::make_unique<EndlessStages>(); }
 };
 

@@ -51,8 +51,7 @@ TEST(BatchKilled, ABookWhoseRunWasKilledKeepsItsMarkerAndIsTheLastBook) {
 // Records the books it is given.
 class RecordingStages : public BatchStages {
  public:
-  void ProcessPdfBook(const std::string& book) override { books.push_back(book); }
-  void ProcessDjvuBook(const std::string& book) override { books.push_back(book); }
+  void ProcessBook(const std::string& book, const BookFormat&) override { books.push_back(book); }
   std::vector<std::string> books;
 };
 

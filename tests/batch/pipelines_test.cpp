@@ -22,11 +22,9 @@ namespace {
 
 class FakeOcr : public OcrStage {
  public:
-  bool CuneiFormTextLayerFromPdf(const OcrRequest& r) override { return recognise(r, "pdf"); }
-  bool CuneiFormTextLayerFromDjvu(const OcrRequest& r) override { return recognise(r, "djvu"); }
-  bool recognise(const OcrRequest& r, const std::string& kind) {
+  bool CuneiFormTextLayer(const OcrRequest& r, const BookFormat& format) override {
     requests.push_back(r);
-    kinds.push_back(kind);
+    kinds.emplace_back(format.name);
     DeleteFileRetry(r.textPath);
     if (text.empty()) return false;
     return SaveTextRetry(text, r.textPath);

@@ -1,0 +1,57 @@
+#include "extract/book_format.h"
+
+#include <strings.h>
+
+#include "extract/djvu_text.h"
+#include "extract/pdf_text.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+
+std::span<const BookFormat* const> BookFormats() {
+  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat};
+  return kFormats;
+}
+
+const BookFormat* FormatOfExtension(const std::string& path) {
+  const std::string ext = Extension(path);
+  for (const BookFormat* format : BookFormats()) {
+    for (const std::string_view known : format->extensions) {
+      if (ext.size() == known.size() && strncasecmp(ext.data(), known.data(), known.size()) == 0) return format;
+    }
+  }
+  return nullptr;
+}
+
+const BookFormat* FormatOfBook(const std::string& path) {
+  const BookFormat* format = FormatOfExtension(path);
+  return format && FileContainsText(path, format->signature) ? format : nullptr;
+}
+
+std::string Extension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+bool FileContainsText(const std::string& path, std::string_view signature) {
+  InputFile file(path);
+  // Large blocks with an overlap of the signature's length less one: the same answer as a search
+  // of the whole file, and a signature across a block border is found.
+  std::string window;
+  char buf[1 << 16];
+  bool found = false;
+  while (const std::size_t n = file.read(buf, sizeof buf)) {
+    window.append(buf, n);
+    if (window.find(signature) != std::string::npos) {
+      found = true;
+      break;
+    }
+    const std::size_t keep = signature.empty() ? 0 : signature.size() - 1;
+    if (window.size() > keep) window.erase(0, window.size() - keep);
+  }
+  return found;
+}
+
+}  // namespace ambrel

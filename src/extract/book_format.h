@@ -1,0 +1,74 @@
+#pragma once
+// A book format as the batch sees it: how its files are known (extensions, a signature), the
+// tools that read it and the setting that holds their folder, its page count, its text layer and
+// how one of its pages is rendered for OCR. Every format is one row of BookFormats(); the batch's
+// format check, the pipelines, the tool check and OCR read that table and nothing else.
+//
+// Adding a format: a file under extract/ that defines its BookFormat (its page count, text layer
+// and render), and its row in BookFormats().
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/settings_table.h"
+
+namespace ambrel {
+
+class Engine;
+class WorkFolder;
+struct ToolContext;
+
+// What a page render needs besides the page: the tools' folder and configuration, the
+// resolution (as text), the book.
+struct PageRenderArgs {
+  std::string toolFolder, configName, resolution, book;
+};
+
+// One page of a book rendered into a portable map for OCR.
+struct PageRender {
+  std::string_view routine;     // the status text at the start of the book's OCR
+  std::string_view scriptName;  // the render command, written into the work folder for the record
+  // The render of page n, and the command that makes it.
+  std::string (*ppmPath)(const WorkFolder& work, int page);
+  std::vector<std::string> (*command)(const PageRenderArgs& args, int page, const std::string& ppm);
+  // Each page has a render of a name of its own: the failure line names it, and it is deleted
+  // once converted (a shared render name is simply written over by the next page).
+  bool renderPerPage;
+};
+
+struct BookFormat {
+  std::string_view name;                         // "pdf", "djvu"
+  std::span<const std::string_view> extensions;  // with the dot; compared in any case
+  std::string_view signature;                    // bytes every such file holds somewhere
+  ControlName toolFolder;                        // the setting that holds the tools' folder
+  std::optional<ControlName> toolConfig;         // the setting that names their configuration file
+  std::span<const std::string_view> tools;       // asked for before a run that lists such a book
+  // The page count, or nothing when the book cannot go on (each failure is logged).
+  std::optional<int> (*pages)(Engine& engine, const ToolContext& context, const WorkFolder& work,
+                              const std::string& bookPath);
+  // The text of the chosen pages (see ClampPages) into textPath; true when it was produced.
+  bool (*textLayer)(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                    const std::string& textPath, int first, int last, int pages);
+  const PageRender* render;  // null: the pages of such books are not recognised
+};
+
+// Every format, in the order the tools are checked.
+std::span<const BookFormat* const> BookFormats();
+
+// The format whose extension the path has (in any case); null for none.
+const BookFormat* FormatOfExtension(const std::string& path);
+// The format of a book: its extension and its signature; null when it is of none. Throws
+// FileError when the book has a format's extension but cannot be read.
+const BookFormat* FormatOfBook(const std::string& path);
+
+// The book's extension, from the last "." of its file name on; empty without one.
+std::string Extension(const std::string& path);
+
+// True when the byte string occurs anywhere in the file. Throws FileError when the file cannot be
+// opened or read.
+bool FileContainsText(const std::string& path, std::string_view signature);
+
+}  // namespace ambrel
