@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     loop = std::min(loop, Seconds(start));
     for (auto& [n, best] : batch) {
       engine.settings().setNumber("SpinEditBooksAtOnce", n);
-      BookPipelines stages(engine, sources);
+      BookPipelines stages(engine);
       start = Clock::now();
       RunBatch(engine, sources, stages);
       best = std::min(best, Seconds(start));

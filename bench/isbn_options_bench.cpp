@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     if (!LoadBaseFromSettings(engine, sources)) return 1;
     RebuildFileList(engine);
     CollectionOcr ocr(ocrTexts);
-    BookPipelines stages(engine, sources, &ocr);
+    BookPipelines stages(engine, &ocr);
     RunBatch(engine, sources, stages);
     for (const Book& b : collection) {
       if (!FileExists(b.file + ".NameBook")) continue;

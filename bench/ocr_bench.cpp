@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     RebuildFileList(engine);
     const auto start = Clock::now();
     {
-      BookPipelines pipelines(engine, sources);
+      BookPipelines pipelines(engine);
       RunBatch(engine, sources, pipelines);
     }
     batch = std::min(batch, Seconds(start));

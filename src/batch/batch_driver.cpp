@@ -43,8 +43,9 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
   return true;
 }
 
-void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
-                       std::size_t listed, BatchSummary& summary, const std::function<bool()>& failsFirst) {
+void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
+                       std::size_t number, std::size_t listed, BatchSummary& summary,
+                       const std::function<bool()>& failsFirst) {
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
   if (!FileExists(book)) {
@@ -63,7 +64,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& b
     start = std::chrono::steady_clock::now();
     SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
     try {
-      if (const BookFormat* format = FormatOfBook(book)) stages.ProcessBook(book, *format);
+      if (const BookFormat* format = FormatOfBook(book)) stages.ProcessBook(book, *format, titles);
     } catch (...) {
       // The run's failure: the book keeps its ".Error", and the message names it.
       if (!failsFirst || failsFirst()) RethrowNamingBook(book);
@@ -94,11 +95,10 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   DisconnectAtEnd disconnect(sources);
   engine.StopFlag = false;
   engine.ResetTempNumber();
-  const Settings& s = engine.settings();
-  if (!s.checked("CkBoxUseMySQL") && sources.localBase().recordCount() == 0)
+  if (!sources.lookup(engine.settings()).HasTitles())
     engine.Log("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. "
                "Текст и ISBN будут извлечены, названия - нет.");
-  if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
+  const TitleLookup& titles = sources.OpenLookup(engine.settings());
   std::vector<std::string> books;
   books.reserve(engine.workList().size());
   for (const std::string& item : engine.workList()) books.push_back(engine.bookPath(item));
@@ -123,7 +123,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
       }
     }
   } atEnd{engine, summary, progress};
-  if (RunBooksSideBySide(engine, stages, count, progress, summary)) return;
+  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary)) return;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
     engine.hooks().processEvents();
@@ -131,7 +131,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
     if (i >= list.size()) break;  // the list got shorter under the run
     const std::string book = engine.bookPath(list[i]);
     RememberLastBook(engine, book);
-    ProcessListedBook(engine, stages, book, i + 1, list.size(), summary);
+    ProcessListedBook(engine, stages, titles, book, i + 1, list.size(), summary);
     progress.step(i + 1, book);
     if (engine.StopFlag) break;
   }

@@ -14,14 +14,16 @@
 namespace ambrel {
 
 class Engine;
+class TitleLookup;
 class TitleSources;
 
 // What the batch calls but does not own: the per-format pipelines.
 class BatchStages {
  public:
   virtual ~BatchStages() = default;
-  // A book of that format (FormatOfBook): its satellites made.
-  virtual void ProcessBook(const std::string& bookPath, const BookFormat& format) = 0;
+  // A book of that format (FormatOfBook): its satellites made, its titles looked up in `titles`
+  // (the run's source, shared by every lane).
+  virtual void ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) = 0;
   // Throws FileError, naming the tool and where it was looked for, when a tool that the books
   // (full paths) need cannot be run; the run then ends before the first book.
   virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }
@@ -38,8 +40,9 @@ class BatchStages {
 // was asked for, or with an exception (the book then keeps its ".Error" marker). The list is
 // counted once at the start; when it gets shorter under the run, the run ends at its end. A
 // listed book that is gone (or is no regular file) is logged and passed over: no satellite is
-// ever made for it. With "Исп. MySQL" checked the run connects first (a failure ends it before
-// the first book) and disconnects however it ends.
+// ever made for it. The source of titles is chosen once, as the run starts
+// (TitleSources::OpenLookup): with "Исп. MySQL" checked the run connects first (a failure ends it
+// before the first book) and disconnects however it ends.
 //
 // With SpinEditBooksAtOnce above 1 (and stages that have lanes) up to that many books are in
 // work at once, each on a lane of its own with a snapshot of the settings taken as it starts.
@@ -70,8 +73,9 @@ std::string SummaryText(const BatchSummary& summary);
 // stage of its format, tidied. What it came to is added to `summary`. Throws what the stages
 // throw (the book then keeps its ".Error"), unless `failsFirst` is given and says that another
 // book's failure came first: the book then ends as after Stop.
-void ProcessListedBook(Engine& engine, BatchStages& stages, const std::string& book, std::size_t number,
-                       std::size_t listed, BatchSummary& summary, const std::function<bool()>& failsFirst = {});
+void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
+                       std::size_t number, std::size_t listed, BatchSummary& summary,
+                       const std::function<bool()>& failsFirst = {});
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);

@@ -13,12 +13,10 @@
 
 namespace ambrel {
 
-BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr)
-    : BookPipelines(engine, sources, ocr, nullptr) {}
+BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr) : BookPipelines(engine, ocr, nullptr) {}
 
-BookPipelines::BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers)
+BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers)
     : engine_(engine),
-      sources_(sources),
       ocr_(ocr),
       tools_(ToolContextOf(engine)),
       work_(std::make_unique<WorkFolder>(engine.programFolder())) {
@@ -32,7 +30,7 @@ BookPipelines::~BookPipelines() = default;
 
 std::unique_ptr<BatchStages> BookPipelines::ForLane(Engine& lane) {
   if (!ownOcr_) return nullptr;
-  return std::unique_ptr<BatchStages>(new BookPipelines(lane, sources_, nullptr, ownOcr_->sharedWorkers()));
+  return std::unique_ptr<BatchStages>(new BookPipelines(lane, nullptr, ownOcr_->sharedWorkers()));
 }
 
 void BookPipelines::CheckTools(const std::vector<std::string>& books) {
@@ -50,7 +48,8 @@ bool BookPipelines::OcrWanted(const std::string& bookPath) const {
   return s.checked("CBoxUseOCR") && (!FileExists(bookPath + std::string(kNameBookExt)) || s.checked("CBoxUseOCRAll"));
 }
 
-void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* foundLine, bool fromOcr) {
+void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine,
+                                  bool fromOcr) {
   const Settings& s = engine_.settings();
   IsbnOptions options;
   options.checkDigits = s.checked("CBoxIsbnCheckDigit");
@@ -58,7 +57,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const char* found
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
-  ResolveNameBook(engine_, sources_, isbn, bookPath + std::string(kNameBookExt));
+  ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt));
 }
 
 OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat& format, int first, int last,
@@ -80,20 +79,20 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat&
   return r;
 }
 
-void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format) {
+void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) {
   const std::optional<int> pages = format.pages(engine_, tools_, *work_, bookPath);
   if (!pages) return;
   engine_.Log("Страниц " + std::to_string(*pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
-    IsbnAndTitles(bookPath, " найден ISBN ", false);
+    IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
   }
   if (!format.render || !OcrWanted(bookPath)) return;
   if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format))
-    IsbnAndTitles(bookPath, " после распоз. найден ISBN ", true);
+    IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
 }
 
 }  // namespace ambrel

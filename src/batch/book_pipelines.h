@@ -19,7 +19,6 @@ namespace ambrel {
 class Engine;
 class ExchangeOcr;
 class OcrWorkers;
-class TitleSources;
 class WorkFolder;
 
 class BookPipelines : public BatchStages {
@@ -28,18 +27,22 @@ class BookPipelines : public BatchStages {
   // which starts the OCR worker when nobody serves the folder). The tools' working files go to
   // a work folder of this object's own (see WorkFolder).
   // Throws FileError when that folder cannot be made.
-  BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr = nullptr);
+  explicit BookPipelines(Engine& engine, OcrStage* ocr = nullptr);
   ~BookPipelines() override;
 
   // The book's page count and description (".info"), the text of its chosen pages, ISBNs and
   // titles, then OCR of the same pages when it is wanted and the format has a page render.
-  void ProcessBook(const std::string& bookPath, const BookFormat& format) override;
-  void ProcessPdfBook(const std::string& bookPath) { ProcessBook(bookPath, kPdfFormat); }
-  void ProcessDjvuBook(const std::string& bookPath) { ProcessBook(bookPath, kDjvuFormat); }
+  void ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) override;
+  void ProcessPdfBook(const std::string& bookPath, const TitleLookup& titles) {
+    ProcessBook(bookPath, kPdfFormat, titles);
+  }
+  void ProcessDjvuBook(const std::string& bookPath, const TitleLookup& titles) {
+    ProcessBook(bookPath, kDjvuFormat, titles);
+  }
   // The tools of each format that a listed book has the extension of.
   void CheckTools(const std::vector<std::string>& books) override;
   // Pipelines for `lane` with a work folder and an OCR exchange of their own, the same title
-  // sources and OCR workers. Null when an OCR stage was given: that one works one book at a time.
+  // OCR workers. Null when an OCR stage was given: that one works one book at a time.
   std::unique_ptr<BatchStages> ForLane(Engine& lane) override;
 
   // "Использовать OCR" checked and either no ".NameBook" yet or "Использовать OCR всегда".
@@ -48,13 +51,12 @@ class BookPipelines : public BatchStages {
  private:
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
-  void IsbnAndTitles(const std::string& bookPath, const char* foundLine, bool fromOcr);
+  void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine, bool fromOcr);
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
 
-  BookPipelines(Engine& engine, TitleSources& sources, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);
+  BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);
 
   Engine& engine_;
-  TitleSources& sources_;
   OcrStage* ocr_;
   ToolContext tools_;
   std::unique_ptr<WorkFolder> work_;

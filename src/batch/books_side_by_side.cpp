@@ -140,8 +140,13 @@ class FirstFailure {
 // settings taken as each book is given, a stop flag of its own) and stages of its own.
 class Lane {
  public:
-  Lane(Engine& parent, BatchStages& stages, Bell& bell, FirstFailure& failure)
-      : bell_(bell), failure_(failure), hooks_(bell), engine_(parent, hooks_), stages_(stages.ForLane(engine_)) {
+  Lane(Engine& parent, BatchStages& stages, const TitleLookup& titles, Bell& bell, FirstFailure& failure)
+      : bell_(bell),
+        failure_(failure),
+        titles_(titles),
+        hooks_(bell),
+        engine_(parent, hooks_),
+        stages_(stages.ForLane(engine_)) {
     if (usable()) failure_.add(engine_);
   }
   ~Lane() {
@@ -190,7 +195,7 @@ class Lane {
       BatchSummary counts;
       std::exception_ptr error;
       try {
-        ProcessListedBook(engine_, *stages_, book->path, book->number, book->listed, counts,
+        ProcessListedBook(engine_, *stages_, titles_, book->path, book->number, book->listed, counts,
                           [this] { return failure_.claim(engine_); });
       } catch (...) {
         error = std::current_exception();
@@ -212,6 +217,7 @@ class Lane {
 
   Bell& bell_;
   FirstFailure& failure_;
+  const TitleLookup& titles_;  // the run's, shared by every lane
   LaneHooks hooks_;
   Engine engine_;
   std::unique_ptr<BatchStages> stages_;
@@ -233,15 +239,15 @@ void Add(BatchSummary& to, const BatchSummary& book) {
 
 }  // namespace
 
-bool RunBooksSideBySide(Engine& engine, BatchStages& stages, std::size_t count, ProgressMeter& progress,
-                        BatchSummary& summary) {
+bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
+                        ProgressMeter& progress, BatchSummary& summary) {
   const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(engine.settings().number("SpinEditBooksAtOnce")), count);
   if (wanted < 2) return false;
   Bell bell;
   FirstFailure firstFailure;
   std::vector<std::unique_ptr<Lane>> lanes;
   while (lanes.size() < wanted) {
-    auto lane = std::make_unique<Lane>(engine, stages, bell, firstFailure);
+    auto lane = std::make_unique<Lane>(engine, stages, titles, bell, firstFailure);
     if (!lane->usable()) break;  // an unusable lane never joined firstFailure
     lanes.push_back(std::move(lane));
   }

@@ -11,12 +11,14 @@ namespace ambrel {
 class BatchStages;
 class Engine;
 class ProgressMeter;
+class TitleLookup;
 struct BatchSummary;
 
 // Works the first `count` books of the work list when SpinEditBooksAtOnce is above 1, more than
 // one book is listed and the stages have lanes; false (nothing done) otherwise, and the caller
 // works the list one book at a time. See RunBatch for what is kept of the serial run.
-bool RunBooksSideBySide(Engine& engine, BatchStages& stages, std::size_t count, ProgressMeter& progress,
-                        BatchSummary& summary);
+// Every lane looks titles up in `titles`.
+bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
+                        ProgressMeter& progress, BatchSummary& summary);
 
 }  // namespace ambrel

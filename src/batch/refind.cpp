@@ -15,7 +15,7 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
   engine.StopFlag = false;
   DisconnectAtEnd disconnect(sources);
   const Settings& s = engine.settings();
-  if (s.checked("CkBoxUseMySQL") && !sources.titleDatabase().connected()) sources.ConnectMySQL(s);
+  const TitleLookup& titles = sources.OpenLookup(s);
   ProgressMeter progress(engine.hooks(), engine.workList().size());
   std::size_t found = 0, missed = 0;
   for (std::size_t i = 0; i < engine.workList().size(); ++i) {
@@ -25,7 +25,7 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
     if (FileExists(isbn)) {
       bool ok = false;
       try {
-        ok = ResolveNameBook(engine, sources, isbn, book + std::string(kNameBookExt));
+        ok = ResolveNameBook(engine, titles, isbn, book + std::string(kNameBookExt));
       } catch (...) {
         RethrowNamingBook(book);
       }

@@ -198,7 +198,7 @@ constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir";
 
 // The local base for the batch and re-finding, when it is set and MySQL is not in use.
 void LoadBaseWhenSet(CommandContext& c) {
-  if (!c.engine.settings().text("EditNBazaISBN").empty() && !c.engine.settings().checked("CkBoxUseMySQL"))
+  if (!c.engine.settings().text("EditNBazaISBN").empty() && !TitleSources::UsesMySQL(c.engine.settings()))
     LoadBase(c.engine, c.sources);
 }
 
@@ -272,7 +272,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        LoadBaseWhenSet(c);
        BuildWorkList(c.engine, c.options);
-       BookPipelines stages(c.engine, c.sources);
+       BookPipelines stages(c.engine);
        RunBatch(c.engine, c.sources, stages);
        return kExitOk;
      }},

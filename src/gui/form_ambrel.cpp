@@ -406,7 +406,7 @@ void TFormAmbrel::ButtonLoadListFilesClick() {
 
 void TFormAmbrel::ButtonStartClick() {
   guarded("ButtonStart", [this] {
-    ambrel::BookPipelines stages(*engine_, sources_);
+    ambrel::BookPipelines stages(*engine_);
     ambrel::RunBatch(*engine_, sources_, stages);
   });
 }

@@ -78,20 +78,7 @@ std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::s
   return result;
 }
 
-namespace {
-
-// The titles of one key, in MySQL or the local base as the settings say.
-std::string TitlesOfKey(Engine& engine, TitleSources& sources, const std::string& key,
-                        std::optional<std::string_view> printedIsbn) {
-  if (engine.settings().checked("CkBoxUseMySQL"))
-    return GetNameBookMySQL(engine, sources, MySqlTitleStatement(key), printedIsbn);
-  const auto record = sources.localBase().FindBaseRecord(key);
-  return record ? GetNameBookLocal(sources.localBase(), *record, printedIsbn) : std::string();
-}
-
-}  // namespace
-
-std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
+std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
   if (TrimControl(key).size() <= 4) return {};
   // No ISBN form is longer: such a line (a run of digits from a damaged text) would only make a
@@ -101,19 +88,28 @@ std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view 
                " знаков): " + key.substr(0, kMaxIsbnKeyLength) + "...");
     return {};
   }
-  std::string titles = TitlesOfKey(engine, sources, key, std::nullopt);
-  if (titles.empty() && engine.settings().checked("CBoxIsbnCrossLookup")) {
+  std::string found = titles.Titles(engine, key, std::nullopt);
+  if (found.empty() && engine.settings().checked("CBoxIsbnCrossLookup")) {
     const std::string other = OtherIsbnForm(key);
-    if (!other.empty()) titles = TitlesOfKey(engine, sources, other, TrimControl(isbn));
+    if (!other.empty()) found = titles.Titles(engine, other, TrimControl(isbn));
   }
-  return titles;
+  return found;
+}
+
+std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
+  return GetNameBook(engine, sources.lookup(engine.settings()), isbn);
 }
 
 bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
                      const std::string& nameBookPath) {
+  return ResolveNameBook(engine, sources.lookup(engine.settings()), isbnPath, nameBookPath);
+}
+
+bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
+                     const std::string& nameBookPath) {
   std::vector<std::string> found;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
-    std::string t = ReplaceAllText(GetNameBook(engine, sources, isbn), "\r\n", "_cVk_");
+    std::string t = ReplaceAllText(GetNameBook(engine, titles, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
     if (t != kBlankName) found.push_back(std::move(t));
   }

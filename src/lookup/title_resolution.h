@@ -1,7 +1,7 @@
 #pragma once
-// From ISBNs to titles: each line of a book's ".ISBN" satellite is looked up in the local base
-// (or in MySQL when "Исп. MySQL" is checked), and every hit becomes one line of the ".NameBook"
-// satellite.
+// From ISBNs to titles: each line of a book's ".ISBN" satellite is looked up in the run's source
+// of titles (the local base, or MySQL when "Исп. MySQL" is checked), and every hit becomes one
+// line of the ".NameBook" satellite.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@ namespace ambrel {
 
 class Engine;
 class LocalIsbnBase;
+class TitleLookup;
 class TitleSources;
 
 // "author title yearг. pagesс. ISBN printed": a part that is empty or "blank_name" (any case)
@@ -37,6 +38,8 @@ inline constexpr std::size_t kMaxIsbnKeyLength = 24;
 // longer than kMaxIsbnKeyLength, or nothing has it. With CBoxIsbnCrossLookup a valid key that
 // finds nothing is tried in its other form (ISBN-10 and 978 ISBN-13), and the titles found so say
 // the ISBN as written.
+std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_view isbn);
+// The same in the source the settings choose now (TitleSources::lookup).
 std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.
@@ -50,6 +53,9 @@ std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::s
 
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.
+bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
+                     const std::string& nameBookPath);
+// The same in the source the settings choose now (TitleSources::lookup).
 bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
                      const std::string& nameBookPath);
 

@@ -1,10 +1,54 @@
 #include "lookup/title_sources.h"
 
+#include "lookup/title_resolution.h"
 #include "shell/settings.h"
 
 namespace ambrel {
+namespace {
 
-TitleSources::TitleSources() : titleDatabase_(MakeMySqlTitleDatabase()) {}
+class LocalBaseLookup : public TitleLookup {
+ public:
+  explicit LocalBaseLookup(const LocalIsbnBase& base) : base_(base) {}
+  std::string Titles(Engine&, const std::string& key, std::optional<std::string_view> printedIsbn) const override {
+    const auto record = base_.FindBaseRecord(key);
+    return record ? GetNameBookLocal(base_, *record, printedIsbn) : std::string();
+  }
+  bool HasTitles() const override { return base_.recordCount() > 0; }
+
+ private:
+  const LocalIsbnBase& base_;
+};
+
+class MySqlLookup : public TitleLookup {
+ public:
+  explicit MySqlLookup(TitleSources& sources) : sources_(sources) {}
+  std::string Titles(Engine& engine, const std::string& key,
+                     std::optional<std::string_view> printedIsbn) const override {
+    return GetNameBookMySQL(engine, sources_, MySqlTitleStatement(key), printedIsbn);
+  }
+  bool HasTitles() const override { return true; }
+
+ private:
+  TitleSources& sources_;  // its statements are serialised (QueryTitles)
+};
+
+}  // namespace
+
+TitleSources::TitleSources()
+    : titleDatabase_(MakeMySqlTitleDatabase()),
+      localLookup_(std::make_unique<LocalBaseLookup>(localBase_)),
+      mySqlLookup_(std::make_unique<MySqlLookup>(*this)) {}
+
+bool TitleSources::UsesMySQL(const Settings& settings) { return settings.checked("CkBoxUseMySQL"); }
+
+const TitleLookup& TitleSources::lookup(const Settings& settings) const {
+  return UsesMySQL(settings) ? *mySqlLookup_ : *localLookup_;
+}
+
+const TitleLookup& TitleSources::OpenLookup(const Settings& settings) {
+  if (UsesMySQL(settings) && !titleDatabase_->connected()) ConnectMySQL(settings);
+  return lookup(settings);
+}
 
 TitleSources::~TitleSources() { DisconnectMySQL(); }
 

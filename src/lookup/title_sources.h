@@ -9,6 +9,7 @@
 
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_database.h"
+#include "lookup/title_lookup.h"
 
 namespace ambrel {
 
@@ -33,6 +34,13 @@ class TitleSources {
   // Closes the connection when there is one; never throws.
   void DisconnectMySQL() noexcept;
 
+  // MySQL is the source of titles when "Исп. MySQL" is checked, else the local base.
+  static bool UsesMySQL(const Settings& settings);
+  // The source of titles the settings choose (see UsesMySQL); it lives as long as these sources.
+  const TitleLookup& lookup(const Settings& settings) const;
+  // The same, for a run: with MySQL, connected first when it is not yet (throws when that fails).
+  const TitleLookup& OpenLookup(const Settings& settings);
+
   // A statement on the title database, one at a time: books worked on side by side share the
   // connection. Throws DatabaseError.
   QueryRows QueryTitles(const std::string& sql);
@@ -41,6 +49,7 @@ class TitleSources {
   LocalIsbnBase localBase_;
   std::unique_ptr<TitleDatabase> titleDatabase_;
   std::mutex queryMutex_;
+  std::unique_ptr<TitleLookup> localLookup_, mySqlLookup_;
 };
 
 // Closes the connection of the title sources however the scope ends.

@@ -27,7 +27,7 @@ using test::WriteBytes;
 // Records which pipeline each book reached; a test can act inside a pipeline.
 class FakeStages : public BatchStages {
  public:
-  void ProcessBook(const std::string& book, const BookFormat& format) override {
+  void ProcessBook(const std::string& book, const BookFormat& format, const TitleLookup&) override {
     calls.push_back(std::string(format.name) + " " + book);
     if (during) during(book);
   }

@@ -17,7 +17,7 @@ using ambrel::BatchStages;
 
 class EndlessStages : public BatchStages {
  public:
-  void ProcessBook(const std::string&, const ambrel::BookFormat& format) override {
+  void ProcessBook(const std::string&, const ambrel::BookFormat& format, const ambrel::TitleLookup&) override {
     if (format.name == "pdf")
       for (;;) pause();
   }

@@ -51,7 +51,7 @@ TEST(BatchKilled, ABookWhoseRunWasKilledKeepsItsMarkerAndIsTheLastBook) {
 // Records the books it is given.
 class RecordingStages : public BatchStages {
  public:
-  void ProcessBook(const std::string& book, const BookFormat&) override { books.push_back(book); }
+  void ProcessBook(const std::string& book, const BookFormat&, const TitleLookup&) override { books.push_back(book); }
   std::vector<std::string> books;
 };
 

@@ -38,7 +38,7 @@ const char kWarAndPeace[] = "Толстой Л.Н. Война и мир 2001г. 
 
 class Pipelines : public ::testing::Test {
  protected:
-  Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, sources_, &ocr_) {
+  Pipelines() : engine_(home_.path(), hooks_), pipelines_(engine_, &ocr_) {
     test::WriteBytes(home_.file("base.txt"),
                      Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
                                   "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"

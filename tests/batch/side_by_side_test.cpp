@@ -111,7 +111,7 @@ class SideBySide : public ::testing::Test {
     EXPECT_TRUE(LoadBaseFromSettings(engine, sources));
     RebuildFileList(engine);
     if (during) hooks.onPump = [&] { during(engine); };
-    BookPipelines stages(engine, sources);
+    BookPipelines stages(engine);
     RunBatch(engine, sources, stages);
     EXPECT_TRUE(ChildTools().empty());
     return Collect(hooks);

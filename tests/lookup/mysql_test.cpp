@@ -370,7 +370,7 @@ TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) 
   Engine engine(home_.path(), hooks);
   engine.settings().setNumber("RGroupSetFAtt", 1);
   forBatch(engine);
-  BookPipelines pipelines(engine, sources_);
+  BookPipelines pipelines(engine);
   EXPECT_THROW(RunBatch(engine, sources_, pipelines), DatabaseError);
   EXPECT_TRUE(FileExists(book("a.pdf.Error"))) << "the book keeps its marker";
   EXPECT_FALSE(sources_.titleDatabase().connected());
@@ -384,7 +384,7 @@ TEST_F(MySql, BooksSideBySideShareTheConnection) {
   Engine engine(home_.path(), hooks);
   engine.settings().setNumber("SpinEditBooksAtOnce", 4);
   forBatch(engine);
-  BookPipelines pipelines(engine, sources_);
+  BookPipelines pipelines(engine);
   RunBatch(engine, sources_, pipelines);
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(LoadTextRetry(book("b" + std::to_string(i) + ".pdf.NameBook")),
@@ -433,7 +433,7 @@ TEST_F(MySql, AServerGoneWithFourBooksAtOnceLeavesOneErrorFlagWhateverTheTiming)
     forBatch(engine);
     TitleSources sources;
     sources.setTitleDatabase(std::make_unique<DroppedAt>(dropAt));
-    BookPipelines pipelines(engine, sources);
+    BookPipelines pipelines(engine);
     try {
       RunBatch(engine, sources, pipelines);
       ADD_FAILURE() << "the run ended without its error, drop at " << dropAt;

@@ -335,7 +335,7 @@ TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
   ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
   RebuildFileList(engine);
   {
-    BookPipelines pipelines(engine, sources);
+    BookPipelines pipelines(engine);
     RunBatch(engine, sources, pipelines);
   }
   const std::string title = "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6\r\n";
