@@ -43,7 +43,7 @@ namespace {
 std::map<std::string, std::string> g_server;
 std::string g_serverDir;
 
-class Server : public ::testing::Environment {
+class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static const char* const kKeys[] = {"PORT", "SOCKET", "DATABASE", "USER", "PASSWORD"};
@@ -70,7 +70,7 @@ class Server : public ::testing::Environment {
   }
 };
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Server);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
 std::string Server(const char* key) { return g_server.at(std::string("AMBREL_TEST_MYSQL_") + key); }
 
