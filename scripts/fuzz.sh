@@ -24,7 +24,7 @@ done
 
 if [ -z "$bin" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DAMBREL_FUZZ=ON -DAMBREL_BUILD_GUI=OFF -DAMBREL_BUILD_TESTS=OFF >/dev/null
+    -DAMBREL_FUZZ=ON -DAMBREL_BUILD_GUI=OFF -DAMBREL_BUILD_TESTS=ON >/dev/null
   cmake --build "$root/build-fuzz" --target $(printf 'fuzz_%s ' "${all[@]}")
   bin="$root/build-fuzz/bin"
   [ $build_only -eq 0 ] || exit 0

@@ -16,8 +16,10 @@ packages=(
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
   mariadb-server-core mariadb-client
-  # fuzz targets: clang with libFuzzer and the sanitizers
+  # fuzz targets and the sanitizer builds: clang with libFuzzer and the sanitizers
   clang libclang-rt-14-dev
+  # the checks of the test command (scripts/tidy.sh)
+  clang-tidy
   # the window without a desktop (screenshots, the run command on a headless machine)
   xvfb xauth fonts-dejavu-core
 )

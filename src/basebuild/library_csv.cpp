@@ -114,9 +114,9 @@ std::size_t SplitCommaTextInto(std::string_view s, std::vector<std::string>& val
 
 }  // namespace
 
-std::vector<std::string> SplitCommaText(std::string_view s) {
+std::vector<std::string> SplitCommaText(std::string_view text) {
   std::vector<std::string> values;
-  values.resize(SplitCommaTextInto(s, values));
+  values.resize(SplitCommaTextInto(text, values));
   return values;
 }
 

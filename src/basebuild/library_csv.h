@@ -22,9 +22,9 @@ struct LibraryRecord {
 // Splits a converted line; nothing when it does not hold exactly six values, and then `report`
 // holds the line for the log.
 std::optional<LibraryRecord> SplitLibraryCsvLine(std::string_view line, std::string& report);
-// The same into `record`, with `scratch` reused between lines; false for a malformed line.
+// The same into `record`, with `values` reused between lines; false for a malformed line.
 bool SplitLibraryCsvLine(std::string_view line, LibraryRecord& record, std::string& report,
-                         std::vector<std::string>& scratch);
+                         std::vector<std::string>& values);
 
 // Every character inside parentheses, and the parentheses, become spaces; the length stays.
 std::string BlankParentheses(std::string_view text);

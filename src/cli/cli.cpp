@@ -450,7 +450,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // taken out of it at once, so that no tool, renderer or worker started later inherits it.
     if (const char* password = getenv("AMBREL_MYSQL_PASSWORD")) {
       engine.settings().setText("edtPassword", password);
-      unsetenv("AMBREL_MYSQL_PASSWORD");
+      unsetenv("AMBREL_MYSQL_PASSWORD");  // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
     }
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);

@@ -32,7 +32,7 @@ bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, con
 int ProgressPercent(const std::string& page);
 
 // The library catalogue.
-std::string DropRepeats(std::string_view text);
+std::string DropRepeats(std::string_view utf8);
 std::string ParseLibraryPage(const std::string& path, const std::string& isbn);
 std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn);
 // With the template of EditScript; true when something was found and the satellite written. A

@@ -124,17 +124,17 @@ std::string NormalizeIsbnBytes(std::string_view bytes) {
   return s;
 }
 
-void NormalizeIsbnInto(std::string_view bytes, std::string& s) {
-  s.resize(bytes.size());
-  char* const begin = s.data();
+void NormalizeIsbnInto(std::string_view bytes, std::string& key) {
+  key.resize(bytes.size());
+  char* const begin = key.data();
   char* o = begin;
   for (char c : bytes) {
     *o = c;
     o += (c >= '0' && c <= '9') || c == 'X' || c == 'x' || c == kKha || c == kSmallKha;
   }
-  s.resize(static_cast<std::size_t>(o - begin));
-  if (!s.empty() && s.back() == kSmallKha) s.back() = 'x';
-  if (!s.empty() && s.back() == kKha) s.back() = 'X';
+  key.resize(static_cast<std::size_t>(o - begin));
+  if (!key.empty() && key.back() == kSmallKha) key.back() = 'x';
+  if (!key.empty() && key.back() == kKha) key.back() = 'X';
 }
 
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list) {

@@ -27,9 +27,9 @@ class UiHooks;
 // removed; a Kha at the end becomes the Latin X (x for the small one).
 std::string NormalizeIsbn(std::string_view isbn);
 // The same on Windows-1251 bytes, giving Windows-1251 bytes.
-std::string NormalizeIsbnBytes(std::string_view cp1251);
+std::string NormalizeIsbnBytes(std::string_view bytes);
 // The same into `key`, whose buffer is reused.
-void NormalizeIsbnInto(std::string_view cp1251, std::string& key);
+void NormalizeIsbnInto(std::string_view bytes, std::string& key);
 
 // The pieces of a text between commas; a trailing comma gives no empty last piece.
 void SplitByComma(std::string_view text, std::vector<std::string_view>& list);

@@ -38,7 +38,8 @@ extern "C" int LocalRead(void* state, char* buffer, unsigned int length) {
     if (!(*source->next)(source->chunk)) return 0;
   }
   const std::size_t n = std::min<std::size_t>(length, source->chunk.size() - source->at);
-  std::memcpy(buffer, source->chunk.data() + source->at, n);
+  // A block of the file the server asked for, not a C string.
+  std::memcpy(buffer, source->chunk.data() + source->at, n);  // NOLINT(bugprone-not-null-terminated-result)
   source->at += n;
   return static_cast<int>(n);
 }

@@ -53,7 +53,7 @@ void Bitmap::rgbRow(std::uint32_t y, std::uint8_t* out) const {
     px[1] = e.green;
     px[2] = e.blue;
   };
-  for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+  for (std::size_t x = 0; x < width_; ++x, out += 3) {
     switch (format_) {
       case PixelFormat::Indexed1: fromPalette((in[x / 8] >> (7 - x % 8)) & 1, out); break;
       case PixelFormat::Indexed8: fromPalette(in[x], out); break;

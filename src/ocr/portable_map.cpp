@@ -267,7 +267,7 @@ void TPPMGraphic::LoadImage(ByteStream& stream) {
         for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(ReadHeaderNumber());
         break;
       case '3':
-        for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::size_t x = 0; x < width; ++x) {
           const auto red = static_cast<std::uint8_t>(ReadHeaderNumber());
           const auto green = static_cast<std::uint8_t>(ReadHeaderNumber());
           const auto blue = static_cast<std::uint8_t>(ReadHeaderNumber());
@@ -280,7 +280,7 @@ void TPPMGraphic::LoadImage(ByteStream& stream) {
       case '5': readRaw(row, bitmap_.stride()); break;
       case '6':
         readRaw(row, bitmap_.stride());
-        for (std::uint32_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+        for (std::size_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
         break;
     }
   }

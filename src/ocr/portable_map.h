@@ -62,7 +62,9 @@ class FileStream : public ByteStream {
 // Bytes in memory, not owned.
 class MemoryStream : public ByteStream {
  public:
+  // The stream views the bytes: they must outlive it (a temporary string is refused).
   explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
+  explicit MemoryStream(std::string&&) = delete;
   std::size_t read(std::uint8_t* buffer, std::size_t count) override;
   std::uint64_t position() const override { return position_; }
   void seek(std::uint64_t position) override { position_ = position; }

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   // (its threads spin while they wait). The OpenMP runtime reads its settings when it is loaded,
   // before main, so the program starts itself once more with the setting in place.
   if (const char* limit = getenv("OMP_THREAD_LIMIT"); !limit || std::string(limit) != "1") {
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    setenv("OMP_THREAD_LIMIT", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread runs yet
     execv("/proc/self/exe", argv);
     // Could not start again: recognition still works, only slower.
   }

@@ -1,5 +1,6 @@
 #include "shell/progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace ambrel {
@@ -20,12 +21,12 @@ void ProgressMeter::step(std::uint64_t done, std::string_view current) {
   p.current = current;
   const double seconds = elapsed();
   if (done > 0 && done <= total_ && seconds >= 1.0)
-    p.secondsLeft = static_cast<int>(seconds / static_cast<double>(done) * static_cast<double>(total_ - done) + 0.5);
+    p.secondsLeft = static_cast<int>(std::lround(seconds / static_cast<double>(done) * static_cast<double>(total_ - done)));
   hooks_.showProgress(p);
 }
 
 std::string DurationText(double seconds) {
-  const long total = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  const long total = seconds < 0 ? 0 : std::lround(seconds);
   char buf[32];
   if (total >= 3600) {
     std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);

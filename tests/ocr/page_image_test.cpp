@@ -63,13 +63,15 @@ TEST(PortableMap, SubformatsDecodeIntoTheirPixelFormats) {
 
 TEST(PortableMap, PalettesOfTheIndexedFormats) {
   TPPMGraphic bilevel;
-  MemoryStream p4("P4\n8 1\n" + Bytes({0x0F}));
+  const std::string p4Bytes = "P4\n8 1\n" + Bytes({0x0F});
+  MemoryStream p4(p4Bytes);
   bilevel.LoadImage(p4);
   ASSERT_EQ(bilevel.bitmap().palette().size(), 2u);
   EXPECT_EQ(bilevel.bitmap().palette()[0].red, 255) << "index 0 is white";
   EXPECT_EQ(bilevel.bitmap().palette()[1].red, 0);
   TPPMGraphic grey;
-  MemoryStream p5("P5\n1 1\n255\n" + Bytes({7}));
+  const std::string p5Bytes = "P5\n1 1\n255\n" + Bytes({7});
+  MemoryStream p5(p5Bytes);
   grey.LoadImage(p5);
   ASSERT_EQ(grey.bitmap().palette().size(), 256u);
   EXPECT_EQ(grey.bitmap().palette()[200].green, 200) << "the identity ramp";

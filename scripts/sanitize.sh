@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The unit tests once under AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, the
+# clang tree the fuzz targets share), and the tests of books worked side by side under
+# ThreadSanitizer (build-tsan/). Any finding fails it.
+#   bash scripts/sanitize.sh
+# The MySQL side-by-side tests use the server of AMBREL_TEST_MYSQL_* when set, else start their own.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+asan_tests=(shell_tests extract_tests batch_tests ocr_tests ocrd_tests catalogue_tests cli_tests)
+tsan_filter='SideBySide.*:BatchKilled.*'
+tsan_mysql_filter='MySql.BooksSideBySide*:MySql.AServerGone*'
+
+configure() {  # tree, options...
+  local tree="$1"
+  shift
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DAMBREL_BUILD_GUI=OFF -DAMBREL_BUILD_TESTS=ON "$@" >/dev/null
+}
+
+status=0
+run() {  # name, program, arguments...
+  local name="$1"
+  shift
+  local log
+  log="$(mktemp)"
+  if "$@" --gtest_brief=1 >"$log" 2>&1; then
+    echo "$name: $(grep -o '[0-9]* tests\? from .* ran' "$log" | head -1), no findings"
+  else
+    echo "$name: FAILED"
+    grep -E -m1 -A40 'ERROR: AddressSanitizer|runtime error|WARNING: ThreadSanitizer|FAILED' "$log" || tail -60 "$log"
+    status=1
+  fi
+  rm -f "$log"
+}
+
+configure build-fuzz -DAMBREL_FUZZ=ON
+cmake --build "$root/build-fuzz" --target "${asan_tests[@]}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for t in "${asan_tests[@]}"; do run "$t (ASan, UBSan)" "$root/build-fuzz/bin/$t"; done
+
+configure build-tsan -DAMBREL_TSAN=ON
+cmake --build "$root/build-tsan" --target batch_tests mysql_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run "batch_tests (TSan)" "$root/build-tsan/bin/batch_tests" --gtest_filter="$tsan_filter"
+run "mysql_tests (TSan)" "$root/build-tsan/bin/mysql_tests" --gtest_filter="$tsan_mysql_filter"
+exit $status
