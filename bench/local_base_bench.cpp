@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,7 +94,10 @@ int main(int argc, char** argv) {
   std::ofstream("/proc/self/clear_refs") << "5";  // peak memory from here on
   const long before = PeakKiB();
   const auto t = Clock::now();
-  base.LoadBaseISBN(path, hooks);
+  if (!base.LoadBaseISBN(path, hooks)) {
+    std::cerr << "no base loaded from " << path << '\n';
+    return 1;
+  }
   const double loadTime = Seconds(t);
   const long peak = PeakKiB();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "batch/batch_driver.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     std::filesystem::remove(dir.file("ours.jpg"));
     auto start = Clock::now();
-    ConvertPpmToJpg(engine, ppm, dir.file("ours.jpg"));
+    if (!ConvertPpmToJpg(engine, ppm, dir.file("ours.jpg"))) {
+      std::cerr << "the page was not converted\n";
+      std::exit(1);
+    }
     ours = std::min(ours, Seconds(start));
     start = Clock::now();
     samples::Shell("cjpeg -quality 80 -outfile " + ShellQuote(dir.file("cjpeg.jpg")) + " " + ShellQuote(ppm));

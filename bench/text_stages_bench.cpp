@@ -4,14 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "model_collection.h"
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
 #include "extract/tool_runner.h"
 #include "extract/tool_script.h"
+#include "model_collection.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
@@ -27,18 +28,25 @@ constexpr int kFirst = 5, kLast = 3;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // What the stages do for one book, as the pipeline calls them.
+// A stage that fails would make the figures those of nothing done.
+void Require(bool ok, const std::string& what) {
+  if (ok) return;
+  std::cerr << "failed: " << what << '\n';
+  std::exit(1);
+}
+
 void Stages(Engine& engine, const WorkFolder& work, const std::string& book, bool pdf) {
   const ToolContext context = ToolContextOf(engine);
   if (pdf) {
     const PdfTools tools{"", "", 60};
     if (!InfoFromPdf(context, work, book, tools)) return;
-    RepairToolOutput(book + ".info");
+    Require(RepairToolOutput(book + ".info"), "repair of " + book + ".info");
     const int pages = GetPagesFromInfo(book + ".info");
-    TextLayerFromPdf(context, work, book, book + ".txt", tools, kFirst, kLast, pages);
+    Require(TextLayerFromPdf(context, work, book, book + ".txt", tools, kFirst, kLast, pages), "text of " + book);
   } else {
     const DjvuTools tools{"", 60};
     const int pages = GetPagesInOneFileDjvu(context, work, book, tools);
-    TextLayerFromDjvu(context, work, book, book + ".txt", tools, kFirst, kLast, pages);
+    Require(TextLayerFromDjvu(context, work, book, book + ".txt", tools, kFirst, kLast, pages), "text of " + book);
   }
 }
 

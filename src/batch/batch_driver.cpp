@@ -62,7 +62,9 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     ++summary.errors;  // until the book is done
     ShowSatellites(book);
     start = std::chrono::steady_clock::now();
-    SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
+    // Without the marker (the retries logged why) the book is still worked: only a crash in it
+    // would go unmarked.
+    (void)SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
     try {
       if (const BookFormat* format = FormatOfBook(book)) stages.ProcessBook(book, *format, titles);
     } catch (...) {

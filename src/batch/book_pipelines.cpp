@@ -57,7 +57,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
-  ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt));
+  (void)ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt));  // counted by its satellite
 }
 
 OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat& format, int first, int last,

@@ -90,14 +90,14 @@ struct Options {
   std::vector<std::string> commandArgs;
 };
 
-// Parses the options before the command; throws std::invalid_argument with the reason.
+// Parses the options before the command; throws UsageError with the reason.
 Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--home" || a == "--set" || a == "--list" || a == "--filter") {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
         o.home = v;
@@ -105,24 +105,24 @@ Options ParseArgs(const std::vector<std::string>& args) {
         int mode = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
         if (ec != std::errc() || end != v.data() + v.size() || !FilterModeOf(mode))
-          throw std::invalid_argument("--filter takes a mode from 1 to 12, not \"" + v + "\"");
+          throw UsageError("--filter takes a mode from 1 to 12, not \"" + v + "\"");
         o.filters.push_back(mode);
       } else if (a == "--list") {
         o.list = v;
       } else {
         const auto eq = v.find('=');
-        if (eq == std::string::npos) throw std::invalid_argument("--set takes Key=Value, not \"" + v + "\"");
+        if (eq == std::string::npos) throw UsageError("--set takes Key=Value, not \"" + v + "\"");
         o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a.starts_with("--")) {
-      throw std::invalid_argument("unknown option " + a);
+      throw UsageError("unknown option " + a);
     } else {
       break;
     }
   }
-  if (i >= args.size()) throw std::invalid_argument("no command given");
+  if (i >= args.size()) throw UsageError("no command given");
   o.command = args[i];
   o.commandArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
   return o;
@@ -149,7 +149,9 @@ void PrintList(const Engine& engine, std::ostream& out) {
 
 // Thrown when the book folder is missing: the line naming it is in the log and the status
 // already, so nothing more is printed.
-struct NoBookFolder {};
+struct NoBookFolder : Error {
+  NoBookFolder() : Error("нет папки с книгами") {}
+};
 
 // The work list of commands that walk it: a list file when --list names one, else EditDir;
 // then narrowed by every --filter in turn.
@@ -169,7 +171,7 @@ void LoadBase(Engine& engine, TitleSources& sources) {
 }
 
 std::string OneArgument(const Options& options) {
-  if (options.commandArgs.size() != 1) throw std::invalid_argument(options.command + " takes one argument");
+  if (options.commandArgs.size() != 1) throw UsageError(options.command + " takes one argument");
   return options.commandArgs[0];
 }
 
@@ -233,7 +235,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        std::string error;
        if (!c.engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(c.options), &error))
-         throw std::invalid_argument(error);
+         throw UsageError(error);
        BuildWorkList(c.engine, c.options);
        if (!ApplyFileFilter(c.engine)) throw NoBookFolder{};
        PrintList(c.engine, c.out);
@@ -291,7 +293,7 @@ constexpr Command kCommands[] = {
     {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "RGroupSetFAtt", true,
      [](CommandContext& c) {
        if (c.options.commandArgs != std::vector<std::string>{"--yes"})
-         throw std::invalid_argument("delete-titles deletes .NameBook satellites: confirm with --yes");
+         throw UsageError("delete-titles deletes .NameBook satellites: confirm with --yes");
        BuildWorkList(c.engine, c.options);
        c.hooks.assumeYes = true;
        DeleteTitleSatellites(c.engine);
@@ -320,7 +322,7 @@ constexpr Command kCommands[] = {
     {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
      "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)", false,
      [](CommandContext& c) {
-       if (c.options.commandArgs.empty()) throw std::invalid_argument("load-mysql takes one or more files");
+       if (c.options.commandArgs.empty()) throw UsageError("load-mysql takes one or more files");
        const LoadCount count = LoadMySqlRows(c.engine, c.options.commandArgs);
        c.out << "rows loaded: " << count.loaded << ", skipped: " << count.skipped << '\n';
        return kExitOk;
@@ -348,7 +350,7 @@ constexpr Command kCommands[] = {
        } else if (action == "clear") {
          ClearErrorFlag(book);
        } else if (action != "show") {
-         throw std::invalid_argument("flag takes show, set or clear");
+         throw UsageError("flag takes show, set or clear");
        }
        const std::string state = FlagState(book);
        c.out << book << '\n' << state << '\n';
@@ -433,7 +435,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Options options;
   try {
     options = ParseArgs(args);
-  } catch (const std::invalid_argument& e) {
+  } catch (const UsageError& e) {
     err << "ambrel-cli: " << e.what() << '\n' << Usage();
     return kExitError;
   }
@@ -474,7 +476,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (status != kExitOk) return status;
     out.flush();
     return engine.StopFlag ? kExitStopped : kExitOk;
-  } catch (const std::invalid_argument& e) {
+  } catch (const UsageError& e) {
     hooks.reportError(std::string("ambrel-cli: ") + e.what());
     return kExitError;
   } catch (const std::exception& e) {

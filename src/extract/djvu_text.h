@@ -30,8 +30,9 @@ int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, co
 
 // The text of pages 1..S and N-E..N (E = 0 still gives page N; S and E both 0: the whole book)
 // appended into textPath, which is deleted first. True when it was produced and repaired.
-bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
-                       const std::string& textPath, const DjvuTools& tools, int first, int last, int pages);
+[[nodiscard]] bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                                     const std::string& textPath, const DjvuTools& tools, int first, int last,
+                                     int pages);
 
 // The script text of TextLayerFromDjvu, one line per page in page mode.
 std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,

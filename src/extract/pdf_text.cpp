@@ -124,7 +124,7 @@ bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const 
   if (first > 0) result = pass(1, FirstPassEnd(first, pages), "Ошибка при извлечении текстового слоя из ", false);
   if (last > 0 && pass(LastPassStart(last, pages), pages, "Ошибка при извлечении текстового слоя ", true))
     result = true;
-  if (result) SaveTextRetry(text, textPath);
+  if (result) result = SaveTextRetry(text, textPath);  // a text that could not be saved was not extracted
   return result;
 }
 

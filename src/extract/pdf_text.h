@@ -21,7 +21,8 @@ struct PdfTools {
 PdfTools PdfToolsOf(const Engine& engine);
 
 // pdfinfo's description into bookPath + ".info"; true when that file exists after the run.
-bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath, const PdfTools& tools);
+[[nodiscard]] bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                               const PdfTools& tools);
 
 // The page count from the first "Pages:" line; 0 when the file is missing, has no such line, or
 // the value there is not a number.
@@ -29,8 +30,8 @@ int GetPagesFromInfo(const std::string& infoPath);
 
 // The text of pages 1..S and N-E..N (or of the whole book when S and E are 0) into textPath.
 // True when the text satellite was produced.
-bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath, const std::string& textPath,
-                      const PdfTools& tools, int first, int last, int pages);
+[[nodiscard]] bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                                    const std::string& textPath, const PdfTools& tools, int first, int last, int pages);
 
 // The PDF row of BookFormats(): ".pdf" holding "%PDF", read by pdfinfo and pdftotext, pages
 // rendered by pdftoppm.

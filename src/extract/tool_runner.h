@@ -37,8 +37,8 @@ inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
 //   whole process group is killed and "Terminate Process " + `shown` goes to the work log.
 // No tool outlives its call. The exit status is never looked at: callers judge by the files the
 // tool leaves.
-bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
-                std::string_view shown);
+[[nodiscard]] bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
+                              std::string_view shown);
 
 // Kills the process group of every tool running now. Safe in a signal handler: a program that
 // ends at once on a second Ctrl+C calls it so that no tool outlives the program.
@@ -46,6 +46,6 @@ void KillRunningTools();
 
 // Runs a script with /bin/sh, as RunAndWait; a missing script gives false
 // at once. The work log names the script's path in double quotes.
-bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds);
+[[nodiscard]] bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds);
 
 }  // namespace ambrel

@@ -20,8 +20,8 @@ std::string ToolPath(const std::string& folder, std::string_view name);
 
 // Writes the script text (lines ended by LF) to the work folder under `scriptName` and runs it
 // with the time limit. The result is RunScript's; false when the script could not be written.
-bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& text,
-                   int limitSeconds);
+[[nodiscard]] bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                                 const std::string& text, int limitSeconds);
 
 // What a tool run left of the text file it was to write.
 enum class ToolText {
@@ -31,8 +31,8 @@ enum class ToolText {
 };
 // Runs a script that writes a book's description (".info"); an older script of that name is
 // deleted first. True when the description exists after the run.
-bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
-                const std::string& script, int limitSeconds, const std::string& infoPath);
+[[nodiscard]] bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                              const std::string& script, int limitSeconds, const std::string& infoPath);
 
 // Runs the script and repairs the text file it writes.
 ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& script,
@@ -40,6 +40,6 @@ ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::str
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
 // the file could not be read.
-bool RepairToolOutput(const std::string& path);
+[[nodiscard]] bool RepairToolOutput(const std::string& path);
 
 }  // namespace ambrel

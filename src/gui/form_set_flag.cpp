@@ -77,8 +77,8 @@ void TFormSetFlag::RefreshFlagState() {
 }
 
 void TFormSetFlag::ButtonSetFlagClick() {
-  ambrel::SetErrorFlag(ToStdString(bookPath()));
-  RefreshFlagState();
+  (void)ambrel::SetErrorFlag(ToStdString(bookPath()));
+  RefreshFlagState();  // the state shown says whether it was set
 }
 
 void TFormSetFlag::ButtonDelFlagClick() {

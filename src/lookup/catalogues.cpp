@@ -81,9 +81,9 @@ bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, con
                         std::string* failure) {
   const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", PercentEncode(isbn));
   if (DownloadUrl(page.engine, url, page.path, failure) == 0) return false;
-  NulToSpaceFile(page.path);
-  RepairUtf8File(page.path);
-  return true;
+  if (NulToSpaceFile(page.path) && RepairUtf8File(page.path)) return true;
+  if (failure) *failure = "не удалось прочитать или записать загруженную страницу " + page.path;
+  return false;
 }
 
 std::string DropRepeats(std::string_view utf8) {
@@ -191,7 +191,8 @@ std::string GetNameBookUnion(CataloguePage& page, const std::string& urlTemplate
   repeats = std::max(repeats, 0);
   waitSeconds = std::max(waitSeconds, 0);
   std::string failure;
-  FetchCataloguePage(page, urlTemplate, isbn);
+  // The first answer is not read: the catalogue gives its result to the second request.
+  (void)FetchCataloguePage(page, urlTemplate, isbn);
   engine.ShowStatus("wait " + std::to_string(waitSeconds));
   if (!Pause(engine, waitSeconds)) return {};
   bool fetched = FetchCataloguePage(page, urlTemplate, isbn, &failure);

@@ -25,8 +25,8 @@ struct CataloguePage {
 // Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it percent-encoded,
 // the NUL bytes of the page made spaces, a UTF-8 page made Windows-1251. False when nothing came;
 // `failure`, when given, then gets the reason of a download that failed.
-bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn,
-                        std::string* failure = nullptr);
+[[nodiscard]] bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, const std::string& isbn,
+                                      std::string* failure = nullptr);
 
 // The percentage of a union page's progress bar; -1 when the page has none.
 int ProgressPercent(const std::string& page);

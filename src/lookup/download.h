@@ -28,8 +28,8 @@ inline constexpr std::uint64_t kMaxPageBytes = 8u << 20;
 // The number of bytes written; 0 when nothing was fetched (the status line says why, and the
 // file is left as it was). `failure`, when given, gets the reason of a download that failed
 // (empty for one that succeeded, came back empty, or was stopped).
-std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path,
-                          std::string* failure = nullptr);
+[[nodiscard]] std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path,
+                                        std::string* failure = nullptr);
 
 // The text with every byte but the unreserved ones (letters, digits, "-._~") percent-encoded,
 // for a value put into a URL.

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/errors.h"
+
 struct st_mysql;
 
 namespace ambrel {

@@ -26,7 +26,7 @@ unsigned MySqlPort(const std::string& text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
-    throw std::invalid_argument("Порт MySQL должен быть числом от 1 до 65535, а не \"" + text + "\"");
+    throw UsageError("Порт MySQL должен быть числом от 1 до 65535, а не \"" + text + "\"");
   return value;
 }
 

@@ -21,7 +21,7 @@ class TitleDatabase {
   virtual QueryRows Query(const std::string& sql) = 0;
 };
 
-// The port of EditPortMySQL; throws std::invalid_argument with a message for anything but a
+// The port of EditPortMySQL; throws UsageError with a message for anything but a
 // decimal number from 1 to 65535.
 unsigned MySqlPort(const std::string& text);
 

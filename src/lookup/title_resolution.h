@@ -53,10 +53,10 @@ std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::s
 
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.
-bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
-                     const std::string& nameBookPath);
+[[nodiscard]] bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
+                                   const std::string& nameBookPath);
 // The same in the source the settings choose now (TitleSources::lookup).
-bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
-                     const std::string& nameBookPath);
+[[nodiscard]] bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
+                                   const std::string& nameBookPath);
 
 }  // namespace ambrel

@@ -262,7 +262,8 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   }
 
   pages.Clear();
-  if (!hash.empty()) SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
+  // A hash satellite that could not be saved (the retries logged it) is made again next time.
+  if (!hash.empty()) (void)SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
   bool result = false;
   if (!TrimControl(collected).empty()) result = SaveTextRetry(collected, r.textPath);
   engine_.hooks().showStatus("");

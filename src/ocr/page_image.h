@@ -24,6 +24,6 @@ bool CheckPageImageSize(Engine& engine, const std::string& path);
 // false), then renamed to the JPEG path without replacing an existing file (the temporary file
 // is then removed). True once the JPEG was written. Errors of the reader (EInvalidGraphic) and
 // of the writer (FileError) go on to the caller.
-bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::string& jpgPath);
+[[nodiscard]] bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::string& jpgPath);
 
 }  // namespace ambrel

@@ -21,12 +21,12 @@
 namespace ambrel {
 
 // A picture that cannot be read or registered.
-class EInvalidGraphic : public std::runtime_error {
-  using std::runtime_error::runtime_error;
+class EInvalidGraphic : public Error {
+  using Error::Error;
 };
 // A colour manager asked for a depth or sample count it cannot give.
-class EColorConversionError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
+class EColorConversionError : public Error {
+  using Error::Error;
 };
 
 // What a picture is read from: a position that can be set, and reads that give fewer bytes

@@ -8,7 +8,8 @@
 namespace ambrel {
 
 void RememberLastBook(const Engine& engine, const std::string& bookPath) {
-  SaveTextRetry(bookPath, engine.programFile(kLastBookFileName), TextFileForm::Cp1251OrUtf8Bom);
+  // Best effort (the retries log a failure): the run must not end for the crash record.
+  (void)SaveTextRetry(bookPath, engine.programFile(kLastBookFileName), TextFileForm::Cp1251OrUtf8Bom);
 }
 
 std::string LastBookPath(const Engine& engine) {

@@ -24,7 +24,7 @@ std::string LastBookPath(const Engine& engine);
 std::string FlagState(const std::string& bookPath);
 
 // An empty ".Error" satellite; an existing one is replaced.
-bool SetErrorFlag(const std::string& bookPath);
+[[nodiscard]] bool SetErrorFlag(const std::string& bookPath);
 // Deletes the ".Error" satellite when there is one.
 void ClearErrorFlag(const std::string& bookPath);
 

@@ -12,7 +12,7 @@ inline constexpr std::size_t kMaxMovedPathLength = 245;
 
 // Moves the book and every satellite it has; every satellite is tried even after a failure.
 // True only when all of them moved.
-bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);
+[[nodiscard]] bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);
 
 // Moves every listed book into `targetFolder` (as typed, without a trailing "/"). False when the
 // folder is missing, any book failed or anything was thrown on the way; the log says which.

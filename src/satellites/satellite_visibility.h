@@ -14,7 +14,7 @@ bool HideSatellites(const std::string& bookPath);
 bool ShowSatellites(const std::string& bookPath);
 
 // Deletes every satellite of the book; false when one could not be deleted.
-bool DeleteAllSatellites(const std::string& bookPath);
+[[nodiscard]] bool DeleteAllSatellites(const std::string& bookPath);
 
 // Hide all / Show all over the work list: status "i\last" at every hundredth entry, which is also
 // where a Stop gets through.

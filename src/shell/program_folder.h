@@ -21,6 +21,6 @@ std::string WithoutTrailingSlash(std::string path);
 std::string UserFolder(const char* xdgVariable, const char* underHome);
 
 // Creates the folder and its parents; false when it does not exist afterwards.
-bool MakeFolders(const std::string& path);
+[[nodiscard]] bool MakeFolders(const std::string& path);
 
 }  // namespace ambrel

@@ -321,12 +321,11 @@ bool SaveTextOemRetry(std::string_view text, const std::string& path) { return W
 
 bool RepairUtf8File(const std::string& path) {
   std::string bytes;
-  if (!ReadBytesRetry(path, bytes)) return true;
+  if (!ReadBytesRetry(path, bytes)) return false;
   std::string_view text = CutAtNul(bytes);
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   if (text.empty() || !IsValidUtf8(text)) return true;
-  WriteBytesRetry(path, EncodeTextFile(text, TextFileForm::Cp1251));
-  return true;
+  return WriteBytesRetry(path, EncodeTextFile(text, TextFileForm::Cp1251));
 }
 
 bool NulToSpaceFile(const std::string& path) {
@@ -336,8 +335,7 @@ bool NulToSpaceFile(const std::string& path) {
   for (char& c : bytes) {
     if (c == '\0') c = ' ';
   }
-  WriteFileAtomically(path, bytes);
-  return true;
+  return WriteBytesRetry(path, bytes);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

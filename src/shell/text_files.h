@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/errors.h"
+
 namespace ambrel {
 
 class UiHooks;
@@ -46,17 +48,6 @@ class ThreadRetryHooks {
   UiHooks* previous_;
 };
 
-// An error that ends the running operation (the caller's guard shows it). `code` is the errno
-// value behind it, 0 when there is none.
-class FileError : public std::runtime_error {
- public:
-  explicit FileError(const std::string& message, int code = 0) : std::runtime_error(message), code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
-
 // The errno value that stands for "not a regular file" (a FIFO, a device, a folder where a file
 // was expected): Linux has none of its own, and file operations never give this one.
 inline constexpr int kNotRegularFile = EBADFD;
@@ -80,7 +71,8 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 bool FileExists(const std::string& path);
 
 // False at once when no file of that name exists; otherwise true once it is deleted, false
-// when it could not be deleted within the retries.
+// when it could not be deleted within the retries (the retries log that). Most callers go on
+// either way: the next write replaces the file.
 bool DeleteFileRetry(const std::string& path);
 // The whole file as UTF-8, lines joined with CR LF and CR LF after the last; empty when it
 // could not be read within the retries.
@@ -93,19 +85,21 @@ struct ReadLimits {
 };
 // LoadTextRetry within the limits; nothing when it could not be read (a refusal gives up at once,
 // with its line in the work log).
-std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimits& limits);
+[[nodiscard]] std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimits& limits);
 // Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
-bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form = TextFileForm::Cp1251);
+[[nodiscard]] bool SaveTextRetry(std::string_view text, const std::string& path,
+                                 TextFileForm form = TextFileForm::Cp1251);
 // Writes a script for /bin/sh exactly as given: its lines end with LF (a CR would become part of
 // the last word of a command), and a quoted file name may itself hold CR or LF, so nothing is
 // re-split. The shell takes file names as the bytes they are, which is our UTF-8.
-bool SaveTextOemRetry(std::string_view text, const std::string& path);
+[[nodiscard]] bool SaveTextOemRetry(std::string_view text, const std::string& path);
 // Rewrites a tool's UTF-8 output file as Windows-1251; a file that is not valid UTF-8 (it is
-// Windows-1251 already) is left alone. Always true.
-bool RepairUtf8File(const std::string& path);
-// Replaces NUL bytes by spaces in place. False when the file could not be read; true otherwise
-// (also for an empty file). Throws FileError when the repaired file cannot be written back.
-bool NulToSpaceFile(const std::string& path);
+// Windows-1251 already) is left alone. False (with the retries' log line) when the file could not
+// be read or written back.
+[[nodiscard]] bool RepairUtf8File(const std::string& path);
+// Replaces NUL bytes by spaces in place. False (with the retries' log line) when the file could
+// not be read or written back; true otherwise (also for an empty file).
+[[nodiscard]] bool NulToSpaceFile(const std::string& path);
 
 // Writes bytes whole: a temporary file in the same folder, then a rename over the target. An
 // existing target keeps its permission bits and DOS attributes. Throws FileError on failure.
@@ -139,7 +133,7 @@ class InputFile {
 };
 
 // Writes all of the bytes to the descriptor; false on a failure.
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
 // Text as it goes to disk in a form, and back. Reading: UTF-8 behind a byte-order mark; else
 // UTF-8 when the bytes are valid UTF-8 and hold a byte above 127 (a file written by hand in an

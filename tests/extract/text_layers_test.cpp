@@ -141,7 +141,7 @@ TEST_F(TextLayers, APdfThePdfToolsRefuseNeverTakesAnotherBooksText) {
   const std::string scan = library_.file("scan.pdf");
   samples::MakeTextPdf(scan, 3, [](int) { return std::string(); });
   ASSERT_TRUE(InfoFromPdf(context(), work_, scan, tools()));
-  RepairToolOutput(scan + ".info");
+  ASSERT_TRUE(RepairToolOutput(scan + ".info"));
   EXPECT_EQ(GetPagesFromInfo(scan + ".info"), 3);
   EXPECT_TRUE(TextLayerFromPdf(context(), work_, scan, scan + ".txt", tools(), 1, 1, 3));
   EXPECT_TRUE(PagesIn(LoadTextRetry(scan + ".txt")).empty());
@@ -212,7 +212,7 @@ TEST_F(TextLayers, BookNamesThatAShellWouldReadAsCodeAreJustNames) {
     const std::string pdf = library_.file(name);
     samples::MakeTextPdf(pdf, 3, PageText);
     ASSERT_TRUE(InfoFromPdf(context(), work_, pdf, tools())) << name;
-    RepairToolOutput(pdf + ".info");
+    ASSERT_TRUE(RepairToolOutput(pdf + ".info"));
     EXPECT_EQ(GetPagesFromInfo(pdf + ".info"), 3) << name;
     EXPECT_TRUE(TextLayerFromPdf(context(), work_, pdf, pdf + ".txt", tools(), 1, 1, 3)) << name;
     EXPECT_EQ(PagesIn(LoadTextRetry(pdf + ".txt")), (std::vector<int>{1, 2, 3})) << name;

@@ -498,7 +498,7 @@ TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
   ambrel::test::TempDir books;
   const std::string book = books.file("книга.pdf");
   WriteBytes(book, "%PDF");
-  ambrel::SaveTextRetry(book, home_.file("NameFile.txt"));
+  ASSERT_TRUE(ambrel::SaveTextRetry(book, home_.file("NameFile.txt")));
   child<QPushButton>(*form, "ButtonSetFileFlag")->click();
   EXPECT_EQ(name().toStdString(), book);
   EXPECT_EQ(state(), "Снят");

@@ -172,7 +172,8 @@ TEST_F(PageImages, TheGatesKeepOtherFilesAndHugePagesFromTheDecoder) {
   EXPECT_TRUE(CheckPageImageSize(engine_, page("q.ppm", "P6\n19999 15000\n255\n"))) << "just below the limit passes";
   EXPECT_TRUE(CheckPageImageSize(engine_, page("q.ppm", "P6\n  640   480  \n255\n"))) << "blanks around and between";
   EXPECT_THROW(CheckPageImageSize(engine_, page("q.ppm", "P6\n6x4 480\n255\n")), std::invalid_argument);
-  EXPECT_THROW(ConvertPpmToJpg(engine_, page("cut.ppm", "P6\n4 4\n255\nxyz"), dir_.file("cut.jpg")), EInvalidGraphic)
+  EXPECT_THROW((void)ConvertPpmToJpg(engine_, page("cut.ppm", "P6\n4 4\n255\nxyz"), dir_.file("cut.jpg")),
+               EInvalidGraphic)
       << "an error of the reader goes on to the caller";
 }
 

@@ -210,7 +210,7 @@ TEST_F(Satellites, TheErrorFlagOfTheLastBook) {
   EXPECT_FALSE(SetErrorFlag(""));
 
   WriteBytes(path("a.pdf"), "%PDF");
-  SaveTextRetry(path("a.pdf"), engine_.programFile("NameFile.txt"));
+  ASSERT_TRUE(SaveTextRetry(path("a.pdf"), engine_.programFile("NameFile.txt")));
   const std::string book = LastBookPath(engine_);
   EXPECT_EQ(book, path("a.pdf"));
   EXPECT_EQ(FlagState(book), kFlagClear);
