@@ -6,7 +6,7 @@
 # The MySQL side-by-side tests use the server of AMBREL_TEST_MYSQL_* when set, else start their own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-asan_tests=(shell_tests extract_tests batch_tests ocr_tests ocrd_tests catalogue_tests cli_tests)
+asan_tests=(shell_tests extract_tests lookup_tests basebuild_tests satellites_tests batch_tests ocr_tests ocrd_tests cli_tests)
 tsan_filter='SideBySide.*:BatchKilled.*'
 tsan_mysql_filter='MySql.BooksSideBySide*:MySql.AServerGone*'
 
@@ -39,8 +39,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktra
 for t in "${asan_tests[@]}"; do run "$t (ASan, UBSan)" "$root/build-fuzz/bin/$t"; done
 
 configure build-tsan -DAMBREL_TSAN=ON
-cmake --build "$root/build-tsan" --target batch_tests mysql_tests
+cmake --build "$root/build-tsan" --target batch_tests lookup_mysql_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run "batch_tests (TSan)" "$root/build-tsan/bin/batch_tests" --gtest_filter="$tsan_filter"
-run "mysql_tests (TSan)" "$root/build-tsan/bin/mysql_tests" --gtest_filter="$tsan_mysql_filter"
+run "lookup_mysql_tests (TSan)" "$root/build-tsan/bin/lookup_mysql_tests" --gtest_filter="$tsan_mysql_filter"
 exit $status

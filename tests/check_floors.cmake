@@ -9,7 +9,8 @@ set(allowed_basebuild "lookup;shell")
 set(allowed_batch     "extract;lookup;ocr;satellites;shell")
 set(allowed_cli       "basebuild;batch;extract;lookup;ocr;satellites;shell")
 set(allowed_gui       "basebuild;batch;extract;lookup;ocr;satellites;shell")
-set(allowed_ocrd      "basebuild;batch;extract;lookup;ocr;satellites;shell")
+# The worker needs the exchange folder and page images, and the text files: nothing of the batch.
+set(allowed_ocrd      "ocr;extract;shell")
 
 file(GLOB folders RELATIVE "${SRC}" "${SRC}/*")
 set(offenders "")
