@@ -13,6 +13,7 @@
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
@@ -20,11 +21,8 @@ namespace {
 
 // Starts the helper over `books` and kills it once `marked` books carry their ".Error".
 void KillInTheMiddle(const test::TempDir& home, const test::TempDir& books, int atOnce, int marked) {
-  std::string helper = BATCH_KILLED_HELPER;
-  std::string homeArg = home.path(), booksArg = books.path(), atOnceArg = std::to_string(atOnce);
-  char* argv[] = {helper.data(), homeArg.data(), booksArg.data(), atOnceArg.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+  const pid_t pid = test::StartChild({BATCH_KILLED_HELPER, home.path(), books.path(), std::to_string(atOnce)});
+  ASSERT_GT(pid, 0);
   auto count = [&] {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(books.path())) n += entry.path().extension() == ".Error";
@@ -34,8 +32,8 @@ void KillInTheMiddle(const test::TempDir& home, const test::TempDir& books, int 
   while (count() < marked && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = test::WaitChild(pid);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFSIGNALED(status));
 }
 

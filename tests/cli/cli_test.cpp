@@ -1,24 +1,25 @@
-#include <gtest/gtest.h>
+#include "cli/cli.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "book_maker.h"
-#include "cli/cli.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
@@ -37,35 +38,9 @@ struct Process {
 };
 Process Spawn(std::vector<std::string> args, const std::string& when = {},
               const std::function<void(pid_t)>& during = {}) {
-  std::string program = AMBREL_CLI_PATH;
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  Process p;
-  if (rc != 0) return p;
-  char buf[4096];
-  bool acted = when.empty();
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
-    p.out.append(buf, static_cast<std::size_t>(n));
-    if (!acted && p.out.find(when) != std::string::npos) {
-      acted = true;
-      if (during) during(pid);
-    }
-  }
-  close(out[0]);
-  waitpid(pid, &p.status, 0);
-  return p;
+  args.insert(args.begin(), AMBREL_CLI_PATH);
+  const test::ChildRun run = test::RunChild(args, {}, when, during);
+  return {run.status, run.out};
 }
 
 CliRun Cli(std::vector<std::string> args) {
@@ -397,25 +372,11 @@ struct ErrRun {
 };
 ErrRun RunWithStandardError(std::vector<std::string> args, int errFd, int readFd) {
   args.insert(args.begin(), AMBREL_CLI_PATH);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(errFd);
-  ErrRun r;
+  test::ChildIo io;
+  io.stderrFd = errFd;
+  const test::ChildRun run = test::RunChild(args, io);
+  ErrRun r{run.status, run.out, {}};
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  waitpid(pid, &r.status, 0);
   for (ssize_t n; (n = read(readFd, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<std::size_t>(n));
   close(readFd);
   return r;

@@ -32,6 +32,7 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -567,19 +568,10 @@ bool CatchesSigterm(pid_t pid) {
 
 // Starts the program; its standard error goes to `errFile`.
 pid_t StartProgram(const std::string& home, const std::string& config, const std::string& errFile) {
-  std::string program = AMBREL_GUI_PATH;
-  char* argv[] = {program.data(), nullptr};
-  std::vector<std::string> env = {"AMBREL_HOME=" + home, "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen",
-                                  "HOME=" + home};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  ambrel::test::ChildIo io;
+  io.stderrFile = errFile;
+  io.environment = {"AMBREL_HOME=" + home, "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen", "HOME=" + home};
+  const pid_t pid = ambrel::test::StartChild({AMBREL_GUI_PATH}, io);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (pid > 0 && !CatchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -587,17 +579,7 @@ pid_t StartProgram(const std::string& home, const std::string& config, const std
 }
 
 // Waits up to 20 s for the program to end; -1 when it did not (it is then killed).
-int WaitForEnd(pid_t pid) {
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
+int WaitForEnd(pid_t pid) { return ambrel::test::WaitChildFor(pid, std::chrono::seconds(20)).value_or(-1); }
 
 TEST_F(Window, SigtermClosesTheProgramAndSavesTheSettings) {
   const pid_t pid = StartProgram(home_.path(), config_.path(), home_.file("stderr"));

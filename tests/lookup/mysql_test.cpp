@@ -32,6 +32,7 @@
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/http_server.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -525,24 +526,17 @@ TEST_F(MySql, ThePasswordIsNeverShownLoggedOrStoredInTheClear) {
   EXPECT_EQ((test.out + test.err).find(password), std::string::npos);
   // Saved sealed: a later run connects with it, and the process list shows no password.
   unsetenv("AMBREL_MYSQL_PASSWORD");
-  pid_t pid = 0;
   // The port is not kept in ops.txt: every start begins with 3306.
-  std::vector<std::string> args = {AMBREL_CLI_PATH, "--home", home_.path(), "--set",
-                                   "EditPortMySQL.Text=" + Server("PORT"), "test-mysql"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  test::ChildIo quiet;
+  quiet.stdoutFile = "/dev/null";
+  const pid_t pid = test::StartChild(
+      {AMBREL_CLI_PATH, "--home", home_.path(), "--set", "EditPortMySQL.Text=" + Server("PORT"), "test-mysql"}, quiet);
+  ASSERT_GT(pid, 0);
   const std::string cmdline = [&] {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = test::WaitChild(pid);
   EXPECT_EQ(cmdline.find(password), std::string::npos);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the sealed password from ops.txt connects";
 }

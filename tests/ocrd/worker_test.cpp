@@ -17,6 +17,7 @@
 #include "ocr/exchange_folder.h"
 #include "ocrd/page_decode.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
@@ -32,26 +33,14 @@ std::string MakePage(const test::TempDir& dir, const std::string& text, int dpi)
 }
 
 pid_t StartWorker(const std::vector<std::string>& args, const std::string& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    std::vector<std::string> all = {AMBREL_OCRD_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+  std::vector<std::string> argv = {AMBREL_OCRD_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ChildIo io;
+  io.stderrFile = log;
+  return test::StartChild(argv, io);
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
+int Wait(pid_t pid) { return test::WaitChild(pid); }
 
 // "recognised <image>" lines of a worker's log: the base names it recognised.
 std::vector<std::string> Recognised(const std::string& log) {
