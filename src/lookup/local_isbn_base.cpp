@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lookup/base_memory.h"
 #include "shell/cp1251.h"
 #include "shell/line_reader.h"
 #include "shell/progress.h"
@@ -60,15 +61,25 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 
 constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
 constexpr std::size_t kSampleStep = 256;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-using NumericKey = LocalIsbnBase::NumericKey;
+// Bits 0..55: the key's code; bits 56..63 and `offsetLow`: where its line starts.
+struct NumericKey {
+  std::uint64_t word;
+  std::uint32_t offsetLow;
+} __attribute__((packed));
+
+// A key that is not a short run of digits and X: where it stands in the file, and its line.
+struct OtherKey {
+  std::uint64_t keyOffset;
+  std::uint32_t keyLength;
+  std::uint64_t line;
+};
 
 std::uint64_t CodeOf(const NumericKey& k) { return k.word & kCodeMask; }
 
 // Stable LSD radix sort by code. The digit width follows the highest bit in use (ISBN-13 codes
 // need 49 bits: three passes of 17), and every pass's histogram comes from one first read.
-void RadixSort(LocalIsbnBase::HugeArray<NumericKey>& keys) {
+void RadixSort(HugeArray<NumericKey>& keys) {
   if (keys.size() < (std::size_t{1} << 16)) {
     // A small index: the radix tables alone would cost more than sorting it.
     std::stable_sort(keys.begin(), keys.end(), [](const NumericKey& a, const NumericKey& b) { return CodeOf(a) < CodeOf(b); });
@@ -87,7 +98,7 @@ void RadixSort(LocalIsbnBase::HugeArray<NumericKey>& keys) {
     const std::uint64_t code = CodeOf(k);
     for (int p = 0; p < passes; ++p) ++count[p * buckets + ((code >> (p * width)) & mask)];
   }
-  LocalIsbnBase::HugeArray<NumericKey> buffer;
+  HugeArray<NumericKey> buffer;
   buffer.resize(keys.size());
   for (int p = 0; p < passes; ++p) {
     std::size_t* c = &count[p * buckets];
@@ -162,103 +173,10 @@ BaseFields SplitBaseLine(std::string_view line) {
   return f;
 }
 
-template <class T>
-LocalIsbnBase::HugeArray<T>& LocalIsbnBase::HugeArray<T>::operator=(HugeArray&& other) noexcept {
-  if (this != &other) {
-    release();
-    swap(other);
-  }
-  return *this;
-}
-
-template <class T>
-void LocalIsbnBase::HugeArray<T>::swap(HugeArray& other) noexcept {
-  std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-}
-
 namespace {
-
-// Bytes mapped for a number of elements: whole huge pages for large arrays, whole small pages
-// below one huge page (a small base must not pay for clearing megabytes).
-std::size_t MappedBytes(std::size_t bytes) {
-  constexpr std::size_t kPage = 4096;
-  if (bytes < kHugePage) return (bytes + kPage - 1) / kPage * kPage;
-  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-}  // namespace
-
-template <class T>
-void LocalIsbnBase::HugeArray<T>::reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return;
-  const std::size_t bytes = MappedBytes(capacity * sizeof(T));
-  void* p = data_ ? mremap(data_, MappedBytes(capacity_ * sizeof(T)), bytes, MREMAP_MAYMOVE)
-                  : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
-  data_ = static_cast<T*>(p);
-  capacity_ = bytes / sizeof(T);
-}
-
-template <class T>
-void LocalIsbnBase::HugeArray<T>::release() {
-  if (data_) munmap(data_, MappedBytes(capacity_ * sizeof(T)));
-  data_ = nullptr;
-  size_ = capacity_ = 0;
-}
-
-template class LocalIsbnBase::HugeArray<LocalIsbnBase::NumericKey>;
-
-namespace {
-
-[[noreturn]] void ThrowSnapshotError(const std::string& path, int err) {
-  throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
-}
-
-}  // namespace
-
-void LocalIsbnBase::Snapshot::append(std::string_view bytes, const std::string& path) {
-  if (fd_ < 0) {
-    fd_ = memfd_create("ambrel-base", MFD_CLOEXEC);
-    if (fd_ < 0) ThrowSnapshotError(path, errno);
-  }
-  if (!WriteAll(fd_, bytes)) ThrowSnapshotError(path, errno);
-  size_ += bytes.size();
-}
-
-void LocalIsbnBase::Snapshot::seal(const std::string& path) {
-  if (size_ > 0) {
-    void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
-    if (map == MAP_FAILED) ThrowSnapshotError(path, errno);
-    madvise(map, size_, MADV_RANDOM);
-    data_ = static_cast<const char*>(map);
-  }
-  if (fd_ >= 0) close(fd_);  // the mapping keeps the memory file
-  fd_ = -1;
-}
-
-LocalIsbnBase::Snapshot& LocalIsbnBase::Snapshot::operator=(Snapshot&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void LocalIsbnBase::Snapshot::release() {
-  if (data_) munmap(const_cast<char*>(data_), size_);
-  if (fd_ >= 0) close(fd_);
-  data_ = nullptr;
-  size_ = 0;
-  fd_ = -1;
-}
 
 // Indexes the keys of every line of a base text.
-class LocalIsbnBase::Indexer {
+class Indexer {
  public:
   explicit Indexer(UiHooks& hooks) : hooks_(hooks) {}
 
@@ -304,18 +222,57 @@ class LocalIsbnBase::Indexer {
   std::vector<std::string_view> pieces_;
 };
 
-LocalIsbnBase::LocalIsbnBase() = default;
+}  // namespace
+
+// The copy of the file read and its sorted keys.
+struct LocalIsbnBase::Index {
+  Snapshot text;  // lookups never touch the file again
+  std::size_t records = 0;
+  HugeArray<NumericKey> numeric;      // sorted by code
+  std::vector<std::uint64_t> sample;  // every 256th code of numeric, searched first
+  std::vector<OtherKey> other;        // sorted without regard to case
+
+  const char* data() const { return text.data(); }
+  std::string_view line(RecordId id) const {
+    const char* begin = data() + id;
+    return {begin, static_cast<std::size_t>(LineEnd(begin, data() + text.size()) - begin)};
+  }
+  std::string_view keyText(const OtherKey& k) const { return {data() + k.keyOffset, k.keyLength}; }
+};
+
+namespace {
+
+// Sorts what the indexer found into `index`, with `text` as its lines.
+void Finish(LocalIsbnBase::Index& index, Indexer& indexer, Snapshot&& text, UiHooks& hooks) {
+  hooks.setCaption("LabelLog", "Sort...");
+  hooks.processEvents();
+  const char* data = text.data();
+  HugeArray<NumericKey>& numeric = indexer.numeric;
+  std::vector<OtherKey>& other = indexer.other;
+  RadixSort(numeric);
+  std::stable_sort(other.begin(), other.end(), [&](const OtherKey& a, const OtherKey& b) {
+    return CompareNoCase({data + a.keyOffset, a.keyLength}, {data + b.keyOffset, b.keyLength}) < 0;
+  });
+  std::vector<std::uint64_t> sample;
+  sample.reserve(numeric.size() / kSampleStep + 1);
+  for (std::size_t i = 0; i < numeric.size(); i += kSampleStep) sample.push_back(CodeOf(numeric[i]));
+
+  index.text = std::move(text);
+  index.records = indexer.records;
+  index.numeric = std::move(numeric);
+  index.sample = std::move(sample);
+  index.other = std::move(other);
+}
+
+}  // namespace
+
+LocalIsbnBase::LocalIsbnBase() : index_(std::make_unique<Index>()) {}
 LocalIsbnBase::~LocalIsbnBase() { clear(); }
 
-void LocalIsbnBase::clear() {
-  text_ = Snapshot();
-  data_ = nullptr;
-  size_ = 0;
-  records_ = 0;
-  numeric_.release();
-  std::vector<std::uint64_t>().swap(sample_);
-  std::vector<OtherKey>().swap(other_);
-}
+std::size_t LocalIsbnBase::recordCount() const { return index_->records; }
+std::size_t LocalIsbnBase::keyCount() const { return index_->numeric.size() + index_->other.size(); }
+
+void LocalIsbnBase::clear() { *index_ = Index(); }
 
 bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   if (loading_) return false;
@@ -340,7 +297,7 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     progress.step(text.size(), path);
   }
   text.seal(path);
-  finish(indexer, std::move(text), hooks);
+  Finish(*index_, indexer, std::move(text), hooks);
   return true;
 }
 
@@ -351,59 +308,32 @@ void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
   indexer.lines(bytes, 0);
   text.append(bytes, "(memory)");
   text.seal("(memory)");
-  finish(indexer, std::move(text), hooks);
+  Finish(*index_, indexer, std::move(text), hooks);
 }
-
-void LocalIsbnBase::finish(Indexer& indexer, Snapshot&& text, UiHooks& hooks) {
-  hooks.setCaption("LabelLog", "Sort...");
-  hooks.processEvents();
-  const char* data = text.data();
-  HugeArray<NumericKey>& numeric = indexer.numeric;
-  std::vector<OtherKey>& other = indexer.other;
-  RadixSort(numeric);
-  std::stable_sort(other.begin(), other.end(), [&](const OtherKey& a, const OtherKey& b) {
-    return CompareNoCase({data + a.keyOffset, a.keyLength}, {data + b.keyOffset, b.keyLength}) < 0;
-  });
-  std::vector<std::uint64_t> sample;
-  sample.reserve(numeric.size() / kSampleStep + 1);
-  for (std::size_t i = 0; i < numeric.size(); i += kSampleStep) sample.push_back(CodeOf(numeric[i]));
-
-  size_ = text.size();
-  text_ = std::move(text);
-  data_ = text_.data();
-  records_ = indexer.records;
-  numeric_ = std::move(numeric);
-  sample_ = std::move(sample);
-  other_ = std::move(other);
-}
-
-std::string_view LocalIsbnBase::line(RecordId id) const {
-  const char* begin = data_ + id;
-  return {begin, static_cast<std::size_t>(LineEnd(begin, data_ + size_) - begin)};
-}
-
-std::string_view LocalIsbnBase::keyText(const OtherKey& k) const { return {data_ + k.keyOffset, k.keyLength}; }
 
 std::optional<LocalIsbnBase::RecordId> LocalIsbnBase::FindBaseRecord(std::string_view key) const {
+  const Index& x = *index_;
   const std::string bytes = Utf8ToCp1251(key);
   std::uint64_t code;
   if (EncodeKey(bytes, code)) {
     // The sample (in cache) narrows the search to one block of the index.
-    const std::size_t at = static_cast<std::size_t>(std::lower_bound(sample_.begin(), sample_.end(), code) - sample_.begin());
+    const std::size_t at =
+        static_cast<std::size_t>(std::lower_bound(x.sample.begin(), x.sample.end(), code) - x.sample.begin());
     const std::size_t lo = at > 0 ? (at - 1) * kSampleStep : 0;
-    const std::size_t hi = std::min(numeric_.size(), at * kSampleStep + 1);
-    const NumericKey* it = std::lower_bound(numeric_.begin() + lo, numeric_.begin() + hi, code,
+    const std::size_t hi = std::min(x.numeric.size(), at * kSampleStep + 1);
+    const NumericKey* it = std::lower_bound(x.numeric.begin() + lo, x.numeric.begin() + hi, code,
                                             [](const NumericKey& e, std::uint64_t c) { return CodeOf(e) < c; });
-    if (it != numeric_.begin() + hi && CodeOf(*it) == code) return ((it->word >> 56) << 32) | it->offsetLow;
+    if (it != x.numeric.begin() + hi && CodeOf(*it) == code) return ((it->word >> 56) << 32) | it->offsetLow;
     return std::nullopt;
   }
-  const auto it = std::lower_bound(other_.begin(), other_.end(), std::string_view(bytes),
-                                   [&](const OtherKey& e, std::string_view k) { return CompareNoCase(keyText(e), k) < 0; });
-  if (it != other_.end() && CompareNoCase(keyText(*it), bytes) == 0) return it->line;
+  const auto it =
+      std::lower_bound(x.other.begin(), x.other.end(), std::string_view(bytes),
+                       [&](const OtherKey& e, std::string_view k) { return CompareNoCase(x.keyText(e), k) < 0; });
+  if (it != x.other.end() && CompareNoCase(x.keyText(*it), bytes) == 0) return it->line;
   return std::nullopt;
 }
 
-BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(line(id)); }
+BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(index_->line(id)); }
 
 BaseRecord LocalIsbnBase::record(RecordId id) const {
   const BaseFields f = rawFields(id);

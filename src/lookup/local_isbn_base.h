@@ -13,10 +13,10 @@
 // no radix tables for it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace ambrel {
@@ -60,8 +60,8 @@ class LocalIsbnBase {
   void LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks);
 
   bool loading() const { return loading_; }
-  std::size_t recordCount() const { return records_; }
-  std::size_t keyCount() const { return numeric_.size() + other_.size(); }
+  std::size_t recordCount() const;
+  std::size_t keyCount() const;
 
   // A record is named by where its line starts in the file.
   using RecordId = std::uint64_t;
@@ -75,87 +75,10 @@ class LocalIsbnBase {
 
   void clear();
 
-  // An array on anonymous memory that asks for huge pages (from one huge page on); grows without
-  // copying element by element.
-  template <class T>
-  class HugeArray {
-   public:
-    HugeArray() = default;
-    ~HugeArray() { release(); }
-    HugeArray(HugeArray&& other) noexcept { *this = std::move(other); }
-    HugeArray& operator=(HugeArray&& other) noexcept;
-    void reserve(std::size_t capacity);
-    void push_back(const T& value) {
-      if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 4096);
-      data_[size_++] = value;
-    }
-    void resize(std::size_t size) {
-      reserve(size);
-      size_ = size;
-    }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    T* begin() { return data_; }
-    T* end() { return data_ + size_; }
-    const T* begin() const { return data_; }
-    const T* end() const { return data_ + size_; }
-    T& operator[](std::size_t i) { return data_[i]; }
-    const T& operator[](std::size_t i) const { return data_[i]; }
-    void swap(HugeArray& other) noexcept;
-    void release();
-
-   private:
-    T* data_ = nullptr;
-    std::size_t size_ = 0, capacity_ = 0;
-  };
-
-  // Bits 0..55: the key's code; bits 56..63 and `offsetLow`: where its line starts.
-  struct NumericKey {
-    std::uint64_t word;
-    std::uint32_t offsetLow;
-  } __attribute__((packed));
+  struct Index;  // the copy of the file read and its sorted keys
 
  private:
-  struct OtherKey {
-    std::uint64_t keyOffset;  // in the file
-    std::uint32_t keyLength;
-    std::uint64_t line;
-  };
-  std::string_view line(RecordId id) const;
-  std::string_view keyText(const OtherKey& k) const;
-  // The base as read: a copy in a memory file of our own (no other process has it), mapped
-  // read-only once it is whole. Written pages of a memory file need no clearing, unlike fresh
-  // anonymous memory, so the copy costs little more than reading the file.
-  class Snapshot {
-   public:
-    Snapshot() = default;
-    ~Snapshot() { release(); }
-    Snapshot(Snapshot&& other) noexcept { *this = std::move(other); }
-    Snapshot& operator=(Snapshot&& other) noexcept;
-    // Adds bytes to the end; throws FileError naming `path` when memory runs out.
-    void append(std::string_view bytes, const std::string& path);
-    // Maps what was appended; nothing can be appended after.
-    void seal(const std::string& path);
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-   private:
-    void release();
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
-    int fd_ = -1;
-  };
-  class Indexer;
-  // Sorts what the indexer found and makes it the base, with `text` as its lines.
-  void finish(Indexer& indexer, Snapshot&& text, UiHooks& hooks);
-
-  Snapshot text_;  // lookups never touch the file again
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t records_ = 0;
-  HugeArray<NumericKey> numeric_;     // sorted by code
-  std::vector<std::uint64_t> sample_;  // every 256th code of numeric_, searched first
-  std::vector<OtherKey> other_;       // keys that are not short runs of digits and X; sorted
+  std::unique_ptr<Index> index_;
   bool loading_ = false;
 };
 
