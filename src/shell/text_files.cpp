@@ -13,31 +13,13 @@
 
 #include "shell/cp1251.h"
 #include "shell/dos_attributes.h"
+#include "shell/file_retry.h"
+#include "shell/text_codec.h"
 #include "shell/text_helpers.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
 namespace {
-
-// Whether an errno value can pass if the same operation is tried again a little later.
-bool IsPassingFileError(int code) {
-  switch (code) {
-    case EROFS:         // read-only file system
-    case EPERM:         // an immutable or append-only file or folder
-    case EACCES:        // no permission: a read-only folder or file
-    case ENAMETOOLONG:  // the name itself
-    case ENOENT:        // no such folder (or file, when reading)
-    case ENOTDIR:       // a file where a folder was expected
-    case EISDIR:        // a folder where a file was expected
-    case ELOOP:
-    case EINVAL:
-    case EFBIG:
-    case kNotRegularFile:
-      return false;
-    default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
-      return true;
-  }
-}
 
 // Opens a regular file for reading, never blocking on a FIFO or a device; the descriptor, or -1
 // with errno set (kNotRegularFile for anything but a regular file).
@@ -55,36 +37,6 @@ int OpenRegularFileForReading(const std::string& path, bool noLinks = false) {
   // Reads of a regular file never block anyway; clear the flag so nothing below sees it.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
-}
-
-std::string ErrnoText(int err) { return FileErrorText(err); }
-
-thread_local UiHooks* g_threadRetryHooks = nullptr;
-
-// Runs `attempt` until it succeeds, fails for good, or the policy's attempts are used up.
-// `attempt` returns 0 on success and the errno value otherwise.
-bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
-                 const std::string& path) {
-  FileRetryPolicy& policy = FileRetry();
-  UiHooks* const hooks = g_threadRetryHooks ? g_threadRetryHooks : policy.hooks;
-  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
-  for (int i = 1;; ++i) {
-    const int error = attempt();
-    if (error == 0) return true;
-    if (beepOnFailure && hooks) hooks->beep();
-    if (i >= attempts || !IsPassingFileError(error)) {
-      if (hooks) {
-        std::string line(giveUpLine);
-        line += path;
-        line += " (";
-        line += ErrnoText(error);
-        line += ")";
-        hooks->appendLog(LogId::MLog, line);
-      }
-      return false;
-    }
-    std::this_thread::sleep_for(policy.pause);
-  }
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -146,102 +98,7 @@ bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
       true, "Не удалось записать файл ", path);
 }
 
-std::string_view CutAtNul(std::string_view bytes) {
-  const auto nul = bytes.find('\0');
-  return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
-}
-
-std::string NormalizeLines(std::string_view text) { return JoinTextLines(SplitTextLines(text)); }
-
 }  // namespace
-
-std::string FileErrorText(int code) {
-  if (code == kNotRegularFile) return "не обычный файл";
-  // strerror may share one buffer between threads (books side by side); the GNU strerror_r
-  // gives the text of the code, in `buf` or a constant string.
-  char buf[256];
-  return strerror_r(code, buf, sizeof buf);
-}
-
-FileRetryPolicy& FileRetry() {
-  static FileRetryPolicy policy;
-  return policy;
-}
-
-ThreadRetryHooks::ThreadRetryHooks(UiHooks* hooks) : previous_(g_threadRetryHooks) { g_threadRetryHooks = hooks; }
-
-ThreadRetryHooks::~ThreadRetryHooks() { g_threadRetryHooks = previous_; }
-
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  text = CutAtNul(text);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
-std::string JoinTextLines(const std::vector<std::string>& lines) {
-  std::size_t size = 0;
-  for (const auto& l : lines) size += l.size() + 2;
-  std::string out;
-  out.reserve(size);
-  for (const auto& l : lines) {
-    out += l;
-    out += "\r\n";
-  }
-  return out;
-}
-
-namespace {
-
-bool HasHighByte(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
-// Windows-1251 bytes that the reading rule would take for UTF-8 (or for a byte-order mark).
-bool ReadsAsUtf8(std::string_view bytes) {
-  return bytes.starts_with(kUtf8Bom) || (HasHighByte(bytes) && IsValidUtf8(bytes));
-}
-
-std::string WithBom(std::string_view utf8) {
-  std::string out(kUtf8Bom);
-  out += utf8;
-  return out;
-}
-
-}  // namespace
-
-std::string DecodeTextFile(std::string_view bytes) {
-  bytes = CutAtNul(bytes);
-  if (bytes.starts_with(kUtf8Bom)) {
-    bytes.remove_prefix(kUtf8Bom.size());
-    // Keep only valid UTF-8 in memory: a damaged sequence is read as "?".
-    if (IsValidUtf8(bytes)) return NormalizeLines(bytes);
-    return NormalizeLines(Cp1251ToUtf8(Utf8ToCp1251(bytes)));
-  }
-  if (ReadsAsUtf8(bytes)) return NormalizeLines(bytes);  // written as plain UTF-8 by an editor
-  return NormalizeLines(Cp1251ToUtf8(bytes));
-}
-
-std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form) {
-  const std::string normalized = NormalizeLines(utf8Text);
-  bool lossless = true;
-  std::string cp = Utf8ToCp1251(normalized, &lossless);
-  if (lossless) return ReadsAsUtf8(cp) ? WithBom(normalized) : cp;
-  if (form == TextFileForm::Cp1251OrUtf8Bom) return WithBom(normalized);
-  // Content: the characters the code page lacks are "?", and the result must read back so.
-  return ReadsAsUtf8(cp) ? WithBom(Cp1251ToUtf8(cp)) : cp;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -251,7 +108,7 @@ bool FileExists(const std::string& path) {
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
   if (const int err = TryReadFile(path, bytes))
-    throw FileError("Не удалось прочитать файл " + path + " (" + ErrnoText(err) + ")", err);
+    throw FileError("Не удалось прочитать файл " + path + " (" + FileErrorText(err) + ")", err);
   return bytes;
 }
 
@@ -267,7 +124,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
-    throw FileError(ErrnoText(err), err);
+    throw FileError(FileErrorText(err), err);
   }
   // The rename replaces a link under the target's name, never what it points to; so is the mode
   // taken from the target itself only.
@@ -278,18 +135,18 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const int err = errno;
     close(fd);
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err), err);
+    throw FileError(FileErrorText(err), err);
   }
   if (close(fd) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err), err);
+    throw FileError(FileErrorText(err), err);
   }
   if (replacing && S_ISREG(old.st_mode)) CopyDosAttributes(path, temp);
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    throw FileError(ErrnoText(err), err);
+    throw FileError(FileErrorText(err), err);
   }
 }
 
@@ -353,7 +210,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenRegularFileForReading(path)) {
   if (fd_ < 0) {
     const int err = errno;
-    throw FileError("Не удалось открыть файл " + path + " (" + ErrnoText(err) + ")", err);
+    throw FileError("Не удалось открыть файл " + path + " (" + FileErrorText(err) + ")", err);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -374,7 +231,7 @@ std::uint64_t InputFile::size() const {
 void InputFile::seek(std::uint64_t offset) {
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     const int err = errno;
-    throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(err) + ")", err);
+    throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
   }
 }
 
@@ -384,7 +241,7 @@ std::size_t InputFile::read(char* buf, std::size_t size) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
       const int err = errno;
-      throw FileError("Не удалось прочитать файл " + path_ + " (" + ErrnoText(err) + ")", err);
+      throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
     }
   }
 }

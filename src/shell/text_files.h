@@ -21,51 +21,12 @@
 #include <vector>
 
 #include "shell/errors.h"
+#include "shell/file_retry.h"
+#include "shell/text_codec.h"
 
 namespace ambrel {
 
 class UiHooks;
-
-struct FileRetryPolicy {
-  std::chrono::milliseconds pause{1500};
-  int attempts = 10;         // tries in all, the first included
-  UiHooks* hooks = nullptr;  // where beeps and the give-up lines go; none: silent
-};
-
-// The policy every helper below uses. The engine points `hooks` at its user interface.
-FileRetryPolicy& FileRetry();
-
-// While it lives, the beeps and give-up lines of the helpers called on this thread go to `hooks`
-// instead of the policy's: work on another thread reports where its own lines are collected.
-class ThreadRetryHooks {
- public:
-  explicit ThreadRetryHooks(UiHooks* hooks);
-  ~ThreadRetryHooks();
-  ThreadRetryHooks(const ThreadRetryHooks&) = delete;
-  ThreadRetryHooks& operator=(const ThreadRetryHooks&) = delete;
-
- private:
-  UiHooks* previous_;
-};
-
-// The errno value that stands for "not a regular file" (a FIFO, a device, a folder where a file
-// was expected): Linux has none of its own, and file operations never give this one.
-inline constexpr int kNotRegularFile = EBADFD;
-// The text of an errno value, kNotRegularFile included; safe on any thread.
-std::string FileErrorText(int code);
-
-enum class TextFileForm {
-  // Satellites and other content: a character Windows-1251 lacks is written as "?".
-  Cp1251,
-  // Program files that hold paths ("ops.txt", list files, "NameFile.txt"): Windows-1251 when
-  // every character fits, otherwise UTF-8 behind a byte-order mark so that no path is lost.
-  Cp1251OrUtf8Bom,
-};
-
-// Lines of a text by the reading rule (CR LF, CR, LF; the text ends at a NUL byte).
-std::vector<std::string> SplitTextLines(std::string_view text);
-// Every line followed by CR LF.
-std::string JoinTextLines(const std::vector<std::string>& lines);
 
 // True when a regular file (or a link to one) exists at the path.
 bool FileExists(const std::string& path);
@@ -134,14 +95,5 @@ class InputFile {
 
 // Writes all of the bytes to the descriptor; false on a failure.
 [[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
-
-// Text as it goes to disk in a form, and back. Reading: UTF-8 behind a byte-order mark; else
-// UTF-8 when the bytes are valid UTF-8 and hold a byte above 127 (a file written by hand in an
-// editor: Windows-1251 text with Cyrillic letters practically never is valid UTF-8); else
-// Windows-1251. Writing keeps that rule exact: Windows-1251 bytes that would read as UTF-8 (or
-// as a byte-order mark) are written as UTF-8 behind a byte-order mark instead, so every text
-// comes back as it was written.
-std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form);
-std::string DecodeTextFile(std::string_view bytes);
 
 }  // namespace ambrel
