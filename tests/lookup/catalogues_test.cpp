@@ -76,6 +76,14 @@ class Catalogues : public ::testing::Test {
     engine_.settings().setText("EditScript", server_->url() + "/lib?request=%ISBN%");
     engine_.settings().setText("EditUrlSigla", server_->url() + "/union?v0=%ISBN%&x=1");
   }
+  // Every request answered with the same page.
+  void serveBody(std::string body) {
+    serve([body = std::move(body)](const std::string&) {
+      test::HttpReply r;
+      r.body = body;
+      return r;
+    });
+  }
   std::string book(const std::string& name) const { return books_.path() + name; }
   void bookWithIsbns(const std::string& name, const std::string& isbnLines) {
     test::WriteBytes(book(name), "%PDF-1.4\n");
@@ -373,11 +381,7 @@ TEST_F(Catalogues, FailedDownloadsAreNamedCountedApartAndEndTheCommandWithStatus
 // What goes into a URL is percent-encoded, and the library catalogue asks for a line that is not
 // a clean ISBN (barcode digits after a blank) by its normalised form.
 TEST_F(Catalogues, IsbnLinesWithBlanksBecomeValidRequests) {
-  serve([](const std::string&) {
-    test::HttpReply r;
-    r.body = kNothing;
-    return r;
-  });
+  serveBody(kNothing);
   bookWithIsbns("a.pdf", "978-5-44-611234-0 16\r\n");
   EXPECT_TRUE(RunScriptLookup(engine_));
   EXPECT_TRUE(RunUnionLookup(engine_));
@@ -390,11 +394,7 @@ TEST_F(Catalogues, IsbnLinesWithBlanksBecomeValidRequests) {
 // The command line's --list and --filter narrow the books the catalogues are asked for, as for
 // every command that walks the list.
 TEST_F(Catalogues, TheCommandLineLookupsTakeTheListAndTheFilters) {
-  serve([](const std::string&) {
-    test::HttpReply r;
-    r.body = LibraryPage({{"Булгаков", "Мастер и Маргарита", "2011"}});
-    return r;
-  });
+  serveBody(LibraryPage({{"Булгаков", "Мастер и Маргарита", "2011"}}));
   bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
   bookWithIsbns("b.pdf", "978-5-389-01686-6\r\n");
   test::WriteBytes(book("b.pdf.tth"), "hash\r\n");
@@ -432,11 +432,7 @@ TEST_F(Catalogues, APageThatDripsEndsAtTheTotalTimeLimit) {
 // Control characters of a catalogue's cells (an escape sequence for the terminal) never reach
 // the log or the title satellite.
 TEST_F(Catalogues, ControlCharactersOfACellBecomeBlanks) {
-  serve([](const std::string&) {
-    test::HttpReply r;
-    r.body = LibraryPage({{"Булгаков\x1b[2J", "Мастер\x07 и Маргарита", "2011"}});
-    return r;
-  });
+  serveBody(LibraryPage({{"Булгаков\x1b[2J", "Мастер\x07 и Маргарита", "2011"}}));
   bookWithIsbns("a.pdf", "978-5-389-01686-6\r\n");
   EXPECT_TRUE(RunScriptLookup(engine_));
   const std::string title = LoadTextRetry(book("a.pdf.NameBook"));
