@@ -230,6 +230,9 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     } else if (!RunAndWait(tools_, command, r.limitSeconds, line)) {
       engine_.Log(format.renderPerPage ? "Ошибка , не могу создать " + ppm
                                        : std::string("Ошибка , не могу создать temp.ppm"));
+    } else if (engine_.StopFlag) {
+      // A stop cut the render short (RunAndWait killed it): what it wrote is no page.
+      DeleteFileRetry(ppm);
     } else if (FileExists(ppm) && ConvertPpmToJpg(engine_, ppm, image)) {
       if (format.renderPerPage) DeleteFileRetry(ppm);
       handed.push_back({n, text});

@@ -171,6 +171,34 @@ TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a stopped book are cleared away";
 }
 
+// Ctrl+C while a page is rendered: the render is killed half-written, and the book ends as
+// stopped (nothing handed over, nothing left), never with an error of the picture reader.
+TEST_F(ExchangeOcrTest, StopDuringARenderLeavesNoPageAndNoError) {
+  const std::string pdf = book("one.pdf");
+  samples::MakeTextPdf(pdf, 1, [](int) { return "page"; });
+  test::TempDir tools;
+  // A pdftoppm that writes the start of a page and then takes its time.
+  const std::string fake = tools.file("pdftoppm");
+  test::WriteBytes(fake,
+                   "#!/bin/sh\nfor a; do last=$a; done\nprintf 'P6\\n600 800\\n255\\nxyz' > \"$last.ppm\"\nsleep 30\n");
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  const std::string render = work_.file("temp-000001.ppm");
+  std::thread stopper([&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!FileExists(render) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine_.StopFlag = true;
+  });
+  OcrRequest r = request(pdf, 1, 0, 1, 60, 0);
+  r.toolFolder = tools.path();
+  ExchangeOcr ocr(engine_, work_, false);
+  bool recognised = true;
+  EXPECT_NO_THROW(recognised = ocr.CuneiFormTextLayerFromPdf(r));
+  stopper.join();
+  EXPECT_FALSE(recognised);
+  EXPECT_FALSE(FileExists(render)) << "the cut render is deleted";
+  EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "nothing handed over";
+}
+
 // Whatever is planted under the names the batch makes or reads in the exchange folder, nothing
 // outside it is written or read, and a page text larger than any page gives nothing.
 TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
