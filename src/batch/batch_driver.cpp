@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
 
 #include "batch/books_side_by_side.h"
+#include "batch/work_list.h"
 #include "lookup/mysql_connection.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
@@ -25,10 +27,10 @@ std::string SummaryText(const BatchSummary& s) {
   if (s.runStopped) text += ", остановлено " + std::to_string(s.stopped);
   return text + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
          ", ISBN без названия " + std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
-         ", время " + DurationText(s.seconds);
+         (s.failedList.empty() ? "" : " (список: " + s.failedList + ")") + ", время " + DurationText(s.seconds);
 }
 
-bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
+std::optional<std::string_view> SkipReason(const Engine& engine, const std::string& bookPath) {
   struct Skip {
     std::string_view extension;
     ControlName box;
@@ -38,25 +40,68 @@ bool MustProcessBook(const Engine& engine, const std::string& bookPath) {
       {kNameBookExt, "CheckBoxFNameBook"}, {kEd2kExt, "CheckBoxFED2K"}, {kTthExt, "CheckBoxFTTH"},
       {kErrorExt, "CheckBoxError"}};
   for (const auto& [ext, box] : kSkips) {
-    if (engine.settings().checked(box) && FileExists(bookPath + std::string(ext))) return false;
+    if (engine.settings().checked(box) && FileExists(bookPath + std::string(ext))) return ext;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool MustProcessBook(const Engine& engine, const std::string& bookPath) { return !SkipReason(engine, bookPath); }
+
+namespace {
+
+// Why a book that passed no format check gets no pipeline.
+std::string NotABook(const std::string& book) {
+  if (const BookFormat* format = FormatOfExtension(book))
+    return "не файл " + std::string(format->name) + ": в нём нет \"" + std::string(format->signature) + "\"";
+  return "формат файла не поддерживается";
+}
+
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "неизвестная ошибка";
+  }
+}
+
+// The book's outcome: into the outcome file, to the face, and a failure into the run's list of
+// failed books and, unless a line said it already, into the log.
+void Record(Engine& engine, const BookOutcome& outcome, BatchSummary& summary, bool logged = false) {
+  if (outcome.state == BookState::Failed) {
+    if (!logged) engine.Log(" Ошибка книги: " + outcome.reason);
+    summary.failedBooks.push_back(outcome.book);
+  }
+  const OutcomeFile file(engine.programFile(kOutcomeFileName));
+  if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
+  engine.hooks().bookFinished(outcome);
+}
+
+}  // namespace
 
 void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
                        std::size_t number, std::size_t listed, BatchSummary& summary,
                        const std::function<bool()>& failsFirst) {
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
+  engine.bookTrouble.clear();
+  BookOutcome outcome{book, BookState::New, {}};
   if (!FileExists(book)) {
     // A list file names books that may have moved since: never make satellites beside nothing.
     engine.Log(" нет такого файла (или это не обычный файл), пропущен");
     ++summary.skipped;
     ++summary.errors;
-  } else if (!MustProcessBook(engine, book)) {
+    outcome.state = BookState::Failed;
+    outcome.reason = "нет такого файла (или это не обычный файл)";
+    Record(engine, outcome, summary, true);
+  } else if (const auto skip = SkipReason(engine, book)) {
     start = std::chrono::steady_clock::now();
     engine.Log(" пропущен");
     ++summary.skipped;
+    outcome.state = BookState::Skipped;
+    outcome.reason = "есть " + std::string(*skip);
+    Record(engine, outcome, summary);
   } else {
     ++summary.processed;
     ++summary.errors;  // until the book is done
@@ -66,10 +111,17 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     // would go unmarked.
     (void)SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
     try {
-      if (const BookFormat* format = FormatOfBook(book)) stages.ProcessBook(book, *format, titles);
+      if (const BookFormat* format = FormatOfBook(book)) {
+        stages.ProcessBook(book, *format, titles);
+      } else {
+        engine.bookTrouble.note(NotABook(book));
+      }
     } catch (...) {
       // The run's failure: the book keeps its ".Error", and the message names it.
-      if (!failsFirst || failsFirst()) RethrowNamingBook(book);
+      if (!failsFirst || failsFirst()) {
+        Record(engine, {book, BookState::Failed, CurrentErrorText()}, summary);
+        RethrowNamingBook(book);
+      }
       engine.StopFlag = true;  // another book failed first: this one is stopped
     }
     if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
@@ -80,21 +132,55 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       // stopped: its satellites are gone, as after Stop; neither processed nor an outcome
       --summary.processed;
       ++summary.stopped;
+      outcome.state = BookState::Stopped;
+      outcome.reason = "обработка остановлена";
     } else if (FileExists(book + std::string(kNameBookExt))) {
       ++summary.titles;
+      outcome.state = BookState::Title;
     } else if (FileExists(book + std::string(kIsbnExt))) {
       ++summary.isbnsWithoutTitle;
+      outcome.state = BookState::Isbn;
     } else if (!FileExists(book + std::string(kTxtExt))) {
       ++summary.errors;  // nothing could be read
+      outcome.state = BookState::Failed;
+      outcome.reason = engine.bookTrouble.text("текст не извлечён");
+    } else {
+      outcome.state = BookState::NoIsbn;
     }
+    Record(engine, outcome, summary);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
   engine.Log("");
 }
 
+namespace {
+
+// Saves the run's failed books as a list file of the program folder (under the book folder the
+// run started with, or with whole paths when one lies outside it); without any, an older list
+// goes. The path written; empty when there is none.
+std::string SaveFailedList(Engine& engine, const std::string& dir, const std::vector<std::string>& failed) {
+  const std::string path = engine.programFile(kFailedListName);
+  if (failed.empty()) {
+    if (FileExists(path)) DeleteFileRetry(path);
+    return {};
+  }
+  const bool underDir =
+      std::all_of(failed.begin(), failed.end(), [&](const std::string& book) { return book.starts_with(dir); });
+  std::vector<std::string> items;
+  items.reserve(failed.size());
+  for (const std::string& book : failed) items.push_back(underDir ? book.substr(dir.size()) : book);
+  if (!SaveListFile(path, underDir ? dir : std::string(), items).empty()) return path;
+  engine.Log("Не удалось записать список книг с ошибками " + path);
+  return {};
+}
+
+}  // namespace
+
 void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   DisconnectAtEnd disconnect(sources);
+  const std::string dir = engine.settings().text("EditDir");
+  (void)OutcomeFile(engine.programFile(kOutcomeFileName)).Compact();  // as it was when it cannot be
   engine.StopFlag = false;
   engine.ResetTempNumber();
   if (!sources.lookup(engine.settings()).HasTitles())
@@ -114,9 +200,11 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
     Engine& engine;
     BatchSummary& summary;
     ProgressMeter& progress;
+    const std::string& dir;
     ~SummaryAtEnd() {
       try {
         summary.seconds = progress.elapsed();
+        summary.failedList = SaveFailedList(engine, dir, summary.failedBooks);
         summary.runStopped = engine.StopFlag && !std::uncaught_exceptions();
         const std::string text = SummaryText(summary);
         ReportSummary(engine.hooks(), LogId::MLog, text);
@@ -124,7 +212,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
         // the run's own error, if any, is what the user must see
       }
     }
-  } atEnd{engine, summary, progress};
+  } atEnd{engine, summary, progress, dir};
   if (RunBooksSideBySide(engine, stages, titles, count, progress, summary)) return;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);

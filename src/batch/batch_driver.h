@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +62,21 @@ struct BatchSummary {
   std::uint64_t stopped = 0;  // books a stop ended in the middle: not processed, no outcome
   bool runStopped = false;    // the run ended by Stop (Ctrl+C) before its end
   double seconds = 0;
+  std::vector<std::string> failedBooks;  // book paths, in the order they failed
+  std::string failedList;                // the list file they were saved to, empty when none
 };
+// The list file of the program folder that a batch saves its failed books to.
+inline constexpr std::string_view kFailedListName = "Failed.LFs";
 // "Итог: книг в списке N, обработано ..., время M:SS"; a run ended by Stop says so first
 // ("Итог (обработка остановлена): ...") and counts the books it stopped in the middle
 // ("остановлено K"). Errors are books that are gone, books nothing could be read from, and a
-// book a failure ended the run in.
+// book a failure ended the run in; the list file they were saved to follows their count.
 std::string SummaryText(const BatchSummary& summary);
 
 // One book of the list, from its first log line ("N/M ---  Обработка файла - ...") to its time
 // line and the empty line after it: skipped by its satellites, or marked ".Error", handed to the
-// stage of its format, tidied. What it came to is added to `summary`. Throws what the stages
+// stage of its format, tidied. What it came to is added to `summary`, appended to the outcome
+// file and handed to the hooks (bookFinished); a book that failed gets a line with the reason. Throws what the stages
 // throw (the book then keeps its ".Error"), unless `failsFirst` is given and says that another
 // book's failure came first: the book then ends as after Stop.
 void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
@@ -79,5 +85,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);
+// The extension of the first satellite that a ticked skip condition finds; nothing when none.
+std::optional<std::string_view> SkipReason(const Engine& engine, const std::string& bookPath);
 
 }  // namespace ambrel

@@ -89,10 +89,14 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
     IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
+    tools_.fail("текстовый слой не извлечён");
   }
   if (!format.render || !OcrWanted(bookPath)) return;
-  if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format))
+  if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
     IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
+  } else {
+    tools_.fail("распознавание не дало текста");
+  }
 }
 
 }  // namespace ambrel

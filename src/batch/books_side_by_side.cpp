@@ -97,6 +97,9 @@ class LaneHooks : public UiHooks {
   void workListChanged() override {
     keep([](UiHooks& h) { h.workListChanged(); });
   }
+  void bookFinished(const BookOutcome& outcome) override {
+    keep([outcome](UiHooks& h) { h.bookFinished(outcome); });
+  }
   // A book's own progress is not shown: the batch shows the books done.
 
  private:
@@ -235,6 +238,7 @@ void Add(BatchSummary& to, const BatchSummary& book) {
   to.isbnsWithoutTitle += book.isbnsWithoutTitle;
   to.errors += book.errors;
   to.stopped += book.stopped;
+  to.failedBooks.insert(to.failedBooks.end(), book.failedBooks.begin(), book.failedBooks.end());
 }
 
 }  // namespace

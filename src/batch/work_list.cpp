@@ -127,11 +127,15 @@ std::string ListFileName(const std::string& chosen) {
 }
 
 std::string SaveFileList(Engine& engine, const std::string& chosen) {
+  return SaveListFile(chosen, engine.settings().text("EditDir"), engine.workList());
+}
+
+std::string SaveListFile(const std::string& chosen, const std::string& dir, const std::vector<std::string>& items) {
   const std::string path = ListFileName(chosen);
   std::vector<std::string> lines;
-  lines.reserve(engine.workList().size() + 1);
-  lines.push_back(engine.settings().text("EditDir"));
-  lines.insert(lines.end(), engine.workList().begin(), engine.workList().end());
+  lines.reserve(items.size() + 1);
+  lines.push_back(dir);
+  lines.insert(lines.end(), items.begin(), items.end());
   // The list holds paths: never let a character the code page lacks turn into "?".
   return SaveTextRetry(JoinTextLines(lines), path, TextFileForm::Cp1251OrUtf8Bom) ? path : std::string();
 }

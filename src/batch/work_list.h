@@ -39,6 +39,8 @@ void NarrowWorkList(Engine& engine, const FilterMode& mode);
 std::string ListFileName(const std::string& chosen);
 // Writes EditDir and then every item; returns the path written, empty when writing failed.
 std::string SaveFileList(Engine& engine, const std::string& chosen);
+// The same for a book folder and items of one's own.
+std::string SaveListFile(const std::string& chosen, const std::string& dir, const std::vector<std::string>& items);
 // Reads a list file: line 1 into EditDir, the rest into the list. A file of fewer than two lines
 // empties the list and leaves EditDir as it is.
 void LoadFileList(Engine& engine, const std::string& path);

@@ -18,6 +18,7 @@ std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkF
   const int pages = GetPagesInOneFileDjvu(context, work, book, DjvuToolsOf(engine));
   if (pages > 0) return pages;
   engine.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
+  context.fail("число страниц не прочитано");
   return std::nullopt;
 }
 

@@ -30,10 +30,14 @@ std::string PdfToText(const PdfTools& tools, int from, int to, const std::string
 }
 
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
-  if (!InfoFromPdf(context, work, book, PdfToolsOf(engine))) return std::nullopt;
+  if (!InfoFromPdf(context, work, book, PdfToolsOf(engine))) {
+    context.fail("pdfinfo не дал описания книги");
+    return std::nullopt;
+  }
   const std::string info = book + ".info";
   if (!NulToSpaceFile(info) || !RepairUtf8File(info) || LoadTextRetry(info).find("Pages:") == std::string::npos) {
     engine.Log(" ошибка при обработке " + info);
+    context.fail("число страниц не прочитано");
     return std::nullopt;
   }
   return GetPagesFromInfo(info);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -80,10 +81,10 @@ void KillRunningTools() {
   }
 }
 
-ToolContext ToolContextOf(Engine& engine) { return {engine.StopFlag, engine.hooks()}; }
+ToolContext ToolContextOf(Engine& engine) { return {engine.StopFlag, engine.hooks(), &engine.bookTrouble}; }
 
 bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
-                std::string_view shown) {
+                std::string_view shown, const std::string& errorOutput) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -91,7 +92,14 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fd == 2 && !errorOutput.empty()) {
+      posix_spawn_file_actions_addopen(&actions, fd, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                       0600);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -130,6 +138,7 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
   bool result = true;
   if (!ended && elapsedMs() >= limitMs && !WaitSlice(pidfd, pid, kToolWaitSlice)) {
     context.log("Terminate Process " + std::string(shown));
+    context.fail("не уложился в " + std::to_string(limitSeconds) + " с: " + std::string(shown));
     result = false;
   }
   // Whether it outlived its limit, was stopped (whatever it would still write is thrown away)
@@ -143,7 +152,44 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
 
 bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds) {
   if (!FileExists(scriptPath)) return false;
-  return RunAndWait(context, {"/bin/sh", scriptPath}, limitSeconds, "\"" + scriptPath + "\"");
+  return RunAndWait(context, {"/bin/sh", scriptPath}, limitSeconds, "\"" + scriptPath + "\"",
+                    ScriptErrorOutput(scriptPath));
+}
+
+std::string ScriptErrorOutput(const std::string& scriptPath) { return scriptPath + ".err"; }
+
+std::string ToolMessage(const std::string& errorOutput) {
+  constexpr std::size_t kRead = 4096, kKept = 300;
+  const int fd = open(errorOutput.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::string text(kRead, '\0');
+  const ssize_t n = read(fd, text.data(), text.size());
+  close(fd);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::string message;
+  std::vector<std::string> seen;
+  std::size_t start = 0;
+  while (start < text.size() && message.size() < kKept) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    // djvulibre follows its message with where in its source it was raised: not for users.
+    if (line.starts_with("*** (") || line.starts_with("*** '")) continue;
+    if (line.starts_with("*** ")) line.erase(0, 4);
+    if (line.empty() || std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+    message += (message.empty() ? "" : "; ") + line;
+    seen.push_back(std::move(line));
+  }
+  if (message.size() > kKept) {
+    std::size_t cut = kKept;
+    while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    message.resize(cut);
+  }
+  return message;
 }
 
 }  // namespace ambrel

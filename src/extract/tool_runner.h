@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/book_outcome.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -20,32 +21,45 @@ class Engine;
 struct ToolContext {
   const std::atomic<bool>& stop;
   UiHooks& hooks;
+  BookTrouble* trouble = nullptr;  // where a failure is noted for the book in work; none: nowhere
 
   void log(std::string_view line) const { hooks.appendLog(LogId::MLog, line); }
+  void fail(std::string_view reason) const {
+    if (trouble) trouble->note(reason);
+  }
 };
 
-// The engine's stop flag and hooks.
+// The engine's stop flag, hooks and book trouble.
 ToolContext ToolContextOf(Engine& engine);
 
 inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
 
-// Starts argv[0] (looked up on PATH when it has no "/") in a process group of its own and waits:
+// Starts argv[0] (looked up on PATH when it has no "/") in a process group of its own, its
+// standard streams on /dev/null (its error output into `errorOutput` instead when that is given,
+// a file of our own work folder, written over), and waits:
 // - true when it ended, when the wait was cut short by the stop request, or when it ended in the grace
 //   slice after its limit. A stop throws the tool's output away, so the tool is not left to
 //   write it: its whole process group is killed and reaped before RunAndWait returns;
 // - false when it could not be started (nothing logged), or when it outlived the limit: then the
-//   whole process group is killed and "Terminate Process " + `shown` goes to the work log.
+//   whole process group is killed, "Terminate Process " + `shown` goes to the work log and the time
+//   limit is noted as the book's trouble.
 // No tool outlives its call. The exit status is never looked at: callers judge by the files the
 // tool leaves.
 [[nodiscard]] bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
-                              std::string_view shown);
+                              std::string_view shown, const std::string& errorOutput = {});
 
 // Kills the process group of every tool running now. Safe in a signal handler: a program that
 // ends at once on a second Ctrl+C calls it so that no tool outlives the program.
 void KillRunningTools();
 
 // Runs a script with /bin/sh, as RunAndWait; a missing script gives false
-// at once. The work log names the script's path in double quotes.
+// at once. The work log names the script's path in double quotes. What the script's tools write
+// on their error output goes to ScriptErrorOutput(scriptPath).
 [[nodiscard]] bool RunScript(const ToolContext& context, const std::string& scriptPath, int limitSeconds);
+std::string ScriptErrorOutput(const std::string& scriptPath);
+
+// The first lines a tool wrote on its error output (repeats left out), joined by "; " and cut
+// to a few hundred bytes; empty when it wrote nothing or the file cannot be read.
+std::string ToolMessage(const std::string& errorOutput);
 
 }  // namespace ambrel

@@ -34,7 +34,14 @@ bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::stri
     DeleteFileRetry(script);
     return false;
   }
-  return RunScript(context, script, limitSeconds);
+  const bool ran = RunScript(context, script, limitSeconds);
+  if (context.trouble) {
+    const std::string message = ToolMessage(ScriptErrorOutput(script));
+    std::string_view tool = scriptName;
+    if (tool.ends_with(".bat")) tool.remove_suffix(4);
+    if (!message.empty()) context.trouble->noteTool(std::string(tool) + ": " + message);
+  }
+  return ran;
 }
 
 bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,

@@ -20,6 +20,7 @@ std::string ToolPath(const std::string& folder, std::string_view name);
 
 // Writes the script text (lines ended by LF) to the work folder under `scriptName` and runs it
 // with the time limit. The result is RunScript's; false when the script could not be written.
+// What the tools wrote on their error output is noted as the book's trouble.
 [[nodiscard]] bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
                                  const std::string& text, int limitSeconds);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/book_outcome.h"
 #include "shell/settings.h"
 #include "shell/ui_hooks.h"
 
@@ -58,6 +59,10 @@ class Engine {
   // Set by every Stop button (and by SIGINT/SIGTERM on the command line), cleared by each long
   // operation when it starts, polled by every long loop.
   std::atomic<bool> StopFlag{false};
+
+  // What went wrong with the book this engine works on (see BookTrouble): noted by the stages
+  // and the tools they run, read by the batch when the book ends.
+  BookTrouble bookTrouble;
 
   // Sequence numbers for temporary page images, as 7-digit texts.
   std::string ResetTempNumber();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shell/book_outcome.h"
+
 namespace ambrel {
 
 // How far a long run has got: `done` of `total` (books, lines or bytes), what it is at now, and
@@ -35,6 +37,8 @@ class UiHooks {
   virtual void workListChanged() = 0;
   // A long run's progress, and its end. Faces that show none need not implement them.
   virtual void showProgress(const Progress& progress) { (void)progress; }
+  // A book of the batch is done (skipped, gone, failed, stopped or worked), in list order.
+  virtual void bookFinished(const BookOutcome& outcome) { (void)outcome; }
   virtual void endProgress() {}
   // The line a run ends with (its summary): into the run's log, and where the face shows how the
   // last run ended (here the status bar).

@@ -109,18 +109,21 @@ TEST_F(Batch, ThreeBooksWithOneSkippedGiveABlockOfLinesEach) {
   run();
 
   const auto lines = log();
-  ASSERT_EQ(lines.size(), 10u);
+  // The stages here read nothing: both worked books fail, each with a line that says why.
+  ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], "1/3 ---  Обработка файла - " + path("a.pdf"));
-  EXPECT_TRUE(std::regex_match(lines[1], kTimeLine)) << lines[1];
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "2/3 ---  Обработка файла - " + path("b.pdf"));
-  EXPECT_EQ(lines[4], " пропущен");
+  EXPECT_EQ(lines[1], " Ошибка книги: текст не извлечён");
+  EXPECT_TRUE(std::regex_match(lines[2], kTimeLine)) << lines[2];
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "2/3 ---  Обработка файла - " + path("b.pdf"));
+  EXPECT_EQ(lines[5], " пропущен");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[5], m, kTimeLine)) << lines[5];
+  ASSERT_TRUE(std::regex_match(lines[6], m, kTimeLine)) << lines[6];
   EXPECT_EQ(m[1], "0");
-  EXPECT_EQ(lines[6], "");
-  EXPECT_EQ(lines[7], "3/3 ---  Обработка файла - " + path("c.djvu"));
-  EXPECT_TRUE(std::regex_match(lines[8], kTimeLine));
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8], "3/3 ---  Обработка файла - " + path("c.djvu"));
+  EXPECT_EQ(lines[9], " Ошибка книги: текст не извлечён");
+  EXPECT_TRUE(std::regex_match(lines[10], kTimeLine));
   EXPECT_EQ(stages_.calls, (std::vector<std::string>{"pdf " + path("a.pdf"), "djvu " + path("c.djvu")}));
   EXPECT_EQ(LoadTextRetry(engine_.programFile("NameFile.txt")), path("c.djvu") + "\r\n");
   for (const char* book : {"a.pdf", "c.djvu"}) EXPECT_FALSE(FileExists(path(book) + ".Error")) << book;
@@ -147,8 +150,8 @@ TEST_F(Batch, ARunSaysWhenItHasNoTitleSourceAndEndsWithItsSummary) {
   EXPECT_TRUE(lines.front().starts_with("Нет источника названий: база ISBN не загружена")) << lines.front();
   ASSERT_EQ(hooks_.summaries.size(), 1u);
   EXPECT_TRUE(std::regex_match(hooks_.summaries[0], std::regex("Итог: книг в списке 6, обработано 4, пропущено 2, "
-                                                               "названия найдены 1, ISBN без названия 1, ошибок 2, "
-                                                               "время 0:0\\d")))
+                                                               "названия найдены 1, ISBN без названия 1, ошибок 2 "
+                                                               "\\(список: .*/Failed\\.LFs\\), время 0:0\\d")))
       << hooks_.summaries[0];
 }
 
@@ -204,10 +207,10 @@ TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
   };
   run();
   const auto lines = log();
-  ASSERT_GE(lines.size(), 6u);
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(\d\d:\d\d:\d\d Приостановлен )"))) << lines[3];
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\d\d:\d\d:\d\d Продолжаю )"))) << lines[4];
-  EXPECT_EQ(lines[5], "2/2 ---  Обработка файла - " + path("b.pdf"));
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\d\d:\d\d:\d\d Приостановлен )"))) << lines[4];
+  EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(\d\d:\d\d:\d\d Продолжаю )"))) << lines[5];
+  EXPECT_EQ(lines[6], "2/2 ---  Обработка файла - " + path("b.pdf"));
   EXPECT_EQ(stages_.calls.size(), 2u);
 }
 

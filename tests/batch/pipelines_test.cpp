@@ -103,8 +103,19 @@ TEST_F(Pipelines, AnUnreadableDescriptionOrPageCountEndsTheBook) {
   test::WriteBytes(book("broken.pdf"), "%PDF-1.4 nothing else");
   test::WriteBytes(book("broken.djvu"), "AT&TFORM but not a djvu");
   run();
-  EXPECT_EQ(bookLog("broken.pdf"), std::vector<std::string>{" ошибка при обработке " + book("broken.pdf.info")});
-  EXPECT_EQ(bookLog("broken.djvu"), std::vector<std::string>{" ошибка при выполнении GetPagesInOneFileDjvu"});
+  // The stage's line, then the book's failure with the tool's own words.
+  const auto pdf = bookLog("broken.pdf"), djvu = bookLog("broken.djvu");
+  ASSERT_EQ(pdf.size(), 2u);
+  EXPECT_EQ(pdf[0], " ошибка при обработке " + book("broken.pdf.info"));
+  EXPECT_EQ(pdf[1],
+            " Ошибка книги: число страниц не прочитано (pdfinfo: Syntax Error: Couldn't find trailer dictionary; "
+            "Syntax Error: Couldn't read xref table)");
+  ASSERT_EQ(djvu.size(), 2u);
+  EXPECT_EQ(djvu[0], " ошибка при выполнении GetPagesInOneFileDjvu");
+  EXPECT_TRUE(
+      djvu[1].starts_with(" Ошибка книги: число страниц не прочитано (Djvuinfo: [1-12311] Failed to open document"))
+      << djvu[1];
+  EXPECT_EQ(djvu[1].find("DjVuDocEditor.cpp"), std::string::npos) << djvu[1];
   EXPECT_TRUE(ocr_.requests.empty());
 }
 

@@ -43,9 +43,12 @@ struct Outcome {
 };
 
 std::string Blank(const std::string& line) {
-  static const std::regex kClock(R"(\d\d:\d\d:\d\d)"), kSeconds(R"(файла \d+ сек)"), kDuration(R"(время \d+:\d\d$)");
+  static const std::regex kClock(R"(\d\d:\d\d:\d\d)"), kSeconds(R"(файла \d+ сек)"), kDuration(R"(время \d+:\d\d$)"),
+      kFailedList(R"(\(список: [^)]*/Failed\.LFs\))");
   return std::regex_replace(
-      std::regex_replace(std::regex_replace(line, kClock, "ЧЧ:ММ:СС"), kSeconds, "файла N сек"), kDuration, "время М:СС");
+      std::regex_replace(std::regex_replace(std::regex_replace(line, kClock, "ЧЧ:ММ:СС"), kSeconds, "файла N сек"),
+                         kDuration, "время М:СС"),
+      kFailedList, "(список: Failed.LFs)");
 }
 
 // The tools still running as children of this process.
@@ -138,8 +141,9 @@ TEST_F(SideBySide, SatellitesLogAndSummaryAreThoseOfTheSerialRun) {
             Utf8ToCp1251("Сборник задач 2010г. 300с. ISBN 978-5-17-000000-1\r\n"));
   EXPECT_EQ(serial.files.count("03 unknown.pdf.NameBook"), 0u);
   EXPECT_EQ(serial.files.count("7 done.pdf.info"), 0u);
-  EXPECT_EQ(serial.summary, "Итог: книг в списке 13, обработано 12, пропущено 1, названия найдены 4, ISBN без названия 2, "
-                            "ошибок 4, время М:СС");
+  EXPECT_EQ(serial.summary,
+            "Итог: книг в списке 13, обработано 12, пропущено 1, названия найдены 4, ISBN без названия 2, "
+            "ошибок 4 (список: Failed.LFs), время М:СС");
   EXPECT_EQ(serial.lastBook, books() + "/16 broken.djvu\r\n");  // PDFs are listed first
   for (const int atOnce : {2, 4}) {
     const Outcome side = Run(atOnce);

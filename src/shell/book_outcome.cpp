@@ -1,0 +1,288 @@
+#include "shell/book_outcome.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unordered_set>
+#include <utility>
+
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+struct StateWords {
+  BookState state;
+  std::string_view name, caption;
+};
+constexpr std::array<StateWords, 7> kStateWords = {{
+    {BookState::Title, "title", "Название найдено"},
+    {BookState::Isbn, "isbn", "ISBN без названия"},
+    {BookState::NoIsbn, "no-isbn", "Нет ISBN"},
+    {BookState::Failed, "failed", "Ошибка"},
+    {BookState::Stopped, "stopped", "Остановлена"},
+    {BookState::Skipped, "skipped", "Пропущена"},
+    {BookState::New, "new", "Не обработана"},
+}};
+
+bool Has(const std::string& book, std::string_view ext) { return FileExists(book + std::string(ext)); }
+
+void Escape(std::string_view text, std::string& out) {
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string TimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+// The file open and locked, checked to be the one the path names now: a file that Compact
+// replaced while this one waited for the lock is opened again.
+class LockedFile {
+ public:
+  LockedFile(const std::string& path, int flags, int lock) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fd_ = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+      if (fd_ < 0) return;
+      struct stat held {
+      }, named{};
+      if (flock(fd_, lock) == 0 && fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
+        return;
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~LockedFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  int fd() const { return fd_; }
+
+  std::optional<std::string> ReadAll() const {
+    std::string text;
+    char block[65536];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd_, block, sizeof block, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) return text;
+      text.append(block, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Every row of the text that parses, in order; a last line without its line break (a crash cut
+// it) is not a row.
+template <typename Each>
+std::size_t ForEachRow(std::string_view text, Each each) {
+  std::size_t rows = 0;
+  for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+    if (auto row = ParseOutcomeRow(text.substr(start, nl - start))) {
+      each(std::move(*row));
+      ++rows;
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string_view StateName(BookState state) {
+  for (const auto& w : kStateWords)
+    if (w.state == state) return w.name;
+  return "new";
+}
+
+std::optional<BookState> StateOfName(std::string_view name) {
+  for (const auto& w : kStateWords)
+    if (w.name == name) return w.state;
+  return std::nullopt;
+}
+
+std::string_view StateCaption(BookState state) {
+  for (const auto& w : kStateWords)
+    if (w.state == state) return w.caption;
+  return {};
+}
+
+BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last) {
+  BookOutcome now{bookPath, BookState::New, {}};
+  auto is = [&](BookState state, std::string reason = {}) {
+    now.state = state;
+    now.reason = std::move(reason);
+    return now;
+  };
+  if (last && (last->state == BookState::Failed || last->state == BookState::Stopped))
+    return is(last->state, last->reason);
+  if (Has(bookPath, kErrorExt)) return is(BookState::Failed, "обработка не завершена (есть .Error)");
+  if (Has(bookPath, kNameBookExt)) return is(BookState::Title);
+  if (Has(bookPath, kIsbnExt)) return is(BookState::Isbn);
+  if (Has(bookPath, kTxtExt)) return is(BookState::NoIsbn);
+  if (Has(bookPath, kInfoExt)) return is(BookState::Failed, "текст не извлечён");
+  if (last && last->state == BookState::Skipped) return is(BookState::Skipped, last->reason);
+  return now;
+}
+
+std::string BookTrouble::text(std::string_view fallback) const {
+  std::string out;
+  if (toolMessage.find("Incorrect password") != std::string::npos) out = "зашифрован, нужен пароль; ";
+  out += reason.empty() ? std::string(fallback) : reason;
+  if (!toolMessage.empty()) out += " (" + toolMessage + ")";
+  return out;
+}
+
+std::string OutcomeRow(const BookOutcome& outcome, std::string_view time) {
+  std::string row(time);
+  row += '\t';
+  row += StateName(outcome.state);
+  row += '\t';
+  Escape(outcome.book, row);
+  row += '\t';
+  Escape(outcome.reason, row);
+  return row;
+}
+
+std::optional<BookOutcome> ParseOutcomeRow(std::string_view row) {
+  std::string_view fields[4];
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t tab = row.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    fields[i] = row.substr(0, tab);
+    row.remove_prefix(tab + 1);
+  }
+  if (row.find('\t') != std::string_view::npos) return std::nullopt;
+  fields[3] = row;
+  const auto state = StateOfName(fields[1]);
+  auto book = Unescape(fields[2]);
+  auto reason = Unescape(fields[3]);
+  if (!state || !book || book->empty() || !reason) return std::nullopt;
+  return BookOutcome{std::move(*book), *state, std::move(*reason)};
+}
+
+bool OutcomeFile::Append(const BookOutcome& outcome) const {
+  const LockedFile file(path_, O_RDWR | O_APPEND | O_CREAT, LOCK_EX);
+  if (file.fd() < 0) return false;
+  struct stat st {};
+  if (fstat(file.fd(), &st) != 0) return false;
+  std::string line;
+  // A row that a crash cut short ends here, so the new one stands on a line of its own.
+  char lastByte = '\n';
+  if (st.st_size > 0 && pread(file.fd(), &lastByte, 1, st.st_size - 1) == 1 && lastByte != '\n') line = "\n";
+  line += OutcomeRow(outcome, TimeNow()) + "\n";
+  return WriteAll(file.fd(), line);
+}
+
+std::unordered_map<std::string, BookOutcome> OutcomeFile::Latest() const {
+  std::unordered_map<std::string, BookOutcome> latest;
+  const LockedFile file(path_, O_RDONLY, LOCK_SH);
+  if (file.fd() < 0) return latest;
+  const auto text = file.ReadAll();
+  if (!text) return latest;
+  ForEachRow(*text, [&](BookOutcome row) {
+    std::string key = row.book;
+    latest.insert_or_assign(std::move(key), std::move(row));
+  });
+  return latest;
+}
+
+bool OutcomeFile::Compact() const {
+  const LockedFile file(path_, O_RDWR, LOCK_EX);
+  if (file.fd() < 0) return errno == ENOENT;
+  const auto text = file.ReadAll();
+  if (!text) return false;
+  // The rows kept: the last of each book, in the order of those last rows.
+  std::vector<std::string_view> lines;
+  std::unordered_map<std::string, std::size_t> lastLine;
+  for (std::size_t start = 0, nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1) {
+    const std::string_view line = std::string_view(*text).substr(start, nl - start);
+    if (auto row = ParseOutcomeRow(line)) {
+      lastLine[row->book] = lines.size();
+      lines.push_back(line);
+    }
+  }
+  if (lines.size() <= 2 * lastLine.size() + 1024) return true;
+  std::vector<bool> keep(lines.size(), false);
+  for (const auto& [book, index] : lastLine) keep[index] = true;
+  std::string kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!keep[i]) continue;
+    kept += lines[i];
+    kept += '\n';
+  }
+  std::string temp = path_ + ".XXXXXX";
+  const int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return false;
+  const bool written = fchmod(out, 0644) == 0 && WriteAll(out, kept) && fsync(out) == 0;
+  close(out);
+  if (!written || rename(temp.c_str(), path_.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ambrel

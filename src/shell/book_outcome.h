@@ -1,0 +1,90 @@
+#pragma once
+// What became of each book: its state, told by its satellites and by the outcome of the last run
+// that worked on it, which the batch keeps in a small file of the program folder ("Outcomes.tsv",
+// one row a book, appended as books finish). The satellites say what was found; the outcome file
+// says what the satellites cannot: that a book failed and why, or that a stop ended it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ambrel {
+
+inline constexpr std::string_view kOutcomeFileName = "Outcomes.tsv";
+
+enum class BookState { Title, Isbn, NoIsbn, Failed, Stopped, Skipped, New };
+
+// Every state, in the order the window's bar and filter show them.
+inline constexpr BookState kBookStates[] = {BookState::Title,  BookState::Isbn,    BookState::NoIsbn,
+                                            BookState::Failed, BookState::Stopped, BookState::Skipped,
+                                            BookState::New};
+
+// "title", "isbn", "no-isbn", "failed", "stopped", "skipped", "new": the words of reports and of
+// the outcome file.
+std::string_view StateName(BookState state);
+std::optional<BookState> StateOfName(std::string_view name);
+// The words the window shows.
+std::string_view StateCaption(BookState state);
+
+// What a run made of one book.
+struct BookOutcome {
+  std::string book;  // the book path
+  BookState state = BookState::New;
+  std::string reason;  // why it failed, was skipped or stopped; empty otherwise
+};
+
+// A book's state now: a failure or a stop of the last run that worked on the book (`last`, null
+// when none is known) first, then the satellites: an ".Error" left by a run that never finished
+// the book, ".NameBook", ".ISBN", ".txt", an ".info" alone (the pages were counted, the text
+// could not be read), a skip of the last run; otherwise the book is new.
+BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last);
+
+// What went wrong with the book in work: the first reason a stage noted and the first message a
+// tool wrote on its error output. The batch clears it as each book starts and reads it when the
+// book ends without anything read.
+struct BookTrouble {
+  std::string reason, toolMessage;
+  void note(std::string_view why) {
+    if (reason.empty()) reason = why;
+  }
+  void noteTool(std::string_view message) {
+    if (toolMessage.empty()) toolMessage = message;
+  }
+  void clear() {
+    reason.clear();
+    toolMessage.clear();
+  }
+  // The reason, `fallback` when none was noted, with the tool's message after it; a message that
+  // says the file needs a password says so first.
+  std::string text(std::string_view fallback) const;
+};
+
+// The outcome file. Rows are appended whole under an exclusive lock, so two runs (two windows,
+// the window and the command line) can write at once; a row cut short by a crash is passed over
+// by the reader and never glued to the next one. The last row of a book is its outcome.
+class OutcomeFile {
+ public:
+  explicit OutcomeFile(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+
+  // False when the row could not be written (the file cannot be opened or written).
+  [[nodiscard]] bool Append(const BookOutcome& outcome) const;
+  // The last outcome of every book in the file; empty when there is no file.
+  std::unordered_map<std::string, BookOutcome> Latest() const;
+  // Rewrites the file with the last row of each book when it holds many more rows than books
+  // (the batch calls it as a run starts); false when that failed (the file is then as it was).
+  bool Compact() const;
+
+ private:
+  std::string path_;
+};
+
+// One row as it stands in the file (without its line break), and back; nothing for a row that
+// does not parse. Tabs, line breaks and backslashes in the path and the reason are escaped.
+std::string OutcomeRow(const BookOutcome& outcome, std::string_view time);
+std::optional<BookOutcome> ParseOutcomeRow(std::string_view row);
+
+}  // namespace ambrel
