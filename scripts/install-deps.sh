@@ -12,6 +12,7 @@ packages=(
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
   googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl desktop-file-utils
+  qpdf  # an encrypted PDF for the tests
   # the Debian package (cmake --build build --target package) and its check
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service

@@ -12,6 +12,7 @@
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/work_list.h"
@@ -175,6 +176,38 @@ std::string OneArgument(const Options& options) {
   return options.commandArgs[0];
 }
 
+// The words of report and save-list: --format (report only), --state, and the rest.
+struct ReportArgs {
+  ReportFormat format = ReportFormat::Tsv;
+  std::optional<BookState> state;
+  std::vector<std::string> rest;
+};
+
+ReportArgs ParseReportArgs(const Options& options, bool formats) {
+  ReportArgs r;
+  const auto& a = options.commandArgs;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if ((a[i] == "--format" && formats) || a[i] == "--state") {
+      if (i + 1 >= a.size()) throw UsageError(a[i] + " needs a value");
+      const std::string& v = a[++i];
+      if (a[i - 1] == "--state") {
+        r.state = StateOfName(v);
+        if (!r.state)
+          throw UsageError("--state takes title, isbn, no-isbn, failed, stopped, skipped or new, not \"" + v + "\"");
+      } else if (v == "tsv" || v == "csv") {
+        r.format = v == "csv" ? ReportFormat::Csv : ReportFormat::Tsv;
+      } else {
+        throw UsageError("--format takes tsv or csv, not \"" + v + "\"");
+      }
+    } else if (a[i].starts_with("--")) {
+      throw UsageError(options.command + ": unknown option " + a[i]);
+    } else {
+      r.rest.push_back(a[i]);
+    }
+  }
+  return r;
+}
+
 // What a command works with.
 struct CommandContext {
   Engine& engine;
@@ -241,11 +274,30 @@ constexpr Command kCommands[] = {
        PrintList(c.engine, c.out);
        return kExitOk;
      }},
-    {"save-list", "FILE", "save the work list as a list file (.LFs appended when missing)", "", true,
+    {"save-list", "[--state STATE] FILE",
+     "save the work list (only its books in that state) as a list file (.LFs appended when missing)", "", true,
      [](CommandContext& c) {
-       const std::string file = OneArgument(c.options);
+       const ReportArgs args = ParseReportArgs(c.options, false);
+       if (args.rest.size() != 1) throw UsageError("save-list takes one file");
+       const std::string& file = args.rest[0];
        BuildWorkList(c.engine, c.options);
-       if (SaveFileList(c.engine, file).empty()) throw FileError("Не удалось записать список " + ListFileName(file));
+       const std::string saved =
+           args.state ? SaveListFile(file, c.engine.settings().text("EditDir"), ItemsInState(c.engine, *args.state))
+                      : SaveFileList(c.engine, file);
+       if (saved.empty()) throw FileError("Не удалось записать список " + ListFileName(file));
+       return kExitOk;
+     }},
+    {"report", "[--format tsv|csv] [--state STATE]",
+     "one row a listed book: file, folder, pages, isbn, title, state (title, isbn, no-isbn, failed, "
+     "stopped, skipped, new), reason",
+     "", true,
+     [](CommandContext& c) {
+       const ReportArgs args = ParseReportArgs(c.options, true);
+       if (!args.rest.empty()) throw UsageError("report takes no file");
+       BuildWorkList(c.engine, c.options);
+       std::vector<BookResult> rows = ListResults(c.engine);
+       if (args.state) std::erase_if(rows, [&](const BookResult& r) { return r.state != *args.state; });
+       WriteReport(rows, args.format, c.out);
        return kExitOk;
      }},
     {"load-list", "FILE", "print the books of a list file", "", false,

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/book_results.h"
 #include "batch/work_list.h"
 #include "book_maker.h"
 #include "lookup/title_resolution.h"
@@ -40,6 +42,7 @@ struct Outcome {
   std::map<std::string, std::string> files;
   std::vector<std::string> log;
   std::string summary, lastBook;
+  std::string report, failedList;  // the report of the listed books, the run's list of failed books
 };
 
 std::string Blank(const std::string& line) {
@@ -96,6 +99,7 @@ class SideBySide : public ::testing::Test {
   Outcome Run(int atOnce, const std::function<void(Engine&)>& during = {}) {
     fs::remove_all(books());
     fs::copy(pristine_.path(), books());
+    fs::remove(home_.file("Outcomes.tsv"));  // no outcome of an earlier run may stand in for this one's
     return RunAgain(atOnce, false, during);
   }
   // A run over what the book folder holds now; with `skipDescribed` books with an ".info" are
@@ -117,7 +121,12 @@ class SideBySide : public ::testing::Test {
     BookPipelines stages(engine);
     RunBatch(engine, sources, stages);
     EXPECT_TRUE(ChildTools().empty());
-    return Collect(hooks);
+    Outcome out = Collect(hooks);
+    std::ostringstream report;
+    WriteReport(ListResults(engine), ReportFormat::Tsv, report);
+    out.report = report.str();
+    out.failedList = LoadTextRetry(home_.file("Failed.LFs"));
+    return out;
   }
 
   Outcome Collect(const test::RecordingHooks& hooks) const {
@@ -145,12 +154,19 @@ TEST_F(SideBySide, SatellitesLogAndSummaryAreThoseOfTheSerialRun) {
             "Итог: книг в списке 13, обработано 12, пропущено 1, названия найдены 4, ISBN без названия 2, "
             "ошибок 4 (список: Failed.LFs), время М:СС");
   EXPECT_EQ(serial.lastBook, books() + "/16 broken.djvu\r\n");  // PDFs are listed first
+  EXPECT_EQ(serial.failedList, books() + "\r\n/05 broken.pdf\r\n/15 broken.pdf\r\n/06 broken.djvu\r\n/16 broken.djvu\r\n");
+  EXPECT_NE(serial.report.find("01 Толстой.pdf\t" + books() + "\t12\t5-02-033164-9\tТолстой Л.Н. Война и мир 2001г. "
+                               "1200с. ISBN 5-02-033164-9\ttitle\t\n"),
+            std::string::npos)
+      << serial.report;
   for (const int atOnce : {2, 4}) {
     const Outcome side = Run(atOnce);
     EXPECT_EQ(side.files, serial.files) << atOnce;
     EXPECT_EQ(side.log, serial.log) << atOnce;
     EXPECT_EQ(side.summary, serial.summary) << atOnce;
     EXPECT_EQ(side.lastBook, serial.lastBook) << atOnce;
+    EXPECT_EQ(side.report, serial.report) << atOnce;
+    EXPECT_EQ(side.failedList, serial.failedList) << atOnce;
   }
 }
 

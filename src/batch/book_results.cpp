@@ -1,0 +1,133 @@
+#include "batch/book_results.h"
+
+#include <algorithm>
+
+#include "extract/djvu_text.h"
+#include "extract/pdf_text.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+// Far above what our satellites hold (a few lines): a bigger one is not ours to show.
+constexpr std::uint64_t kSatelliteLimit = 1 << 20;
+
+std::vector<std::string> SatelliteLines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!FileExists(path)) return lines;
+  const auto text = LoadTextRetry(path, ReadLimits{false, kSatelliteLimit});
+  if (!text) return lines;
+  for (std::string& line : SplitTextLines(*text)) {
+    const std::string_view trimmed = TrimControl(line);
+    if (!trimmed.empty()) lines.emplace_back(trimmed);
+  }
+  return lines;
+}
+
+// The lines once each (two ISBNs of one book find the same title), in their order.
+std::string Join(const std::vector<std::string>& lines, std::string_view between) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (std::find(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i), lines[i]) != lines.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    if (!out.empty()) out += between;
+    out += lines[i];
+  }
+  return out;
+}
+
+int PagesOf(const std::string& infoPath) {
+  const std::vector<std::string> lines = SatelliteLines(infoPath);
+  for (const std::string& line : lines) {
+    if (line.find("Pages:") != std::string::npos) return GetPagesFromInfo(infoPath);
+  }
+  return lines.size() == 1 ? DjvuPageCount(lines[0]) : 0;  // djvused's answer: the count alone
+}
+
+void Field(std::string_view value, ReportFormat format, std::ostream& out) {
+  if (format == ReportFormat::Tsv) {
+    for (char c : value) out << ((c == '\t' || c == '\n' || c == '\r') ? ' ' : c);
+    return;
+  }
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out << value;
+    return;
+  }
+  out << '"';
+  for (char c : value) {
+    if (c == '"') out << '"';
+    out << c;
+  }
+  out << '"';
+}
+
+}  // namespace
+
+std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine) {
+  return OutcomeFile(engine.programFile(kOutcomeFileName)).Latest();
+}
+
+BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<std::string, BookOutcome>& outcomes) {
+  const auto last = outcomes.find(bookPath);
+  return StateOfBook(bookPath, last == outcomes.end() ? nullptr : &last->second);
+}
+
+BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last) {
+  BookResult r;
+  const std::size_t slash = bookPath.rfind('/');
+  r.folder = slash == std::string::npos ? std::string() : bookPath.substr(0, slash);
+  r.file = slash == std::string::npos ? bookPath : bookPath.substr(slash + 1);
+  const BookOutcome now = StateOfBook(bookPath, last);
+  r.state = now.state;
+  r.reason = now.reason;
+  r.pages = PagesOf(bookPath + std::string(kInfoExt));
+  r.isbns = Join(SatelliteLines(bookPath + std::string(kIsbnExt)), ", ");
+  r.title = Join(SatelliteLines(bookPath + std::string(kNameBookExt)), " | ");
+  return r;
+}
+
+std::vector<BookResult> ListResults(const Engine& engine) {
+  const auto outcomes = LatestOutcomes(engine);
+  std::vector<BookResult> rows;
+  rows.reserve(engine.workList().size());
+  for (const std::string& item : engine.workList()) {
+    const std::string book = engine.bookPath(item);
+    const auto last = outcomes.find(book);
+    rows.push_back(ReadBookResult(book, last == outcomes.end() ? nullptr : &last->second));
+  }
+  return rows;
+}
+
+void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::ostream& out) {
+  const char between = format == ReportFormat::Tsv ? '\t' : ',';
+  out << "file" << between << "folder" << between << "pages" << between << "isbn" << between << "title" << between
+      << "state" << between << "reason\n";
+  for (const BookResult& r : rows) {
+    Field(r.file, format, out);
+    out << between;
+    Field(r.folder, format, out);
+    out << between;
+    if (r.pages > 0) out << r.pages;
+    out << between;
+    Field(r.isbns, format, out);
+    out << between;
+    Field(r.title, format, out);
+    out << between << StateName(r.state) << between;
+    Field(r.reason, format, out);
+    out << '\n';
+  }
+}
+
+std::vector<std::string> ItemsInState(const Engine& engine, BookState state) {
+  const auto outcomes = LatestOutcomes(engine);
+  std::vector<std::string> items;
+  for (const std::string& item : engine.workList()) {
+    if (BookStateNow(engine.bookPath(item), outcomes).state == state) items.push_back(item);
+  }
+  return items;
+}
+
+}  // namespace ambrel

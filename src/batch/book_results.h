@@ -1,0 +1,49 @@
+#pragma once
+// The results of the listed books, as a table: each book's file name, folder, page count, ISBNs,
+// titles and state (see StateOfBook), read from its satellites and the outcome file. The window's
+// table and the command line's report both read them here.
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/book_outcome.h"
+
+namespace ambrel {
+
+class Engine;
+
+struct BookResult {
+  std::string file, folder;  // the book path cut at its last "/"
+  int pages = 0;             // 0: not known
+  std::string isbns;         // the lines of ".ISBN", joined by ", "
+  std::string title;         // the lines of ".NameBook", joined by " | "
+  BookState state = BookState::New;
+  std::string reason;
+};
+
+// The last outcome of every book, from the engine's outcome file.
+std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine);
+
+// One book: its state from the satellites and `last` (null: none known), and what its
+// satellites hold. Satellites are read only up to a size no satellite of ours reaches.
+BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last);
+// Only the state: no satellite is read, a few are looked for.
+BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<std::string, BookOutcome>& outcomes);
+
+// Every listed book, in list order.
+std::vector<BookResult> ListResults(const Engine& engine);
+
+enum class ReportFormat { Tsv, Csv };
+// A header line ("file", "folder", "pages", "isbn", "title", "state", "reason") and one line a
+// book, in UTF-8. TSV: a tab or line break inside a value becomes a space; CSV: every value in
+// double quotes when it holds a comma, a quote or a line break (quotes doubled).
+void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::ostream& out);
+
+// The listed items whose state is `state`, in list order.
+std::vector<std::string> ItemsInState(const Engine& engine, BookState state);
+
+}  // namespace ambrel

@@ -1,0 +1,131 @@
+#include "batch/book_results.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <sstream>
+
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/work_list.h"
+#include "book_maker.h"
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+// A collection of books that can be read and books that cannot, each for a reason of its own.
+class Results : public ::testing::Test {
+ protected:
+  Results() : engine_(home_.path(), hooks_) {
+    test::WriteBytes(home_.file("base.txt"),
+                     Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"));
+    Settings& s = engine_.settings();
+    s.setText("EditNBazaISBN", home_.file("base.txt"));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
+    s.setText("EditDir", books_.path() + "books");
+    s.setChecked("CBoxUseOCR", false);
+    s.setNumber("RGroupSetFAtt", 1);
+  }
+  std::string book(const std::string& name) const { return books_.path() + "books/" + name; }
+
+  test::TempDir home_, books_, tools_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+  TitleSources sources_;
+};
+
+TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheFailedList) {
+  samples::MakeTextPdf(book("1 title.pdf"), 3, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  samples::MakeTextPdf(book("2 isbn.pdf"), 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
+  samples::MakeTextPdf(book("3 plain.pdf"), 3, [](int k) { return "page " + std::to_string(k); });
+  test::WriteBytes(book("4 broken.pdf"), "%PDF-1.4 nothing else");
+  samples::MakeTextPdf(books_.file("clear.pdf"), 2, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  samples::Shell("qpdf --encrypt secret owner 256 -- '" + books_.file("clear.pdf") + "' '" + book("5 encrypted.pdf") + "'");
+  test::WriteBytes(book("6 fake.pdf"), "<html>a web page saved under a book's name</html>");
+  samples::MakeTextPdf(book("7 slow.pdf"), 2, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  // pdfinfo hangs on the slow book only: the time limit ends it.
+  test::WriteBytes(tools_.file("pdfinfo"),
+                   "#!/bin/sh\ncase \"$*\" in *slow*) exec sleep 30;; esac\nexec pdfinfo \"$@\"\n");
+  test::WriteBytes(tools_.file("pdftotext"), "#!/bin/sh\nexec pdftotext \"$@\"\n");
+  for (const char* tool : {"pdfinfo", "pdftotext"}) ASSERT_EQ(chmod(tools_.file(tool).c_str(), 0755), 0);
+  engine_.settings().setText("EPathPdfToText", tools_.path());
+  engine_.settings().setNumber("SditTimeWaitAndKill", 1);
+
+  RebuildFileList(engine_);
+  engine_.workList().push_back("/8 gone.pdf");
+  BookPipelines stages(engine_);
+  RunBatch(engine_, sources_, stages);
+
+  struct Expected {
+    BookState state;
+    const char* reason;  // a part of it
+  };
+  const std::map<std::string, Expected> expected = {
+      {"1 title.pdf", {BookState::Title, ""}},
+      {"2 isbn.pdf", {BookState::Isbn, ""}},
+      {"3 plain.pdf", {BookState::NoIsbn, ""}},
+      {"4 broken.pdf", {BookState::Failed, "число страниц не прочитано (pdfinfo: Syntax Error: Couldn't find trailer"}},
+      {"5 encrypted.pdf", {BookState::Failed, "зашифрован, нужен пароль; число страниц не прочитано (pdfinfo: Command Line Error: Incorrect password)"}},
+      {"6 fake.pdf", {BookState::Failed, "не файл pdf: в нём нет \"%PDF\""}},
+      {"7 slow.pdf", {BookState::Failed, "не уложился в 1 с: "}},
+      {"8 gone.pdf", {BookState::Failed, "нет такого файла"}},
+  };
+  const std::vector<BookResult> rows = ListResults(engine_);
+  ASSERT_EQ(rows.size(), expected.size());
+  std::string log;
+  for (const std::string& line : hooks_.logLines()) log += line + "\n";
+  for (const BookResult& r : rows) {
+    const Expected& e = expected.at(r.file);
+    EXPECT_EQ(r.folder, books_.path() + "books");
+    EXPECT_EQ(StateName(r.state), StateName(e.state)) << r.file;
+    EXPECT_NE(r.reason.find(e.reason), std::string::npos) << r.file << ": " << r.reason;
+    if (e.state != BookState::Failed) continue;
+    // Each failure has a line in the log that says why.
+    const std::string line = r.file == "8 gone.pdf" ? " нет такого файла" : " Ошибка книги: " + r.reason + "\n";
+    EXPECT_NE(log.find(line), std::string::npos) << r.file;
+  }
+  EXPECT_EQ(rows[0].pages, 3);
+  EXPECT_EQ(rows[0].isbns, "5-02-033164-9");
+  EXPECT_EQ(rows[0].title, "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9");
+
+  // The summary names the list of the failed books, and that list loads as any other.
+  ASSERT_EQ(hooks_.summaries.size(), 1u);
+  EXPECT_NE(hooks_.summaries[0].find("ошибок 5 (список: " + home_.file("Failed.LFs") + ")"), std::string::npos)
+      << hooks_.summaries[0];
+  LoadFileList(engine_, home_.file("Failed.LFs"));
+  EXPECT_EQ(engine_.workList(), (std::vector<std::string>{"/4 broken.pdf", "/5 encrypted.pdf", "/6 fake.pdf",
+                                                          "/7 slow.pdf", "/8 gone.pdf"}));
+  EXPECT_EQ(ItemsInState(engine_, BookState::Failed), engine_.workList());
+
+  // A second run over the failed books alone, now readable: the list goes with the failures.
+  test::WriteBytes(tools_.file("pdfinfo"), "#!/bin/sh\nexec pdfinfo \"$@\"\n");
+  engine_.workList() = {"/7 slow.pdf"};
+  RunBatch(engine_, sources_, stages);
+  EXPECT_EQ(ListResults(engine_)[0].state, BookState::Title);
+  EXPECT_FALSE(FileExists(home_.file("Failed.LFs")));
+}
+
+TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
+  std::vector<BookResult> rows(1);
+  rows[0] = {"a, \"b\".pdf", "/x\ty", 12, "5-02-033164-9, 978-5-17-000000-1", "line\none", BookState::Failed, "why"};
+  std::ostringstream tsv, csv;
+  WriteReport(rows, ReportFormat::Tsv, tsv);
+  WriteReport(rows, ReportFormat::Csv, csv);
+  EXPECT_EQ(tsv.str(),
+            "file\tfolder\tpages\tisbn\ttitle\tstate\treason\n"
+            "a, \"b\".pdf\t/x y\t12\t5-02-033164-9, 978-5-17-000000-1\tline one\tfailed\twhy\n");
+  EXPECT_EQ(csv.str(),
+            "file,folder,pages,isbn,title,state,reason\n"
+            "\"a, \"\"b\"\".pdf\",/x\ty,12,\"5-02-033164-9, 978-5-17-000000-1\",\"line\none\",failed,why\n");
+}
+
+}  // namespace
+}  // namespace ambrel
