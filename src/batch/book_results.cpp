@@ -80,6 +80,7 @@ BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last) 
   const std::size_t slash = bookPath.rfind('/');
   r.folder = slash == std::string::npos ? std::string() : bookPath.substr(0, slash);
   r.file = slash == std::string::npos ? bookPath : bookPath.substr(slash + 1);
+  while (r.folder.size() > 1 && r.folder.back() == '/') r.folder.pop_back();  // "EditDir/" + "/item"
   const BookOutcome now = StateOfBook(bookPath, last);
   r.state = now.state;
   r.reason = now.reason;

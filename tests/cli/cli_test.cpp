@@ -207,6 +207,41 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   EXPECT_EQ(batch.status, kExitOk) << batch.err;
 }
 
+TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftThem) {
+  test::TempDir books;
+  test::WriteBytes(books.file("a.pdf"), "%PDF");
+  test::WriteBytes(books.file("a.pdf.ISBN"), "5-02-033164-9\r\n");
+  test::WriteBytes(books.file("a.pdf.NameBook"), "Война и мир\r\n");
+  test::WriteBytes(books.file("b.pdf"), "not a PDF");
+  test::WriteBytes(books.file("c.pdf"), "%PDF");
+  const auto with = CliWith({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                             "CheckBoxFNameBook.Checked=1", "--quiet"});
+  const std::string dir = books.path();
+  EXPECT_EQ(with({"report"}).out,
+            "file\tfolder\tpages\tisbn\ttitle\tstate\treason\n"
+            "a.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t5-02-033164-9\tВойна и мир\ttitle\t\n"
+            "b.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t\t\tnew\t\n"
+            "c.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t\t\tnew\t\n");
+  ASSERT_EQ(with({"batch"}).status, kExitOk);
+  const CliRun csv = with({"report", "--format", "csv", "--state", "failed"});
+  ASSERT_EQ(csv.status, kExitOk) << csv.err;
+  EXPECT_EQ(csv.out, "file,folder,pages,isbn,title,state,reason\n"
+                     "b.pdf," + dir.substr(0, dir.size() - 1) + ",,,,failed,\"не файл pdf: в нём нет \"\"%PDF\"\"\"\n"
+                     "c.pdf," + dir.substr(0, dir.size() - 1) + ",,,,failed,число страниц не прочитано "
+                     "(pdfinfo: Syntax Warning: May not be a PDF file (continuing anyway); Syntax Error: Couldn't find "
+                     "trailer dictionary; Syntax Error: Couldn't read xref table)\n");
+  EXPECT_NE(with({"--filter", "3", "report"}).out.find("a.pdf\t"), std::string::npos) << "--filter narrows it";
+  EXPECT_EQ(with({"--filter", "8", "report", "--state", "title"}).out, "file\tfolder\tpages\tisbn\ttitle\tstate\treason\n");
+
+  ASSERT_EQ(with({"save-list", "--state", "failed", home_.file("again")}).status, kExitOk);
+  EXPECT_EQ(with({"load-list", home_.file("again.LFs")}).out, "/b.pdf\n/c.pdf\n");
+  EXPECT_EQ(with({"--list", home_.file("again.LFs"), "list"}).out, "/b.pdf\n/c.pdf\n");
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"report", "--format", "xls"}, {"report", "--state", "found"}, {"report", "x"},
+        {"save-list", "--state", "failed"}, {"save-list", "--format", "csv", "f"}})
+    EXPECT_EQ(with(wrong).status, kExitError) << wrong.back();
+}
+
 TEST_F(CommandLine, ConvertersPrintTheirLogs) {
   test::WriteBytes(home_.file("rgb.csv"), "\"T\",\"\",\"A\",\"2000\",\"10\",\"5-02-033164-9\"\n");
   const CliRun csv = Cli({"--home", home_.path(), "--set", "EditFileRGB.Text=" + home_.file("rgb.csv"), "--set",
