@@ -4,7 +4,12 @@
 
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
+#include "lookup/mysql_connection.h"
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
+#include "shell/errors.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -120,6 +125,44 @@ void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::
     Field(r.reason, format, out);
     out << '\n';
   }
+}
+
+BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view typed) {
+  const std::string isbn(TrimControl(typed));
+  std::size_t digits = 0;
+  bool ok = !isbn.empty();
+  for (std::size_t i = 0; i < isbn.size() && ok; ++i) {
+    const char c = isbn[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == 'X' || c == 'x') {
+      ok = ++digits == 10 && isbn.find_first_of("0123456789Xx", i + 1) == std::string::npos;
+    } else {
+      ok = c == '-' || c == ' ';
+    }
+  }
+  if (!ok || (digits != 10 && digits != 13))
+    throw UsageError("\"" + isbn + "\" - не ISBN: нужно 10 или 13 цифр (в ISBN-10 последней может быть X)");
+  if (!FileExists(bookPath)) throw FileError("Нет файла книги " + bookPath);
+  ShowSatellites(bookPath);
+  const std::string isbnPath = bookPath + std::string(kIsbnExt);
+  std::vector<std::string> lines = SatelliteLines(isbnPath);
+  if (std::find(lines.begin(), lines.end(), isbn) == lines.end()) lines.push_back(isbn);
+  if (!SaveTextRetry(JoinTextLines(lines), isbnPath)) throw FileError("Не удалось записать " + isbnPath);
+  {
+    DisconnectAtEnd disconnect(sources);
+    const TitleLookup& titles = sources.OpenLookup(engine.settings());
+    try {
+      (void)ResolveNameBook(engine, titles, isbnPath, bookPath + std::string(kNameBookExt));  // told by the satellite
+    } catch (...) {
+      RethrowNamingBook(bookPath);
+    }
+  }
+  if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(bookPath);
+  BookOutcome outcome = StateOfBook(bookPath, nullptr);
+  const OutcomeFile file(engine.programFile(kOutcomeFileName));
+  if (!file.Append(outcome)) engine.Log("Не удалось записать итог книги в " + file.path());
+  return outcome;
 }
 
 std::vector<std::string> ItemsInState(const Engine& engine, BookState state) {

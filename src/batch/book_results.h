@@ -15,6 +15,7 @@
 namespace ambrel {
 
 class Engine;
+class TitleSources;
 
 struct BookResult {
   std::string file, folder;  // the book path cut at its last "/"
@@ -42,6 +43,14 @@ enum class ReportFormat { Tsv, Csv };
 // book, in UTF-8. TSV: a tab or line break inside a value becomes a space; CSV: every value in
 // double quotes when it holds a comma, a quote or a line break (quotes doubled).
 void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::ostream& out);
+
+// "Ввести ISBN вручную...": the ISBN a user read on the book's page (10 or 13 digits, an X last in an
+// ISBN-10, blanks and hyphens as printed) is added to the book's ".ISBN" as a line of its own, and
+// the titles are looked up at once with the title sources of the settings (MySQL connected for it
+// and disconnected after). The book's new outcome is appended to the outcome file and returned.
+// Throws UsageError for text that is no ISBN, FileError when ".ISBN" cannot be written, and what
+// the title sources throw.
+BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view isbn);
 
 // The listed items whose state is `state`, in list order.
 std::vector<std::string> ItemsInState(const Engine& engine, BookState state);

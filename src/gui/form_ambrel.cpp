@@ -1,12 +1,14 @@
 #include "gui/form_ambrel.h"
 
-#include <iostream>
-
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,17 +21,21 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
+#include <iostream>
 
 #include "basebuild/library_csv.h"
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
+#include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
+#include "gui/results_view.h"
 #include "gui/widgets.h"
 #include "lookup/mysql_catalogue.h"
 #include "lookup/title_resolution.h"
@@ -58,6 +64,12 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   auto* pages = Named(new QTabWidget(this), "PControlAll");
   setCentralWidget(pages);
   BuildFormPages(pages);
+  // "Результаты", beside the log.
+  results_ = new ResultsPage(*engine_, this);
+  auto* view = findChild<QTabWidget*>("PControlView");
+  view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, "Результаты");
+  hooks_.onWorkListChanged = [this] { results_->model().reload(); };
+  hooks_.onBookFinished = [this](const ambrel::BookOutcome& outcome) { results_->model().bookFinished(outcome); };
   // Wide enough for every tab at the default size, and never smaller than what shows every
   // caption whole.
   setMinimumSize(minimumSizeHint());
@@ -140,6 +152,41 @@ void TFormAmbrel::wireHandlers() {
           &TFormAmbrel::GroupBoxLBFilesClick);
   connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
   findChild<QPlainTextEdit*>("MViewISBN")->installEventFilter(this);
+  connect(results_, &ResultsPage::openBook, this, &TFormAmbrel::ResultsOpenBook);
+  connect(results_, &ResultsPage::openFolder, this, &TFormAmbrel::ResultsOpenFolder);
+  connect(results_, &ResultsPage::copyTitle, this, &TFormAmbrel::ResultsCopyTitle);
+  connect(results_, &ResultsPage::enterIsbn, this, &TFormAmbrel::ResultsEnterIsbn);
+}
+
+void TFormAmbrel::ResultsOpenBook(int row) {
+  const QUrl url = QUrl::fromLocalFile(ToQString(results_->model().bookPath(row)));
+  openUrl ? openUrl(url) : (void)QDesktopServices::openUrl(url);
+}
+
+void TFormAmbrel::ResultsOpenFolder(int row) {
+  const QUrl url = QUrl::fromLocalFile(FolderPart(ToQString(results_->model().bookPath(row))));
+  openUrl ? openUrl(url) : (void)QDesktopServices::openUrl(url);
+}
+
+void TFormAmbrel::ResultsCopyTitle(int row) { QGuiApplication::clipboard()->setText(results_->model().titleOf(row)); }
+
+void TFormAmbrel::ResultsEnterIsbn(int row) {
+  if (refusedWhileRunning()) return;
+  const std::string book = results_->model().bookPath(row);
+  QString isbn;
+  if (askIsbn) {
+    isbn = askIsbn(ToQString(book));
+  } else {
+    isbn = QInputDialog::getText(this, "Ввести ISBN вручную", "ISBN, как он напечатан в книге\n" + ToQString(book));
+  }
+  if (isbn.trimmed().isEmpty()) return;
+  guarded(nullptr, [&] {
+    const ambrel::BookOutcome outcome = ambrel::AddIsbnByHand(*engine_, sources_, book, ToStdString(isbn));
+    results_->model().bookFinished(outcome);
+    hooks_.showStatus(std::string(outcome.state == ambrel::BookState::Title ? "Название найдено: "
+                                                                            : "ISBN записан, название не найдено: ") +
+                      book);
+  });
 }
 
 void TFormAmbrel::FormCreate() {

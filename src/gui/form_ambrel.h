@@ -14,6 +14,8 @@
 
 class QFileDialog;
 class QLabel;
+class QUrl;
+class ResultsPage;
 class TFormSetFlag;
 
 class TFormAmbrel : public QMainWindow {
@@ -34,6 +36,11 @@ class TFormAmbrel : public QMainWindow {
   // Tests choose instead of a person. A null result is a cancelled dialog.
   std::function<QString(const QString& title, const QString& startFolder)> chooseFolder;
   std::function<QString(const QString& filter, const QString& startFolder)> chooseFile;
+  // The ISBN typed for a book (null: cancelled), and the desktop's opening of a file or folder.
+  std::function<QString(const QString& book)> askIsbn;
+  std::function<void(const QUrl& url)> openUrl;
+
+  ResultsPage* resultsPage() { return results_; }
 
   // Handlers.
   void FormCreate();
@@ -77,6 +84,12 @@ class TFormAmbrel : public QMainWindow {
   void ButtonOzonStartClick();
   void ButtonOzonStopClick();
 
+  // The results table's actions on a book (a row of its model).
+  void ResultsOpenBook(int row);
+  void ResultsOpenFolder(int row);
+  void ResultsCopyTitle(int row);
+  void ResultsEnterIsbn(int row);
+
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);
 
@@ -114,6 +127,7 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* saveListDialog_ = nullptr;
   QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;
+  ResultsPage* results_ = nullptr;
   const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
   bool destroyed_ = false;
   bool closingForSignal_ = false;

@@ -89,4 +89,5 @@ void GuiHooks::workListChanged() {
   if (!list || !workList_) return;
   list->clear();
   for (const auto& item : *workList_) list->addItem(ToQString(item));
+  if (onWorkListChanged) onWorkListChanged();
 }

@@ -30,6 +30,13 @@ class GuiHooks : public ambrel::UiHooks {
   void workListChanged() override;
   void showProgress(const ambrel::Progress& progress) override;
   void endProgress() override;
+  void bookFinished(const ambrel::BookOutcome& outcome) override {
+    if (onBookFinished) onBookFinished(outcome);
+  }
+
+  // The results table follows the list and the batch.
+  std::function<void()> onWorkListChanged;
+  std::function<void(const ambrel::BookOutcome&)> onBookFinished;
 
   // Tests answer the dialogs instead of a person.
   std::function<bool(const QString&)> answerYesNo;

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "cli/cli.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
+#include "gui/results_view.h"
 #include "shell/text_files.h"
 #include "support/child_process.h"
 #include "support/http_server.h"
@@ -344,6 +346,91 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
   EXPECT_TRUE(log.contains("Итог: книг в списке 3, обработано 3,")) << log.toStdString();
   EXPECT_TRUE(form->statusText().startsWith("Итог: книг в списке 3"));
+}
+
+TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoesInByHand) {
+  ambrel::test::TempDir books;
+  WriteBytes(home_.file("base.txt"),
+             "5020331649;War and Peace;Tolstoy;2001;1200;5-02-033164-9\r\n"
+             "9785170000001;Problems;Ivanov;2010;300;978-5-17-000000-1\r\n");
+  ambrel::samples::MakeTextPdf(books.file("1 title.pdf"), 2, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  ambrel::samples::MakeTextPdf(books.file("2 isbn.pdf"), 2, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
+  ambrel::samples::MakeTextPdf(books.file("3 plain.pdf"), 2, [](int) { return std::string("no number"); });
+  WriteBytes(books.file("4 broken.pdf"), "%PDF-1.4 nothing else");
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(2);
+  form->ButtonLoadInMemISBNClick();
+  form->GroupBoxLBFilesClick();
+  ResultsPage& page = *form->resultsPage();
+  ResultsModel& model = page.model();
+  ASSERT_EQ(model.rowCount(), 4);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::New);
+
+  // Rows change while the batch goes, one book at a time, not all at its end.
+  std::vector<int> doneWhenChanged;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] {
+    int done = 0;
+    for (int r = 0; r < 4; ++r) done += model.stateOf(r) != ambrel::BookState::New;
+    if (!child<QPushButton>(*form, "ButtonStart")->isEnabled()) doneWhenChanged.push_back(done);
+  });
+  form->ButtonStartClick();
+  EXPECT_EQ(doneWhenChanged, (std::vector<int>{1, 2, 3, 4}));
+
+  const ambrel::BookState expected[] = {ambrel::BookState::Title, ambrel::BookState::Isbn, ambrel::BookState::NoIsbn,
+                                        ambrel::BookState::Failed};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(model.stateOf(r), expected[r]) << r;
+  EXPECT_TRUE(
+      model.data(model.index(3, ResultsModel::Reason), Qt::DisplayRole).toString().contains("Couldn't find trailer"));
+  EXPECT_EQ(model.data(model.index(0, ResultsModel::Pages), Qt::DisplayRole).toInt(), 2);
+  EXPECT_EQ(model.titleOf(0).toStdString(), "Tolstoy War and Peace 2001г. 1200с. ISBN 5-02-033164-9");
+
+  // The bar counts what the summary counts.
+  const QString summary = form->statusText();
+  const auto& segments = page.bar().segments();
+  ASSERT_EQ(segments.size(), 5u);
+  EXPECT_TRUE(summary.contains(QString("названия найдены %1,").arg(segments[0].count))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QString("ISBN без названия %1,").arg(segments[1].count))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QString("ошибок %1 ").arg(segments[3].count))) << summary.toStdString();
+  EXPECT_EQ(segments[2].count, 1);
+  EXPECT_EQ(segments[4].count, 0);
+  EXPECT_EQ(child<QLabel>(*form, "LabelResultsCounts")->text(),
+            "Название найдено 1  ·  ISBN без названия 1  ·  Нет ISBN 1  ·  Ошибка 1  ·  Не обработаны 0");
+
+  // Filtered by state; the failure outlives a fresh list (it is in the outcome file).
+  form->GroupBoxLBFilesClick();
+  child<QComboBox>(*form, "CBoxResultsState")->setCurrentText("Ошибка");
+  ASSERT_EQ(page.filter().rowCount(), 1);
+  EXPECT_EQ(page.bookAt(0), books.path() + "/4 broken.pdf");
+  child<QComboBox>(*form, "CBoxResultsState")->setCurrentIndex(0);
+  EXPECT_EQ(page.filter().rowCount(), 4);
+
+  // An ISBN typed by hand: its own line in ".ISBN", the title from the loaded base at once.
+  form->askIsbn = [](const QString&) { return QString(" 978-5-17-000000-1 "); };
+  form->ResultsEnterIsbn(2);
+  EXPECT_EQ(ReadBytes(books.file("3 plain.pdf.ISBN")), "978-5-17-000000-1\r\n");
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("3 plain.pdf.NameBook")),
+            "Ivanov Problems 2010г. 300с. ISBN 978-5-17-000000-1\r\n");
+  EXPECT_EQ(model.stateOf(2), ambrel::BookState::Title);
+  EXPECT_EQ(page.bar().segments()[0].count, 2);
+  form->ResultsEnterIsbn(1);  // a second ISBN goes below the first
+  EXPECT_EQ(ReadBytes(books.file("2 isbn.pdf.ISBN")), "978-0-00-000000-2\r\n978-5-17-000000-1\r\n");
+  EXPECT_EQ(model.stateOf(1), ambrel::BookState::Title);
+  form->askIsbn = [](const QString&) { return QString("12345"); };
+  form->ResultsEnterIsbn(3);
+  EXPECT_FALSE(ambrel::FileExists(books.file("4 broken.pdf.ISBN")));
+  ASSERT_FALSE(errors_.isEmpty());
+  EXPECT_TRUE(errors_.last().contains("не ISBN")) << errors_.last().toStdString();
+
+  QList<QUrl> opened;
+  form->openUrl = [&](const QUrl& url) { opened << url; };
+  form->ResultsOpenBook(0);
+  form->ResultsOpenFolder(0);
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].toLocalFile().toStdString(), books.path() + "/1 title.pdf");
+  EXPECT_EQ(opened[1].toLocalFile().toStdString() + "/", books.path() + "/");
 }
 
 // Every run's handler, to press during another run.

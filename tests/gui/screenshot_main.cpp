@@ -1,7 +1,9 @@
 // Pictures of the window for the README and for checking its sizes by eye:
 //   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
-// list, "Загрузка в память", "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead.
+// list, "Загрузка в память", "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
+// AMBREL_SCREENSHOT_RESULTS=1 shows the results table below; AMBREL_SCREENSHOT_BOOKS=N lists N
+// made-up books (files that need not exist) to see a long list.
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -12,6 +14,7 @@
 #include <iostream>
 
 #include "gui/form_ambrel.h"
+#include "shell/engine.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +43,17 @@ int main(int argc, char** argv) {
     form.GroupBoxLBFilesClick();
     form.ButtonLoadInMemISBNClick();
     form.ButtonStartClick();
+  }
+  if (const char* books = std::getenv("AMBREL_SCREENSHOT_BOOKS")) {
+    auto& list = form.engine().workList();
+    list.clear();
+    for (int i = 0, n = std::atoi(books); i < n; ++i)
+      list.push_back("/shelf " + std::to_string(i / 1000) + "/book " + std::to_string(i) + ".pdf");
+    form.engine().hooks().workListChanged();
+  }
+  if (std::getenv("AMBREL_SCREENSHOT_RESULTS")) {
+    auto* view = form.findChild<QTabWidget*>("PControlView");
+    view->setCurrentWidget(form.findChild<QWidget*>("TabResults"));
   }
   if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))
     form.findChild<QTabWidget*>("PControlAll")->setCurrentIndex(std::atoi(tab));

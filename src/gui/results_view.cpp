@@ -1,0 +1,273 @@
+#include "gui/results_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "batch/book_results.h"
+#include "gui/widgets.h"
+#include "shell/engine.h"
+
+using ambrel::BookState;
+
+namespace {
+
+constexpr std::size_t Index(BookState state) {
+  for (std::size_t i = 0; i < std::size(ambrel::kBookStates); ++i)
+    if (ambrel::kBookStates[i] == state) return i;
+  return 0;
+}
+
+QColor StateColor(BookState state) {
+  switch (state) {
+    case BookState::Title:
+      return {0x5c, 0xb8, 0x5c};
+    case BookState::Isbn:
+      return {0xf0, 0xc0, 0x40};
+    case BookState::NoIsbn:
+      return {0x9a, 0xb0, 0xc0};
+    case BookState::Failed:
+      return {0xe0, 0x50, 0x50};
+    default:
+      return {0xd8, 0xd8, 0xd8};
+  }
+}
+
+}  // namespace
+
+ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent) : QAbstractTableModel(parent), engine_(engine) {}
+
+void ResultsModel::reload() {
+  beginResetModel();
+  const auto outcomes = ambrel::LatestOutcomes(engine_);
+  rows_.clear();
+  rowOfBook_.clear();
+  rows_.reserve(engine_.workList().size());
+  rowOfBook_.reserve(engine_.workList().size());
+  for (const std::string& item : engine_.workList()) {
+    const std::string book = engine_.bookPath(item);
+    const ambrel::BookOutcome now = ambrel::BookStateNow(book, outcomes);
+    Row row;
+    row.item = item;
+    row.state = now.state;
+    row.reason = ToQString(now.reason);
+    rowOfBook_.emplace(book, static_cast<int>(rows_.size()));
+    rows_.push_back(std::move(row));
+  }
+  endResetModel();
+  count();
+}
+
+void ResultsModel::bookFinished(const ambrel::BookOutcome& outcome) {
+  const auto found = rowOfBook_.find(outcome.book);
+  if (found == rowOfBook_.end()) return;
+  Row& row = rows_[static_cast<std::size_t>(found->second)];
+  // The state as the satellites and this outcome tell it now (a skipped book with a title is found).
+  const ambrel::BookOutcome now = ambrel::StateOfBook(outcome.book, &outcome);
+  row.state = now.state;
+  row.reason = ToQString(now.reason);
+  row.loaded = false;
+  emit dataChanged(index(found->second, 0), index(found->second, ColumnCount - 1));
+  count();
+}
+
+std::string ResultsModel::bookPath(int row) const {
+  return engine_.bookPath(rows_[static_cast<std::size_t>(row)].item);
+}
+
+QString ResultsModel::titleOf(int row) const { return loaded(row).title; }
+
+const ResultsModel::Row& ResultsModel::loaded(int row) const {
+  Row& r = rows_[static_cast<std::size_t>(row)];
+  if (!r.loaded) {
+    const ambrel::BookResult result = ambrel::ReadBookResult(bookPath(row), nullptr);
+    r.pages = result.pages;
+    r.isbns = ToQString(result.isbns);
+    r.title = ToQString(result.title);
+    r.loaded = true;
+  }
+  return r;
+}
+
+void ResultsModel::count() {
+  counts_.fill(0);
+  for (const Row& r : rows_) ++counts_[Index(r.state)];
+  emit countsChanged();
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Row& r = rows_[static_cast<std::size_t>(index.row())];
+  const int column = index.column();
+  if (role == Qt::BackgroundRole && column == State) return StateColor(r.state);
+  if (role == Qt::ToolTipRole && column == Reason && !r.reason.isEmpty()) return r.reason;
+  if (role != Qt::DisplayRole && role != kSortRole) return {};
+  switch (column) {
+    case File: {
+      const std::size_t slash = r.item.rfind('/');
+      return ToQString(slash == std::string::npos ? r.item : r.item.substr(slash + 1));
+    }
+    case Folder: {
+      std::string folder = bookPath(index.row());
+      folder.resize(folder.size() - (r.item.size() - r.item.rfind('/')));
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      return ToQString(folder);
+    }
+    case Pages: {
+      const int pages = loaded(index.row()).pages;
+      if (role == kSortRole) return pages;
+      return pages > 0 ? QVariant(pages) : QVariant(QString());
+    }
+    case Isbn:
+      return loaded(index.row()).isbns;
+    case Title:
+      return loaded(index.row()).title;
+    case State:
+      if (role == kSortRole) return static_cast<int>(Index(r.state));
+      return ToQString(ambrel::StateCaption(r.state));
+    case Reason:
+      return r.reason;
+    default:
+      return {};
+  }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  static const char* const kCaptions[] = {"Файл", "Папка", "Страниц", "ISBN", "Название", "Состояние", "Причина"};
+  return section >= 0 && section < ColumnCount ? QString::fromUtf8(kCaptions[section]) : QVariant();
+}
+
+void ResultsFilter::setState(std::optional<BookState> state) {
+  state_ = state;
+  invalidateFilter();
+}
+
+bool ResultsFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+  return !state_ || static_cast<const ResultsModel*>(sourceModel())->stateOf(sourceRow) == *state_;
+}
+
+ResultsBar::ResultsBar(QWidget* parent) : QWidget(parent) {
+  setMinimumHeight(14);
+  setCounts({});
+}
+
+void ResultsBar::setCounts(const std::array<int, std::size(ambrel::kBookStates)>& counts) {
+  auto n = [&](BookState s) { return counts[Index(s)]; };
+  segments_ = {
+      {"Название найдено", StateColor(BookState::Title), n(BookState::Title)},
+      {"ISBN без названия", StateColor(BookState::Isbn), n(BookState::Isbn)},
+      {"Нет ISBN", StateColor(BookState::NoIsbn), n(BookState::NoIsbn)},
+      {"Ошибка", StateColor(BookState::Failed), n(BookState::Failed)},
+      {"Не обработаны", StateColor(BookState::New), n(BookState::New) + n(BookState::Stopped) + n(BookState::Skipped)},
+  };
+  QStringList tip;
+  for (const Segment& s : segments_) tip << s.caption + ": " + QString::number(s.count);
+  setToolTip(tip.join("\n"));
+  update();
+}
+
+QSize ResultsBar::sizeHint() const { return {200, 16}; }
+
+void ResultsBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect area = rect().adjusted(0, 0, -1, -1);
+  int total = 0;
+  for (const Segment& s : segments_) total += s.count;
+  painter.fillRect(area, palette().window());
+  if (total > 0) {
+    int x = area.left();
+    int sum = 0;
+    for (const Segment& s : segments_) {
+      sum += s.count;
+      const int end = area.left() + static_cast<int>(static_cast<long long>(area.width()) * sum / total);
+      if (end > x) painter.fillRect(QRect(x, area.top(), end - x, area.height()), s.color);
+      x = end;
+    }
+  }
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(area);
+}
+
+ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(parent) {
+  setObjectName("TabResults");
+  model_ = new ResultsModel(engine, this);
+  filter_ = new ResultsFilter(this);
+  filter_->setSourceModel(model_);
+  filter_->setSortRole(ResultsModel::kSortRole);
+  filter_->setSortCaseSensitivity(Qt::CaseInsensitive);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  states_ = Named(new QComboBox(this), "CBoxResultsState", "Показывать книги в этом состоянии");
+  states_->addItem("Все книги");
+  for (BookState s : ambrel::kBookStates) states_->addItem(ToQString(ambrel::StateCaption(s)));
+  top->addWidget(states_);
+  bar_ = Named(new ResultsBar(this), "ResultsBar");
+  top->addWidget(bar_, 1);
+  layout->addLayout(top);
+  counts_ = Named(new QLabel(this), "LabelResultsCounts");
+  counts_->setWordWrap(true);
+  layout->addWidget(counts_);
+
+  table_ = Named(new QTableView(this), "TableResults");
+  table_->setModel(filter_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);  // the list's order until a header is clicked
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Rows of one height and columns of set widths: nothing is measured over 100,000 rows.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  const int widths[] = {220, 140, 60, 130, 280, 130};
+  for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) table_->setColumnWidth(c, widths[c]);
+  layout->addWidget(table_, 1);
+
+  connect(model_, &ResultsModel::countsChanged, this, &ResultsPage::showCounts);
+  connect(states_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    filter_->setState(i <= 0 ? std::nullopt : std::optional<BookState>(ambrel::kBookStates[i - 1]));
+  });
+  connect(table_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { emit openBook(filter_->mapToSource(index).row()); });
+  connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = table_->indexAt(at);
+    if (!index.isValid()) return;
+    const int row = filter_->mapToSource(index).row();
+    QMenu menu(this);
+    menu.addAction("Открыть книгу", this, [this, row] { emit openBook(row); });
+    menu.addAction("Открыть папку", this, [this, row] { emit openFolder(row); });
+    menu.addAction("Копировать название", this, [this, row] { emit copyTitle(row); })
+        ->setEnabled(!model_->titleOf(row).isEmpty());
+    menu.addAction("Ввести ISBN вручную...", this, [this, row] { emit enterIsbn(row); });
+    menu.exec(table_->viewport()->mapToGlobal(at));
+  });
+  showCounts();
+}
+
+int ResultsPage::sourceRow(int viewRow) const { return filter_->mapToSource(filter_->index(viewRow, 0)).row(); }
+
+std::string ResultsPage::bookAt(int viewRow) const { return model_->bookPath(sourceRow(viewRow)); }
+
+void ResultsPage::showCounts() {
+  bar_->setCounts(model_->counts());
+  QStringList parts;
+  for (const ResultsBar::Segment& s : bar_->segments()) parts << s.caption + " " + QString::number(s.count);
+  counts_->setText(parts.join("  ·  "));
+}

@@ -1,0 +1,134 @@
+#pragma once
+// "Результаты": a table of the listed books (file, folder, pages, ISBNs, title, state, reason)
+// with a bar of the counts per state above it. The model stands over the work list: the states of
+// all books are found as the list is built (a few satellites looked for each), and what a book's
+// satellites hold is read when its row is first shown, so a list of 100,000 books stays quick.
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/book_outcome.h"
+
+namespace ambrel {
+class Engine;
+}
+class QComboBox;
+class QLabel;
+class QTableView;
+
+class ResultsModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum Column { File, Folder, Pages, Isbn, Title, State, Reason, ColumnCount };
+  static constexpr int kSortRole = Qt::UserRole;
+
+  explicit ResultsModel(ambrel::Engine& engine, QObject* parent = nullptr);
+
+  // Rows for the work list as it is now.
+  void reload();
+  // A book done by the batch, or given an ISBN by hand: its row shows what it came to.
+  void bookFinished(const ambrel::BookOutcome& outcome);
+
+  std::string bookPath(int row) const;
+  ambrel::BookState stateOf(int row) const { return rows_[static_cast<std::size_t>(row)].state; }
+  QString titleOf(int row) const;
+  // Books per state, in the order of ambrel::kBookStates.
+  const std::array<int, std::size(ambrel::kBookStates)>& counts() const { return counts_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ signals:
+  void countsChanged();
+
+ private:
+  struct Row {
+    std::string item;
+    ambrel::BookState state = ambrel::BookState::New;
+    QString reason;
+    // What the satellites hold, read on first show.
+    bool loaded = false;
+    int pages = 0;
+    QString isbns, title;
+  };
+  const Row& loaded(int row) const;
+  void count();
+
+  ambrel::Engine& engine_;
+  mutable std::vector<Row> rows_;
+  std::unordered_map<std::string, int> rowOfBook_;
+  std::array<int, std::size(ambrel::kBookStates)> counts_{};
+};
+
+// The rows of one state, or all.
+class ResultsFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setState(std::optional<ambrel::BookState> state);
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+ private:
+  std::optional<ambrel::BookState> state_;
+};
+
+// The counts per state as coloured segments: found, ISBN without a title, no ISBN, failed, not
+// processed (new, stopped and skipped books).
+class ResultsBar : public QWidget {
+ public:
+  explicit ResultsBar(QWidget* parent = nullptr);
+  void setCounts(const std::array<int, std::size(ambrel::kBookStates)>& counts);
+  struct Segment {
+    QString caption;
+    QColor color;
+    int count;
+  };
+  const std::vector<Segment>& segments() const { return segments_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<Segment> segments_;
+};
+
+// The page: the bar, the state filter ("CBoxResultsState") and the table ("TableResults").
+class ResultsPage : public QWidget {
+  Q_OBJECT
+ public:
+  ResultsPage(ambrel::Engine& engine, QWidget* parent = nullptr);
+  ResultsModel& model() { return *model_; }
+  ResultsFilter& filter() { return *filter_; }
+  QTableView& table() { return *table_; }
+  ResultsBar& bar() { return *bar_; }
+  // The book of a row of the table as shown (sorted, filtered).
+  std::string bookAt(int viewRow) const;
+  int sourceRow(int viewRow) const;
+
+ signals:
+  void openBook(int sourceRow);
+  void openFolder(int sourceRow);
+  void copyTitle(int sourceRow);
+  void enterIsbn(int sourceRow);
+
+ private:
+  void showCounts();
+
+  ResultsModel* model_;
+  ResultsFilter* filter_;
+  QTableView* table_;
+  ResultsBar* bar_;
+  QLabel* counts_;
+  QComboBox* states_;
+};
