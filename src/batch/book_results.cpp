@@ -45,11 +45,11 @@ std::string Join(const std::vector<std::string>& lines, std::string_view between
 }
 
 int PagesOf(const std::string& infoPath) {
-  const std::vector<std::string> lines = SatelliteLines(infoPath);
-  for (const std::string& line : lines) {
-    if (line.find("Pages:") != std::string::npos) return GetPagesFromInfo(infoPath);
-  }
-  return lines.size() == 1 ? DjvuPageCount(lines[0]) : 0;  // djvused's answer: the count alone
+  if (!FileExists(infoPath)) return 0;
+  const auto text = LoadTextRetry(infoPath, ReadLimits{false, kSatelliteLimit});
+  if (!text) return 0;
+  if (text->find("Pages:") != std::string::npos) return PagesFromInfoText(*text);
+  return DjvuPageCount(*text);  // djvused's answer: the count alone
 }
 
 void Field(std::string_view value, ReportFormat format, std::ostream& out) {

@@ -76,10 +76,11 @@ bool RebuildFileList(Engine& engine) {
     return FolderMissing(engine, dir, errno);
   }
   std::vector<std::string> paths;
+  FolderWalk walk;
   for (const std::string& mask : SplitMasks(TrimControl(s.text("EditExt")))) {
     const std::string_view m = TrimControl(mask);
-    FindFilesInFolder(folder, m, paths);
-    if (s.checked("CheckBoxSubDir")) FindFilesInSubfolders(folder, m, paths);
+    walk.FindFilesInFolder(folder, m, paths);
+    if (s.checked("CheckBoxSubDir")) walk.FindFilesInSubfolders(folder, m, paths);
   }
   DropSatellites(paths);
   auto& list = engine.workList();

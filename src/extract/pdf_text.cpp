@@ -89,7 +89,11 @@ bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::
 
 int GetPagesFromInfo(const std::string& infoPath) {
   if (!FileExists(infoPath)) return 0;
-  for (const std::string& line : SplitTextLines(LoadTextRetry(infoPath))) {
+  return PagesFromInfoText(LoadTextRetry(infoPath));
+}
+
+int PagesFromInfoText(std::string_view info) {
+  for (const std::string& line : SplitTextLines(info)) {
     if (line.find("Pages:") == std::string::npos) continue;
     std::string_view value(line);
     value.remove_prefix(value.find(':') + 1);

@@ -27,6 +27,8 @@ PdfTools PdfToolsOf(const Engine& engine);
 // The page count from the first "Pages:" line; 0 when the file is missing, has no such line, or
 // the value there is not a number.
 int GetPagesFromInfo(const std::string& infoPath);
+// The same for the description's text (lines as LoadTextRetry gives them).
+int PagesFromInfoText(std::string_view info);
 
 // The text of pages 1..S and N-E..N (or of the whole book when S and E are 0) into textPath.
 // True when the text satellite was produced.

@@ -1,5 +1,6 @@
 #include "gui/form_ambrel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -68,6 +70,11 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   results_ = new ResultsPage(*engine_, this);
   auto* view = findChild<QTabWidget*>("PControlView");
   view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, "Результаты");
+  // Every layout around it takes in the page's minimum before the window's is taken below.
+  for (QWidget* w = view; w; w = w->parentWidget()) {
+    w->updateGeometry();
+    if (w->layout()) w->layout()->invalidate();
+  }
   hooks_.onWorkListChanged = [this] { results_->model().reload(); };
   hooks_.onBookFinished = [this](const ambrel::BookOutcome& outcome) { results_->model().bookFinished(outcome); };
   // Wide enough for every tab at the default size, and never smaller than what shows every

@@ -35,7 +35,9 @@ void BuildBatchPage(QTabWidget* pages) {
       new ClickableGroupBox("Файлы отобранные для обработки (Щелкни ЗДЕСЬ,  что бы обновить список)", splitter),
       "GroupBoxLBFiles");
   auto* listLayout = new QVBoxLayout(listGroup);
-  listLayout->addWidget(Named(new QListWidget(listGroup), "LBFiles"));
+  auto* files = Named(new QListWidget(listGroup), "LBFiles");
+  files->setUniformItemSizes(true);  // one line each: a long list is laid out without measuring every item
+  listLayout->addWidget(files);
 
   auto* logGroup = Named(new QGroupBox(splitter), "GroupBoxLog");
   auto* logLayout = new QVBoxLayout(logGroup);
@@ -50,6 +52,8 @@ void BuildBatchPage(QTabWidget* pages) {
   logLayout->addWidget(view);
   splitter->addWidget(listGroup);
   splitter->addWidget(logGroup);
+  // The log and the results table keep room for a few lines at the window's smallest.
+  splitter->setCollapsible(1, false);
   layout->addWidget(splitter, 1);
 
   auto* control = Named(new QGroupBox(" Управление ", page), "GroupBoxControl");

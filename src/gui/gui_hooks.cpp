@@ -88,6 +88,9 @@ void GuiHooks::workListChanged() {
   auto* list = window_.findChild<QListWidget*>("LBFiles");
   if (!list || !workList_) return;
   list->clear();
-  for (const auto& item : *workList_) list->addItem(ToQString(item));
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(workList_->size()));
+  for (const auto& item : *workList_) items << ToQString(item);
+  list->addItems(items);
   if (onWorkListChanged) onWorkListChanged();
 }

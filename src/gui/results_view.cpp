@@ -1,5 +1,6 @@
 #include "gui/results_view.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "batch/book_results.h"
@@ -40,27 +42,59 @@ QColor StateColor(BookState state) {
 
 }  // namespace
 
-ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent) : QAbstractTableModel(parent), engine_(engine) {}
+ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent)
+    : QAbstractTableModel(parent), engine_(engine), slices_(new QTimer(this)) {
+  slices_->setInterval(0);
+  connect(slices_, &QTimer::timeout, this, [this] { findStates(1000); });
+}
 
 void ResultsModel::reload() {
   beginResetModel();
-  const auto outcomes = ambrel::LatestOutcomes(engine_);
+  outcomes_ = ambrel::LatestOutcomes(engine_);
   rows_.clear();
   rowOfBook_.clear();
+  nextUnknown_ = 0;
   rows_.reserve(engine_.workList().size());
   rowOfBook_.reserve(engine_.workList().size());
   for (const std::string& item : engine_.workList()) {
-    const std::string book = engine_.bookPath(item);
-    const ambrel::BookOutcome now = ambrel::BookStateNow(book, outcomes);
+    rowOfBook_.emplace(engine_.bookPath(item), static_cast<int>(rows_.size()));
     Row row;
     row.item = item;
-    row.state = now.state;
-    row.reason = ToQString(now.reason);
-    rowOfBook_.emplace(book, static_cast<int>(rows_.size()));
     rows_.push_back(std::move(row));
   }
   endResetModel();
   count();
+  if (statesPending()) slices_->start();
+}
+
+void ResultsModel::finishStates() { findStates(rows_.size()); }
+
+const ResultsModel::Row& ResultsModel::known(int row) const {
+  Row& r = rows_[static_cast<std::size_t>(row)];
+  if (!r.stateKnown) {
+    const ambrel::BookOutcome now = ambrel::BookStateNow(bookPath(row), outcomes_);
+    r.state = now.state;
+    r.reason = ToQString(now.reason);
+    r.stateKnown = true;
+    counted(r, 1);
+  }
+  return r;
+}
+
+void ResultsModel::counted(const Row& row, int by) const {
+  if (row.stateKnown) counts_[Index(row.state)] += by;
+}
+
+void ResultsModel::findStates(std::size_t most) {
+  const std::size_t first = nextUnknown_;
+  const std::size_t end = std::min(rows_.size(), first + most);
+  for (; nextUnknown_ < end; ++nextUnknown_) known(static_cast<int>(nextUnknown_));
+  if (end > first) emit dataChanged(index(static_cast<int>(first), State), index(static_cast<int>(end) - 1, Reason));
+  if (!statesPending()) {
+    slices_->stop();
+    outcomes_.clear();
+  }
+  emit countsChanged();
 }
 
 void ResultsModel::bookFinished(const ambrel::BookOutcome& outcome) {
@@ -69,11 +103,14 @@ void ResultsModel::bookFinished(const ambrel::BookOutcome& outcome) {
   Row& row = rows_[static_cast<std::size_t>(found->second)];
   // The state as the satellites and this outcome tell it now (a skipped book with a title is found).
   const ambrel::BookOutcome now = ambrel::StateOfBook(outcome.book, &outcome);
+  counted(row, -1);
+  row.stateKnown = true;
   row.state = now.state;
   row.reason = ToQString(now.reason);
   row.loaded = false;
+  counted(row, 1);
   emit dataChanged(index(found->second, 0), index(found->second, ColumnCount - 1));
-  count();
+  emit countsChanged();
 }
 
 std::string ResultsModel::bookPath(int row) const {
@@ -96,7 +133,8 @@ const ResultsModel::Row& ResultsModel::loaded(int row) const {
 
 void ResultsModel::count() {
   counts_.fill(0);
-  for (const Row& r : rows_) ++counts_[Index(r.state)];
+  for (const Row& r : rows_)
+    if (r.stateKnown) ++counts_[Index(r.state)];
   emit countsChanged();
 }
 
@@ -108,8 +146,9 @@ int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const Row& r = rows_[static_cast<std::size_t>(index.row())];
   const int column = index.column();
+  const Row& r =
+      column == State || column == Reason ? known(index.row()) : rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::BackgroundRole && column == State) return StateColor(r.state);
   if (role == Qt::ToolTipRole && column == Reason && !r.reason.isEmpty()) return r.reason;
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -224,8 +263,17 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
 
   table_ = Named(new QTableView(this), "TableResults");
   table_->setModel(filter_);
-  table_->setSortingEnabled(true);
-  table_->sortByColumn(-1, Qt::AscendingOrder);  // the list's order until a header is clicked
+  // A click on a header sorts by it (the list's order until then). Sorting by what the
+  // satellites hold reads those of every book first: the cursor says the window is busy.
+  QHeaderView* header = table_->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    filter_->sort(column, order);
+    QApplication::restoreOverrideCursor();
+  });
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -238,6 +286,10 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   table_->horizontalHeader()->setStretchLastSection(true);
   const int widths[] = {220, 140, 60, 130, 280, 130};
   for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) table_->setColumnWidth(c, widths[c]);
+  // Room for a few rows at the window's smallest: the window's minimum size counts it.
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                           4 * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth());
+  layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(table_, 1);
 
   connect(model_, &ResultsModel::countsChanged, this, &ResultsPage::showCounts);
@@ -269,5 +321,5 @@ void ResultsPage::showCounts() {
   bar_->setCounts(model_->counts());
   QStringList parts;
   for (const ResultsBar::Segment& s : bar_->segments()) parts << s.caption + " " + QString::number(s.count);
-  counts_->setText(parts.join("  ·  "));
+  counts_->setText(parts.join("  ·  ") + (model_->statesPending() ? "  (подсчёт...)" : ""));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // "Результаты": a table of the listed books (file, folder, pages, ISBNs, title, state, reason)
-// with a bar of the counts per state above it. The model stands over the work list: the states of
-// all books are found as the list is built (a few satellites looked for each), and what a book's
-// satellites hold is read when its row is first shown, so a list of 100,000 books stays quick.
+// with a bar of the counts per state above it. The model stands over the work list: its rows are
+// there as soon as the list is, the states (a few satellites looked for each book) are found a
+// slice of rows at a time while the window goes on working, and what a book's satellites hold is
+// read when its row is first shown; so a list of 100,000 books never holds the window up.
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
@@ -31,15 +32,18 @@ class ResultsModel : public QAbstractTableModel {
 
   explicit ResultsModel(ambrel::Engine& engine, QObject* parent = nullptr);
 
-  // Rows for the work list as it is now.
+  // Rows for the work list as it is now; their states follow in slices (see statesPending).
   void reload();
+  // True while some rows' states are still to be found; finishStates finds them all at once.
+  bool statesPending() const { return nextUnknown_ < rows_.size(); }
+  void finishStates();
   // A book done by the batch, or given an ISBN by hand: its row shows what it came to.
   void bookFinished(const ambrel::BookOutcome& outcome);
 
   std::string bookPath(int row) const;
-  ambrel::BookState stateOf(int row) const { return rows_[static_cast<std::size_t>(row)].state; }
+  ambrel::BookState stateOf(int row) const { return known(row).state; }
   QString titleOf(int row) const;
-  // Books per state, in the order of ambrel::kBookStates.
+  // Books per state, in the order of ambrel::kBookStates, of the rows whose state is found.
   const std::array<int, std::size(ambrel::kBookStates)>& counts() const { return counts_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +57,7 @@ class ResultsModel : public QAbstractTableModel {
  private:
   struct Row {
     std::string item;
+    bool stateKnown = false;
     ambrel::BookState state = ambrel::BookState::New;
     QString reason;
     // What the satellites hold, read on first show.
@@ -61,12 +66,19 @@ class ResultsModel : public QAbstractTableModel {
     QString isbns, title;
   };
   const Row& loaded(int row) const;
+  const Row& known(int row) const;
+  void findStates(std::size_t most);
   void count();
+  void counted(const Row& row, int by) const;
 
   ambrel::Engine& engine_;
   mutable std::vector<Row> rows_;
   std::unordered_map<std::string, int> rowOfBook_;
-  std::array<int, std::size(ambrel::kBookStates)> counts_{};
+  // The outcome file as the list was built, until every row's state is found.
+  std::unordered_map<std::string, ambrel::BookOutcome> outcomes_;
+  std::size_t nextUnknown_ = 0;  // rows before it have their states
+  class QTimer* slices_;
+  mutable std::array<int, std::size(ambrel::kBookStates)> counts_{};
 };
 
 // The rows of one state, or all.

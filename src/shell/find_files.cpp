@@ -13,10 +13,7 @@
 namespace ambrel {
 namespace {
 
-struct Entry {
-  std::string name;
-  unsigned char type;
-};
+using Entry = FolderWalk::Entry;
 
 // Entries of a folder without "." and "..", in name order; empty when it cannot be read.
 std::vector<Entry> ReadFolder(const std::string& folder) {
@@ -64,7 +61,34 @@ bool IsHiddenEntry(const std::string& folder, const std::string& name) {
 }  // namespace
 
 void FindFilesInFolder(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
-  for (const Entry& e : ReadFolder(folder)) {
+  FolderWalk().FindFilesInFolder(folder, mask, list);
+}
+
+void FindFilesInSubfolders(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
+  FolderWalk().FindFilesInSubfolders(folder, mask, list);
+}
+
+const std::vector<Entry>& FolderWalk::Read(const std::string& folder) {
+  auto found = entries_.find(folder);
+  if (found == entries_.end()) found = entries_.emplace(folder, ReadFolder(folder)).first;
+  return found->second;
+}
+
+const std::vector<std::string>& FolderWalk::Subfolders(const std::string& folder) {
+  auto found = subfolders_.find(folder);
+  if (found != subfolders_.end()) return found->second;
+  std::vector<std::string> subs;
+  for (const Entry& e : Read(folder)) {
+    if (e.name.starts_with('.')) continue;
+    const std::string path = folder + e.name;
+    if (!IsFolder(path, e.type) || HasHiddenOrSystemAttribute(path)) continue;
+    subs.push_back(path + "/");
+  }
+  return subfolders_.emplace(folder, std::move(subs)).first->second;
+}
+
+void FolderWalk::FindFilesInFolder(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
+  for (const Entry& e : Read(folder)) {
     if (!MatchesMask(mask, e.name)) continue;
     const std::string path = folder + e.name;
     if (e.type != DT_REG && !IsRegularFile(path)) continue;
@@ -73,12 +97,10 @@ void FindFilesInFolder(const std::string& folder, std::string_view mask, std::ve
   }
 }
 
-void FindFilesInSubfolders(const std::string& folder, std::string_view mask, std::vector<std::string>& list) {
-  for (const Entry& e : ReadFolder(folder)) {
-    if (e.name.starts_with('.')) continue;
-    const std::string path = folder + e.name;
-    if (!IsFolder(path, e.type) || HasHiddenOrSystemAttribute(path)) continue;
-    const std::string sub = path + "/";
+void FolderWalk::FindFilesInSubfolders(const std::string& folder, std::string_view mask,
+                                       std::vector<std::string>& list) {
+  // The recursion adds to the maps; an unordered_map never moves the values it holds.
+  for (const std::string& sub : Subfolders(folder)) {
     FindFilesInFolder(sub, mask, list);
     FindFilesInSubfolders(sub, mask, list);
   }

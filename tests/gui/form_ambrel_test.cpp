@@ -367,7 +367,11 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   ResultsPage& page = *form->resultsPage();
   ResultsModel& model = page.model();
   ASSERT_EQ(model.rowCount(), 4);
+  EXPECT_TRUE(model.statesPending()) << "the states follow the rows, a slice at a time";
+  QApplication::processEvents();
+  EXPECT_FALSE(model.statesPending());
   for (int r = 0; r < 4; ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::New);
+  EXPECT_EQ(page.bar().segments()[4].count, 4);
 
   // Rows change while the batch goes, one book at a time, not all at its end.
   std::vector<int> doneWhenChanged;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <iostream>
 
 #include "gui/form_ambrel.h"
+#include "gui/results_view.h"
 #include "shell/engine.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +56,12 @@ int main(int argc, char** argv) {
   if (std::getenv("AMBREL_SCREENSHOT_RESULTS")) {
     auto* view = form.findChild<QTabWidget*>("PControlView");
     view->setCurrentWidget(form.findChild<QWidget*>("TabResults"));
+    auto* splitter = form.findChild<QSplitter*>("Splitter1");  // the table gets the room, as a user would give it
+    splitter->setSizes({splitter->height() / 5, splitter->height() * 4 / 5});
+    while (auto* results = form.findChild<ResultsPage*>("TabResults")) {
+      if (!results->model().statesPending()) break;
+      app.processEvents();
+    }
   }
   if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))
     form.findChild<QTabWidget*>("PControlAll")->setCurrentIndex(std::atoi(tab));
