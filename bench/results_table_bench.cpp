@@ -16,7 +16,11 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -97,19 +101,19 @@ int main(int argc, char** argv) {
     form.resultsPage()->model().reload();
     const double table = Ms(t);
     t.restart();
-    int turns = 0;
-    double slowest = 0;
+    std::vector<double> turns;
     while (form.resultsPage()->model().statesPending()) {
       QElapsedTimer turn;
       turn.start();
       app.processEvents();
-      slowest = std::max(slowest, Ms(turn));
-      ++turns;
+      turns.push_back(Ms(turn));
     }
-    std::printf(
-        "list building: %.0f ms in the window (the folder walk alone %.0f ms, the results table %.0f ms) for %d "
-        "rows; the states then in %.0f ms over %d turns of the event loop, the longest %.1f ms\n",
-        all, listing, table, form.resultsPage()->model().rowCount(), Ms(t), turns, slowest);
+    const double total = Ms(t);
+    std::sort(turns.begin(), turns.end());
+    std::printf("list building: %.0f ms in the window (the folder walk alone %.0f ms, the results table %.0f ms) for %d "
+                "rows; the states then in %.0f ms over %zu turns of the event loop, median %.1f ms, the longest %.1f ms\n",
+                all, listing, table, form.resultsPage()->model().rowCount(), total, turns.size(),
+                turns.empty() ? 0.0 : turns[turns.size() / 2], turns.empty() ? 0.0 : turns.back());
   }
   const auto& counts = form.resultsPage()->model().counts();
   std::printf("states: title %d, isbn %d, no-isbn %d, failed %d\n", counts[0], counts[1], counts[2], counts[3]);

@@ -50,7 +50,7 @@ void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::
 // and disconnected after). The book's new outcome is appended to the outcome file and returned.
 // Throws UsageError for text that is no ISBN, FileError when ".ISBN" cannot be written, and what
 // the title sources throw.
-BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view isbn);
+BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view typed);
 
 // The listed items whose state is `state`, in list order.
 std::vector<std::string> ItemsInState(const Engine& engine, BookState state);
