@@ -129,7 +129,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     DeleteFileRetry(book + std::string(kErrorExt));
     --summary.errors;
     if (engine.StopFlag) {
-      // stopped: its satellites are gone, as after Stop; neither processed nor an outcome
+      // stopped: its satellites are gone, as after Stop; not processed, nothing found
       --summary.processed;
       ++summary.stopped;
       outcome.state = BookState::Stopped;

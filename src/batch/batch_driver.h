@@ -59,7 +59,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 // What a batch did, for the line that ends it.
 struct BatchSummary {
   std::uint64_t listed = 0, processed = 0, skipped = 0, titles = 0, isbnsWithoutTitle = 0, errors = 0;
-  std::uint64_t stopped = 0;  // books a stop ended in the middle: not processed, no outcome
+  std::uint64_t stopped = 0;  // books a stop ended in the middle: not processed, nothing found
   bool runStopped = false;    // the run ended by Stop (Ctrl+C) before its end
   double seconds = 0;
   std::vector<std::string> failedBooks;  // book paths, in the order they failed
