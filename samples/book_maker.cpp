@@ -1,5 +1,7 @@
 #include "book_maker.h"
 
+#include <zip.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "extract/tool_script.h"
+#include "shell/cp1251.h"
 #include "shell/text_files.h"
 
 namespace ambrel::samples {
@@ -179,6 +182,113 @@ void MakeTextDjvu(const std::string& path, int pages, const std::function<std::s
   WriteFileAtomically(work.file("text.dsed"), script);
   Shell("djvused " + ShellQuote(work.file("book.djvu")) + " -f " + ShellQuote(work.file("text.dsed")));
   std::filesystem::copy_file(work.file("book.djvu"), path, std::filesystem::copy_options::overwrite_existing);
+}
+
+namespace {
+
+std::string Xml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Paragraphs(const std::string& chapter, const char* open, const char* close) {
+  std::string out;
+  for (const std::string& line : Lines(chapter)) out += std::string(open) + Xml(line) + close + "\n";
+  return out;
+}
+
+}  // namespace
+
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+             bool storeFirst) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) throw std::runtime_error("zip_open failed for " + path);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto& [name, bytes] = members[i];
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) throw std::runtime_error("zip_file_add failed for " + name);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
+                             storeFirst && i == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+  }
+  if (zip_close(zip) != 0) throw std::runtime_error("zip_close failed for " + path);
+}
+
+void MakeEpub(const std::string& path, const ReflowableSpec& book, int version,
+              const std::vector<std::pair<std::string, std::string>>& extraMembers) {
+  std::vector<std::pair<std::string, std::string>> members = {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+       "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+       "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>\n"}};
+  std::string metadata = "<dc:title>" + Xml(book.title) + "</dc:title><dc:creator>" + Xml(book.author) +
+                         "</dc:creator><dc:language>" + book.language + "</dc:language><dc:date>" + book.date +
+                         "</dc:date><dc:identifier id=\"uid\">uuid-0001</dc:identifier>";
+  if (!book.publisher.empty()) metadata += "<dc:publisher>" + Xml(book.publisher) + "</dc:publisher>";
+  for (const std::string& isbn : book.isbns)
+    metadata += version == 2 ? "<dc:identifier opf:scheme=\"ISBN\">" + isbn + "</dc:identifier>"
+                             : "<dc:identifier>urn:isbn:" + isbn + "</dc:identifier>";
+  std::string manifest, spine;
+  for (std::size_t i = 0; i < book.chapters.size(); ++i) {
+    const std::string id = "c" + std::to_string(i + 1), file = "text/" + id + ".xhtml";
+    manifest += "<item id=\"" + id + "\" href=\"" + file + "\" media-type=\"application/xhtml+xml\"/>";
+    spine += "<itemref idref=\"" + id + "\"/>";
+    members.emplace_back(
+        "OEBPS/" + file,
+        std::string(version == 2 ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC "
+                                   "\"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+                                 : "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>\n") +
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + id +
+            "</title><style>p{}</style></head><body>\n" + Paragraphs(book.chapters[i], "<p>", "</p>") +
+            "</body></html>\n");
+  }
+  members.emplace_back("OEBPS/content.opf",
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                       "version=\"" +
+                           std::to_string(version) +
+                           ".0\" unique-identifier=\"uid\"><metadata "
+                           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">" +
+                           metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine +
+                           "</spine></package>\n");
+  for (const auto& extra : extraMembers) members.push_back(extra);
+  MakeZip(path, members, true);
+}
+
+std::string Fb2Document(const ReflowableSpec& book, bool cp1251) {
+  const std::size_t blank = book.author.find(' ');
+  const std::string last = book.author.substr(0, blank),
+                    first = blank == std::string::npos ? "" : book.author.substr(blank + 1);
+  std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + (cp1251 ? "windows-1251" : "utf-8") +
+                    "\"?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+                    "xmlns:l=\"http://www.w3.org/1999/xlink\">\n<description><title-info><author><first-name>" +
+                    Xml(first) + "</first-name><last-name>" + Xml(last) + "</last-name></author><book-title>" +
+                    Xml(book.title) + "</book-title><lang>" + book.language + "</lang></title-info><publish-info>";
+  if (!book.publisher.empty()) doc += "<publisher>" + Xml(book.publisher) + "</publisher>";
+  doc += "<year>" + book.date + "</year>";
+  for (const std::string& isbn : book.isbns) doc += "<isbn>" + isbn + "</isbn>";
+  doc += "</publish-info><document-info><id>fb2-0001</id></document-info></description>\n<body>\n";
+  for (const std::string& chapter : book.chapters)
+    doc += "<section>\n" + Paragraphs(chapter, "<p>", "</p>") + "</section>\n";
+  doc += "</body>\n<binary id=\"cover.png\" content-type=\"image/png\">iVBORw0KGgo=</binary>\n</FictionBook>\n";
+  return cp1251 ? Utf8ToCp1251(doc) : doc;
+}
+
+void MakeFb2Zip(const std::string& path, const std::string& memberName, const std::string& document) {
+  MakeZip(path, {{memberName, document}});
 }
 
 }  // namespace ambrel::samples

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ambrel::samples {
 
@@ -19,6 +21,25 @@ void MakeTextDjvu(const std::string& path, int pages, const std::function<std::s
 // without a text layer, as a scanner makes them.
 void MakeScannedPdf(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
 void MakeScannedDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
+
+// A reflowable book's description and text, for the EPUB and FB2 makers. Each chapter is a run of
+// paragraphs separated by "\n"; `isbns` stand in the book's metadata.
+struct ReflowableSpec {
+  std::string title = "Книга", author = "Иванов Иван", language = "ru", publisher, date = "2010";
+  std::vector<std::string> isbns;
+  std::vector<std::string> chapters;
+};
+// An EPUB (version 2 or 3): mimetype stored first, container.xml, an OPF whose ISBNs are
+// identifiers (EPUB 2: opf:scheme="ISBN"; EPUB 3: "urn:isbn:..."), one XHTML document a chapter.
+// `extraMembers` are added as they are (an encryption.xml, say).
+void MakeEpub(const std::string& path, const ReflowableSpec& book, int version = 3,
+              const std::vector<std::pair<std::string, std::string>>& extraMembers = {});
+// An FB2 document (UTF-8, or Windows-1251 with its declaration), and a ".fb2.zip" holding one.
+std::string Fb2Document(const ReflowableSpec& book, bool cp1251 = false);
+void MakeFb2Zip(const std::string& path, const std::string& memberName, const std::string& document);
+// A zip archive of the members as given (names and bytes), deflated.
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+             bool storeFirst = false);
 
 // Runs a shell command line; throws when it fails.
 void Shell(const std::string& command);

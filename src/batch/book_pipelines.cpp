@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extract/isbn_detect.h"
+#include "extract/reflowable.h"
 #include "extract/tool_check.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
@@ -39,7 +40,8 @@ void BookPipelines::CheckTools(const std::vector<std::string>& books) {
     if (std::none_of(books.begin(), books.end(),
                      [&](const std::string& book) { return FormatOfExtension(book) == format; }))
       continue;
-    RequireTools(s.text(format->toolFolder), format->toolFolder.text(), {format->tools.begin(), format->tools.end()});
+    if (!format->toolFolder || format->tools.empty()) continue;  // read in-process
+    RequireTools(s.text(*format->toolFolder), format->toolFolder->text(), {format->tools.begin(), format->tools.end()});
   }
 }
 
@@ -60,13 +62,29 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   (void)ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt));  // counted by its satellite
 }
 
+void BookPipelines::TitleFromBook(const std::string& bookPath) {
+  const std::string nameBook = bookPath + std::string(kNameBookExt);
+  if (!engine_.settings().checked("CBoxTitleFromBook") || FileExists(nameBook)) return;
+  const OwnDescription own = ParseReflowableInfo(LoadTextRetry(bookPath + std::string(kInfoExt)));
+  if (own.title.empty()) return;
+  std::string isbn = own.isbn;  // the book's own, else the first its text gave
+  if (isbn.empty() && FileExists(bookPath + std::string(kIsbnExt))) {
+    const std::vector<std::string> lines = SplitTextLines(LoadTextRetry(bookPath + std::string(kIsbnExt)));
+    if (!lines.empty()) isbn = lines.front();
+  }
+  const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
+  if (!SaveTextRetry(title + "\r\n", nameBook)) return;
+  engine_.Log(" название из самой книги ");
+  engine_.Log(title);
+}
+
 OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat& format, int first, int last,
                                   int pages) const {
   const Settings& s = engine_.settings();
   OcrRequest r;
   r.book = bookPath;
   r.textPath = bookPath + std::string(kTxtExt);
-  r.toolFolder = s.text(format.toolFolder);
+  if (format.toolFolder) r.toolFolder = s.text(*format.toolFolder);
   if (format.toolConfig) r.configName = s.text(*format.toolConfig);
   r.exchangeFolder = s.text("EditDirExchCuneiForm");
   r.resolution = std::to_string(s.number("SpinEditScale"));
@@ -87,6 +105,7 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
   ClampPages(*pages, first, last);
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
+    if (format.describesItself) TitleFromBook(bookPath);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
     tools_.fail("текстовый слой не извлечён");

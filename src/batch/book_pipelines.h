@@ -52,6 +52,9 @@ class BookPipelines : public BatchStages {
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
   void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine, bool fromOcr);
+  // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when
+  // no title source found a title.
+  void TitleFromBook(const std::string& bookPath);
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
 
   BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);

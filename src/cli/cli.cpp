@@ -321,7 +321,7 @@ constexpr Command kCommands[] = {
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
      "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
-     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair",
+     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxTitleFromBook",
      true,
      [](CommandContext& c) {
        LoadBaseWhenSet(c);

@@ -3,24 +3,33 @@
 #include <strings.h>
 
 #include "extract/djvu_text.h"
+#include "extract/epub_book.h"
+#include "extract/fb2_book.h"
 #include "extract/pdf_text.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 
 std::span<const BookFormat* const> BookFormats() {
-  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat};
+  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat, &kEpubFormat, &kFb2Format, &kFb2ZipFormat};
   return kFormats;
 }
 
 const BookFormat* FormatOfExtension(const std::string& path) {
-  const std::string ext = Extension(path);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const BookFormat* best = nullptr;
+  std::size_t bestLength = 0;
   for (const BookFormat* format : BookFormats()) {
     for (const std::string_view known : format->extensions) {
-      if (ext.size() == known.size() && strncasecmp(ext.data(), known.data(), known.size()) == 0) return format;
+      if (name.size() > known.size() && known.size() > bestLength &&
+          strncasecmp(name.data() + name.size() - known.size(), known.data(), known.size()) == 0) {
+        best = format;
+        bestLength = known.size();
+      }
     }
   }
-  return nullptr;
+  return best;
 }
 
 const BookFormat* FormatOfBook(const std::string& path) {

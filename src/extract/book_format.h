@@ -43,7 +43,8 @@ struct BookFormat {
   std::string_view name;                         // "pdf", "djvu"
   std::span<const std::string_view> extensions;  // with the dot; compared in any case
   std::string_view signature;                    // bytes every such file holds somewhere
-  ControlName toolFolder;                        // the setting that holds the tools' folder
+  std::optional<ControlName> toolFolder;         // the setting that holds the tools' folder; none
+                                                 // for a format read in-process
   std::optional<ControlName> toolConfig;         // the setting that names their configuration file
   std::span<const std::string_view> tools;       // asked for before a run that lists such a book
   // The page count, or nothing when the book cannot go on (each failure is logged).
@@ -53,12 +54,16 @@ struct BookFormat {
   bool (*textLayer)(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                     const std::string& textPath, int first, int last, int pages);
   const PageRender* render;  // null: the pages of such books are not recognised
+  // ".info" holds the book's own description (ParseReflowableInfo), from which its own title can be
+  // written when no title source has one (CBoxTitleFromBook).
+  bool describesItself = false;
 };
 
 // Every format, in the order the tools are checked.
 std::span<const BookFormat* const> BookFormats();
 
-// The format whose extension the path has (in any case); null for none.
+// The format whose extension the path ends with (in any case; the longest one wins, so
+// "b.fb2.zip" is an FB2 archive); null for none.
 const BookFormat* FormatOfExtension(const std::string& path);
 // The format of a book: its extension and its signature; null when it is of none. Throws
 // FileError when the book has a format's extension but cannot be read.

@@ -40,8 +40,8 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", Page
 
 }  // namespace
 
-const BookFormat kDjvuFormat{"djvu", kExtensions, "AT&TFORM", "EPathDjvuToText", std::nullopt,
-                             kTools, Pages,       TextLayer,  &kRender};
+const BookFormat kDjvuFormat{"djvu", kExtensions, "AT&TFORM", ControlName("EPathDjvuToText"), std::nullopt, kTools,
+                             Pages,  TextLayer,   &kRender};
 
 DjvuTools DjvuToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

@@ -72,8 +72,9 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePp
 
 }  // namespace
 
-const BookFormat kPdfFormat{"pdf",  kExtensions, "%PDF",    "EPathPdfToText", ControlName("EditCfgPdf"),
-                            kTools, Pages,       TextLayer, &kRender};
+const BookFormat kPdfFormat{
+    "pdf", kExtensions, "%PDF",  ControlName("EPathPdfToText"), ControlName("EditCfgPdf"), kTools,
+    Pages, TextLayer,   &kRender};
 
 PdfTools PdfToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

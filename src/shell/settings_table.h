@@ -86,6 +86,8 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"CBoxIsbnCheckDigit", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     SettingDef{"CBoxIsbnCrossLookup", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     SettingDef{"CBoxOcrDigitRepair", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    // An EPUB's, FB2's or MOBI's own title when no title source has one.
+    SettingDef{"CBoxTitleFromBook", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

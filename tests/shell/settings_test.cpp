@@ -146,7 +146,7 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
     EXPECT_EQ(ReadBytes(engine.settingsPath()), JoinTextLines(Settings(home_.path()).fileLines()));
     EXPECT_EQ(ReadBytes(engine.secondSettingsPath()),
               "SpinEditBooksAtOnce.Value=3\r\nCBoxIsbnCheckDigit.Checked=0\r\nCBoxIsbnCrossLookup.Checked=0\r\n"
-              "CBoxOcrDigitRepair.Checked=0\r\n");
+              "CBoxOcrDigitRepair.Checked=0\r\nCBoxTitleFromBook.Checked=0\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
   }

@@ -1,0 +1,235 @@
+#include "extract/epub_book.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <pugixml.hpp>
+#include <unordered_map>
+
+#include "extract/zip_members.h"
+
+namespace ambrel {
+namespace {
+
+// A member's limit: far above any real document of a book.
+constexpr std::uint64_t kMemberLimit = 16u << 20;
+
+const char* LocalName(const pugi::xml_node& node) {
+  const char* n = node.name();
+  const char* colon = std::strchr(n, ':');
+  return colon ? colon + 1 : n;
+}
+
+bool Is(const pugi::xml_node& node, const char* name) { return strcasecmp(LocalName(node), name) == 0; }
+
+std::string AttributeLocal(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    const char* colon = std::strchr(n, ':');
+    if (strcasecmp(colon ? colon + 1 : n, name) == 0) return a.value();
+  }
+  return {};
+}
+
+template <typename Each>
+void ForEachElement(const pugi::xml_node& node, Each each) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    each(c);
+    ForEachElement(c, each);
+  }
+}
+
+bool Parse(pugi::xml_document& doc, std::string_view xml) {
+  if (HasEntityDeclarations(xml)) return false;
+  return static_cast<bool>(doc.load_buffer(xml.data(), xml.size(), pugi::parse_default));
+}
+
+// A path inside the archive: `href` (percent escapes decoded, a fragment cut) against the
+// package's folder, "." and ".." resolved; empty when it would leave the archive's root.
+std::string Resolve(const std::string& packagePath, std::string_view href) {
+  std::string decoded;
+  for (std::size_t i = 0; i < href.size() && href[i] != '#'; ++i) {
+    if (href[i] == '%' && i + 2 < href.size() && std::isxdigit(static_cast<unsigned char>(href[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(href[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(std::string(href.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += href[i];
+    }
+  }
+  const std::size_t slash = packagePath.rfind('/');
+  std::string joined = (slash == std::string::npos ? std::string() : packagePath.substr(0, slash + 1)) + decoded;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string part = joined.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) return {};
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+void XhtmlBlocks(const pugi::xml_node& node, std::string& out) {
+  static const char* const kBlocks[] = {"p",  "div", "h1", "h2",         "h3",      "h4",  "h5", "h6",
+                                        "li", "tr",  "br", "blockquote", "section", "pre", "dd", "dt"};
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      out += c.value();
+      continue;
+    }
+    if (c.type() != pugi::node_element || Is(c, "script") || Is(c, "style") || Is(c, "head")) continue;
+    bool block = false;
+    for (const char* b : kBlocks) block = block || Is(c, b);
+    if (block) out += '\n';
+    XhtmlBlocks(c, out);
+    if (block) out += '\n';
+  }
+}
+
+}  // namespace
+
+std::string EpubPackagePath(std::string_view containerXml) {
+  pugi::xml_document doc;
+  if (!Parse(doc, containerXml)) return {};
+  std::string path;
+  ForEachElement(doc, [&](const pugi::xml_node& n) {
+    if (path.empty() && Is(n, "rootfile")) path = AttributeLocal(n, "full-path");
+  });
+  return path;
+}
+
+EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath) {
+  EpubPackage p;
+  pugi::xml_document doc;
+  if (!Parse(doc, opf)) {
+    p.failure = "пакет OPF " + packagePath + " не разобран";
+    return p;
+  }
+  ReflowableBook& m = p.metadata;
+  std::unordered_map<std::string, std::string> manifest;
+  std::vector<std::string> spineIds;
+  ForEachElement(doc, [&](const pugi::xml_node& n) {
+    const std::string text = CollapseBlanks(n.text().get());
+    if (Is(n, "title") && m.title.empty()) m.title = text;
+    if (Is(n, "creator") && !text.empty()) m.authors.push_back(text);
+    if (Is(n, "language") && m.language.empty()) m.language = text;
+    if (Is(n, "publisher") && m.publisher.empty()) m.publisher = text;
+    if (Is(n, "date") && m.year.empty()) m.year = YearOf(text);
+    if (Is(n, "identifier") && !text.empty()) {
+      const std::string isbn = IsbnOfIdentifier(text, strcasecmp(AttributeLocal(n, "scheme").c_str(), "isbn") == 0);
+      if (!isbn.empty()) {
+        m.isbns.push_back(isbn);
+      } else {
+        m.identifiers.push_back(text);
+      }
+    }
+    if (Is(n, "item")) manifest[AttributeLocal(n, "id")] = AttributeLocal(n, "href");
+    if (Is(n, "itemref") && strcasecmp(AttributeLocal(n, "linear").c_str(), "no") != 0)
+      spineIds.push_back(AttributeLocal(n, "idref"));
+  });
+  for (const std::string& id : spineIds) {
+    const auto item = manifest.find(id);
+    if (item == manifest.end()) continue;
+    const std::string path = Resolve(packagePath, item->second);
+    if (!path.empty()) p.spine.push_back(path);
+  }
+  return p;
+}
+
+std::string XhtmlText(std::string_view xhtml) {
+  pugi::xml_document doc;
+  std::string raw;
+  if (Parse(doc, xhtml)) {
+    XhtmlBlocks(doc, raw);
+  } else {
+    // Not well-formed: the text between the tags.
+    bool inTag = false;
+    for (char c : xhtml) {
+      if (c == '<') inTag = true;
+      if (!inTag) raw += c;
+      if (c == '>') {
+        inTag = false;
+        raw += ' ';
+      }
+    }
+  }
+  std::string out;
+  std::size_t start = 0;
+  while (start <= raw.size()) {
+    std::size_t end = raw.find('\n', start);
+    if (end == std::string::npos) end = raw.size();
+    const std::string line = CollapseBlanks(std::string_view(raw).substr(start, end - start));
+    if (!line.empty()) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+bool EpubIsProtected(std::string_view encryptionXml) {
+  pugi::xml_document doc;
+  if (!Parse(doc, encryptionXml)) return true;  // what cannot be read cannot be trusted
+  bool protectedBook = false;
+  ForEachElement(doc, [&](const pugi::xml_node& n) {
+    if (!Is(n, "EncryptionMethod")) return;
+    const std::string algorithm = AttributeLocal(n, "Algorithm");
+    if (algorithm != "http://www.idpf.org/2008/embedding" && algorithm != "http://ns.adobe.com/pdf/enc#RC")
+      protectedBook = true;
+  });
+  return protectedBook;
+}
+
+ReflowableRead ReadEpubBook(const std::string& path) {
+  ZipArchive zip(path);
+  if (!zip.ok()) return {std::nullopt, zip.failure()};
+  auto failed = [&](const std::string& why) { return ReflowableRead{std::nullopt, why}; };
+  if (const auto encryption = zip.read("META-INF/encryption.xml", kMemberLimit);
+      encryption && EpubIsProtected(*encryption))
+    return failed("защищён DRM (META-INF/encryption.xml)");
+  const auto container = zip.read("META-INF/container.xml", kMemberLimit);
+  if (!container) return failed(zip.failure().empty() ? "нет META-INF/container.xml" : zip.failure());
+  const std::string packagePath = EpubPackagePath(*container);
+  if (packagePath.empty()) return failed("container.xml не называет пакет OPF");
+  const auto opf = zip.read(packagePath, kMemberLimit);
+  if (!opf) return failed(zip.failure().empty() ? "нет пакета " + packagePath : zip.failure());
+  EpubPackage package = ReadEpubPackage(*opf, packagePath);
+  if (!package.failure.empty()) return failed(package.failure);
+  ReflowableBook book = std::move(package.metadata);
+  for (const std::string& member : package.spine) {
+    const auto xhtml = zip.read(member, kMemberLimit);
+    if (!xhtml) {
+      if (!zip.failure().empty()) return failed(zip.failure());
+      continue;  // a spine item the archive lacks: the rest is still the book
+    }
+    book.text += XhtmlText(*xhtml);
+  }
+  return {std::move(book), {}};
+}
+
+namespace {
+
+std::optional<int> Pages(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book) {
+  return ReflowablePages(ReadEpubBook, context, work, book);
+}
+bool TextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book,
+               const std::string& textPath, int first, int last, int pages) {
+  return ReflowableTextLayer(context, work, book, textPath, first, last, pages);
+}
+
+constexpr std::string_view kExtensions[] = {".epub"};
+
+}  // namespace
+
+const BookFormat kEpubFormat{
+    "epub", kExtensions, "application/epub+zip", std::nullopt, std::nullopt, {}, Pages, TextLayer, nullptr, true};
+
+}  // namespace ambrel

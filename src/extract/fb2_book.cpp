@@ -1,0 +1,190 @@
+#include "extract/fb2_book.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "extract/zip_members.h"
+#include "shell/cp1251.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+// The encoding the XML declaration names; empty without one.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) return {};
+  const std::string_view decl = bytes.substr(0, bytes.find("?>"));
+  const std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  const std::size_t open = decl.find_first_of("\"'", at);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = decl.find(decl[open], open + 1);
+  if (close == std::string_view::npos) return {};
+  return std::string(decl.substr(open + 1, close - open - 1));
+}
+
+bool Named(const pugi::xml_node& node, const char* name) {
+  // FB2 is in one namespace, usually the default one; a prefix ("fb:p") is passed over.
+  const char* n = node.name();
+  if (const char* colon = std::strchr(n, ':')) n = colon + 1;
+  return std::strcmp(n, name) == 0;
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (Named(c, name)) return c;
+  return {};
+}
+
+std::string Text(const pugi::xml_node& node) {
+  std::string out;
+  for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+      out += n.value();
+    else if (n.type() == pugi::node_element)
+      out += Text(n);
+  }
+  return CollapseBlanks(out);
+}
+
+// Paragraphs (p, v, subtitle, text-author, title lines) of the bodies, in reading order.
+void BodyText(const pugi::xml_node& node, std::string& out) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    if (Named(c, "p") || Named(c, "v") || Named(c, "subtitle") || Named(c, "text-author")) {
+      const std::string line = Text(c);
+      if (!line.empty()) out += line + "\n";
+    } else if (!Named(c, "binary") && !Named(c, "image")) {
+      BodyText(c, out);
+    }
+  }
+}
+
+// The file's bytes when it holds at most `limit` of them.
+std::optional<std::string> ReadLimited(const std::string& path, std::uint64_t limit) {
+  InputFile file(path);
+  if (file.size() > limit) return std::nullopt;
+  std::string bytes;
+  char block[65536];
+  while (const std::size_t n = file.read(block, sizeof block)) {
+    if (bytes.size() + n > limit) return std::nullopt;
+    bytes.append(block, n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ReflowableRead ReadFb2Document(std::string_view bytes) {
+  ReflowableRead r;
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
+  if (HasEntityDeclarations(bytes)) {
+    r.failure = "XML с объявлениями сущностей (DOCTYPE) не читается";
+    return r;
+  }
+  std::string utf8;
+  const std::string encoding = DeclaredEncoding(bytes);
+  if (strcasecmp(encoding.c_str(), "windows-1251") == 0 || strcasecmp(encoding.c_str(), "cp1251") == 0) {
+    utf8 = Cp1251ToUtf8(bytes);
+  } else if (encoding.empty() || strcasecmp(encoding.c_str(), "utf-8") == 0) {
+    utf8 = std::string(bytes);
+  } else {
+    r.failure = "кодировка FB2 " + encoding + " не поддерживается";
+    return r;
+  }
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) {
+    r.failure =
+        "FB2 не разобран: " + std::string(parsed.description()) + " (байт " + std::to_string(parsed.offset) + ")";
+    return r;
+  }
+  const pugi::xml_node root = doc.document_element();
+  if (!Named(root, "FictionBook")) {
+    r.failure = "не FB2: корневой элемент " + std::string(root.name());
+    return r;
+  }
+  ReflowableBook book;
+  const pugi::xml_node description = Child(root, "description");
+  const pugi::xml_node titleInfo = Child(description, "title-info");
+  book.title = Text(Child(titleInfo, "book-title"));
+  book.language = Text(Child(titleInfo, "lang"));
+  for (pugi::xml_node a = titleInfo.first_child(); a; a = a.next_sibling()) {
+    if (!Named(a, "author")) continue;
+    std::string name;
+    for (const char* part : {"last-name", "first-name", "middle-name"}) {
+      const std::string p = Text(Child(a, part));
+      if (!p.empty()) name += (name.empty() ? "" : " ") + p;
+    }
+    if (name.empty()) name = Text(Child(a, "nickname"));
+    if (!name.empty()) book.authors.push_back(name);
+  }
+  const pugi::xml_node publish = Child(description, "publish-info");
+  book.publisher = Text(Child(publish, "publisher"));
+  book.year = YearOf(Text(Child(publish, "year")));
+  if (book.year.empty()) book.year = YearOf(Text(Child(titleInfo, "date")));
+  for (pugi::xml_node i = publish.first_child(); i; i = i.next_sibling()) {
+    if (!Named(i, "isbn")) continue;
+    const std::string isbn = IsbnOfIdentifier(Text(i), true);
+    if (!isbn.empty()) book.isbns.push_back(isbn);
+  }
+  if (const std::string id = Text(Child(Child(description, "document-info"), "id")); !id.empty())
+    book.identifiers.push_back(id);
+  for (pugi::xml_node b = root.first_child(); b; b = b.next_sibling())
+    if (Named(b, "body")) BodyText(b, book.text);
+  r.book = std::move(book);
+  return r;
+}
+
+ReflowableRead ReadFb2Book(const std::string& path) {
+  const std::string lower = [&] {
+    std::string l = path;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  }();
+  if (lower.ends_with(".zip")) {
+    ZipArchive zip(path);
+    if (!zip.ok()) return {std::nullopt, zip.failure()};
+    for (const std::string& name : zip.names()) {
+      std::string n = name;
+      for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!n.ends_with(".fb2")) continue;
+      const auto bytes = zip.read(name, kReflowableReadLimit);
+      if (!bytes) return {std::nullopt, zip.failure()};
+      return ReadFb2Document(*bytes);
+    }
+    return {std::nullopt, "в архиве нет файла .fb2"};
+  }
+  const auto bytes = ReadLimited(path, kReflowableReadLimit);
+  if (!bytes)
+    return {std::nullopt, "файл не прочитан или больше " + std::to_string(kReflowableReadLimit >> 20) + " МБ"};
+  return ReadFb2Document(*bytes);
+}
+
+namespace {
+
+std::optional<int> Pages(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book) {
+  return ReflowablePages(ReadFb2Book, context, work, book);
+}
+bool TextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book,
+               const std::string& textPath, int first, int last, int pages) {
+  return ReflowableTextLayer(context, work, book, textPath, first, last, pages);
+}
+
+constexpr std::string_view kExtensions[] = {".fb2"};
+constexpr std::string_view kZipExtensions[] = {".fb2.zip"};
+
+}  // namespace
+
+const BookFormat kFb2Format{"fb2", kExtensions, "<FictionBook", std::nullopt, std::nullopt,
+                            {},    Pages,       TextLayer,      nullptr,      true};
+const BookFormat kFb2ZipFormat{"fb2.zip",    kZipExtensions, std::string_view("PK\x03\x04", 4),
+                               std::nullopt, std::nullopt,   {},
+                               Pages,        TextLayer,      nullptr,
+                               true};
+
+}  // namespace ambrel

@@ -1,0 +1,75 @@
+#pragma once
+// Books without pages of their own (EPUB, FB2, MOBI), read in-process: their description and
+// their text. Their "pages" are runs of about kReflowPageCharacters characters of text, cut at a
+// blank, so that the first and last pages of a reflowable book are what the first and last pages
+// of a printed one would be: the title page and the copyright page, and never the whole book.
+//
+// The two stages these formats share: the page count writes ".info" (the book's own description
+// and "Pages: N") and keeps the text for the text stage in the run's work folder; the text stage
+// writes ".txt" from the chosen pages and merges the ISBNs of the book's own metadata into ".ISBN"
+// (the text's own ISBNs are found after it, as for every book).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class Engine;
+class WorkFolder;
+struct ToolContext;
+
+inline constexpr std::size_t kReflowPageCharacters = 1800;
+// What a reader takes in at most: a file, or an archive's members together (inflated).
+inline constexpr std::size_t kReflowableReadLimit = 64u << 20;
+
+struct ReflowableBook {
+  std::string title, language, publisher, year;
+  std::vector<std::string> authors, identifiers, isbns;
+  std::string text;  // UTF-8, one paragraph a line
+};
+
+// A book, or why it cannot be read (a short Russian reason, the library's words after it).
+struct ReflowableRead {
+  std::optional<ReflowableBook> book;
+  std::string failure;
+};
+using ReflowableReader = ReflowableRead (*)(const std::string& path);
+
+// The pages of a text: runs of about kReflowPageCharacters characters (UTF-8), each cut at the
+// last blank or line break before the limit (hard at the limit when there is none).
+std::vector<std::string_view> ReflowPages(std::string_view text);
+
+// ".info": "Title:", "Author:" (each), "Language:", "Publisher:", "Year:", "Identifier:" (each),
+// "ISBN:" (each), "Pages:", each line only when it has a value, "Pages:" always.
+std::string ReflowableInfo(const ReflowableBook& book, int pages);
+// The fields of such a description back (authors joined by ", "); for a book's own title.
+struct OwnDescription {
+  std::string title, authors, year, isbn;
+};
+OwnDescription ParseReflowableInfo(std::string_view info);
+
+// The page count stage of a reflowable format: the book read by `read`, ".info" written, the text
+// and the metadata ISBNs kept in the work folder. Nothing (the reason noted as the book's
+// trouble) when the book cannot be read or ".info" not written.
+std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& context, const WorkFolder& work,
+                                   const std::string& bookPath);
+// The text stage: ".txt" from pages 1..S and N-E..N of the kept text (every page when S and E are
+// both 0), the metadata ISBNs merged into ".ISBN". True when ".txt" was written.
+bool ReflowableTextLayer(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+                         const std::string& textPath, int first, int last, int pages);
+
+// Helpers of the readers.
+// The year of a date ("2010", "2010-05-01", "May 2010"): its first run of four digits.
+std::string YearOf(std::string_view date);
+// An identifier that names an ISBN: "urn:isbn:..." or "isbn:..." (any case), or any identifier
+// when `isbnScheme`; the number as written, without the prefix; empty otherwise.
+std::string IsbnOfIdentifier(std::string_view identifier, bool isbnScheme);
+// Blanks collapsed, ends trimmed.
+std::string CollapseBlanks(std::string_view text);
+// XML that declares a document type with an internal subset (entity declarations): refused
+// before any parser sees it. A plain "<!DOCTYPE html>" or a public identifier passes.
+bool HasEntityDeclarations(std::string_view xml);
+
+}  // namespace ambrel

@@ -1,0 +1,243 @@
+// EPUB and FB2 books through the batch: the same satellites, stages and rules as PDF and DjVu.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "batch/batch_driver.h"
+#include "batch/book_pipelines.h"
+#include "batch/book_results.h"
+#include "batch/work_list.h"
+#include "book_maker.h"
+#include "lookup/title_resolution.h"
+#include "lookup/title_sources.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+namespace fs = std::filesystem;
+using samples::ReflowableSpec;
+
+constexpr char kMasks[] = "*.epub;*.fb2;*.fb2.zip;";
+
+// Chapters of `pages` pages of filler, the last holding `lastLine` at its end.
+std::vector<std::string> Chapters(int pages, const std::string& lastLine) {
+  std::string filler;
+  for (int k = 0; k < 60; ++k) filler += "Слово и ещё слова на странице книги номер " + std::to_string(k) + ".\n";
+  std::vector<std::string> chapters(static_cast<std::size_t>(pages), filler);
+  chapters.back() += lastLine;
+  return chapters;
+}
+
+class ReflowableBooks : public ::testing::Test {
+ protected:
+  ReflowableBooks() : engine_(home_.path(), hooks_) {
+    test::WriteBytes(home_.file("base.txt"),
+                     Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
+                                  "9785170000001;Сборник задач;blank_name;2010;300;978-5-17-000000-1\r\n"));
+    Settings& s = engine_.settings();
+    s.setText("EditNBazaISBN", home_.file("base.txt"));
+    EXPECT_TRUE(LoadBaseFromSettings(engine_, sources_));
+    s.setText("EditDir", books());
+    s.setText("EditExt", kMasks);
+    s.setNumber("RGroupSetFAtt", 1);
+    fs::create_directories(books());
+  }
+  std::string books() const { return dir_.path() + "books"; }
+  std::string book(const std::string& name) const { return books() + "/" + name; }
+  std::string satellite(const std::string& name) const {
+    return FileExists(book(name)) ? Cp1251ToUtf8(test::ReadBytes(book(name))) : std::string("(none)");
+  }
+  void run(int atOnce = 1) {
+    engine_.settings().setNumber("SpinEditBooksAtOnce", atOnce);
+    RebuildFileList(engine_);
+    BookPipelines stages(engine_);
+    RunBatch(engine_, sources_, stages);
+  }
+
+  test::TempDir home_, dir_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+  TitleSources sources_;
+};
+
+TEST_F(ReflowableBooks, IsbnsComeFromTheMetadataAndFromTheLastPagesInEveryFormat) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> metadata;
+    std::string lastLine;
+    const char* isbn;  // the ".ISBN" satellite, "(none)" for none
+    bool title;
+  };
+  const Case cases[] = {
+      {"metadata", {"5-02-033164-9"}, "", "5-02-033164-9\r\n", true},
+      {"text", {}, "ISBN 978-5-17-000000-1", "978-5-17-000000-1\r\n", true},
+      {"both", {"5-02-033164-9"}, "ISBN 978-5-17-000000-1", "5-02-033164-9\r\n978-5-17-000000-1\r\n", true},
+      {"none", {}, "", "(none)", false},
+  };
+  for (const Case& c : cases) {
+    ReflowableSpec spec;
+    spec.isbns = c.metadata;
+    spec.chapters = Chapters(12, c.lastLine);
+    samples::MakeEpub(book(c.name + " 3.epub"), spec, 3);
+    samples::MakeEpub(book(c.name + " 2.epub"), spec, 2);
+    test::WriteBytes(book(c.name + " utf8.fb2"), samples::Fb2Document(spec, false));
+    test::WriteBytes(book(c.name + " 1251.fb2"), samples::Fb2Document(spec, true));
+    samples::MakeFb2Zip(book(c.name + " zipped.fb2.zip"), "inner.fb2", samples::Fb2Document(spec, true));
+  }
+  run();
+  for (const Case& c : cases) {
+    for (const char* kind : {" 3.epub", " 2.epub", " utf8.fb2", " 1251.fb2", " zipped.fb2.zip"}) {
+      const std::string name = c.name + kind;
+      EXPECT_EQ(satellite(name + ".ISBN"), c.isbn) << name;
+      EXPECT_EQ(FileExists(book(name + ".NameBook")), c.title) << name;
+      EXPECT_NE(satellite(name + ".info").find("Pages: "), std::string::npos) << name;
+      // Pages 1-5 and the last 3 of a long book: never the whole text.
+      EXPECT_LT(fs::file_size(book(name + ".txt")), 9u * 1900) << name;
+      EXPECT_FALSE(FileExists(book(name + ".Error"))) << name;
+    }
+  }
+  EXPECT_EQ(satellite("both 3.epub.NameBook"),
+            "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n"
+            "Сборник задач 2010г. 300с. ISBN 978-5-17-000000-1\r\n");
+  // No OCR for books without page images, and no line of its own for it.
+  for (const std::string& line : hooks_.logLines()) EXPECT_EQ(line.find("CuneiForm"), std::string::npos) << line;
+}
+
+TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) {
+  ReflowableSpec spec;
+  spec.title = "Записки";
+  spec.author = "Петров Пётр";
+  spec.publisher = "Наука";
+  spec.date = "2003-05-01";
+  spec.chapters = {"Первая строка.\nISBN 978-0-00-000000-2", "Вторая глава."};
+  test::WriteBytes(book("own.fb2"), samples::Fb2Document(spec, false));
+  samples::MakeEpub(book("own.epub"), spec, 3);
+  run();
+  EXPECT_EQ(satellite("own.fb2.info"),
+            "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
+            "Identifier: fb2-0001\r\nPages: 1\r\n");
+  EXPECT_EQ(satellite("own.fb2.txt"), "Первая строка.\r\nISBN 978-0-00-000000-2\r\nВторая глава.\r\n");
+  EXPECT_EQ(satellite("own.epub.info"),
+            "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
+            "Identifier: uuid-0001\r\nPages: 1\r\n");
+  EXPECT_EQ(satellite("own.epub.txt"), satellite("own.fb2.txt"));
+  EXPECT_EQ(satellite("own.fb2.ISBN"), "978-0-00-000000-2\r\n");
+  EXPECT_EQ(satellite("own.fb2.NameBook"), "(none)") << "off by default";
+
+  engine_.settings().setChecked("CBoxTitleFromBook", true);
+  for (const char* ext : {".info", ".txt", ".ISBN"}) {
+    fs::remove(book(std::string("own.fb2") + ext));
+    fs::remove(book(std::string("own.epub") + ext));
+  }
+  run();
+  // Composed as a line of the base is: the empty page count leaves its blank.
+  EXPECT_EQ(satellite("own.fb2.NameBook"), "Петров Пётр Записки 2003г.  ISBN 978-0-00-000000-2\r\n");
+  EXPECT_EQ(satellite("own.epub.NameBook"), satellite("own.fb2.NameBook"));
+}
+
+TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimits) {
+  ReflowableSpec spec;
+  spec.chapters = {"text ISBN 978-5-17-000000-1"};
+  samples::MakeEpub(book("drm.epub"), spec, 3,
+                    {{"META-INF/encryption.xml",
+                      "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                      "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData><enc:EncryptionMethod "
+                      "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/></enc:EncryptedData></encryption>"}});
+  samples::MakeEpub(book("fonts.epub"), spec, 3,
+                    {{"META-INF/encryption.xml",
+                      "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                      "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/></enc:EncryptedData>"
+                      "</encryption>"}});
+  test::WriteBytes(book("notzip.epub"), "application/epub+zip but no archive at all");
+  // 20 MB of zeros in one member: a few kilobytes on disk.
+  samples::MakeEpub(book("bomb.epub"), spec, 3, {{"OEBPS/zeros.bin", std::string(20u << 20, '\0')}});
+  {
+    // The bomb must be in the spine to be read: point the chapter at it.
+    ReflowableSpec bomb = spec;
+    samples::MakeZip(book("bomb2.epub"),
+                     {{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml",
+                       "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
+                      {"content.opf",
+                       "<package><metadata/><manifest><item id=\"z\" href=\"z.xhtml\"/></manifest><spine><itemref "
+                       "idref=\"z\"/></spine></package>"},
+                      {"z.xhtml", std::string(20u << 20, ' ')}},
+                     true);
+  }
+  test::WriteBytes(book("entities.fb2"),
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                   "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n<FictionBook><body><p>&b;</p></body></FictionBook>\n");
+  {
+    // Larger than anything read: the size alone refuses it (a sparse file, nothing written).
+    test::WriteBytes(book("huge.fb2"), "<FictionBook>");
+    ASSERT_EQ(truncate(book("huge.fb2").c_str(), 65l << 20), 0);
+  }
+  samples::MakeEpub(book("whole.epub"), spec, 3);
+  const std::string whole = test::ReadBytes(book("whole.epub"));
+  test::WriteBytes(book("truncated.epub"), whole.substr(0, whole.size() / 2));
+  fs::remove(book("whole.epub"));
+  test::WriteBytes(book("koi8.fb2"), "<?xml version=\"1.0\" encoding=\"koi8-r\"?><FictionBook/>");
+  run();
+
+  const std::map<std::string, std::string> reasons = {
+      {"drm.epub", "защищён DRM"},
+      {"notzip.epub", "не архив zip"},
+      {"bomb2.epub", "больше 16 МБ в распакованном виде"},
+      {"entities.fb2", "объявлениями сущностей"},
+      {"huge.fb2", "больше 64 МБ"},
+      {"truncated.epub", "не архив zip"},
+      {"koi8.fb2", "кодировка FB2 koi8-r не поддерживается"},
+  };
+  std::map<std::string, BookResult> results;
+  for (BookResult& r : ListResults(engine_)) results[r.file] = r;
+  for (const auto& [name, reason] : reasons) {
+    EXPECT_EQ(StateName(results.at(name).state), "failed") << name;
+    EXPECT_NE(results.at(name).reason.find(reason), std::string::npos) << name << ": " << results.at(name).reason;
+  }
+  // Font obfuscation is no protection, and a member outside the spine is never inflated.
+  EXPECT_EQ(StateName(results.at("fonts.epub").state), "title");
+  EXPECT_EQ(StateName(results.at("bomb.epub").state), "title");
+}
+
+TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce) {
+  ReflowableSpec spec;
+  spec.isbns = {"5-02-033164-9"};
+  spec.chapters = Chapters(9, "ISBN 978-5-17-000000-1");
+  samples::MakeEpub(book("a.epub"), spec, 3);
+  samples::MakeEpub(book("b.epub"), spec, 2);
+  test::WriteBytes(book("c.fb2"), samples::Fb2Document(spec, true));
+  samples::MakeFb2Zip(book("d.fb2.zip"), "d.fb2", samples::Fb2Document(spec, false));
+  samples::MakeTextPdf(book("e.pdf"), 3, [](int k) { return k == 3 ? std::string("ISBN 5-02-033164-9") : "page"; });
+  samples::MakeTextDjvu(book("f.djvu"), 3, [](int) { return std::string("no number"); });
+  test::WriteBytes(book("g.fb2"), "<FictionBook><broken");
+  engine_.settings().setText("EditExt", std::string(kMasks) + "*.pdf;*.djvu;");
+  engine_.settings().setChecked("CBoxUseOCR", false);
+  const fs::path pristine = dir_.path() + "pristine";
+  fs::copy(books(), pristine, fs::copy_options::recursive);
+  auto satellites = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(books())) files[e.path().filename()] = test::ReadBytes(e.path());
+    return files;
+  };
+  run(1);
+  const auto serial = satellites();
+  // Seven books; four satellites of each EPUB and FB2 and of the PDF, two of the DjVu; none of the
+  // broken FB2 (nothing could be read of it).
+  EXPECT_EQ(serial.size(), 7u + 4 * 4 + 4 + 2);
+  for (int atOnce : {2, 4}) {
+    fs::remove_all(books());
+    fs::copy(pristine, books(), fs::copy_options::recursive);
+    run(atOnce);
+    EXPECT_EQ(satellites(), serial) << atOnce;
+  }
+}
+
+}  // namespace
+}  // namespace ambrel
