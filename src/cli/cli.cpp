@@ -315,7 +315,9 @@ constexpr Command kCommands[] = {
              << '\n';
        return kExitOk;
      }},
-    {"batch", "", "text, ISBNs and titles of the listed books (the base loaded first when set)",
+    {"batch", "",
+     "text, ISBNs and titles of the listed books (the base loaded first when set); EPUB and FB2 too "
+     "with their masks: --set 'EditExt.Text=*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;'",
      "EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
