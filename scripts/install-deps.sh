@@ -13,6 +13,7 @@ packages=(
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
   googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl desktop-file-utils
   qpdf  # an encrypted PDF for the tests
+  unzip  # the loop the reflowable books' benchmark is measured against
   # the Debian package (cmake --build build --target package) and its check
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
