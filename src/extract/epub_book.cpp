@@ -146,6 +146,30 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
   return p;
 }
 
+namespace {
+
+// HTML's named entities that XML leaves as they stand ("ISBN&nbsp;978-..." must read as a number).
+std::string WithHtmlEntities(std::string text) {
+  static const std::pair<std::string_view, std::string_view> kEntities[] = {
+      {"&nbsp;", " "},   {"&ndash;", "–"}, {"&mdash;", "—"}, {"&laquo;", "«"},  {"&raquo;", "»"},
+      {"&hellip;", "…"}, {"&copy;", "©"},  {"&shy;", ""},    {"&thinsp;", " "}, {"&ensp;", " "}};
+  for (std::size_t at = 0; (at = text.find('&', at)) != std::string::npos;) {
+    bool replaced = false;
+    for (const auto& [name, value] : kEntities) {
+      if (std::string_view(text).substr(at, name.size()) == name) {
+        text.replace(at, name.size(), value);
+        at += value.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) ++at;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string XhtmlText(std::string_view xhtml) {
   pugi::xml_document doc;
   std::string raw;
@@ -163,6 +187,7 @@ std::string XhtmlText(std::string_view xhtml) {
       }
     }
   }
+  raw = WithHtmlEntities(std::move(raw));
   std::string out;
   std::size_t start = 0;
   while (start <= raw.size()) {

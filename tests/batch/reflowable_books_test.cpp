@@ -10,11 +10,14 @@
 #include "batch/book_results.h"
 #include "batch/work_list.h"
 #include "book_maker.h"
+#include "extract/epub_book.h"
+#include "extract/reflowable.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -204,6 +207,28 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
   // Font obfuscation is no protection, and a member outside the spine is never inflated.
   EXPECT_EQ(StateName(results.at("fonts.epub").state), "title");
   EXPECT_EQ(StateName(results.at("bomb.epub").state), "title");
+}
+
+TEST(ReflowableText, PagesAreCutAtABlankAndXhtmlGivesItsBlocks) {
+  // A page is at most kReflowPageCharacters characters (not bytes), cut at the last blank.
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "слово ";
+  const auto pages = ReflowPages(text);
+  ASSERT_EQ(pages.size(), 4u);  // 6,000 characters
+  for (std::string_view page : pages) {
+    EXPECT_LE(Utf8Length(page), kReflowPageCharacters);
+    EXPECT_TRUE(page.ends_with("слово")) << "cut at a blank, the blank left out";
+  }
+  EXPECT_EQ(ReflowPages(std::string(4000, 'x')).size(), 3u) << "no blank: cut hard at the limit";
+  EXPECT_TRUE(ReflowPages("").empty());
+
+  EXPECT_EQ(XhtmlText("<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html><head><title>t</title><style>p{}</style></head>"
+                      "<body><h1>Глава 1</h1><p>ISBN&nbsp;978-5-17-000000-1 &mdash; <b>текст</b></p>"
+                      "<div>a<br/>b</div><script>x()</script></body></html>"),
+            "Глава 1\nISBN 978-5-17-000000-1 — текст\na\nb\n");
+  EXPECT_EQ(XhtmlText("<p>not <b>well formed</p>"), "not well formed\n") << "the text between the tags";
+  EXPECT_TRUE(HasEntityDeclarations("<!DOCTYPE x [<!ENTITY a \"b\">]><x/>"));
+  EXPECT_FALSE(HasEntityDeclarations("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\"><html/>"));
 }
 
 TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce) {
