@@ -245,16 +245,12 @@ namespace {
 std::optional<int> Pages(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   return ReflowablePages(ReadEpubBook, context, work, book);
 }
-bool TextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book,
-               const std::string& textPath, int first, int last, int pages) {
-  return ReflowableTextLayer(context, work, book, textPath, first, last, pages);
-}
 
 constexpr std::string_view kExtensions[] = {".epub"};
 
 }  // namespace
 
-const BookFormat kEpubFormat{
-    "epub", kExtensions, "application/epub+zip", std::nullopt, std::nullopt, {}, Pages, TextLayer, nullptr, true};
+const BookFormat kEpubFormat{"epub", kExtensions, "application/epub+zip", std::nullopt, std::nullopt,
+                             {},     Pages,       ReflowableTextLayer,    nullptr,      true};
 
 }  // namespace ambrel

@@ -170,21 +170,17 @@ namespace {
 std::optional<int> Pages(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   return ReflowablePages(ReadFb2Book, context, work, book);
 }
-bool TextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& book,
-               const std::string& textPath, int first, int last, int pages) {
-  return ReflowableTextLayer(context, work, book, textPath, first, last, pages);
-}
 
 constexpr std::string_view kExtensions[] = {".fb2"};
 constexpr std::string_view kZipExtensions[] = {".fb2.zip"};
 
 }  // namespace
 
-const BookFormat kFb2Format{"fb2", kExtensions, "<FictionBook", std::nullopt, std::nullopt,
-                            {},    Pages,       TextLayer,      nullptr,      true};
-const BookFormat kFb2ZipFormat{"fb2.zip",    kZipExtensions, std::string_view("PK\x03\x04", 4),
-                               std::nullopt, std::nullopt,   {},
-                               Pages,        TextLayer,      nullptr,
+const BookFormat kFb2Format{"fb2", kExtensions, "<FictionBook",      std::nullopt, std::nullopt,
+                            {},    Pages,       ReflowableTextLayer, nullptr,      true};
+const BookFormat kFb2ZipFormat{"fb2.zip",    kZipExtensions,      std::string_view("PK\x03\x04", 4),
+                               std::nullopt, std::nullopt,        {},
+                               Pages,        ReflowableTextLayer, nullptr,
                                true};
 
 }  // namespace ambrel

@@ -2,13 +2,10 @@
 
 #include <strings.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "extract/isbn_detect.h"
 #include "extract/page_ranges.h"
 #include "extract/tool_runner.h"
+#include "shell/errors.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
 
@@ -19,20 +16,6 @@ constexpr std::string_view kKeptText = "reflowable-text.txt";
 constexpr std::string_view kKeptIsbns = "reflowable-isbn.txt";
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Work-folder files as the bytes they are: the text stage must see exactly the text the pages
-// were counted in.
-bool WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
-}
-
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string JoinLf(const std::vector<std::string>& lines) {
   std::string out;
@@ -107,19 +90,28 @@ std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& con
     context.fail("описание книги не записано");
     return std::nullopt;
   }
-  if (!WriteBytes(work.file(kKeptText), r.book->text) || !WriteBytes(work.file(kKeptIsbns), JoinLf(r.book->isbns))) {
-    context.fail("не удалось записать текст книги в рабочую папку");
+  try {
+    WriteFileAtomically(work.file(kKeptText), r.book->text);
+    WriteFileAtomically(work.file(kKeptIsbns), JoinLf(r.book->isbns));
+  } catch (const FileError& e) {
+    context.fail(e.what());
     return std::nullopt;
   }
   return pages;
 }
 
-bool ReflowableTextLayer(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
+bool ReflowableTextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                          const std::string& textPath, int first, int last, int pages) {
   context.hooks.processEvents();
-  const auto kept = ReadBytes(work.file(kKeptText));
-  const auto keptIsbns = ReadBytes(work.file(kKeptIsbns));
-  if (!kept || !keptIsbns) return false;
+  // The bytes as they were kept: the pages must be cut in exactly the text they were counted in.
+  std::optional<std::string> kept, keptIsbns;
+  try {
+    kept = ReadFileBytes(work.file(kKeptText));
+    keptIsbns = ReadFileBytes(work.file(kKeptIsbns));
+  } catch (const FileError& e) {
+    context.fail(e.what());
+    return false;
+  }
   const std::vector<std::string_view> all = ReflowPages(*kept);
   pages = static_cast<int>(all.size());
   std::string text;

@@ -55,10 +55,11 @@ OwnDescription ParseReflowableInfo(std::string_view info);
 // trouble) when the book cannot be read or ".info" not written.
 std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& context, const WorkFolder& work,
                                    const std::string& bookPath);
-// The text stage: ".txt" from pages 1..S and N-E..N of the kept text (every page when S and E are
-// both 0), the metadata ISBNs merged into ".ISBN". True when ".txt" was written.
-bool ReflowableTextLayer(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
-                         const std::string& textPath, int first, int last, int pages);
+// The text stage (a BookFormat's textLayer as it stands): ".txt" from pages 1..S and N-E..N of the
+// kept text (every page when S and E are both 0), the metadata ISBNs merged into ".ISBN". True
+// when ".txt" was written.
+bool ReflowableTextLayer(Engine& engine, const ToolContext& context, const WorkFolder& work,
+                         const std::string& bookPath, const std::string& textPath, int first, int last, int pages);
 
 // Helpers of the readers.
 // The year of a date ("2010", "2010-05-01", "May 2010"): its first run of four digits.

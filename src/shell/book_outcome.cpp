@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <unordered_set>
 #include <utility>
 
+#include "shell/engine.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
@@ -83,15 +83,6 @@ std::optional<std::string> Unescape(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string TimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, n);
 }
 
 // The file open and locked, checked to be the one the path names now: a file that Compact
@@ -232,7 +223,7 @@ bool OutcomeFile::Append(const BookOutcome& outcome) const {
   // A row that a crash cut short ends here, so the new one stands on a line of its own.
   char lastByte = '\n';
   if (st.st_size > 0 && pread(file.fd(), &lastByte, 1, st.st_size - 1) == 1 && lastByte != '\n') line = "\n";
-  line += OutcomeRow(outcome, TimeNow()) + "\n";
+  line += OutcomeRow(outcome, LocalTimeNow("%Y-%m-%d %H:%M:%S")) + "\n";
   return WriteAll(file.fd(), line);
 }
 

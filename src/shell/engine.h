@@ -90,5 +90,7 @@ void WaitWhilePaused(Engine& engine);
 
 // The time of day in the user's long time format.
 std::string LongTimeNow();
+// The local time now in a strftime format.
+std::string LocalTimeNow(const char* format);
 
 }  // namespace ambrel
