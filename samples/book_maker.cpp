@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -157,7 +158,7 @@ void MakeScannedDjvu(const std::string& path, int pages, const std::function<std
 void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {
   Scratch work;
   // One small white page, 100 x 100 pixels.
-  std::string pbm = "P4\n100 100\n" + std::string(13 * 100, '\0');
+  std::string pbm = "P4\n100 100\n" + std::string(std::size_t{13} * 100, '\0');
   WriteFileAtomically(work.file("page.pbm"), pbm);
   Shell("cjb2 " + ShellQuote(work.file("page.pbm")) + " " + ShellQuote(work.file("page.djvu")));
   std::string bundle = "djvm -c " + ShellQuote(work.file("book.djvu"));
@@ -289,6 +290,127 @@ std::string Fb2Document(const ReflowableSpec& book, bool cp1251) {
 
 void MakeFb2Zip(const std::string& path, const std::string& memberName, const std::string& document) {
   MakeZip(path, {{memberName, document}});
+}
+
+namespace {
+
+void PutU16(std::string& out, unsigned v) {
+  out += static_cast<char>((v >> 8) & 0xFF);
+  out += static_cast<char>(v & 0xFF);
+}
+void PutU32(std::string& out, std::uint32_t v) {
+  PutU16(out, v >> 16);
+  PutU16(out, v & 0xFFFF);
+}
+
+}  // namespace
+
+void MakeMobi(const std::string& path, const ReflowableSpec& book) {
+  constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  constexpr std::size_t kRecordSize = 4096;
+  std::string html = "<html><head><guide></guide></head><body>";
+  for (const std::string& chapter : book.chapters) html += Paragraphs(chapter, "<p>", "</p>") + "<mbp:pagebreak/>";
+  html += "</body></html>";
+  std::vector<std::string> records(1);
+  for (std::size_t at = 0; at < html.size(); at += kRecordSize) records.push_back(html.substr(at, kRecordSize));
+  const auto textRecords = static_cast<unsigned>(records.size() - 1);
+
+  std::string exth;
+  unsigned exthCount = 0;
+  auto exthRecord = [&](std::uint32_t tag, const std::string& value) {
+    PutU32(exth, tag);
+    PutU32(exth, static_cast<std::uint32_t>(8 + value.size()));
+    exth += value;
+    ++exthCount;
+  };
+  exthRecord(100, book.author);
+  if (!book.publisher.empty()) exthRecord(101, book.publisher);
+  for (const std::string& isbn : book.isbns) exthRecord(104, isbn);
+  exthRecord(106, book.date);
+  exthRecord(503, book.title);
+  exthRecord(524, book.language);
+  const std::size_t exthPadding = (4 - exth.size() % 4) % 4;
+
+  constexpr std::uint32_t kMobiHeaderLength = 232;
+  const auto fullNameOffset = static_cast<std::uint32_t>(16 + kMobiHeaderLength + 12 + exth.size() + exthPadding);
+  std::string& r0 = records[0];
+  PutU16(r0, 1);  // no compression
+  PutU16(r0, 0);
+  PutU32(r0, static_cast<std::uint32_t>(html.size()));
+  PutU16(r0, textRecords);
+  PutU16(r0, kRecordSize);
+  PutU16(r0, 0);  // no encryption
+  PutU16(r0, 0);
+  r0 += "MOBI";
+  PutU32(r0, kMobiHeaderLength);
+  PutU32(r0, 2);      // a book
+  PutU32(r0, 65001);  // UTF-8
+  PutU32(r0, 0x414D4252);
+  PutU32(r0, 6);                                   // the format's version
+  for (int i = 0; i < 10; ++i) PutU32(r0, kNone);  // no dictionary indexes
+  PutU32(r0, textRecords + 1);                     // the first record that is not text
+  PutU32(r0, fullNameOffset);
+  PutU32(r0, static_cast<std::uint32_t>(book.title.size()));
+  PutU32(r0, 0x19);  // locale
+  PutU32(r0, 0);
+  PutU32(r0, 0);
+  PutU32(r0, 6);                              // the reader's version needed
+  PutU32(r0, kNone);                          // no images
+  for (int i = 0; i < 4; ++i) PutU32(r0, 0);  // no Huffman records, no DATP
+  PutU32(r0, 0x50);                           // an EXTH block follows
+  r0.append(32, '\0');
+  PutU32(r0, kNone);
+  PutU32(r0, kNone);  // no DRM
+  PutU32(r0, 0);
+  PutU32(r0, 0);
+  PutU32(r0, 0);
+  r0.append(8, '\0');
+  PutU16(r0, 1);
+  PutU16(r0, textRecords);
+  PutU32(r0, 1);
+  for (int i = 0; i < 2; ++i) {  // no FCIS, no FLIS
+    PutU32(r0, kNone);
+    PutU32(r0, 0);
+  }
+  PutU32(r0, 0);
+  PutU32(r0, kNone);
+  PutU32(r0, kNone);  // no SRCS
+  PutU32(r0, 0);
+  PutU32(r0, kNone);
+  PutU32(r0, kNone);
+  PutU16(r0, 0);
+  PutU16(r0, 0);      // no trailing entries in the text records
+  PutU32(r0, kNone);  // no NCX
+  if (r0.size() != 16 + kMobiHeaderLength) throw std::logic_error("MOBI header of a wrong size");
+  r0 += "EXTH";
+  PutU32(r0, static_cast<std::uint32_t>(12 + exth.size() + exthPadding));
+  PutU32(r0, exthCount);
+  r0 += exth;
+  r0.append(exthPadding, '\0');
+  r0 += book.title;
+  r0.append(2 + (4 - (book.title.size() + 2) % 4) % 4, '\0');
+  records.emplace_back("\xE9\x8E\x0D\x0A");  // end of file
+
+  std::string file(32, '\0');  // the database's name: ASCII, at most 31 bytes
+  for (std::size_t i = 0; i < 31 && i < book.title.size(); ++i)
+    file[i] = std::isalnum(static_cast<unsigned char>(book.title[i])) ? book.title[i] : '_';
+  PutU16(file, 0);
+  PutU16(file, 0);
+  for (int i = 0; i < 3; ++i) PutU32(file, 0x60000000);  // created, modified, backed up
+  for (int i = 0; i < 3; ++i) PutU32(file, 0);
+  file += "BOOKMOBI";
+  PutU32(file, static_cast<std::uint32_t>(2 * records.size() - 1));
+  PutU32(file, 0);
+  PutU16(file, static_cast<unsigned>(records.size()));
+  auto offset = static_cast<std::uint32_t>(file.size() + 8 * records.size() + 2);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    PutU32(file, offset);
+    PutU32(file, static_cast<std::uint32_t>(2 * i));  // attributes 0, a unique id
+    offset += static_cast<std::uint32_t>(records[i].size());
+  }
+  PutU16(file, 0);
+  for (const std::string& record : records) file += record;
+  WriteFileAtomically(path, file);
 }
 
 }  // namespace ambrel::samples

@@ -37,6 +37,11 @@ void MakeEpub(const std::string& path, const ReflowableSpec& book, int version =
 // An FB2 document (UTF-8, or Windows-1251 with its declaration), and a ".fb2.zip" holding one.
 std::string Fb2Document(const ReflowableSpec& book, bool cp1251 = false);
 void MakeFb2Zip(const std::string& path, const std::string& memberName, const std::string& document);
+// A MOBI book (version 6, UTF-8, text records stored uncompressed) as Kindle tools write one: a
+// PalmDB "BOOKMOBI" database whose record 0 holds the PalmDOC and MOBI headers, the EXTH records
+// (author, publisher, ISBNs, date, title, language) and the full name, then the text records of
+// the book's HTML, then the end-of-file record.
+void MakeMobi(const std::string& path, const ReflowableSpec& book);
 // A zip archive of the members as given (names and bytes), deflated.
 void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
              bool storeFirst = false);

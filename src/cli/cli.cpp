@@ -316,8 +316,8 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"batch", "",
-     "text, ISBNs and titles of the listed books (the base loaded first when set); EPUB and FB2 too "
-     "with their masks: --set 'EditExt.Text=*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;'",
+     "text, ISBNs and titles of the listed books (the base loaded first when set); EPUB, FB2 and "
+     "MOBI too with their masks: --set 'EditExt.Text=*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;'",
      "EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "

@@ -5,13 +5,15 @@
 #include "extract/djvu_text.h"
 #include "extract/epub_book.h"
 #include "extract/fb2_book.h"
+#include "extract/mobi_book.h"
 #include "extract/pdf_text.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 
 std::span<const BookFormat* const> BookFormats() {
-  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat, &kEpubFormat, &kFb2Format, &kFb2ZipFormat};
+  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat,   &kEpubFormat,
+                                               &kFb2Format, &kFb2ZipFormat, &kMobiFormat};
   return kFormats;
 }
 

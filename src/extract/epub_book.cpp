@@ -146,58 +146,12 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
   return p;
 }
 
-namespace {
-
-// HTML's named entities that XML leaves as they stand ("ISBN&nbsp;978-..." must read as a number).
-std::string WithHtmlEntities(std::string text) {
-  static const std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&nbsp;", " "},   {"&ndash;", "–"}, {"&mdash;", "—"}, {"&laquo;", "«"},  {"&raquo;", "»"},
-      {"&hellip;", "…"}, {"&copy;", "©"},  {"&shy;", ""},    {"&thinsp;", " "}, {"&ensp;", " "}};
-  for (std::size_t at = 0; (at = text.find('&', at)) != std::string::npos;) {
-    bool replaced = false;
-    for (const auto& [name, value] : kEntities) {
-      if (std::string_view(text).substr(at, name.size()) == name) {
-        text.replace(at, name.size(), value);
-        at += value.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) ++at;
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string XhtmlText(std::string_view xhtml) {
   pugi::xml_document doc;
   std::string raw;
-  if (Parse(doc, xhtml)) {
-    XhtmlBlocks(doc, raw);
-  } else {
-    // Not well-formed: the text between the tags.
-    bool inTag = false;
-    for (char c : xhtml) {
-      if (c == '<') inTag = true;
-      if (!inTag) raw += c;
-      if (c == '>') {
-        inTag = false;
-        raw += ' ';
-      }
-    }
-  }
-  raw = WithHtmlEntities(std::move(raw));
-  std::string out;
-  std::size_t start = 0;
-  while (start <= raw.size()) {
-    std::size_t end = raw.find('\n', start);
-    if (end == std::string::npos) end = raw.size();
-    const std::string line = CollapseBlanks(std::string_view(raw).substr(start, end - start));
-    if (!line.empty()) out += line + "\n";
-    start = end + 1;
-  }
-  return out;
+  if (!Parse(doc, xhtml)) return MarkupText(xhtml);  // not well-formed: read as HTML is read
+  XhtmlBlocks(doc, raw);
+  return TextLines(std::move(raw), false);
 }
 
 bool EpubIsProtected(std::string_view encryptionXml) {

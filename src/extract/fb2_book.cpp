@@ -63,19 +63,6 @@ void BodyText(const pugi::xml_node& node, std::string& out) {
   }
 }
 
-// The file's bytes when it holds at most `limit` of them.
-std::optional<std::string> ReadLimited(const std::string& path, std::uint64_t limit) {
-  InputFile file(path);
-  if (file.size() > limit) return std::nullopt;
-  std::string bytes;
-  char block[65536];
-  while (const std::size_t n = file.read(block, sizeof block)) {
-    if (bytes.size() + n > limit) return std::nullopt;
-    bytes.append(block, n);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 ReflowableRead ReadFb2Document(std::string_view bytes) {
@@ -159,7 +146,7 @@ ReflowableRead ReadFb2Book(const std::string& path) {
     }
     return {std::nullopt, "в архиве нет файла .fb2"};
   }
-  const auto bytes = ReadLimited(path, kReflowableReadLimit);
+  const auto bytes = ReadBookFile(path);
   if (!bytes)
     return {std::nullopt, "файл не прочитан или больше " + std::to_string(kReflowableReadLimit >> 20) + " МБ"};
   return ReadFb2Document(*bytes);

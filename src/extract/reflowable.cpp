@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "extract/isbn_detect.h"
 #include "extract/page_ranges.h"
 #include "extract/tool_runner.h"
+#include "shell/cp1251.h"
 #include "shell/errors.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
@@ -80,7 +83,12 @@ OwnDescription ParseReflowableInfo(std::string_view info) {
 std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& context, const WorkFolder& work,
                                    const std::string& bookPath) {
   context.hooks.processEvents();
-  ReflowableRead r = read(bookPath);
+  ReflowableRead r;
+  try {
+    r = read(bookPath);
+  } catch (const FileError& e) {
+    r.failure = e.what();
+  }
   if (!r.book) {
     context.fail(r.failure.empty() ? "книга не прочитана" : r.failure);
     return std::nullopt;
@@ -187,6 +195,170 @@ bool HasEntityDeclarations(std::string_view xml) {
     if (xml.substr(at, 8) == "<!ENTITY") return true;
   }
   return false;
+}
+
+std::optional<std::string> ReadBookFile(const std::string& path) {
+  InputFile file(path);
+  if (file.size() > kReflowableReadLimit) return std::nullopt;
+  std::string bytes;
+  char block[65536];
+  while (const std::size_t n = file.read(block, sizeof block)) {
+    if (bytes.size() + n > kReflowableReadLimit) return std::nullopt;  // it grew while read
+    bytes.append(block, n);
+  }
+  return bytes;
+}
+
+namespace {
+
+// The code point of a numeric reference's digits ("#233", "#xE9"); 0 when it is not one or names
+// no character a text may hold.
+char32_t NumericReference(std::string_view digits) {
+  if (digits.size() < 2 || digits[0] != '#') return 0;
+  const bool hex = digits[1] == 'x' || digits[1] == 'X';
+  digits.remove_prefix(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return 0;
+  char32_t cp = 0;
+  for (const char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return 0;
+    cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp < 0x20 && cp != '\t' && cp != '\n')) return 0;
+  return cp;
+}
+
+}  // namespace
+
+std::string DecodeEntities(std::string text, bool xmlToo) {
+  static const std::pair<std::string_view, std::string_view> kHtml[] = {
+      {"nbsp", " "},   {"ndash", "–"}, {"mdash", "—"}, {"laquo", "«"},  {"raquo", "»"},
+      {"hellip", "…"}, {"copy", "©"},  {"shy", ""},    {"thinsp", " "}, {"ensp", " "}};
+  static const std::pair<std::string_view, std::string_view> kXml[] = {
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t amp = text.find('&', at);
+    if (amp == std::string::npos) break;
+    out.append(text, at, amp - at);
+    const std::size_t semi = text.find(';', amp + 1);
+    const std::string_view name = semi == std::string::npos || semi - amp > 12
+                                      ? std::string_view()
+                                      : std::string_view(text).substr(amp + 1, semi - amp - 1);
+    std::string_view value;
+    bool known = false;
+    for (const auto& [n, v] : kHtml) {
+      if (n == name) value = v, known = true;
+    }
+    if (xmlToo) {
+      for (const auto& [n, v] : kXml) {
+        if (n == name) value = v, known = true;
+      }
+    }
+    std::string numeric;
+    if (xmlToo && !known) {
+      if (const char32_t cp = NumericReference(name)) {
+        AppendUtf8(numeric, cp);
+        value = numeric;
+        known = true;
+      }
+    }
+    if (known) {
+      out += value;
+      at = semi + 1;
+    } else {
+      out += '&';
+      at = amp + 1;
+    }
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+std::string TextLines(std::string raw, bool xmlToo) {
+  raw = DecodeEntities(std::move(raw), xmlToo);
+  // A no-break or thin space written as a character ("ISBN&#160;978-...") is a blank, as "&nbsp;"
+  // is: the number after it must be found.
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    const std::string_view rest = std::string_view(raw).substr(at);
+    std::size_t space = 0;
+    if (rest.starts_with("\u00A0")) space = 2;
+    if (rest.starts_with("\u2009") || rest.starts_with("\u2002") || rest.starts_with("\u202F")) space = 3;
+    if (space != 0) {
+      raw[kept++] = ' ';
+      at += space - 1;
+    } else {
+      raw[kept++] = raw[at];
+    }
+  }
+  raw.resize(kept);
+  std::string out;
+  std::size_t start = 0;
+  while (start <= raw.size()) {
+    std::size_t end = raw.find('\n', start);
+    if (end == std::string::npos) end = raw.size();
+    const std::string line = CollapseBlanks(std::string_view(raw).substr(start, end - start));
+    if (!line.empty()) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string MarkupText(std::string_view html) {
+  static const std::string_view kBlocks[] = {"p",  "div", "h1", "h2",         "h3",      "h4",    "h5",
+                                             "h6", "li",  "tr", "br",         "hr",      "pre",   "dd",
+                                             "dt", "ul",  "ol", "blockquote", "section", "table", "mbp:pagebreak"};
+  std::string raw;
+  raw.reserve(html.size());
+  std::size_t at = 0;
+  while (at < html.size()) {
+    const std::size_t open = html.find('<', at);
+    raw.append(html.substr(at, open == std::string_view::npos ? std::string_view::npos : open - at));
+    if (open == std::string_view::npos) break;
+    if (html.substr(open, 4) == "<!--") {
+      const std::size_t end = html.find("-->", open + 4);
+      at = end == std::string_view::npos ? html.size() : end + 3;
+      continue;
+    }
+    const std::size_t close = html.find('>', open + 1);
+    if (close == std::string_view::npos) break;  // a tag cut short ends the text
+    std::size_t nameStart = open + 1;
+    if (nameStart < close && html[nameStart] == '/') ++nameStart;
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < close && html[nameEnd] != ' ' && html[nameEnd] != '/' && html[nameEnd] != '\t' &&
+           html[nameEnd] != '\n' && html[nameEnd] != '\r')
+      ++nameEnd;
+    const std::string_view name = html.substr(nameStart, nameEnd - nameStart);
+    auto is = [&](std::string_view known) {
+      return name.size() == known.size() && strncasecmp(name.data(), known.data(), known.size()) == 0;
+    };
+    at = close + 1;
+    if (html[open + 1] != '/' && (is("script") || is("style"))) {
+      // Their content is not text: on to the end tag (or the end of the document).
+      const std::string end = "</" + std::string(name);
+      std::size_t found = at;
+      while ((found = html.find('<', found)) != std::string_view::npos &&
+             strncasecmp(html.data() + found, end.data(), std::min(end.size(), html.size() - found)) != 0)
+        ++found;
+      const std::size_t endClose = found == std::string_view::npos ? found : html.find('>', found);
+      at = endClose == std::string_view::npos ? html.size() : endClose + 1;
+      continue;
+    }
+    bool block = false;
+    for (const std::string_view b : kBlocks) block = block || is(b);
+    if (block) {
+      raw += '\n';
+    } else if (is("td") || is("th")) {
+      raw += ' ';
+    }
+  }
+  return TextLines(std::move(raw), true);
 }
 
 }  // namespace ambrel

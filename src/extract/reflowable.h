@@ -69,6 +69,20 @@ std::string YearOf(std::string_view date);
 std::string IsbnOfIdentifier(std::string_view identifier, bool isbnScheme);
 // Blanks collapsed, ends trimmed.
 std::string CollapseBlanks(std::string_view text);
+// The file's bytes when it holds at most kReflowableReadLimit of them; nothing when it holds more.
+// Throws FileError when it cannot be opened or read.
+std::optional<std::string> ReadBookFile(const std::string& path);
+// HTML's character references in a text: the named ones books use ("&nbsp;", "&mdash;", ...) and,
+// with `xmlToo` (text no XML parser has read), "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and the
+// numeric ones. An unknown or invalid reference stays as written.
+std::string DecodeEntities(std::string text, bool xmlToo);
+// Text already cut into blocks ("\n" between them): references decoded (see DecodeEntities), each
+// line's blanks collapsed, empty lines dropped; one line a block, each ending in "\n".
+std::string TextLines(std::string raw, bool xmlToo);
+// The text of HTML that need not be well-formed (MOBI's markup, a broken XHTML document): tags
+// dropped, a line break at block elements ("p", "div", "br", headings, ...), comments, scripts and
+// styles passed over, references decoded; as TextLines gives it.
+std::string MarkupText(std::string_view html);
 // XML that declares a document type with an internal subset (entity declarations): refused
 // before any parser sees it. A plain "<!DOCTYPE html>" or a public identifier passes.
 bool HasEntityDeclarations(std::string_view xml);

@@ -167,7 +167,7 @@ void BuildSettingsPage(QTabWidget* pages) {
   moreColumn->addWidget(Named(new QCheckBox("Исправлять цифры в распознанном тексте (О→0, l→1, З→3, б→6, B→8, S→5)", more),
                               "CBoxOcrDigitRepair",
                               "Только в тексте после OCR и только если номер проходит проверку контрольной цифры"));
-  moreColumn->addWidget(Named(new QCheckBox("Название из самой книги (EPUB, FB2), если его нет в базе", more),
+  moreColumn->addWidget(Named(new QCheckBox("Название из самой книги (EPUB, FB2, MOBI), если его нет в базе", more),
                               "CBoxTitleFromBook",
                               "Автор, название и год из описания книги, когда источники названий его не нашли"));
   layout->addWidget(more);

@@ -1,4 +1,4 @@
-// EPUB and FB2 books through the batch: the same satellites, stages and rules as PDF and DjVu.
+// EPUB, FB2 and MOBI books through the batch: the same satellites, stages and rules as PDF and DjVu.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "batch/work_list.h"
 #include "book_maker.h"
 #include "extract/epub_book.h"
+#include "extract/mobi_book.h"
 #include "extract/reflowable.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using samples::ReflowableSpec;
 
-constexpr char kMasks[] = "*.epub;*.fb2;*.fb2.zip;";
+constexpr char kMasks[] = "*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;";
 
 // Chapters of `pages` pages of filler, the last holding `lastLine` at its end.
 std::vector<std::string> Chapters(int pages, const std::string& lastLine) {
@@ -93,10 +94,12 @@ TEST_F(ReflowableBooks, IsbnsComeFromTheMetadataAndFromTheLastPagesInEveryFormat
     test::WriteBytes(book(c.name + " utf8.fb2"), samples::Fb2Document(spec, false));
     test::WriteBytes(book(c.name + " 1251.fb2"), samples::Fb2Document(spec, true));
     samples::MakeFb2Zip(book(c.name + " zipped.fb2.zip"), "inner.fb2", samples::Fb2Document(spec, true));
+    samples::MakeMobi(book(c.name + ".mobi"), spec);
+    samples::MakeMobi(book(c.name + ".azw3"), spec);  // the same reader, by its other extension
   }
   run();
   for (const Case& c : cases) {
-    for (const char* kind : {" 3.epub", " 2.epub", " utf8.fb2", " 1251.fb2", " zipped.fb2.zip"}) {
+    for (const char* kind : {" 3.epub", " 2.epub", " utf8.fb2", " 1251.fb2", " zipped.fb2.zip", ".mobi", ".azw3"}) {
       const std::string name = c.name + kind;
       EXPECT_EQ(satellite(name + ".ISBN"), c.isbn) << name;
       EXPECT_EQ(FileExists(book(name + ".NameBook")), c.title) << name;
@@ -122,6 +125,7 @@ TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) 
   spec.chapters = {"Первая строка.\nISBN 978-0-00-000000-2", "Вторая глава."};
   test::WriteBytes(book("own.fb2"), samples::Fb2Document(spec, false));
   samples::MakeEpub(book("own.epub"), spec, 3);
+  samples::MakeMobi(book("own.mobi"), spec);
   run();
   EXPECT_EQ(satellite("own.fb2.info"),
             "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
@@ -131,18 +135,21 @@ TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) 
             "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
             "Identifier: uuid-0001\r\nPages: 1\r\n");
   EXPECT_EQ(satellite("own.epub.txt"), satellite("own.fb2.txt"));
+  EXPECT_EQ(satellite("own.mobi.info"),
+            "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\nPages: 1\r\n");
+  EXPECT_EQ(satellite("own.mobi.txt"), satellite("own.fb2.txt"));
   EXPECT_EQ(satellite("own.fb2.ISBN"), "978-0-00-000000-2\r\n");
   EXPECT_EQ(satellite("own.fb2.NameBook"), "(none)") << "off by default";
 
   engine_.settings().setChecked("CBoxTitleFromBook", true);
   for (const char* ext : {".info", ".txt", ".ISBN"}) {
-    fs::remove(book(std::string("own.fb2") + ext));
-    fs::remove(book(std::string("own.epub") + ext));
+    for (const char* name : {"own.fb2", "own.epub", "own.mobi"}) fs::remove(book(std::string(name) + ext));
   }
   run();
   // Composed as a line of the base is: the empty page count leaves its blank.
   EXPECT_EQ(satellite("own.fb2.NameBook"), "Петров Пётр Записки 2003г.  ISBN 978-0-00-000000-2\r\n");
   EXPECT_EQ(satellite("own.epub.NameBook"), satellite("own.fb2.NameBook"));
+  EXPECT_EQ(satellite("own.mobi.NameBook"), satellite("own.fb2.NameBook"));
 }
 
 TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimits) {
@@ -163,7 +170,6 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
   samples::MakeEpub(book("bomb.epub"), spec, 3, {{"OEBPS/zeros.bin", std::string(20u << 20, '\0')}});
   {
     // The bomb must be in the spine to be read: point the chapter at it.
-    ReflowableSpec bomb = spec;
     samples::MakeZip(book("bomb2.epub"),
                      {{"mimetype", "application/epub+zip"},
                       {"META-INF/container.xml",
@@ -187,6 +193,17 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
   test::WriteBytes(book("truncated.epub"), whole.substr(0, whole.size() / 2));
   fs::remove(book("whole.epub"));
   test::WriteBytes(book("koi8.fb2"), "<?xml version=\"1.0\" encoding=\"koi8-r\"?><FictionBook/>");
+  {
+    samples::MakeMobi(book("whole.mobi"), spec);
+    std::string mobi = test::ReadBytes(book("whole.mobi"));
+    fs::remove(book("whole.mobi"));
+    test::WriteBytes(book("truncated.mobi"), mobi.substr(0, 100));
+    // Record 0 starts after the 78-byte header, its record list and two bytes; its PalmDOC header
+    // names the encryption at 12.
+    const std::size_t records = (static_cast<unsigned char>(mobi[76]) << 8) | static_cast<unsigned char>(mobi[77]);
+    mobi[78 + 8 * records + 2 + 13] = 2;
+    test::WriteBytes(book("drm.mobi"), mobi);
+  }
   run();
 
   const std::map<std::string, std::string> reasons = {
@@ -197,6 +214,8 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
       {"huge.fb2", "больше 64 МБ"},
       {"truncated.epub", "не архив zip"},
       {"koi8.fb2", "кодировка FB2 koi8-r не поддерживается"},
+      {"truncated.mobi", "не книга MOBI или повреждена"},
+      {"drm.mobi", "защищена DRM"},
   };
   std::map<std::string, BookResult> results;
   for (BookResult& r : ListResults(engine_)) results[r.file] = r;
@@ -227,6 +246,11 @@ TEST(ReflowableText, PagesAreCutAtABlankAndXhtmlGivesItsBlocks) {
                       "<div>a<br/>b</div><script>x()</script></body></html>"),
             "Глава 1\nISBN 978-5-17-000000-1 — текст\na\nb\n");
   EXPECT_EQ(XhtmlText("<p>not <b>well formed</p>"), "not well formed\n") << "the text between the tags";
+  // HTML that is not XML (MOBI's markup): blocks, references, comments, scripts, a cut tag.
+  EXPECT_EQ(MarkupText("<html><head><guide><reference title=\"x\"/></guide></head><body><P>ISBN&#160;978&#x2D;5 "
+                       "&amp; &lt;b&gt;<!-- <p>not text</p> --><SCRIPT>x()</script></p><mbp:pagebreak/>caf&#233; "
+                       "&bogus; &#0; <td>a</td><td>b</td><p>cut <b"),
+            "ISBN 978-5 & <b>\ncafé &bogus; &#0; a b\ncut\n");
   EXPECT_TRUE(HasEntityDeclarations("<!DOCTYPE x [<!ENTITY a \"b\">]><x/>"));
   EXPECT_FALSE(HasEntityDeclarations("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\"><html/>"));
 }
@@ -242,6 +266,7 @@ TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce
   samples::MakeTextPdf(book("e.pdf"), 3, [](int k) { return k == 3 ? std::string("ISBN 5-02-033164-9") : "page"; });
   samples::MakeTextDjvu(book("f.djvu"), 3, [](int) { return std::string("no number"); });
   test::WriteBytes(book("g.fb2"), "<FictionBook><broken");
+  samples::MakeMobi(book("h.mobi"), spec);
   engine_.settings().setText("EditExt", std::string(kMasks) + "*.pdf;*.djvu;");
   engine_.settings().setChecked("CBoxUseOCR", false);
   const fs::path pristine = dir_.path() + "pristine";
@@ -253,9 +278,9 @@ TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce
   };
   run(1);
   const auto serial = satellites();
-  // Seven books; four satellites of each EPUB and FB2 and of the PDF, two of the DjVu; none of the
-  // broken FB2 (nothing could be read of it).
-  EXPECT_EQ(serial.size(), 7u + 4 * 4 + 4 + 2);
+  // Eight books; four satellites of each EPUB, FB2 and MOBI and of the PDF, two of the DjVu; none
+  // of the broken FB2 (nothing could be read of it).
+  EXPECT_EQ(serial.size(), 8u + 5 * 4 + 4 + 2);
   for (int atOnce : {2, 4}) {
     fs::remove_all(books());
     fs::copy(pristine, books(), fs::copy_options::recursive);
