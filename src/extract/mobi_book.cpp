@@ -97,10 +97,8 @@ ReflowableRead ReadMobiDocument(std::string_view bytes) {
   book.language = Owned(mobi_meta_get_language(m.get()));
   book.publisher = Owned(mobi_meta_get_publisher(m.get()));
   book.year = YearOf(Owned(mobi_meta_get_publishdate(m.get())));
-  if (std::string isbn = IsbnOfIdentifier(Owned(mobi_meta_get_isbn(m.get())), true); !isbn.empty()) {
-    book.identifiers.push_back("ISBN " + isbn);
+  if (std::string isbn = IsbnOfIdentifier(Owned(mobi_meta_get_isbn(m.get())), true); !isbn.empty())
     book.isbns.push_back(std::move(isbn));
-  }
   if (std::string asin = Owned(mobi_meta_get_asin(m.get())); !asin.empty()) book.identifiers.push_back("ASIN " + asin);
 
   // The text: what the text records decompress to, never more than the read limit.
