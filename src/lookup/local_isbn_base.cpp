@@ -227,6 +227,7 @@ class Indexer {
 // The copy of the file read and its sorted keys.
 struct LocalIsbnBase::Index {
   Snapshot text;  // lookups never touch the file again
+  bool utf8 = false;  // the file began with a UTF-8 byte-order mark
   std::size_t records = 0;
   HugeArray<NumericKey> numeric;      // sorted by code
   std::vector<std::uint64_t> sample;  // every 256th code of numeric, searched first
@@ -291,13 +292,18 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   Indexer indexer(hooks);
   TextBlock block;
   ProgressMeter progress(hooks, FileSize(path));
+  bool utf8 = false;
   while (reader.next(block)) {
-    indexer.lines(block.text(), text.size());
+    // The mark is part of the copy (record ids are places in the file) but of no line.
+    const std::size_t mark = text.size() == 0 && block.text().starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    utf8 = utf8 || mark != 0;
+    indexer.lines(block.text().substr(mark), text.size() + mark);
     text.append(block.text(), path);
     progress.step(text.size(), path);
   }
   text.seal(path);
   Finish(*index_, indexer, std::move(text), hooks);
+  index_->utf8 = utf8;
   return true;
 }
 
@@ -305,15 +311,19 @@ void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
   clear();
   Snapshot text;
   Indexer indexer(hooks);
-  indexer.lines(bytes, 0);
+  const std::size_t mark = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  indexer.lines(bytes.substr(mark), mark);
   text.append(bytes, "(memory)");
   text.seal("(memory)");
   Finish(*index_, indexer, std::move(text), hooks);
+  index_->utf8 = mark != 0;
 }
+
+bool LocalIsbnBase::utf8() const { return index_->utf8; }
 
 std::optional<LocalIsbnBase::RecordId> LocalIsbnBase::FindBaseRecord(std::string_view key) const {
   const Index& x = *index_;
-  const std::string bytes = Utf8ToCp1251(key);
+  const std::string bytes = x.utf8 ? std::string(key) : Utf8ToCp1251(key);
   std::uint64_t code;
   if (EncodeKey(bytes, code)) {
     // The sample (in cache) narrows the search to one block of the index.
@@ -337,6 +347,9 @@ BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(in
 
 BaseRecord LocalIsbnBase::record(RecordId id) const {
   const BaseFields f = rawFields(id);
+  if (index_->utf8)
+    return {std::string(f.field[0]), std::string(f.field[1]), std::string(f.field[2]),
+            std::string(f.field[3]), std::string(f.field[4]), std::string(f.field[5])};
   return {Cp1251ToUtf8(f.field[0]), Cp1251ToUtf8(f.field[1]), Cp1251ToUtf8(f.field[2]),
           Cp1251ToUtf8(f.field[3]), Cp1251ToUtf8(f.field[4]), Cp1251ToUtf8(f.field[5])};
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The local ISBN base: a Windows-1251 text file of records "keys;title;author;year;pages;ISBN",
-// loaded into memory on request and searched by ISBN key.
+// The local ISBN base: a text file of records "keys;title;author;year;pages;ISBN", loaded into
+// memory on request and searched by ISBN key. A base is Windows-1251, or UTF-8 when it begins with
+// a byte-order mark (a base of titles in every script; the keys are digits and X in both).
 //
 // Bases run to several million records. A load reads the file once in blocks of whole lines,
 // indexes every key of a block while it is in cache, with the place of its line, as a number where
@@ -70,8 +71,10 @@ class LocalIsbnBase {
   // several records with one key, the first in the file.
   std::optional<RecordId> FindBaseRecord(std::string_view key) const;
   BaseRecord record(RecordId id) const;
-  // The record's six fields as they stand in the file (Windows-1251).
+  // The record's six fields as they stand in the file (Windows-1251, or UTF-8 when utf8()).
   BaseFields rawFields(RecordId id) const;
+  // Whether the base loaded is UTF-8 (its file began with a byte-order mark).
+  bool utf8() const;
 
   void clear();
 

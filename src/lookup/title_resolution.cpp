@@ -48,6 +48,10 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
 
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, std::optional<std::string_view> printedIsbn) {
   const BaseFields f = base.rawFields(record);
+  if (base.utf8()) {
+    const auto asIs = [](std::string& out, std::string_view v) { out += v; };
+    return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], printedIsbn.value_or(f.field[5]), asIs);
+  }
   if (printedIsbn) {
     const std::string isbn = Utf8ToCp1251(*printedIsbn);
     return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], isbn, AppendCp1251AsUtf8);
@@ -121,7 +125,8 @@ bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::strin
     text += t + "\r\n";
   }
   engine.Log(shown);
-  return SaveTextRetry(text, nameBookPath);
+  // Windows-1251 as always; a title in a script it lacks is written in UTF-8 behind a mark.
+  return SaveTextRetry(text, nameBookPath, TextFileForm::Cp1251OrUtf8Bom);
 }
 
 }  // namespace ambrel

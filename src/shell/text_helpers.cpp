@@ -100,7 +100,59 @@ void CleanNameBytesInto(std::string_view cp1251, std::string& out) {
   if (blank) out.assign(kBlankName);
 }
 
-std::string CleanName(std::string_view text) { return Cp1251ToUtf8(CleanNameBytes(Utf8ToCp1251(text))); }
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text` (0 for none) and its code point.
+std::size_t Utf8At(std::string_view text, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(text[0]);
+  const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || n > text.size() || !IsValidUtf8(text.substr(0, n))) return 0;
+  cp = n == 1 ? b : b & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) cp = cp << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return n;
+}
+
+// A character Windows-1251 lacks that a name keeps: letters and signs of every script, but no
+// separator, format or direction mark (U+2000..U+206F), private use, special or non-character.
+bool KeptBeyondCodePage(char32_t cp) {
+  return cp >= 0xA0 && !(cp >= 0x2000 && cp <= 0x206F) && !(cp >= 0xE000 && cp <= 0xF8FF) &&
+         !(cp >= 0xFFF0 && cp <= 0xFFFF) && !(cp >= 0xFDD0 && cp <= 0xFDEF) && (cp & 0xFFFE) != 0xFFFE && cp < 0xF0000;
+}
+
+}  // namespace
+
+std::string CleanName(std::string_view text) {
+  if (FitsCp1251(text)) return Cp1251ToUtf8(CleanNameBytes(Utf8ToCp1251(text)));
+  // Characters the code page lacks (a title in Greek, "é" or Chinese) are kept as they are, and
+  // every other character is cleaned as it always was.
+  std::string out;
+  const std::string_view trimmed = TrimControl(text);
+  bool blank = true;
+  for (std::size_t at = 0; at < trimmed.size();) {
+    char32_t cp = 0;
+    const std::size_t n = Utf8At(trimmed.substr(at), cp);
+    if (n == 0) {
+      out += ' ';
+      ++at;
+      continue;
+    }
+    const std::string_view one = trimmed.substr(at, n);
+    if (FitsCp1251(one)) {
+      const std::string cleaned =
+          Cp1251ToUtf8(std::string(1, kNameByte[static_cast<unsigned char>(Utf8ToCp1251(one)[0])]));
+      blank &= cleaned == " ";
+      out += cleaned;
+    } else if (KeptBeyondCodePage(cp)) {
+      blank = false;
+      out += one;
+    } else {
+      out += ' ';
+    }
+    at += n;
+  }
+  if (blank) return std::string(kBlankName);
+  return out;
+}
 
 std::string CleanNameCompact(std::string_view text) {
   std::string s = CleanName(text);

@@ -35,6 +35,8 @@ std::string BlankControlCharacters(std::string_view utf8);
 
 // A text of characters allowed in a file name (space # ( ) + , - . 0-9 = A-Z a-z _ and the
 // Cyrillic letters), every other character replaced by a space; "blank_name" when nothing is left.
+// A character Windows-1251 lacks ("é", Greek, Chinese) is kept, unless it is a separator, a format
+// or direction mark, private use or no character.
 std::string CleanName(std::string_view text);
 
 // The same into `out`, whose buffer is reused.

@@ -52,10 +52,15 @@ TEST(TextHelpers, CleanNameKeepsAllowedCharactersAndBlanksTheRest) {
       {"  Один два три: четыре 5/6  ", "Один два три  четыре 5 6", "Один два три четыре 5 6"},
       {"???", "blank_name", "blank_name"},
       {"a?", "a ", "a"},
-      {"Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x", "Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x", "Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x"},
-      {"Книга—2 «Том»", "Книга 2  Том ", "Книга 2 Том"},           // em dash and guillemets are not allowed
+      {"Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x", "Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x",
+       "Ёлка и ёжик (2-е изд.) #1 + 2 = 3_x"},
+      {"Книга—2 «Том»", "Книга 2  Том ", "Книга 2 Том"},  // em dash and guillemets are not allowed
       {"C:\\books\\*.pdf|<a>\"b\"!'x';[]{}&%", "C  books  .pdf  a  b   x        ", "C books .pdf a b x"},
-      {"日本語", "blank_name", "blank_name"},                         // characters Windows-1251 lacks
+      // Characters Windows-1251 lacks are kept (a title in any script), marks and separators are not.
+      {"日本語", "日本語", "日本語"},
+      {"Café: Ελληνικά!", "Café  Ελληνικά ", "Café Ελληνικά"},
+      {"a\u202Eb\u2028c\uE000", "a b c ", "a b c"},
+      {"\u200B", "blank_name", "blank_name"},
       {"\t\r\n", "blank_name", "blank_name"},
   };
   for (const auto& c : cases) {
