@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "basebuild/library_csv.h"
+#include "basebuild/open_library.h"
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
@@ -393,6 +394,18 @@ constexpr Command kCommands[] = {
        const Settings& s = c.engine.settings();
        // A missing feed: the log says so.
        return ConvertStoreXml(c.engine, s.text("EditFileOzon"), s.text("EditFileOzonTxt")) ? kExitOk : kExitError;
+     }},
+    {"convert-openlibrary", "", "the Open Library editions dump (and authors dump) into a UTF-8 local base",
+     "EditFileOpenLibrary EditFileOpenLibraryAuthors EditFileOpenLibraryTxt CBoxWithISBNOnlyOpenLibrary "
+     "CBoxAppendOpenLibrary",
+     false,
+     [](CommandContext& c) {
+       const Settings& s = c.engine.settings();
+       // A missing dump, a damaged one or Stop: the log says so, the base stays as it was.
+       return ConvertOpenLibrary(c.engine, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
+                                 s.text("EditFileOpenLibraryTxt"))
+                  ? kExitOk
+                  : kExitError;
      }},
     {"flag", "show|set|clear", "the error flag of the last book the batch worked on", "", false,
      [](CommandContext& c) {

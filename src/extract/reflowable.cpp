@@ -150,17 +150,6 @@ bool ReflowableTextLayer(Engine&, const ToolContext& context, const WorkFolder& 
   return true;
 }
 
-std::string YearOf(std::string_view date) {
-  for (std::size_t i = 0; i + 4 <= date.size(); ++i) {
-    bool digits = true;
-    for (std::size_t k = 0; k < 4 && digits; ++k) digits = date[i + k] >= '0' && date[i + k] <= '9';
-    const bool alone = (i == 0 || date[i - 1] < '0' || date[i - 1] > '9') &&
-                       (i + 4 == date.size() || date[i + 4] < '0' || date[i + 4] > '9');
-    if (digits && alone) return std::string(date.substr(i, 4));
-  }
-  return {};
-}
-
 std::string IsbnOfIdentifier(std::string_view identifier, bool isbnScheme) {
   std::string id = CollapseBlanks(identifier);
   for (std::string_view prefix : {std::string_view("urn:isbn:"), std::string_view("isbn:")}) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/text_helpers.h"
+
 namespace ambrel {
 
 class Engine;
@@ -62,8 +64,6 @@ bool ReflowableTextLayer(Engine& engine, const ToolContext& context, const WorkF
                          const std::string& bookPath, const std::string& textPath, int first, int last, int pages);
 
 // Helpers of the readers.
-// The year of a date ("2010", "2010-05-01", "May 2010"): its first run of four digits.
-std::string YearOf(std::string_view date);
 // An identifier that names an ISBN: "urn:isbn:..." or "isbn:..." (any case), or any identifier
 // when `isbnScheme`; the number as written, without the prefix; empty otherwise.
 std::string IsbnOfIdentifier(std::string_view identifier, bool isbnScheme);

@@ -20,6 +20,8 @@ const char* MemoName(ambrel::LogId log) {
     case ambrel::LogId::MemoLogSigla: return "MemoLogSigla";
     case ambrel::LogId::MemoRGBLog: return "MemoRGBLog";
     case ambrel::LogId::MemoOzonLog: return "MemoOzonLog";
+    case ambrel::LogId::MemoOpenLibraryLog:
+      return "MemoOpenLibraryLog";
   }
   return "MLog";
 }

@@ -88,6 +88,10 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"CBoxOcrDigitRepair", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // An EPUB's, FB2's or MOBI's own title when no title source has one.
     SettingDef{"CBoxTitleFromBook", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    // The Open Library dumps and the base built from them.
+    SettingDef{"EditFileOpenLibrary", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
+    SettingDef{"EditFileOpenLibraryAuthors", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
+    SettingDef{"EditFileOpenLibraryTxt", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},
@@ -99,6 +103,8 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"CBoxWithISBNOnlyOzon", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
     SettingDef{"CkBoxOzonToMySQL", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
     SettingDef{"CBoxNoBlank_name", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
+    SettingDef{"CBoxWithISBNOnlyOpenLibrary", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
+    SettingDef{"CBoxAppendOpenLibrary", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
     SettingDef{"EditUrlSigla", SettingKind::Text, kDefaultUnionUrl, 0, INT_MIN, INT_MAX, SettingFile::None},
     SettingDef{"SpinEditCountDSigla", SettingKind::Spin, "", 2, INT_MIN, INT_MAX, SettingFile::None},
     SettingDef{"SpinEditWaitSigla", SettingKind::Spin, "", 4, INT_MIN, INT_MAX, SettingFile::None},

@@ -45,6 +45,10 @@ void CleanNameBytesInto(std::string_view cp1251, std::string& out);
 // CleanName with runs of spaces collapsed to one and both ends trimmed.
 std::string CleanNameCompact(std::string_view text);
 
+// The year of a date ("2010", "2010-05-01", "May 2010", "c1998"): its first run of exactly four
+// digits; empty without one.
+std::string YearOf(std::string_view date);
+
 inline constexpr std::string_view kBlankName = "blank_name";
 
 }  // namespace ambrel

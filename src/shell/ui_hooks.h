@@ -17,7 +17,7 @@ struct Progress {
 };
 
 // The memos that long operations append their lines to.
-enum class LogId { MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog };
+enum class LogId { MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog, MemoOpenLibraryLog };
 
 class UiHooks {
  public:

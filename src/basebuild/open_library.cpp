@@ -1,0 +1,389 @@
+#include "basebuild/open_library.h"
+
+#include <simdjson.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "basebuild/base_records.h"
+#include "basebuild/gzip_lines.h"
+#include "basebuild/sbuf_out.h"
+#include "lookup/local_isbn_base.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/file_retry.h"
+#include "shell/ordered_work.h"
+#include "shell/progress.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+static_assert(kLineBlockPadding >= simdjson::SIMDJSON_PADDING,
+              "the blocks' padding is what simdjson reads past a line");
+
+using simdjson::dom::element;
+
+// A value made fit for a base field: no ";" (the field separator) and no control character
+// (a line break would split the record), blanks at the ends trimmed.
+void AppendField(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    out += (c == ';' || b < 0x20 || b == 0x7F) ? ' ' : c;
+  }
+  std::size_t first = start;
+  while (first < out.size() && out[first] == ' ') ++first;
+  out.erase(start, first - start);
+  while (out.size() > start && out.back() == ' ') out.pop_back();
+}
+
+std::string_view StringOf(const element& doc, const char* key) {
+  std::string_view v;
+  if (doc[key].get(v) != simdjson::SUCCESS) return {};
+  return v;
+}
+
+// The columns of a dump line: type and JSON; false when it has fewer than five.
+bool SplitDumpLine(std::string_view line, std::string_view& type, std::string_view& json) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  std::size_t at = 0;
+  for (int column = 0; column < 4; ++column) {
+    const std::size_t tab = line.find('\t', at);
+    if (tab == std::string_view::npos) return false;
+    if (column == 0) type = line.substr(0, tab);
+    at = tab + 1;
+  }
+  json = line.substr(at);
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t AuthorNumber(std::string_view key) {
+  constexpr std::string_view kPrefix = "/authors/OL";
+  if (!key.starts_with(kPrefix) || !key.ends_with('A')) return 0;
+  key.remove_prefix(kPrefix.size());
+  key.remove_suffix(1);
+  if (key.empty() || key.size() > 18) return 0;
+  std::uint64_t n = 0;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+DumpLine ConvertEditionLine(simdjson::dom::parser& parser, std::string_view line, bool padded,
+                            const AuthorNames* authors, const EditionOptions& options, std::string& out,
+                            std::uint64_t& isbns) {
+  std::string_view type, json;
+  if (!SplitDumpLine(line, type, json)) return DumpLine::Cut;
+  if (type != "/type/edition") return DumpLine::NotEdition;
+  element doc;
+  if (parser.parse(json.data(), json.size(), !padded).get(doc) != simdjson::SUCCESS || !doc.is_object())
+    return DumpLine::BadJson;
+
+  // The fields after the key, the same for every ISBN of the edition.
+  std::string fields;
+  std::string title(StringOf(doc, "title_prefix"));
+  if (!title.empty() && title.back() != ' ') title += ' ';
+  title += StringOf(doc, "title");
+  if (const std::string_view subtitle = StringOf(doc, "subtitle"); !subtitle.empty()) {
+    title += ": ";
+    title += subtitle;
+  }
+  simdjson::dom::array list;
+  std::string publishers;
+  if (doc["publishers"].get(list) == simdjson::SUCCESS) {
+    for (const element p : list) {
+      std::string_view name;
+      if (p.get(name) == simdjson::SUCCESS && !name.empty()) (publishers += publishers.empty() ? "" : ", ") += name;
+    }
+  }
+  if (!publishers.empty()) title += " (" + publishers + ")";
+  std::string names;
+  if (authors != nullptr && doc["authors"].get(list) == simdjson::SUCCESS) {
+    for (const element a : list) {
+      std::string_view key;
+      if (a["key"].get(key) != simdjson::SUCCESS) continue;
+      const auto found = authors->find(AuthorNumber(key));
+      if (found != authors->end() && !found->second.empty()) (names += names.empty() ? "" : ", ") += found->second;
+    }
+  }
+  if (names.empty()) names = StringOf(doc, "by_statement");
+  std::string pages;
+  std::int64_t count = 0;
+  double countReal = 0;
+  if (doc["number_of_pages"].get(count) == simdjson::SUCCESS && count > 0) {
+    pages = std::to_string(count);
+  } else if (doc["number_of_pages"].get(countReal) == simdjson::SUCCESS && countReal >= 1 && countReal < 1e9) {
+    pages = std::to_string(static_cast<std::int64_t>(countReal));
+  }
+  fields += ';';
+  AppendField(fields, title);
+  fields += ';';
+  AppendField(fields, names);
+  fields += ';';
+  AppendField(fields, YearOf(StringOf(doc, "publish_date")));
+  fields += ';';
+  fields += pages;
+  fields += ';';
+
+  std::string key;
+  bool any = false;
+  for (const char* array : {"isbn_13", "isbn_10"}) {
+    if (doc[array].get(list) != simdjson::SUCCESS) continue;
+    for (const element i : list) {
+      std::string_view isbn;
+      if (i.get(isbn) != simdjson::SUCCESS) continue;
+      NormalizeIsbnInto(isbn, key);
+      if (key.empty()) continue;
+      out += key;
+      out += fields;
+      AppendField(out, isbn);
+      out += "\r\n";
+      ++isbns;
+      any = true;
+    }
+  }
+  if (!any && !options.isbnOnly) {
+    out += fields;
+    out += "\r\n";
+  }
+  return DumpLine::Edition;
+}
+
+bool ReadAuthorLine(simdjson::dom::parser& parser, std::string_view line, bool padded, std::uint64_t& number,
+                    std::string& name) {
+  std::string_view type, json;
+  if (!SplitDumpLine(line, type, json) || type != "/type/author") return false;
+  element doc;
+  if (parser.parse(json.data(), json.size(), !padded).get(doc) != simdjson::SUCCESS || !doc.is_object()) return false;
+  number = AuthorNumber(StringOf(doc, "key"));
+  name.clear();
+  AppendField(name, StringOf(doc, "name"));
+  return number != 0 && !name.empty();
+}
+
+namespace {
+
+// The lines of a kind the log names: how many, and the numbers of the first few.
+struct LineTally {
+  static constexpr std::size_t kShown = 5;
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> first;
+  void add(std::uint64_t line) {
+    if (first.size() < kShown) first.push_back(line);
+    ++count;
+  }
+  void add(const LineTally& more) {
+    for (const std::uint64_t l : more.first) {
+      if (first.size() < kShown) first.push_back(l);
+    }
+    count += more.count;
+  }
+  std::string text() const {
+    std::string t = std::to_string(count);
+    if (count == 0) return t;
+    t += " (строки ";
+    for (std::size_t i = 0; i < first.size(); ++i) t += (i ? ", " : "") + std::to_string(first[i]);
+    return t + (count > first.size() ? ", ...)" : ")");
+  }
+};
+
+struct EditionPiece {
+  std::string output;
+  std::uint64_t lines = 0, editions = 0, isbns = 0;
+  LineTally notEditions, cut, badJson;
+  std::vector<std::pair<std::uint64_t, std::string>> authors;
+  std::uint64_t fileBytes = 0;
+  void reset() {
+    output.clear();
+    authors.clear();
+    lines = editions = isbns = 0;
+    notEditions = cut = badJson = {};
+  }
+};
+
+// Walks the lines of a block with their numbers.
+template <class Each>
+void ForEachLine(const LineBlock& block, Each each) {
+  const std::string_view text = block.text();
+  std::uint64_t number = block.firstLine;
+  for (std::size_t at = 0; at < text.size(); ++number) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    each(text.substr(at, end - at), number);
+    at = end + 1;
+  }
+}
+
+// Runs a dump through the cores: `work` turns a block into a piece, `use` takes the pieces in order
+// here. False when the dump could not be read to its end (the reason logged) or Stop was pressed.
+template <class Work, class Use>
+bool RunDump(Engine& engine, const std::string& path, Work work, Use use) {
+  UiHooks& hooks = engine.hooks();
+  GzipLineReader reader(path);
+  ProgressMeter progress(hooks, reader.fileSize());
+  std::uint64_t lines = 0;
+  RunInOrder<LineBlock, EditionPiece>([&](LineBlock& block) { return !engine.StopFlag && reader.next(block); },
+                                      [&](const LineBlock& block, EditionPiece& piece) {
+                                        piece.reset();
+                                        thread_local simdjson::dom::parser parser;
+                                        work(parser, block, piece);
+                                        for (const std::uint64_t l : block.overlong) piece.cut.add(l);
+                                        piece.fileBytes = block.fileBytes;
+                                      },
+                                      [&](EditionPiece& piece) {
+                                        lines += piece.lines;
+                                        use(piece);
+                                        hooks.setCaption("LabelOpenLibraryInfo",
+                                                         std::to_string(lines) + " строк, " +
+                                                             std::to_string(piece.fileBytes >> 20) + " из " +
+                                                             std::to_string(reader.fileSize() >> 20) + " МБ");
+                                        progress.step(piece.fileBytes, path);
+                                        hooks.processEvents();
+                                        return !engine.StopFlag;
+                                      },
+                                      [&] { hooks.processEvents(); });
+  if (engine.StopFlag) return false;
+  if (!reader.failure().empty()) {
+    hooks.appendLog(LogId::MemoOpenLibraryLog, " Ошибка: " + path + ": " + reader.failure());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const std::string& authorsPath,
+                        const std::string& outputPath) {
+  UiHooks& hooks = engine.hooks();
+  hooks.clearLog(LogId::MemoOpenLibraryLog);
+  engine.StopFlag = false;
+  auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOpenLibraryLog, utf8); };
+  for (const std::string& path : {editionsPath, authorsPath}) {
+    if (path == authorsPath && path.empty()) continue;
+    if (!FileExists(path)) {
+      log(" Файл не найден" + path);
+      return false;
+    }
+  }
+  const Settings& settings = engine.settings();
+  const EditionOptions options{settings.checked("CBoxWithISBNOnlyOpenLibrary")};
+  const bool append = settings.checked("CBoxAppendOpenLibrary");
+  auto stopped = [&] { log(" Остановлено. Файл " + outputPath + " не изменён."); };
+
+  AuthorNames authors;
+  if (!authorsPath.empty()) {
+    engine.ShowStatus(" Работа с файлом " + authorsPath);
+    log(" чтение авторов... " + authorsPath);
+    const bool whole = RunDump(
+        engine, authorsPath,
+        [](simdjson::dom::parser& parser, const LineBlock& block, EditionPiece& piece) {
+          std::uint64_t number = 0;
+          std::string name;
+          ForEachLine(block, [&](std::string_view line, std::uint64_t) {
+            ++piece.lines;
+            if (ReadAuthorLine(parser, line, true, number, name)) piece.authors.emplace_back(number, std::move(name));
+          });
+        },
+        [&](EditionPiece& piece) {
+          for (auto& [number, name] : piece.authors) authors.insert_or_assign(number, std::move(name));
+        });
+    if (!whole) {
+      if (engine.StopFlag) stopped();
+      return false;
+    }
+    log(" авторов - " + std::to_string(authors.size()));
+  }
+
+  engine.ShowStatus(" Работа с файлом " + editionsPath);
+  log(" чтение изданий... " + editionsPath);
+  const std::string temp = outputPath + ".~ambrel-" + std::to_string(getpid());
+  TSBufOut out;
+  out.CretateNew = true;
+  out.setFileName(temp);
+  auto cannotWrite = [&](int err) {
+    out.Close();
+    unlink(temp.c_str());
+    throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(err) + ")");
+  };
+  if (!out.Open() || !out.Put(kUtf8Bom)) cannotWrite(errno);
+  if (append && FileExists(outputPath)) {
+    // The base so far first, in UTF-8 (a Windows-1251 base is converted: one base, one encoding).
+    InputFile old(outputPath);
+    std::string block(1u << 20, '\0'), utf8;
+    bool first = true, oldUtf8 = false;
+    while (const std::size_t n = old.read(block.data(), block.size())) {
+      std::string_view bytes(block.data(), n);
+      if (first && bytes.starts_with(kUtf8Bom)) {
+        oldUtf8 = true;
+        bytes.remove_prefix(kUtf8Bom.size());
+      }
+      first = false;
+      if (!out.Put(oldUtf8 ? bytes : (utf8 = Cp1251ToUtf8(bytes)))) cannotWrite(errno);
+    }
+    log(" дописываем к " + outputPath);
+  }
+
+  std::uint64_t lines = 0, editions = 0, isbns = 0;
+  LineTally notEditions, cut, badJson;
+  bool writeFailed = false;
+  const bool whole = RunDump(
+      engine, editionsPath,
+      [&](simdjson::dom::parser& parser, const LineBlock& block, EditionPiece& piece) {
+        ForEachLine(block, [&](std::string_view line, std::uint64_t number) {
+          ++piece.lines;
+          switch (ConvertEditionLine(parser, line, true, authors.empty() ? nullptr : &authors, options, piece.output,
+                                     piece.isbns)) {
+            case DumpLine::Edition:
+              ++piece.editions;
+              break;
+            case DumpLine::NotEdition:
+              piece.notEditions.add(number);
+              break;
+            case DumpLine::Cut:
+              piece.cut.add(number);
+              break;
+            case DumpLine::BadJson:
+              piece.badJson.add(number);
+              break;
+          }
+        });
+      },
+      [&](EditionPiece& piece) {
+        writeFailed = writeFailed || (!piece.output.empty() && !out.Put(piece.output));
+        lines += piece.lines;
+        editions += piece.editions;
+        isbns += piece.isbns;
+        notEditions.add(piece.notEditions);
+        cut.add(piece.cut);
+        badJson.add(piece.badJson);
+      });
+  if (!whole) {
+    out.Close();
+    unlink(temp.c_str());
+    if (engine.StopFlag) {
+      stopped();
+    } else {
+      log(" Файл " + outputPath + " не изменён.");
+    }
+    return false;
+  }
+  log(" запись в файл... " + outputPath);
+  if (writeFailed || !out.Close() || std::rename(temp.c_str(), outputPath.c_str()) != 0) cannotWrite(errno);
+  log(" Ok." + outputPath);
+  log(" Строк в дампе - " + std::to_string(lines));
+  log(" Изданий - " + std::to_string(editions));
+  log(" Записей с ISBN - " + std::to_string(isbns));
+  log(" Не издания - " + notEditions.text());
+  log(" Обрезанные строки - " + cut.text());
+  log(" JSON не разобран - " + badJson.text());
+  return true;
+}
+
+}  // namespace ambrel
