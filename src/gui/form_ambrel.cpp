@@ -27,6 +27,7 @@
 #include <iostream>
 
 #include "basebuild/library_csv.h"
+#include "basebuild/open_library.h"
 #include "basebuild/store_xml.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
@@ -101,6 +102,7 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   txtDialog_ = new QFileDialog(this);
   csvDialog_ = new QFileDialog(this);
   xmlDialog_ = new QFileDialog(this);
+  dumpDialog_ = new QFileDialog(this);
   saveListDialog_ = new QFileDialog(this, "Сохранить список файлов", QString::fromStdString(programFolder));
   saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
   loadListDialog_ = new QFileDialog(this, "Загрузить список файлов", QString::fromStdString(programFolder));
@@ -133,6 +135,9 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonLoadEditFileRGB", &TFormAmbrel::ButtonLoadEditFileRGBClick);
   on("ButtonLoadFileOzonTxt", &TFormAmbrel::ButtonLoadFileOzonTxtClick);
   on("ButtonLoadEditFileOzon", &TFormAmbrel::ButtonLoadEditFileOzonClick);
+  on("ButtonLoadEditFileOpenLibrary", &TFormAmbrel::ButtonLoadEditFileOpenLibraryClick);
+  on("ButtonLoadEditFileOpenLibraryAuthors", &TFormAmbrel::ButtonLoadEditFileOpenLibraryAuthorsClick);
+  on("ButtonLoadFileOpenLibraryTxt", &TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick);
   on("SButtonSetFFilter", &TFormAmbrel::SButtonSetFFilterClick);
   on("ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick);
   on("ButtonLoadListFiles", &TFormAmbrel::ButtonLoadListFilesClick);
@@ -152,6 +157,8 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
   on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
   on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
+  on("ButtonOpenLibraryStart", &TFormAmbrel::ButtonOpenLibraryStartClick);
+  on("ButtonOpenLibraryStop", &TFormAmbrel::ButtonStopClick);
   // Every Stop button sets the one stop flag, also those of the catalogue pages.
   on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
   on("Button2", &TFormAmbrel::ButtonStopClick);
@@ -331,14 +338,27 @@ void TFormAmbrel::ButtonLoadEditFileRGBClick() {
 void TFormAmbrel::ButtonLoadEditFileOzonClick() {
   editFileField("EditFileOzon", *xmlDialog_, "Xml (*.xml *.XML);;All (*)");
 }
+namespace {
+const QString kDumpFilter = "Open Library (*.txt.gz *.gz *.txt);;All (*)";
+}
+void TFormAmbrel::ButtonLoadEditFileOpenLibraryClick() {
+  editFileField("EditFileOpenLibrary", *dumpDialog_, kDumpFilter);
+}
+void TFormAmbrel::ButtonLoadEditFileOpenLibraryAuthorsClick() {
+  editFileField("EditFileOpenLibraryAuthors", *dumpDialog_, kDumpFilter);
+}
+void TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick() {
+  editFileField("EditFileOpenLibraryTxt", *txtDialog_, kTxtFilter);
+}
 
 namespace {
 
 // The buttons that start runs: they wait while any run goes.
 constexpr const char* kRunButtons[] = {
-    "ButtonStart",         "ButtonSetHideFS", "ButtonSetVisibleFS",  "ButtonDelNameBook",   "ButtonRenFindFiles",
-    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",   "ButtonStartSigla",    "ButtonReFindRGB",
-    "ButtonRGBStart",      "ButtonOzonStart", "ButtonSaveListFiles", "ButtonLoadListFiles", "SButtonSetFFilter"};
+    "ButtonStart",         "ButtonSetHideFS", "ButtonSetVisibleFS",     "ButtonDelNameBook",   "ButtonRenFindFiles",
+    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",      "ButtonStartSigla",    "ButtonReFindRGB",
+    "ButtonRGBStart",      "ButtonOzonStart", "ButtonOpenLibraryStart", "ButtonSaveListFiles", "ButtonLoadListFiles",
+    "SButtonSetFFilter"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -524,6 +544,14 @@ void TFormAmbrel::ButtonOzonStartClick() {
 }
 
 void TFormAmbrel::ButtonOzonStopClick() { engine_->StopFlag = true; }
+
+void TFormAmbrel::ButtonOpenLibraryStartClick() {
+  guarded("ButtonOpenLibraryStart", [this] {
+    const auto& s = engine_->settings();
+    ambrel::ConvertOpenLibrary(*engine_, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
+                               s.text("EditFileOpenLibraryTxt"));
+  });
+}
 
 void TFormAmbrel::ButtonSetFileFlagClick() {
   FormSetFlag_->showFor(ToQString(ambrel::LastBookPath(*engine_)));

@@ -60,6 +60,9 @@ class TFormAmbrel : public QMainWindow {
   void ButtonLoadEditFileRGBClick();
   void ButtonLoadFileOzonTxtClick();
   void ButtonLoadEditFileOzonClick();
+  void ButtonLoadEditFileOpenLibraryClick();
+  void ButtonLoadEditFileOpenLibraryAuthorsClick();
+  void ButtonLoadFileOpenLibraryTxtClick();
   void GroupBoxLBFilesClick();
   void SButtonSetFFilterClick();
   void LBFilesClick();
@@ -83,6 +86,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonRGBStopClick();
   void ButtonOzonStartClick();
   void ButtonOzonStopClick();
+  void ButtonOpenLibraryStartClick();
 
   // The results table's actions on a book (a row of its model).
   void ResultsOpenBook(int row);
@@ -124,6 +128,7 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* txtDialog_ = nullptr;  // shared by the three ".txt" fields
   QFileDialog* csvDialog_ = nullptr;
   QFileDialog* xmlDialog_ = nullptr;
+  QFileDialog* dumpDialog_ = nullptr;  // the Open Library dumps
   QFileDialog* saveListDialog_ = nullptr;
   QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;

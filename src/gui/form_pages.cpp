@@ -285,6 +285,9 @@ struct ConverterPageSpec {
   const char* inputCaption;
   const char* inputEdit;
   const char* inputButton;
+  const char* moreInputCaption;  // a second input, or null
+  const char* moreInputEdit;
+  const char* moreInputButton;
   const char* outputCaption;
   const char* outputEdit;
   const char* outputButton;
@@ -300,6 +303,8 @@ void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
   auto* page = Named(new QWidget, spec.sheet);
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(FieldGroup(spec.inputCaption, spec.inputEdit, spec.inputButton, page));
+  if (spec.moreInputCaption != nullptr)
+    layout->addWidget(FieldGroup(spec.moreInputCaption, spec.moreInputEdit, spec.moreInputButton, page));
   layout->addWidget(FieldGroup(spec.outputCaption, spec.outputEdit, spec.outputButton, page));
   auto* row = new QHBoxLayout;
   for (const auto& [name, caption] : spec.checks) row->addWidget(Named(new QCheckBox(caption, page), name));
@@ -326,21 +331,59 @@ void BuildFormPages(QTabWidget* pages) {
   BuildExitPage(pages);
   BuildScriptPage(pages);
   BuildSiglaPage(pages);
-  BuildConverterPage(pages, {"TabSheet12", "Извлечение данных из базы РГБ",
-                             " Файл с базой данных РГБ в формате csv (File RGB.csv)", "EditFileRGB",
+  BuildConverterPage(pages, {"TabSheet12",
+                             "Извлечение данных из базы РГБ",
+                             " Файл с базой данных РГБ в формате csv (File RGB.csv)",
+                             "EditFileRGB",
                              "ButtonLoadEditFileRGB",
+                             nullptr,
+                             nullptr,
+                             nullptr,
                              "Файл, куда будем записывать базу данных ISBN в формате txt (File RGB.Txt)",
-                             "EditFileRGBTxt", "ButtonLoadFileRGBTxt",
+                             "EditFileRGBTxt",
+                             "ButtonLoadFileRGBTxt",
                              {{"CBoxRGBtoMySQL", "RGB.txt to MySQL"}, {"CBoxWithISBNOnly", "Записи только с ISBN"}},
-                             "ButtonRGBStart", "ButtonRGBStop", "LabelRGBInfo", "MemoRGBLog", kRgbLogStartNote});
-  BuildConverterPage(pages, {"TabSheet13", "Извлечение данных из БД Озона",
-                             " Файл с базой данных OZON в формате xml (File books.xml)", "EditFileOzon",
+                             "ButtonRGBStart",
+                             "ButtonRGBStop",
+                             "LabelRGBInfo",
+                             "MemoRGBLog",
+                             kRgbLogStartNote});
+  BuildConverterPage(pages, {"TabSheet13",
+                             "Извлечение данных из БД Озона",
+                             " Файл с базой данных OZON в формате xml (File books.xml)",
+                             "EditFileOzon",
                              "ButtonLoadEditFileOzon",
+                             nullptr,
+                             nullptr,
+                             nullptr,
                              "Файл, куда будем записывать базу данных ISBN в формате txt (File *.Txt)",
-                             "EditFileOzonTxt", "ButtonLoadFileOzonTxt",
+                             "EditFileOzonTxt",
+                             "ButtonLoadFileOzonTxt",
                              {{"CkBoxOzonToMySQL", "Ozon To MySQL"},
                               {"CBoxWithISBNOnlyOzon", "Записи только с ISBN"},
                               {"CBoxNoBlank_name", "No \"Blank_name\""}},
-                             "ButtonOzonStart", "ButtonOzonStop", "LabelOzonInfo", "MemoOzonLog", kOzonLogStartNote});
+                             "ButtonOzonStart",
+                             "ButtonOzonStop",
+                             "LabelOzonInfo",
+                             "MemoOzonLog",
+                             kOzonLogStartNote});
+  BuildConverterPage(
+      pages, {"TabSheetOpenLibrary",
+              "Open Library",
+              " Дамп изданий Open Library (ol_dump_editions_*.txt.gz)",
+              "EditFileOpenLibrary",
+              "ButtonLoadEditFileOpenLibrary",
+              " Дамп авторов Open Library (ol_dump_authors_*.txt.gz), можно не указывать",
+              "EditFileOpenLibraryAuthors",
+              "ButtonLoadEditFileOpenLibraryAuthors",
+              "Файл, куда будем записывать базу данных ISBN в формате txt (UTF-8)",
+              "EditFileOpenLibraryTxt",
+              "ButtonLoadFileOpenLibraryTxt",
+              {{"CBoxWithISBNOnlyOpenLibrary", "Записи только с ISBN"}, {"CBoxAppendOpenLibrary", "Дописать к файлу"}},
+              "ButtonOpenLibraryStart",
+              "ButtonOpenLibraryStop",
+              "LabelOpenLibraryInfo",
+              "MemoOpenLibraryLog",
+              kOpenLibraryLogStartNote});
   pages->setCurrentIndex(0);
 }

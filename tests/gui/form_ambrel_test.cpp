@@ -222,15 +222,29 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   for (const ambrel::SettingDef& def : ambrel::SettingsTable())
     EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf8(def.control.data(), def.control.size())), nullptr) << def.control;
   const std::pair<const char*, const char*> buttons[] = {
-      {"ButtonStart", "Старт!"}, {"ButtonStop", "Остановить обработку"}, {"ButtonExit", "Выход (Exit)"},
-      {"ButtonSaveListFiles", "Сохранить список файлов"}, {"ButtonLoadListFiles", "Загрузить список файлов"},
-      {"ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. "}, {"ButtonTestMySQL", "Тест MySQL"},
+      {"ButtonStart", "Старт!"},
+      {"ButtonStop", "Остановить обработку"},
+      {"ButtonExit", "Выход (Exit)"},
+      {"ButtonSaveListFiles", "Сохранить список файлов"},
+      {"ButtonLoadListFiles", "Загрузить список файлов"},
+      {"ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. "},
+      {"ButtonTestMySQL", "Тест MySQL"},
       {"ButtonSetFileFlag", "Установить флаг ошибки обработки файла"},
-      {"ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ"}, {"ButtonSetVisibleFS", nullptr},
-      {"ButtonSetHideFS", nullptr}, {"ButtonDelNameBook", "Файлы *.namebook будут удалены"},
-      {"ButtonLoadInMemISBN", "Загрузка в память"}, {"ButtonStartScript", "Start Script"},
-      {"ButtonStopScript", "Stop Script"}, {"ButtonStartSigla", "Start Sigla"}, {"Button2", "Stop Sigla"},
-      {"ButtonRGBStart", "Start"}, {"ButtonRGBStop", "Stop"}, {"ButtonOzonStart", "Start"}, {"ButtonOzonStop", "Stop"}};
+      {"ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ"},
+      {"ButtonSetVisibleFS", nullptr},
+      {"ButtonSetHideFS", nullptr},
+      {"ButtonDelNameBook", "Файлы *.namebook будут удалены"},
+      {"ButtonLoadInMemISBN", "Загрузка в память"},
+      {"ButtonStartScript", "Start Script"},
+      {"ButtonStopScript", "Stop Script"},
+      {"ButtonStartSigla", "Start Sigla"},
+      {"Button2", "Stop Sigla"},
+      {"ButtonRGBStart", "Start"},
+      {"ButtonRGBStop", "Stop"},
+      {"ButtonOzonStart", "Start"},
+      {"ButtonOzonStop", "Stop"},
+      {"ButtonOpenLibraryStart", "Start"},
+      {"ButtonOpenLibraryStop", "Stop"}};
   for (const auto& [name, caption] : buttons) {
     auto* b = child<QPushButton>(*form, name);
     if (b && caption) {
@@ -239,14 +253,15 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   }
   const QStringList pages = {"Поиск ISBN в файлах Pdf и DJVU", "Настройки", "Помощь", "Выход"};
   auto* all = child<QTabWidget>(*form, "PControlAll");
-  ASSERT_EQ(all->count(), 8);
+  ASSERT_EQ(all->count(), 9);
   for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(all->tabText(i), pages[i]);
   EXPECT_EQ(all->tabText(6), "Извлечение данных из базы РГБ");
   EXPECT_EQ(all->tabText(7), "Извлечение данных из БД Озона");
+  EXPECT_EQ(all->tabText(8), "Open Library");
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->count(), 13);
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->itemText(12), "12-НетОшибки(no Error)");
   for (const char* memo : {"MViewISBN", "MViewText", "MLog", "MNameBook", "MInfo", "MHash", "MemoHelp", "MemoScriptLog",
-                           "MemoLogSigla", "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog"})
+                           "MemoLogSigla", "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog", "MemoOpenLibraryLog"})
     child<QPlainTextEdit>(*form, memo);
   EXPECT_FALSE(child<QPlainTextEdit>(*form, "MemoHelp")->toPlainText().isEmpty());
   child<QListWidget>(*form, "LBFiles");
@@ -639,6 +654,18 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QPushButton>(*form, "ButtonOzonStart")->click();
   EXPECT_EQ(ReadBytes(home_.file("ozon.txt")), "5020331649;;;;;5-02-033164-9;\r\n");
   EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")->toPlainText().endsWith(" Ok." + QString::fromStdString(home_.file("ozon.txt"))));
+
+  // An uncompressed dump reads as well as a gzip one.
+  WriteBytes(home_.file("editions.txt"),
+             "/type/edition\t/books/OL1M\t1\t2020\t{\"title\":\"Émile\",\"isbn_10\":[\"5020331649\"]}\n");
+  child<QLineEdit>(*form, "EditFileOpenLibrary")->setText(QString::fromStdString(home_.file("editions.txt")));
+  child<QLineEdit>(*form, "EditFileOpenLibraryTxt")->setText(QString::fromStdString(home_.file("ol.txt")));
+  child<QPushButton>(*form, "ButtonOpenLibraryStart")->click();
+  EXPECT_EQ(ReadBytes(home_.file("ol.txt")),
+            "\xEF\xBB\xBF"
+            "5020331649;Émile;;;;5020331649\r\n");
+  EXPECT_EQ(child<QLabel>(*form, "LabelOpenLibraryInfo")->text(), "1 строк, 0 из 0 МБ");
+  EXPECT_TRUE(child<QPushButton>(*form, "ButtonOpenLibraryStart")->isEnabled());
 }
 
 TEST_F(Window, ShowStatusPutsTheTextInTheStatusBar) {
