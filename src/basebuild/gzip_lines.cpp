@@ -60,24 +60,28 @@ void GzipLineReader::run() {
   std::size_t inAvail = 0, inPos = 0;
   std::uint64_t readSoFar = 0;
   bool eof = false;
-  auto fill = [&]() -> bool {  // more compressed bytes; false at the end of the file
-    if (inPos < inAvail) return true;
-    if (eof) return false;
-    ssize_t n;
-    do n = read(fd_, in.data(), in.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0) throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(errno) + ")");
-    inPos = 0;
-    inAvail = static_cast<std::size_t>(n);
-    readSoFar += static_cast<std::uint64_t>(n);
-    eof = n == 0;
-    return n > 0;
+  // At least `need` compressed bytes at inPos (what is left moved to the front first); false when
+  // the file ends before.
+  auto fill = [&](std::size_t need = 1) -> bool {
+    while (inAvail - inPos < need) {
+      if (eof) return false;
+      std::memmove(in.data(), in.data() + inPos, inAvail - inPos);
+      inAvail -= inPos;
+      inPos = 0;
+      ssize_t n;
+      do n = read(fd_, in.data() + inAvail, in.size() - inAvail);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(errno) + ")");
+      inAvail += static_cast<std::size_t>(n);
+      readSoFar += static_cast<std::uint64_t>(n);
+      eof = n == 0;
+    }
+    return true;
   };
 
   std::string failure;
   try {
-    fill();
-    const bool gzip = inAvail >= 2 && in[0] == 0x1F && in[1] == 0x8B;
+    const bool gzip = fill(2) && in[0] == 0x1F && in[1] == 0x8B;
     auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
     state->crc_flag = ISAL_GZIP;
@@ -101,7 +105,7 @@ void GzipLineReader::run() {
       while (!streamDone) {
         if (state->block_state == ISAL_BLOCK_FINISH) {
           // A member ended: another may follow (anything else after it is ignored, as gzip does).
-          if (!fill() || inAvail - inPos < 2 || in[inPos] != 0x1F || in[inPos + 1] != 0x8B) {
+          if (!fill(2) || in[inPos] != 0x1F || in[inPos + 1] != 0x8B) {
             streamDone = true;
             break;
           }

@@ -10,6 +10,7 @@
 #include "basebuild/gzip_lines.h"
 #include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
+#include "lookup/open_library_titles.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/file_retry.h"
@@ -88,22 +89,16 @@ DumpLine ConvertEditionLine(simdjson::dom::parser& parser, std::string_view line
 
   // The fields after the key, the same for every ISBN of the edition.
   std::string fields;
-  std::string title(StringOf(doc, "title_prefix"));
-  if (!title.empty() && title.back() != ' ') title += ' ';
-  title += StringOf(doc, "title");
-  if (const std::string_view subtitle = StringOf(doc, "subtitle"); !subtitle.empty()) {
-    title += ": ";
-    title += subtitle;
-  }
   simdjson::dom::array list;
-  std::string publishers;
+  std::vector<std::string_view> publishers;
   if (doc["publishers"].get(list) == simdjson::SUCCESS) {
     for (const element p : list) {
       std::string_view name;
-      if (p.get(name) == simdjson::SUCCESS && !name.empty()) (publishers += publishers.empty() ? "" : ", ") += name;
+      if (p.get(name) == simdjson::SUCCESS) publishers.push_back(name);
     }
   }
-  if (!publishers.empty()) title += " (" + publishers + ")";
+  const std::string title =
+      EditionTitle(StringOf(doc, "title_prefix"), StringOf(doc, "title"), StringOf(doc, "subtitle"), publishers);
   std::string names;
   if (authors != nullptr && doc["authors"].get(list) == simdjson::SUCCESS) {
     for (const element a : list) {

@@ -25,7 +25,7 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
   if (rebuildList && !RebuildFileList(engine)) return false;
   // The page file is the run's own: two runs side by side never read each other's page.
   WorkFolder work(engine.programFolder());
-  CataloguePage page{engine, work.file("temp.htm"), {}};
+  CataloguePage page{engine, work.file("temp.htm"), {}, {}};
   const std::size_t count = engine.workList().size();
   ProgressMeter progress(engine.hooks(), count);
   std::size_t found = 0, missed = 0, failed = 0;

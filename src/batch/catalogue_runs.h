@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "lookup/catalogues.h"
+#include "lookup/open_library_titles.h"
 #include "shell/settings_table.h"
 #include "shell/ui_hooks.h"
 
@@ -37,6 +38,9 @@ inline constexpr Catalogue kCatalogues[] = {
      "ButtonStartScript", "EditScript", FindNameBookScript},
     {"lookup-union", "look titles up in the union catalogue", "EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
      LogId::MemoLogSigla, "ButtonStartSigla", "EditUrlSigla", FindNameBookUnion},
+    {"lookup-openlibrary", "look titles up in Open Library (its JSON books API, one ISBN at a time)",
+     "EditUrlOpenLibrary SpinEditWaitOpenLibrary", LogId::MemoOpenLibraryLookupLog, "ButtonStartOpenLibraryLookup",
+     "EditUrlOpenLibrary", FindNameBookOpenLibrary},
 };
 
 // The run of one catalogue. False when the book folder is missing or the template empty (the

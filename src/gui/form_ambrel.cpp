@@ -159,6 +159,8 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
   on("ButtonOpenLibraryStart", &TFormAmbrel::ButtonOpenLibraryStartClick);
   on("ButtonOpenLibraryStop", &TFormAmbrel::ButtonStopClick);
+  on("ButtonStartOpenLibraryLookup", &TFormAmbrel::ButtonStartOpenLibraryLookupClick);
+  on("ButtonStopOpenLibraryLookup", &TFormAmbrel::ButtonStopClick);
   // Every Stop button sets the one stop flag, also those of the catalogue pages.
   on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
   on("Button2", &TFormAmbrel::ButtonStopClick);
@@ -354,11 +356,23 @@ void TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick() {
 namespace {
 
 // The buttons that start runs: they wait while any run goes.
-constexpr const char* kRunButtons[] = {
-    "ButtonStart",         "ButtonSetHideFS", "ButtonSetVisibleFS",     "ButtonDelNameBook",   "ButtonRenFindFiles",
-    "ButtonLoadInMemISBN", "ButtonTestMySQL", "ButtonStartScript",      "ButtonStartSigla",    "ButtonReFindRGB",
-    "ButtonRGBStart",      "ButtonOzonStart", "ButtonOpenLibraryStart", "ButtonSaveListFiles", "ButtonLoadListFiles",
-    "SButtonSetFFilter"};
+constexpr const char* kRunButtons[] = {"ButtonStart",
+                                       "ButtonSetHideFS",
+                                       "ButtonSetVisibleFS",
+                                       "ButtonDelNameBook",
+                                       "ButtonRenFindFiles",
+                                       "ButtonLoadInMemISBN",
+                                       "ButtonTestMySQL",
+                                       "ButtonStartScript",
+                                       "ButtonStartSigla",
+                                       "ButtonReFindRGB",
+                                       "ButtonRGBStart",
+                                       "ButtonOzonStart",
+                                       "ButtonOpenLibraryStart",
+                                       "ButtonStartOpenLibraryLookup",
+                                       "ButtonSaveListFiles",
+                                       "ButtonLoadListFiles",
+                                       "SButtonSetFFilter"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -522,6 +536,8 @@ void TFormAmbrel::runCatalogue(const ambrel::Catalogue& catalogue) {
 void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(ambrel::kCatalogues[0]); }
 
 void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(ambrel::kCatalogues[1]); }
+
+void TFormAmbrel::ButtonStartOpenLibraryLookupClick() { runCatalogue(ambrel::kCatalogues[2]); }
 
 void TFormAmbrel::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });

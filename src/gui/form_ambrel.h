@@ -87,6 +87,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonOzonStartClick();
   void ButtonOzonStopClick();
   void ButtonOpenLibraryStartClick();
+  void ButtonStartOpenLibraryLookupClick();
 
   // The results table's actions on a book (a row of its model).
   void ResultsOpenBook(int row);

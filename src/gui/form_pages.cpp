@@ -322,6 +322,23 @@ void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
   pages->addTab(page, spec.tab);
 }
 
+// Open Library online, below its converter on the same page: the service's address, the pause
+// between requests, the run's log, Start and Stop.
+void BuildOpenLibraryLookup(QWidget* page) {
+  auto* group = new QGroupBox(" Поиск названий в Open Library онлайн (книги с ISBN, но без названия) ", page);
+  auto* column = new QVBoxLayout(group);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Адрес", group));
+  row->addWidget(Named(new QLineEdit(group), "EditUrlOpenLibrary"), 1);
+  row->addWidget(new QLabel("Пауза между запросами (сек.)", group));
+  row->addWidget(Spin("SpinEditWaitOpenLibrary", group));
+  row->addWidget(Button("ButtonStartOpenLibraryLookup", "Start Open Library", group));
+  row->addWidget(Button("ButtonStopOpenLibraryLookup", "Stop", group));
+  column->addLayout(row);
+  column->addWidget(Memo("MemoOpenLibraryLookupLog", group, true), 1);
+  static_cast<QVBoxLayout*>(page->layout())->addWidget(group, 1);
+}
+
 }  // namespace
 
 void BuildFormPages(QTabWidget* pages) {
@@ -385,5 +402,6 @@ void BuildFormPages(QTabWidget* pages) {
               "LabelOpenLibraryInfo",
               "MemoOpenLibraryLog",
               kOpenLibraryLogStartNote});
+  BuildOpenLibraryLookup(pages->findChild<QWidget*>("TabSheetOpenLibrary"));
   pages->setCurrentIndex(0);
 }

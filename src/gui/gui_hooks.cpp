@@ -22,6 +22,8 @@ const char* MemoName(ambrel::LogId log) {
     case ambrel::LogId::MemoOzonLog: return "MemoOzonLog";
     case ambrel::LogId::MemoOpenLibraryLog:
       return "MemoOpenLibraryLog";
+    case ambrel::LogId::MemoOpenLibraryLookupLog:
+      return "MemoOpenLibraryLookupLog";
   }
   return "MLog";
 }

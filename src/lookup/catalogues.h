@@ -6,6 +6,7 @@
 // Pages are fetched into one page file of the run ("temp.htm"); the parsers work on its text as
 // Windows-1251, one byte a character, as the catalogues' markers and cell rules count them.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ struct CataloguePage {
   Engine& engine;
   std::string path;
   std::string failure;
+  std::chrono::steady_clock::time_point lastRequest{};  // for a catalogue that asks for pauses
 };
 
 // Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it percent-encoded,

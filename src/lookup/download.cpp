@@ -69,7 +69,8 @@ std::string PercentEncode(std::string_view text) {
   return out;
 }
 
-std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path, std::string* failureOut) {
+std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path, std::string* failureOut,
+                          std::string_view agent) {
   if (failureOut) failureOut->clear();
   engine.ShowStatus("Start Download ");
   CURL* easy = CurlReady() ? curl_easy_init() : nullptr;
@@ -93,7 +94,8 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Rss Download");
+  const std::string userAgent(agent);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);

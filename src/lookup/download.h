@@ -1,5 +1,5 @@
 #pragma once
-// Pages of the online catalogues, fetched with libcurl: agent "Rss Download", always from the
+// Pages of the online catalogues, fetched with libcurl: agent "Rss Download" (or the caller's), always from the
 // server (no cache), the proxy of the environment (http_proxy, https_proxy, no_proxy), at most
 // kMaxRedirects redirects followed, TLS certificates verified. A server that does not answer
 // within kConnectSeconds, or sends nothing for kStallSeconds, ends the download; a page larger
@@ -28,8 +28,10 @@ inline constexpr std::uint64_t kMaxPageBytes = 8u << 20;
 // The number of bytes written; 0 when nothing was fetched (the status line says why, and the
 // file is left as it was). `failure`, when given, gets the reason of a download that failed
 // (empty for one that succeeded, came back empty, or was stopped).
+// `agent` is the User-Agent sent ("Rss Download" for the catalogues of old).
+inline constexpr std::string_view kDownloadAgent = "Rss Download";
 [[nodiscard]] std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path,
-                                        std::string* failure = nullptr);
+                                        std::string* failure = nullptr, std::string_view agent = kDownloadAgent);
 
 // The text with every byte but the unreserved ones (letters, digits, "-._~") percent-encoded,
 // for a value put into a URL.

@@ -92,6 +92,10 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"EditFileOpenLibrary", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"EditFileOpenLibraryAuthors", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"EditFileOpenLibraryTxt", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
+    // Open Library online: the service's address and the pause between two requests (seconds).
+    SettingDef{"EditUrlOpenLibrary", SettingKind::Text, "https://openlibrary.org", 0, INT_MIN, INT_MAX,
+               SettingFile::Second},
+    SettingDef{"SpinEditWaitOpenLibrary", SettingKind::Spin, "", 1, 0, 60, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

@@ -17,7 +17,15 @@ struct Progress {
 };
 
 // The memos that long operations append their lines to.
-enum class LogId { MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog, MemoOpenLibraryLog };
+enum class LogId {
+  MLog,
+  MemoScriptLog,
+  MemoLogSigla,
+  MemoRGBLog,
+  MemoOzonLog,
+  MemoOpenLibraryLog,
+  MemoOpenLibraryLookupLog
+};
 
 class UiHooks {
  public:

@@ -1,5 +1,6 @@
-// Open Library dump lines: any bytes give one of the four kinds, never a crash; the base lines
-// written hold no line break inside and six fields each.
+// Open Library dump lines and answers of its books API: any bytes give one of the four kinds, or
+// a title line or a reason, never a crash; the base lines written hold no line break inside and six
+// fields each.
 #include <simdjson.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "basebuild/open_library.h"
 #include "fuzz_support.h"
+#include "lookup/open_library_titles.h"
 
 using namespace ambrel;
 
@@ -34,5 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t number = 0;
   std::string name;
   (void)ReadAuthorLine(parser, line, false, number, name);
+  // The same bytes as an answer of the books API.
+  const OpenLibraryAnswer answer = ParseOpenLibraryAnswer(line, "9780747532699");
+  fuzz::Check(answer.line.empty() || answer.failure.empty(), "a title or a failure, not both");
+  fuzz::Check(answer.line.find_first_of("\r\n") == std::string::npos, "one line");
   return 0;
 }

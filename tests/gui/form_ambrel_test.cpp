@@ -244,7 +244,9 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
       {"ButtonOzonStart", "Start"},
       {"ButtonOzonStop", "Stop"},
       {"ButtonOpenLibraryStart", "Start"},
-      {"ButtonOpenLibraryStop", "Stop"}};
+      {"ButtonOpenLibraryStop", "Stop"},
+      {"ButtonStartOpenLibraryLookup", "Start Open Library"},
+      {"ButtonStopOpenLibraryLookup", "Stop"}};
   for (const auto& [name, caption] : buttons) {
     auto* b = child<QPushButton>(*form, name);
     if (b && caption) {
@@ -260,8 +262,9 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   EXPECT_EQ(all->tabText(8), "Open Library");
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->count(), 13);
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->itemText(12), "12-НетОшибки(no Error)");
-  for (const char* memo : {"MViewISBN", "MViewText", "MLog", "MNameBook", "MInfo", "MHash", "MemoHelp", "MemoScriptLog",
-                           "MemoLogSigla", "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog", "MemoOpenLibraryLog"})
+  for (const char* memo :
+       {"MViewISBN", "MViewText", "MLog", "MNameBook", "MInfo", "MHash", "MemoHelp", "MemoScriptLog", "MemoLogSigla",
+        "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog", "MemoOpenLibraryLog", "MemoOpenLibraryLookupLog"})
     child<QPlainTextEdit>(*form, memo);
   EXPECT_FALSE(child<QPlainTextEdit>(*form, "MemoHelp")->toPlainText().isEmpty());
   child<QListWidget>(*form, "LBFiles");

@@ -89,7 +89,7 @@ class Catalogues : public ::testing::Test {
     test::WriteBytes(book(name), "%PDF-1.4\n");
     test::WriteBytes(book(name) + ".ISBN", isbnLines);
   }
-  CataloguePage page() { return {engine_, home_.file("temp.htm"), {}}; }
+  CataloguePage page() { return {engine_, home_.file("temp.htm"), {}, {}}; }
 
   test::TempDir home_, books_;
   Hooks hooks_;
@@ -439,6 +439,83 @@ TEST_F(Catalogues, ControlCharactersOfACellBecomeBlanks) {
   EXPECT_EQ(title.find('\x1b'), std::string::npos) << title;
   EXPECT_EQ(title.find('\x07'), std::string::npos) << title;
   EXPECT_NE(title.find("Булгаков [2J Мастер  и Маргарита"), std::string::npos) << title;
+}
+
+}  // namespace
+}  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+// Open Library's books API as the local server answers it: a title found (Cyrillic, then Chinese),
+// an ISBN it does not know, an answer that is not JSON, JSON of another shape, a server error;
+// then a slow answer that Stop ends.
+TEST_F(Catalogues, OpenLibraryFindsTitlesAndNamesEveryAnswerItCannotRead) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    auto answer = [&](const std::string& key, const std::string& edition) {
+      if (target.find("bibkeys=ISBN%3A" + key + "&") != std::string::npos ||
+          target.find("bibkeys=ISBN:" + key + "&") != std::string::npos)
+        r.body = "{\"ISBN:" + key + "\": " + edition + "}";
+    };
+    r.body = "{}";
+    answer("9785389016866",
+           R"({"title": "Мастер и Маргарита", "subtitle": "роман", "authors": [{"name": "Булгаков М.А.", "url": "x"}],)"
+           R"( "publishers": [{"name": "Азбука"}], "publish_date": "March 3, 2011", "number_of_pages": 416})");
+    answer("9787020000005", R"({"title": "红楼梦", "authors": [{"name": "曹雪芹"}], "publish_date": "1982"})");
+    if (target.find("9780000000002") != std::string::npos) r.body = "<html>not json</html>";
+    if (target.find("9780000000019") != std::string::npos) r.body = "[1, 2]";
+    if (target.find("9780000000026") != std::string::npos) r.status = 500;
+    return r;
+  });
+  engine_.settings().setText("EditUrlOpenLibrary", server_->url() + "/");
+  engine_.settings().setNumber("SpinEditWaitOpenLibrary", 0);
+  bookWithIsbns("ru.pdf", "978-5-389-01686-6\r\n");
+  bookWithIsbns("zh.pdf", "978-7-02-000000-5\r\n");
+  bookWithIsbns("none.pdf", "978-0-00-000000-0\r\n");
+  bookWithIsbns("html.pdf", "978-0-00-000000-2\r\n");
+  bookWithIsbns("array.pdf", "978-0-00-000001-9\r\n");
+  bookWithIsbns("error.pdf", "978-0-00-000002-6\r\n");
+  EXPECT_FALSE(RunCatalogueLookup(engine_, kCatalogues[2])) << "failed answers make the run fail";
+  EXPECT_EQ(test::ReadBytes(book("ru.pdf.NameBook")),
+            Utf8ToCp1251("Булгаков М.А. Мастер и Маргарита роман (Азбука) 2011г. 416с. ISBN 9785389016866\r\n"));
+  EXPECT_EQ(test::ReadBytes(book("zh.pdf.NameBook")),
+            std::string(kUtf8Bom) + "曹雪芹 红楼梦 1982г. ISBN 9787020000005\r\n");
+  const auto log = hooks_.logLines(LogId::MemoOpenLibraryLookupLog);
+  auto line = [&](const std::string& start) {
+    for (const std::string& l : log)
+      if (l.starts_with(start)) return l;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(line("НЕ найдено назв. для " + book("none.pdf")), "НЕ найдено назв. для " + book("none.pdf"));
+  EXPECT_NE(line("Ошибка загрузки для " + book("html.pdf")).find(": ответ не JSON: " + server_->url() + "/api/books?"),
+            std::string::npos);
+  EXPECT_NE(line("Ошибка загрузки для " + book("array.pdf")).find("JSON не того вида"), std::string::npos);
+  EXPECT_NE(line("Ошибка загрузки для " + book("error.pdf")).find("HTTP 500"), std::string::npos);
+  for (const std::string& target : server_->requests()) {
+    EXPECT_TRUE(target.starts_with("/api/books?bibkeys=ISBN")) << target;
+    EXPECT_TRUE(target.ends_with("&format=json&jscmd=data")) << target;
+  }
+
+  // A slow answer: Stop ends the download and the run, and the book is asked again next time.
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.body = std::string(200, ' ');
+    r.trickleMs = 100;
+    return r;
+  });
+  engine_.settings().setText("EditUrlOpenLibrary", server_->url());
+  for (const char* b : {"ru.pdf", "zh.pdf", "none.pdf", "html.pdf", "array.pdf", "error.pdf"})
+    std::filesystem::remove(book(b));
+  std::filesystem::remove(book("ru.pdf.NameBook"));
+  bookWithIsbns("slow.pdf", "978-5-389-01686-6\r\n");
+  hooks_.onStatus = [&](const std::string& s) {
+    if (s.starts_with("Download 3 byte")) engine_.StopFlag = true;
+  };
+  const auto start = Clock::now();
+  EXPECT_TRUE(RunCatalogueLookup(engine_, kCatalogues[2]));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(FileExists(book("slow.pdf.NameBook")));
 }
 
 }  // namespace
