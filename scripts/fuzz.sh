@@ -40,8 +40,11 @@ for t in "${targets[@]}"; do
   # Pages of the catalogues come large: their parsers are tried on inputs of up to a megabyte.
   extra=()
   [ "$t" != catalogue_pages ] || extra=(-max_len=1048576)
+  # A page at the pixel limit takes seconds to decode under the sanitizers (more on a busy machine).
+  timeout=10
+  [ "$t" != page_decode ] || timeout=30
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$bin/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$bin/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$t-" "$work" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "fuzz_$t: no findings in ${seconds} s, $runs executions ($((${runs:-0} / seconds)) a second)"

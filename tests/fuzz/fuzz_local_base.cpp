@@ -1,5 +1,5 @@
-// The local ISBN base loader: any bytes load; every key of every line is found, and the record
-// found for it holds that key.
+// The local ISBN base loader: any bytes load (Windows-1251, or UTF-8 behind a mark); every key of
+// every line is found, and the record found for it holds that key.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   LocalIsbnBase base;
   base.LoadBaseFromBytes(bytes, hooks);
-  LineSplitter lines(bytes);
+  // A base that begins with a byte-order mark is UTF-8: the mark is no part of its first key, and
+  // its keys are looked up as they stand.
+  const bool utf8 = bytes.starts_with(kUtf8Bom);
+  LineSplitter lines(utf8 ? bytes.substr(kUtf8Bom.size()) : bytes);
   std::vector<std::string_view> keys;
   std::size_t count = 0;
   for (std::string_view line; lines.next(line); ++count) {
@@ -24,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (semi == std::string_view::npos) continue;
     SplitByComma(line.substr(0, semi), keys);
     for (std::string_view key : keys) {
-      const std::string utf8 = Cp1251ToUtf8(key);
-      const auto id = base.FindBaseRecord(utf8);
+      const auto id = base.FindBaseRecord(utf8 ? std::string(key) : Cp1251ToUtf8(key));
       fuzz::Check(id.has_value(), "every key of the base is found");
       const BaseRecord record = base.record(*id);
       (void)record;
