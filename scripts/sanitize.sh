@@ -39,8 +39,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktra
 for t in "${asan_tests[@]}"; do run "$t (ASan, UBSan)" "$root/build-fuzz/bin/$t"; done
 
 configure build-tsan -DAMBREL_TSAN=ON
-cmake --build "$root/build-tsan" --target batch_tests lookup_mysql_tests
+cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run "batch_tests (TSan)" "$root/build-tsan/bin/batch_tests" --gtest_filter="$tsan_filter"
+run "lookup_tests (TSan)" "$root/build-tsan/bin/lookup_tests" --gtest_filter='Base.*'
 run "lookup_mysql_tests (TSan)" "$root/build-tsan/bin/lookup_mysql_tests" --gtest_filter="$tsan_mysql_filter"
 exit $status

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "lookup/base_memory.h"
@@ -77,8 +78,18 @@ struct OtherKey {
 
 std::uint64_t CodeOf(const NumericKey& k) { return k.word & kCodeMask; }
 
-// Stable LSD radix sort by code. The digit width follows the highest bit in use (ISBN-13 codes
-// need 49 bits: three passes of 17), and every pass's histogram comes from one first read.
+// Runs work(0) on a thread of its own and work(1) on this one, and waits for both.
+template <class Work>
+void OnTwoThreads(const Work& work) {
+  std::thread other([&] { work(0); });
+  work(1);
+  other.join();
+}
+
+// Stable LSD radix sort by code, on two threads. The digit width follows the highest bit in use
+// (ISBN-13 codes need 49 bits: three passes of 17). In every pass each thread counts, then moves,
+// the keys of its half of the array, the first half's keys going before the second's within a
+// digit, which keeps the sort stable.
 void RadixSort(HugeArray<NumericKey>& keys) {
   if (keys.size() < (std::size_t{1} << 16)) {
     // A small index: the radix tables alone would cost more than sorting it.
@@ -88,31 +99,52 @@ void RadixSort(HugeArray<NumericKey>& keys) {
   std::uint64_t all = 0;
   for (const NumericKey& k : keys) all |= CodeOf(k);
   const int bits = all ? 64 - __builtin_clzll(all) : 0;
-  if (bits == 0 || keys.size() < 2) return;
+  if (bits == 0) return;
   const int passes = (bits + 16) / 17;
   const int width = (bits + passes - 1) / passes;
   const std::size_t buckets = std::size_t{1} << width;
   const std::uint64_t mask = buckets - 1;
-  std::vector<std::size_t> count(buckets * static_cast<std::size_t>(passes));
-  for (const NumericKey& k : keys) {
-    const std::uint64_t code = CodeOf(k);
-    for (int p = 0; p < passes; ++p) ++count[p * buckets + ((code >> (p * width)) & mask)];
-  }
+  const std::size_t n = keys.size(), half = n / 2;
   HugeArray<NumericKey> buffer;
-  buffer.resize(keys.size());
+  buffer.resize(n);
+  ReadyPages(buffer.begin(), n * sizeof(NumericKey));
+  std::vector<std::size_t> count[2] = {std::vector<std::size_t>(buckets), std::vector<std::size_t>(buckets)};
   for (int p = 0; p < passes; ++p) {
-    std::size_t* c = &count[p * buckets];
-    if (std::any_of(c, c + buckets, [&](std::size_t n) { return n == keys.size(); })) continue;
+    const int shift = p * width;
+    const NumericKey* const from = keys.begin();
+    NumericKey* const to = buffer.begin();
+    OnTwoThreads([&](int t) {
+      std::fill(count[t].begin(), count[t].end(), 0);
+      for (std::size_t i = t ? half : 0, e = t ? n : half; i < e; ++i) ++count[t][(CodeOf(from[i]) >> shift) & mask];
+    });
+    // A digit that every key has moves nothing.
+    bool one = false;
     std::size_t sum = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
-      const std::size_t here = c[b];
-      c[b] = sum;
-      sum += here;
+      const std::size_t first = count[0][b], second = count[1][b];
+      one = one || first + second == n;
+      count[0][b] = sum;
+      count[1][b] = sum + first;
+      sum += first + second;
     }
-    const int shift = p * width;
-    for (const NumericKey& k : keys) buffer[c[(CodeOf(k) >> shift) & mask]++] = k;
+    if (one) continue;
+    OnTwoThreads([&](int t) {
+      std::size_t* const c = count[t].data();
+      for (std::size_t i = t ? half : 0, e = t ? n : half; i < e; ++i)
+        to[c[(CodeOf(from[i]) >> shift) & mask]++] = from[i];
+    });
     keys.swap(buffer);
   }
+}
+
+constexpr std::size_t kLoadBlock = std::size_t{1} << 20;
+
+// How much of a text read so far is whole lines: up to its last LF, else up to its last CR that
+// is not its last byte (an LF may follow that one), else nothing.
+std::size_t WholeLines(std::string_view text) {
+  std::size_t cut = text.rfind('\n');
+  if (cut == std::string_view::npos && text.size() > 1) cut = text.rfind('\r', text.size() - 2);
+  return cut == std::string_view::npos ? 0 : cut + 1;
 }
 
 // The end of the line that starts at `begin`: the first CR or LF.
@@ -285,23 +317,39 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     ~Done() { flag = false; }
   } done{loading_};
 
-  // Blocks of whole lines, each indexed while it is in cache and appended to the copy, so that
-  // whatever happens to the file meanwhile, what is indexed is exactly what the copy holds.
-  LineBlockReader reader(path);  // opens regular files only; throws FileError
+  // The file is read straight onto the end of the copy a block at a time, and every whole line
+  // of what is new is indexed while it is in cache, so that whatever happens to the file
+  // meanwhile, what is indexed is exactly what the copy holds.
+  InputFile file(path);  // opens regular files only; throws FileError
   Snapshot text;
+  text.reserve(file.size() + 1, path);  // the read that finds the end needs a byte of room
   Indexer indexer(hooks);
-  TextBlock block;
   ProgressMeter progress(hooks, FileSize(path));
-  bool utf8 = false;
-  while (reader.next(block)) {
-    // The mark is part of the copy (record ids are places in the file) but of no line.
-    const std::size_t mark = text.size() == 0 && block.text().starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
-    utf8 = utf8 || mark != 0;
-    indexer.lines(block.text().substr(mark), text.size() + mark);
-    text.append(block.text(), path);
+  std::size_t indexed = 0;  // the copy before this is indexed
+  bool utf8 = false, markSeen = false;
+  for (;;) {
+    const bool end = text.read(file, kLoadBlock, path) == 0;
+    std::string_view rest(text.data() + indexed, text.size() - indexed);
+    if (!markSeen && (rest.size() >= kUtf8Bom.size() || end)) {
+      // The mark is part of the copy (record ids are places in the file) but of no line.
+      markSeen = true;
+      utf8 = rest.starts_with(kUtf8Bom);
+      if (utf8) {
+        indexed += kUtf8Bom.size();
+        rest.remove_prefix(kUtf8Bom.size());
+      }
+    }
+    if (end) {
+      indexer.lines(rest, indexed);
+      break;
+    }
+    if (!markSeen) continue;
+    const std::size_t cut = WholeLines(rest);
+    indexer.lines(rest.substr(0, cut), indexed);
+    indexed += cut;
     progress.step(text.size(), path);
   }
-  text.seal(path);
+  text.seal();
   Finish(*index_, indexer, std::move(text), hooks);
   index_->utf8 = utf8;
   return true;
@@ -314,7 +362,7 @@ void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
   const std::size_t mark = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
   indexer.lines(bytes.substr(mark), mark);
   text.append(bytes, "(memory)");
-  text.seal("(memory)");
+  text.seal();
   Finish(*index_, indexer, std::move(text), hooks);
   index_->utf8 = mark != 0;
 }

@@ -3,10 +3,10 @@
 // memory on request and searched by ISBN key. A base is Windows-1251, or UTF-8 when it begins with
 // a byte-order mark (a base of titles in every script; the keys are digits and X in both).
 //
-// Bases run to several million records. A load reads the file once in blocks of whole lines,
-// indexes every key of a block while it is in cache, with the place of its line, as a number where
-// the key is digits and X (nearly always), and appends the block to a copy in memory of our own
-// (see Snapshot); then one radix sort. Lookups work on that copy, so nothing that happens to the
+// Bases run to several million records. A load reads the file once, in blocks, straight into a
+// copy in memory of our own (see Snapshot), and indexes every key of the whole lines of a block
+// while it is in cache, with the place of its line, as a number where the key is digits and X
+// (nearly always); then one radix sort on two threads. Lookups work on that copy, so nothing that happens to the
 // file later (lines appended by a converter, the file truncated and rewritten) can reach them,
 // and exactly what was read is indexed. A record's fields are split and decoded only when a
 // lookup returns it. The index lives on huge pages, which makes both its first fill and its

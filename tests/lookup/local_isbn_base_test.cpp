@@ -184,6 +184,48 @@ TEST_F(Base, ChangesToTheFileDuringOrAfterTheLoadNeverReachTheLoadedBase) {
   EXPECT_EQ(base_.recordCount(), records);
 }
 
+// A base large enough for the index's own memory, its sort on two threads and the copy's growth:
+// a repeated key finds its first record in the file, whatever the order of the keys, and a file
+// that grows past the room first made while it is read is still copied and indexed exactly.
+TEST_F(Base, ALargeBaseFindsTheFirstRecordOfARepeatedKeyAndGrowsWithItsFile) {
+  constexpr int kLines = 150000, kDistinct = 100000;
+  const auto key = [](int i) {
+    return std::to_string(9780000000000LL + (static_cast<long long>(i) * 7919) % kDistinct);
+  };
+  std::string bytes;
+  for (int i = 0; i < kLines; ++i) {
+    const int k = i % kDistinct;  // lines kDistinct.. repeat the keys of the first lines
+    bytes += key(k) + (i % 10 == 0 ? "," + std::to_string(5000000000LL + k) + "X" : "") + ";T" + std::to_string(i) +
+             ";A;;;\r\n";
+  }
+  const std::string path = write(bytes);
+  class Growing : public CaptionHooks {
+   public:
+    void processEvents() override {
+      if (++pumps == 20) {
+        std::string more;
+        for (int i = 0; i < 100000; ++i)
+          more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
+        FILE* f = std::fopen(path.c_str(), "ab");
+        std::fwrite(more.data(), 1, more.size(), f);
+        std::fclose(f);
+      }
+    }
+    std::string path;
+  } hooks;
+  hooks.path = path;
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks));
+  ASSERT_EQ(base_.recordCount(), static_cast<std::size_t>(kLines + 100000)) << "the lines appended while it was read";
+  for (int k = 0; k < kDistinct; ++k) {
+    ASSERT_EQ(find(key(k)), "T" + std::to_string(k)) << key(k);
+    if (k % 10 == 0) {
+      ASSERT_EQ(find(std::to_string(5000000000LL + k) + "x"), "T" + std::to_string(k));
+    }
+  }
+  for (int i = 0; i < 100000; i += 997)
+    EXPECT_EQ(find(std::to_string(2000000000 + i)), "Appended " + std::to_string(i));
+}
+
 TEST_F(Base, AFifoNamedAsTheBaseIsNoBase) {
   ASSERT_EQ(mkfifo(dir_.file("fifo.txt").c_str(), 0644), 0);
   EXPECT_FALSE(base_.LoadBaseISBN(dir_.file("fifo.txt"), hooks_)) << "never a wait for a writer";
