@@ -16,6 +16,7 @@
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
+#include "batch/rename_run.h"
 #include "batch/work_list.h"
 #include "cli/cli_hooks.h"
 #include "extract/tool_runner.h"
@@ -358,6 +359,41 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
        return MoveFoundBooksAndRelist(c.engine) ? kExitOk : kExitError;
+     }},
+    {"rename", "--template T [--dry-run]",
+     "rename the listed books that have a title by a template of %title% %author% %year% %publisher% "
+     "%isbn% %namebook%, each with its satellites; the journal is for undo-rename",
+     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings), for %title% %author% %year%", true,
+     [](CommandContext& c) {
+       std::optional<std::string> tpl;
+       bool dryRun = false;
+       const auto& a = c.options.commandArgs;
+       for (std::size_t i = 0; i < a.size(); ++i) {
+         if (a[i] == "--dry-run") {
+           dryRun = true;
+         } else if (a[i] == "--template" && i + 1 < a.size()) {
+           tpl = a[++i];
+         } else {
+           throw UsageError("rename takes --template T and --dry-run, not \"" + a[i] + "\"");
+         }
+       }
+       if (!tpl) throw UsageError("rename needs --template T");
+       CheckRenameTemplate(*tpl);
+       DisconnectAtEnd disconnect(c.sources);
+       const TitleLookup* titles = nullptr;
+       if (TemplateNeedsSource(*tpl)) {
+         LoadBaseWhenSet(c);
+         titles = &c.sources.OpenLookup(c.engine.settings());
+       }
+       BuildWorkList(c.engine, c.options);
+       const RenameSummary done = RenameBooks(c.engine, titles, *tpl, dryRun);
+       if (done.failed > 0) return kExitError;
+       return done.stopped ? kExitStopped : kExitOk;
+     }},
+    {"undo-rename", "JOURNAL", "put the files a rename run renamed back where its journal says", "", false,
+     [](CommandContext& c) {
+       const UndoCount count = UndoRenames(c.engine, OneArgument(c.options));
+       return count.refused > 0 ? kExitError : kExitOk;
      }},
     {"refind", "", "look the titles of the listed books with an .ISBN up again",
      "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup", true,

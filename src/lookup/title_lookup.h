@@ -14,6 +14,11 @@ namespace ambrel {
 
 class Engine;
 
+// The fields of a record as its source holds them (UTF-8).
+struct TitleRecord {
+  std::string title, author, year, pages, isbnText;
+};
+
 class TitleLookup {
  public:
   virtual ~TitleLookup() = default;
@@ -22,6 +27,9 @@ class TitleLookup {
   // ISBN. What the source logs goes to `engine` (the lane's own). Throws DatabaseError.
   virtual std::string Titles(Engine& engine, const std::string& key,
                              std::optional<std::string_view> printedIsbn) const = 0;
+  // The fields of the first record that has the key; nothing when none has it. Throws
+  // DatabaseError.
+  virtual std::optional<TitleRecord> FirstRecord(Engine& engine, const std::string& key) const = 0;
   // False when the source can give no title at all (a local base that is not loaded).
   virtual bool HasTitles() const = 0;
 };

@@ -13,6 +13,13 @@ class LocalBaseLookup : public TitleLookup {
     const auto record = base_.FindBaseRecord(key);
     return record ? GetNameBookLocal(base_, *record, printedIsbn) : std::string();
   }
+  std::optional<TitleRecord> FirstRecord(Engine&, const std::string& key) const override {
+    const auto id = base_.FindBaseRecord(key);
+    if (!id) return std::nullopt;
+    BaseRecord r = base_.record(*id);
+    return TitleRecord{std::move(r.title), std::move(r.author), std::move(r.year), std::move(r.pages),
+                       std::move(r.isbnText)};
+  }
   bool HasTitles() const override { return base_.recordCount() > 0; }
 
  private:
@@ -25,6 +32,12 @@ class MySqlLookup : public TitleLookup {
   std::string Titles(Engine& engine, const std::string& key,
                      std::optional<std::string_view> printedIsbn) const override {
     return GetNameBookMySQL(engine, sources_, MySqlTitleStatement(key), printedIsbn);
+  }
+  std::optional<TitleRecord> FirstRecord(Engine&, const std::string& key) const override {
+    const QueryRows rows = sources_.QueryTitles(MySqlTitleStatement(key));
+    if (rows.rows.empty()) return std::nullopt;
+    return TitleRecord{rows.value(0, "Title"), rows.value(0, "Author"), rows.value(0, "Year"), rows.value(0, "Pages"),
+                       rows.value(0, "ISBN")};
   }
   bool HasTitles() const override { return true; }
 

@@ -133,6 +133,9 @@ TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
       {{"--home", home_.path(), "frobnicate"}, "unknown command frobnicate"},
       {{"--home", home_.path()}, "no command"},
       {{"--bogus", "settings"}, "unknown option --bogus"},
+      {{"--home", home_.path(), "rename", "--dry-run"}, "rename needs --template T"},
+      {{"--home", home_.path(), "rename", "--template", "%autor%"}, "нет такого поля %autor%"},
+      {{"--home", home_.path(), "undo-rename", home_.file("rename-none.txt")}, "rename-none.txt"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args);
@@ -140,6 +143,32 @@ TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(home_.file("ops.txt")));
   }
+}
+
+TEST_F(CommandLine, RenameShowsThenRenamesAndUndoRenamePutsBack) {
+  test::TempDir books;
+  test::WriteBytes(books.file("scan1.pdf"), "%PDF");
+  test::WriteBytes(books.file("scan1.pdf.NameBook"), "Title: one\r\n");
+  test::WriteBytes(books.file("scan2.pdf"), "%PDF");
+  const std::string folder = books.path().substr(0, books.path().size() - 1);
+  const auto cli = CliWith({"--home", home_.path(), "--quiet", "--set", "EditDir.Text=" + folder});
+  const CliRun dry = cli({"rename", "--template", "%namebook%", "--dry-run"});
+  ASSERT_EQ(dry.status, kExitOk) << dry.err;
+  EXPECT_NE(dry.out.find("scan1.pdf -> " + books.path() + "Title_ one.pdf"), std::string::npos) << dry.out;
+  EXPECT_TRUE(FileExists(books.file("scan1.pdf")));
+
+  const CliRun done = cli({"rename", "--template", "%namebook%"});
+  ASSERT_EQ(done.status, kExitOk) << done.err;
+  EXPECT_TRUE(FileExists(books.file("Title_ one.pdf.NameBook")));
+  const auto at = done.out.find("Журнал переименования: ");
+  ASSERT_NE(at, std::string::npos) << done.out;
+  const std::string journal = done.out.substr(at + 43, done.out.find('\n', at) - at - 43);
+  EXPECT_TRUE(journal.starts_with(home_.path() + "rename-")) << journal;
+
+  const CliRun undo = cli({"undo-rename", journal});
+  ASSERT_EQ(undo.status, kExitOk) << undo.err;
+  EXPECT_NE(undo.out.find("Возвращено файлов: 2"), std::string::npos) << undo.out;
+  EXPECT_TRUE(FileExists(books.file("scan1.pdf.NameBook")));
 }
 
 TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {

@@ -1,0 +1,298 @@
+#include "batch/rename_run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_lookup.h"
+#include "lookup/title_resolution.h"
+#include "shell/engine.h"
+#include "shell/errors.h"
+#include "shell/progress.h"
+#include "shell/satellites.h"
+#include "shell/text_codec.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+// Satellites are small; one that is not is not ours to read whole.
+constexpr std::uint64_t kMaxSatelliteBytes = std::uint64_t{1} << 20;
+
+// A piece of a template: a field (its index in kRenameFields) or literal text.
+struct Piece {
+  int field = -1;
+  std::string_view text;
+};
+
+// Splits a template; a %word% of letters that is no field is `unknown`.
+std::vector<Piece> Pieces(std::string_view tpl, std::string* unknown = nullptr) {
+  std::vector<Piece> pieces;
+  std::size_t literal = 0;
+  for (std::size_t i = 0; i < tpl.size(); ++i) {
+    if (tpl[i] != '%') continue;
+    const auto close = tpl.find('%', i + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view word = tpl.substr(i, close - i + 1);
+    if (word.size() < 3 || !std::all_of(word.begin() + 1, word.end() - 1,
+                                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+      continue;
+    const auto* field = std::find(std::begin(kRenameFields), std::end(kRenameFields), word);
+    if (field == std::end(kRenameFields)) {
+      if (unknown && unknown->empty()) *unknown = std::string(word);
+      continue;
+    }
+    if (i > literal) pieces.push_back({-1, tpl.substr(literal, i - literal)});
+    pieces.push_back({static_cast<int>(field - std::begin(kRenameFields)), word});
+    literal = close + 1;
+    i = close;
+  }
+  if (literal < tpl.size()) pieces.push_back({-1, tpl.substr(literal)});
+  return pieces;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> ReadSatellite(const std::string& path) {
+  if (!Exists(path)) return std::nullopt;
+  ReadLimits limits;
+  limits.noLinks = true;
+  limits.maxBytes = kMaxSatelliteBytes;
+  return LoadTextRetry(path, limits);
+}
+
+std::string FirstLine(const std::string& text) {
+  const std::vector<std::string> lines = SplitTextLines(text);
+  for (const std::string& line : lines) {
+    const auto begin = line.find_first_not_of(" \t");
+    if (begin != std::string::npos) return line.substr(begin, line.find_last_not_of(" \t") + 1 - begin);
+  }
+  return {};
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return std::string(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
+}
+
+// The values of the fields for one book, by the index of kRenameFields; empty where unknown.
+std::vector<std::string> FieldValues(Engine& engine, const TitleLookup* titles, const std::string& book,
+                                     const std::string& nameBook, bool needsSource, bool needsPublisher) {
+  std::vector<std::string> values(std::size(kRenameFields));
+  values[5] = FirstLine(nameBook);
+  const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt));
+  if (isbns) values[4] = FirstLine(*isbns);
+  if (needsSource && isbns && titles && titles->HasTitles()) {
+    for (const std::string& isbn : SplitTextLines(*isbns)) {
+      const std::string key = NormalizeIsbn(isbn);
+      if (key.size() <= 4 || key.size() > kMaxIsbnKeyLength) continue;
+      const std::optional<TitleRecord> record = titles->FirstRecord(engine, key);
+      if (!record) continue;
+      std::string title = Trimmed(record->title);
+      std::string lower = title;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+      values[0] = lower == "blank_name" ? std::string() : title;
+      values[1] = Trimmed(record->author);
+      values[2] = Trimmed(record->year);
+      break;
+    }
+  }
+  if (needsPublisher) {
+    if (const std::optional<std::string> info = ReadSatellite(book + std::string(kInfoExt))) {
+      for (const std::string& line : SplitTextLines(*info)) {
+        if (line.starts_with("Publisher:")) {
+          values[3] = Trimmed(std::string_view(line).substr(10));
+          break;
+        }
+      }
+    }
+  }
+  return values;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+
+// A name some file of the folder has: the book's own name or any of its satellites'.
+bool NameTaken(const std::string& path) {
+  if (Exists(path)) return true;
+  return std::any_of(kAllSatellites.begin(), kAllSatellites.end(),
+                     [&](std::string_view ext) { return Exists(path + std::string(ext)); });
+}
+
+// The work list item of a book path, when the path lies in the book folder.
+std::optional<std::string> ItemOf(const Engine& engine, const std::string& path) {
+  const std::string folder = engine.bookPath("");
+  if (!path.starts_with(folder) || path.size() == folder.size()) return std::nullopt;
+  return path.substr(folder.size());
+}
+
+}  // namespace
+
+void CheckRenameTemplate(std::string_view tpl) {
+  std::string fields;
+  for (std::string_view f : kRenameFields) fields += (fields.empty() ? "" : " ") + std::string(f);
+  std::string unknown;
+  const std::vector<Piece> pieces = Pieces(tpl, &unknown);
+  if (!unknown.empty()) throw UsageError("нет такого поля " + unknown + " (поля: " + fields + ")");
+  if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.field >= 0; }))
+    throw UsageError("в шаблоне нет ни одного поля (поля: " + fields + ")");
+}
+
+bool TemplateNeedsSource(std::string_view tpl) {
+  const std::vector<Piece> pieces = Pieces(tpl);
+  return std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.field >= 0 && p.field <= 2; });
+}
+
+std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, std::string_view tpl) {
+  CheckRenameTemplate(tpl);
+  const std::vector<Piece> pieces = Pieces(tpl);
+  const bool needsSource = TemplateNeedsSource(tpl);
+  const bool needsPublisher = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.field == 3; });
+  std::vector<RenameRow> rows;
+  std::set<std::string> planned;  // new paths of earlier rows
+  const auto& list = engine.workList();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string book = engine.bookPath(list[i]);
+    const std::optional<std::string> nameBook = ReadSatellite(book + std::string(kNameBookExt));
+    if (!nameBook || FirstLine(*nameBook).empty()) continue;  // no title: nothing to name it by
+    RenameRow row;
+    row.item = i;
+    row.oldPath = book;
+    const std::vector<std::string> values = FieldValues(engine, titles, book, *nameBook, needsSource, needsPublisher);
+    std::string name, missing;
+    for (const Piece& p : pieces) {
+      if (p.field < 0) {
+        name += p.text;
+      } else if (values[static_cast<std::size_t>(p.field)].empty()) {
+        if (missing.find(p.text) == std::string::npos) missing += (missing.empty() ? "" : " ") + std::string(p.text);
+      } else {
+        name += values[static_cast<std::size_t>(p.field)];
+      }
+    }
+    if (!missing.empty()) {
+      row.note = "нет поля " + missing +
+                 (needsSource && !(titles && titles->HasTitles()) ? " (источник названий не загружен)" : "");
+      rows.push_back(std::move(row));
+      continue;
+    }
+    const std::string oldName = FileNameOf(book), folder = FolderOf(book);
+    const std::string ext(BookExtension(oldName));
+    const std::size_t room = kMaxFileNameBytes - std::min(kMaxFileNameBytes, ext.size() + kNameBookExt.size());
+    const std::string stem = SafeNameStem(name, room);
+    if (stem.empty()) {
+      row.note = "пустое имя";
+      rows.push_back(std::move(row));
+      continue;
+    }
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string suffix = n == 1 ? "" : " (" + std::to_string(n) + ")";
+      const std::string candidate = (n == 1 ? stem : SafeNameStem(stem, room - suffix.size()) + suffix) + ext;
+      if (candidate == oldName) {
+        row.state = RenameState::AlreadyNamed;
+        break;
+      }
+      const std::string path = folder + candidate;
+      if (planned.count(path) || NameTaken(path)) continue;
+      row.state = RenameState::Rename;
+      row.newPath = path;
+      if (n > 1) row.note = "имя занято, добавлен номер " + suffix.substr(1);
+      planned.insert(path);
+      break;
+    }
+    if (row.state == RenameState::Left) row.note = "все имена с номерами до 1000 заняты";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string_view tpl, bool dryRun) {
+  engine.StopFlag = false;
+  RenameSummary summary;
+  summary.rows = PlanRenames(engine, titles, tpl);
+  std::optional<RenameJournal> journal;
+  ProgressMeter progress(engine.hooks(), summary.rows.size());
+  std::size_t already = 0, left = 0, done = 0;
+  bool listChanged = false;
+  for (RenameRow& row : summary.rows) {
+    if (row.state == RenameState::AlreadyNamed) {
+      ++already;
+      engine.Log("уже назван: " + row.oldPath);
+    } else if (row.state == RenameState::Left) {
+      ++left;
+      engine.Log("оставлен: " + row.oldPath + " (" + row.note + ")");
+    } else if (dryRun) {
+      engine.Log(row.oldPath + " -> " + row.newPath + (row.note.empty() ? "" : " (" + row.note + ")"));
+    } else {
+      if (!journal) {
+        journal.emplace(engine.programFolder());
+        summary.journal = journal->path();
+        engine.Log("Журнал переименования: " + summary.journal);
+      }
+      const std::string why = RenameBookWithSatellites(row.oldPath, row.newPath, &*journal);
+      if (why.empty()) {
+        ++summary.renamed;
+        engine.Log(row.oldPath + " -> " + row.newPath);
+        if (const auto item = ItemOf(engine, row.newPath)) {
+          engine.workList()[row.item] = *item;
+          listChanged = true;
+        }
+      } else {
+        ++summary.failed;
+        row.note = why;
+        engine.Log("не переименован: " + row.oldPath + " (" + why + ")");
+      }
+    }
+    progress.step(++done, row.oldPath);
+    engine.hooks().processEvents();
+    if (engine.StopFlag) {
+      summary.stopped = true;
+      break;
+    }
+  }
+  if (listChanged) engine.hooks().workListChanged();
+  const std::size_t planned = summary.rows.size() - already - left;
+  ReportSummary(
+      engine.hooks(), LogId::MLog,
+      std::string(dryRun ? "Будет переименовано книг: " + std::to_string(planned)
+                         : "Переименовано книг: " + std::to_string(summary.renamed) + " из " + std::to_string(planned) +
+                               (summary.failed ? ", ошибок: " + std::to_string(summary.failed) : "")) +
+          ", уже названы: " + std::to_string(already) + ", оставлены: " + std::to_string(left) +
+          (summary.stopped ? ", остановлено" : "") + ", время " + DurationText(progress.elapsed()));
+  return summary;
+}
+
+UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
+  const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
+  const UndoCount count = UndoRenameJournal(engine, journalPath);
+  // The list items of books that are back under their old names.
+  std::map<std::string, std::string> back;
+  for (const FileRename& r : renames) {
+    if (Exists(r.from) && !Exists(r.to)) back[r.to] = r.from;
+  }
+  bool changed = false;
+  for (std::string& item : engine.workList()) {
+    const auto it = back.find(engine.bookPath(item));
+    if (it == back.end()) continue;
+    if (const auto old = ItemOf(engine, it->second)) {
+      item = *old;
+      changed = true;
+    }
+  }
+  if (changed) engine.hooks().workListChanged();
+  ReportSummary(engine.hooks(), LogId::MLog,
+                "Возвращено файлов: " + std::to_string(count.restored) + ", уже на месте: " +
+                    std::to_string(count.alreadyBack) + ", не возвращено: " + std::to_string(count.refused));
+  return count;
+}
+
+}  // namespace ambrel

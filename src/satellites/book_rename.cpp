@@ -1,0 +1,242 @@
+#include "satellites/book_rename.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "shell/engine.h"
+#include "shell/move_file.h"
+#include "shell/satellites.h"
+#include "shell/text_codec.h"
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kCompoundExtension = ".fb2.zip";
+// A journal is ours, but a name given on the command line could be anything.
+constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{256} << 20;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : b); });
+}
+
+// Names Windows keeps for devices, whatever the extension.
+bool IsDeviceName(std::string_view stem) {
+  std::string upper(stem);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
+std::string Escape(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The path of an escaped journal field; false when an escape is not one of ours.
+bool Unescape(std::string_view field, std::string& path) {
+  path.clear();
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      path += field[i];
+      continue;
+    }
+    if (++i == field.size()) return false;
+    switch (field[i]) {
+      case '\\':
+        path += '\\';
+        break;
+      case 't':
+        path += '\t';
+        break;
+      case 'r':
+        path += '\r';
+        break;
+      case 'n':
+        path += '\n';
+        break;
+      default:
+        return false;
+    }
+  }
+  return !path.empty();
+}
+
+[[noreturn]] void ThrowJournalError(const std::string& what, const std::string& path, int err) {
+  throw FileError(what + path + " (" + FileErrorText(err) + ")", err);
+}
+
+}  // namespace
+
+std::string_view BookExtension(std::string_view fileName) {
+  if (EndsWithNoCase(fileName, kCompoundExtension) && fileName.size() > kCompoundExtension.size())
+    return fileName.substr(fileName.size() - kCompoundExtension.size());
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return fileName.substr(dot);
+}
+
+std::string SafeNameStem(std::string_view stem, std::size_t maxBytes) {
+  std::string out;
+  out.reserve(stem.size());
+  for (char c : stem) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool refused = b < 0x20 || b == 0x7F || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    out += refused ? '_' : c;
+  }
+  const auto trim = [&] {
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+    const auto first = out.find_first_not_of(' ');
+    out.erase(0, first == std::string::npos ? out.size() : first);
+  };
+  trim();
+  if (IsDeviceName(out)) out += '_';
+  if (out.size() > maxBytes) {
+    std::size_t cut = maxBytes;
+    // Back to the first byte of a character (UTF-8 continuation bytes are 10xxxxxx).
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    trim();
+  }
+  return out;
+}
+
+RenameJournal::RenameJournal(const std::string& folder) {
+  const std::string stamp = LocalTimeNow("%Y%m%d-%H%M%S");
+  for (int n = 1;; ++n) {
+    path_ = folder + "rename-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST || n >= 1000) ThrowJournalError("Не удалось создать журнал переименования ", path_, errno);
+  }
+  if (!WriteAll(fd_, kBom)) ThrowJournalError("Не удалось записать журнал переименования ", path_, errno);
+}
+
+RenameJournal::~RenameJournal() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void RenameJournal::add(const std::vector<FileRename>& renames) {
+  std::string lines;
+  for (const FileRename& r : renames) lines += Escape(r.from) + '\t' + Escape(r.to) + '\n';
+  if (!WriteAll(fd_, lines) || fdatasync(fd_) != 0)
+    ThrowJournalError("Не удалось записать журнал переименования ", path_, errno);
+}
+
+std::vector<FileRename> ReadRenameJournal(const std::string& path) {
+  std::string bytes;
+  {
+    InputFile file(path);  // regular files only; throws FileError
+    if (file.size() > kMaxJournalBytes) throw FileError("Это не журнал переименования: " + path);
+    bytes.resize(static_cast<std::size_t>(file.size()));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const std::size_t n = file.read(bytes.data() + got, bytes.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.resize(got);
+  }
+  std::string_view text(bytes);
+  if (!text.starts_with(kBom)) throw FileError("Это не журнал переименования: " + path);
+  text.remove_prefix(kBom.size());
+  std::vector<FileRename> renames;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const auto end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const auto tab = line.find('\t');
+    FileRename r;
+    if (tab == std::string_view::npos || !Unescape(line.substr(0, tab), r.from) ||
+        !Unescape(line.substr(tab + 1), r.to))
+      throw FileError("Журнал переименования " + path + " повреждён: строка " + std::to_string(number));
+    renames.push_back(std::move(r));
+  }
+  return renames;
+}
+
+std::vector<FileRename> BookRenames(const std::string& oldBook, const std::string& newBook) {
+  std::vector<FileRename> renames{{oldBook, newBook}};
+  for (std::string_view ext : kAllSatellites) {
+    if (Exists(oldBook + std::string(ext))) renames.push_back({oldBook + std::string(ext), newBook + std::string(ext)});
+  }
+  return renames;
+}
+
+std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook, RenameJournal* journal) {
+  const std::vector<FileRename> renames = BookRenames(oldBook, newBook);
+  for (const FileRename& r : renames) {
+    if (Exists(r.to)) return "имя занято: " + r.to;
+  }
+  if (journal) journal->add(renames);
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    if (MoveFileNoReplace(renames[i].from, renames[i].to)) continue;
+    std::string why = "не удалось переименовать " + renames[i].from + " (" + FileErrorText(errno) + ")";
+    // Put back what was renamed, last first; a file that cannot go back is named.
+    while (i-- > 0) {
+      if (!MoveFileNoReplace(renames[i].to, renames[i].from))
+        why += "; не удалось вернуть " + renames[i].to + " (" + FileErrorText(errno) + ")";
+    }
+    return why;
+  }
+  return {};
+}
+
+UndoCount UndoRenameJournal(Engine& engine, const std::string& journalPath) {
+  const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
+  UndoCount count;
+  for (auto r = renames.rbegin(); r != renames.rend(); ++r) {
+    const bool there = Exists(r->to), back = Exists(r->from);
+    if (!there && back) {
+      ++count.alreadyBack;
+    } else if (!there) {
+      engine.Log("Не возвращён (файла нет): " + r->to + " -> " + r->from);
+      ++count.refused;
+    } else if (back) {
+      engine.Log("Не возвращён (имя занято): " + r->to + " -> " + r->from);
+      ++count.refused;
+    } else if (!MoveFileNoReplace(r->to, r->from)) {
+      engine.Log("Не возвращён (" + FileErrorText(errno) + "): " + r->to + " -> " + r->from);
+      ++count.refused;
+    } else {
+      ++count.restored;
+    }
+  }
+  return count;
+}
+
+}  // namespace ambrel

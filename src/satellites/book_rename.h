@@ -1,0 +1,76 @@
+#pragma once
+// Renaming a book with its satellites: names every file system and NAS share takes, the book and
+// its satellites renamed as one step (all or none), the journal every renaming run writes before
+// it renames, and putting the files of a journal back.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambrel {
+
+class Engine;
+
+// A file name may have this many bytes (UTF-8 on Linux, and what the common file systems allow).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The extension a renamed book keeps: ".fb2.zip" whole (any case), else from the last dot (a dot
+// that starts the name makes no extension); empty without one.
+std::string_view BookExtension(std::string_view fileName);
+
+// A file name stem that Windows and the common NAS shares take: < > : " / \ | ? * and control
+// characters become "_", blanks and dots at the end go, and it is cut at a character boundary to
+// at most `maxBytes` bytes. Empty when nothing is left.
+std::string SafeNameStem(std::string_view stem, std::size_t maxBytes);
+
+// One file's rename, as the journal holds it.
+struct FileRename {
+  std::string from, to;
+};
+
+// The journal of a renaming run: a file of the program folder named by the time
+// ("rename-YYYYMMDD-HHMMSS.txt", UTF-8 behind a byte-order mark), a line "old<TAB>new" a file
+// (a backslash, tab, CR or LF inside a path written as \\, \t, \r, \n). Made only when the run
+// renames something; each book's lines are on disk before its files are renamed.
+class RenameJournal {
+ public:
+  // Creates a new journal in `folder` (ending with "/"); throws FileError when it cannot.
+  explicit RenameJournal(const std::string& folder);
+  ~RenameJournal();
+  RenameJournal(const RenameJournal&) = delete;
+  RenameJournal& operator=(const RenameJournal&) = delete;
+
+  // Appends the lines and waits until they are on disk; throws FileError when they cannot be.
+  void add(const std::vector<FileRename>& renames);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Reads a journal's lines; throws FileError when it cannot be read or is no journal.
+std::vector<FileRename> ReadRenameJournal(const std::string& path);
+
+// What renaming a book with its satellites needs: the book, then each satellite it has (hidden or
+// not), from the old names to the new ones.
+std::vector<FileRename> BookRenames(const std::string& oldBook, const std::string& newBook);
+
+// Renames the files of BookRenames as one step: none of the new names may exist, each rename
+// never replaces a file, and when one fails those already renamed are put back. With a journal
+// the lines go into it first. Empty on success, else why not (the renames are then undone, or
+// the text says which could not be put back). Throws FileError only when the journal fails.
+[[nodiscard]] std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook,
+                                                   RenameJournal* journal);
+
+// Puts the files of a journal back, last rename first: a file goes back when its new name holds
+// it and its old name is free; one already back (the new name gone, the old one there) is
+// counted apart; anything else is refused with a line in the work log. Throws FileError when the
+// journal cannot be read.
+struct UndoCount {
+  std::size_t restored = 0, alreadyBack = 0, refused = 0;
+};
+UndoCount UndoRenameJournal(Engine& engine, const std::string& journalPath);
+
+}  // namespace ambrel

@@ -1,0 +1,267 @@
+#include "batch/rename_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "batch/work_list.h"
+#include "lookup/title_sources.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/cp1251.h"
+#include "shell/dos_attributes.h"
+#include "shell/engine.h"
+#include "shell/errors.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+// Every file of a folder with what a rename, a write or an attribute change would alter.
+std::map<std::string, std::string> Listing(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    files[entry.path().filename()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) + " " +
+                                     std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+  }
+  return files;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, what] : Listing(folder)) names.push_back(name);
+  return names;
+}
+
+class Rename : public ::testing::Test {
+ protected:
+  Rename() : engine_(home_.path(), hooks_) {
+    engine_.settings().setText("EditDir", books());
+    engine_.settings().setText("EditExt", "*.pdf;*.djv*;*.epub;*.fb2.zip;");
+    std::filesystem::create_directories(books());
+  }
+
+  std::string books() const { return library_.path() + "books"; }
+  std::string path(const std::string& name) const { return books() + "/" + name; }
+  // A book, its title line (Windows-1251 as the batch writes it) and its ISBNs.
+  void book(const std::string& name, const std::string& title, const std::string& isbns = "") {
+    WriteBytes(path(name), "%PDF");
+    if (!title.empty()) WriteBytes(path(name) + ".NameBook", Utf8ToCp1251(title + "\r\n"));
+    if (!isbns.empty()) WriteBytes(path(name) + ".ISBN", isbns);
+  }
+  void loadBase() {
+    sources_.localBase().LoadBaseFromBytes(
+        Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;1978;1200;5-02-033164-9\r\n"
+                     "9785170000001;Т?тул: с <знаками>;Автор;2010;300;978-5-17-000000-1\r\n"),
+        hooks_);
+  }
+  const TitleLookup* titles() const { return &sources_.lookup(engine_.settings()); }
+  RenameSummary run(const std::string& tpl, bool dryRun = false) {
+    RebuildFileList(engine_);
+    return RenameBooks(engine_, titles(), tpl, dryRun);
+  }
+  std::string rowNote(const RenameSummary& s, const std::string& name) const {
+    for (const RenameRow& r : s.rows) {
+      if (r.oldPath == path(name)) return r.note;
+    }
+    return "(no row)";
+  }
+
+  test::TempDir home_, library_;
+  test::RecordingHooks hooks_;
+  Engine engine_;
+  TitleSources sources_;
+};
+
+TEST_F(Rename, FieldsComeFromTheSourceTheSatellitesAndTheBooksOwnDescription) {
+  book("a.pdf", "Толстой Л.Н. Война и мир 1978г.", "5-02-033164-9\r\n");
+  book("b.pdf", "Some title", "9781111111113\r\n");                      // an ISBN the base lacks
+  book("c.pdf", "Another title");                                        // no ".ISBN"
+  book("d.pdf", "");                                                     // no title: not renamed
+  book("e.pdf", "Two ISBNs", "978-0-00-000000-0\r\n9785170000001\r\n");  // the second one is known
+  book("f.fb2.zip", "Reflowable");
+  WriteBytes(path("f.fb2.zip.info"), Utf8ToCp1251("Title: Reflowable\r\nPublisher: Изд-во \"Наука\"\r\nPages: 3\r\n"));
+  const std::string tpl = "%author% - %title% (%year%) [%isbn%]";
+
+  // No source loaded: only the satellites' fields are known.
+  RebuildFileList(engine_);
+  RenameSummary none = RenameBooks(engine_, nullptr, tpl, true);
+  ASSERT_EQ(none.rows.size(), 5u) << "the book without a title has no row";
+  for (const RenameRow& r : none.rows) {
+    EXPECT_EQ(r.state, RenameState::Left) << r.oldPath;
+    EXPECT_TRUE(r.note.starts_with("нет поля %author% %title% %year%")) << r.note;
+    EXPECT_TRUE(r.note.ends_with(" (источник названий не загружен)")) << r.note;
+  }
+  const RenameSummary own = run("%namebook% [%isbn%]", true);
+  EXPECT_EQ(own.rows[0].newPath, path("Толстой Л.Н. Война и мир 1978г. [5-02-033164-9].pdf")) << "no source needed";
+  EXPECT_EQ(rowNote(own, "c.pdf"), "нет поля %isbn%");
+  const RenameSummary publisher = run("%publisher% - %namebook%", true);
+  EXPECT_EQ(publisher.rows.back().newPath, path("Изд-во _Наука_ - Reflowable.fb2.zip"))
+      << "the extension stays whole; the quotes are made safe";
+
+  loadBase();
+  const RenameSummary found = run(tpl, true);
+  std::map<std::string, std::string> newNames;
+  for (const RenameRow& r : found.rows) newNames[r.oldPath.substr(books().size() + 1)] = r.newPath;
+  EXPECT_EQ(newNames["a.pdf"], path("Толстой Л.Н. - Война и мир (1978) [5-02-033164-9].pdf"));
+  EXPECT_EQ(newNames["e.pdf"], path("Автор - Т_тул_ с _знаками_ (2010) [978-0-00-000000-0].pdf"));
+  EXPECT_EQ(rowNote(found, "b.pdf"), "нет поля %author% %title% %year%");
+  EXPECT_EQ(rowNote(found, "c.pdf"), "нет поля %author% %title% %year% %isbn%");
+  EXPECT_TRUE(FileExists(path("a.pdf"))) << "a dry run renames nothing";
+
+  EXPECT_THROW(run("%autor% - %title%", true), UsageError);
+  EXPECT_THROW(run("no fields", true), UsageError);
+  EXPECT_NO_THROW(run("100% %title%", true)) << "a lone % is text";
+}
+
+TEST_F(Rename, BooksMoveWithTheirSatellitesAndNamesNeverCollide) {
+  // An untitled book already has the name the template gives, and a satellite with no book holds
+  // the next one: both are taken; two titled books with one title get the numbers after them.
+  book("War and peace.pdf", "");
+  WriteBytes(path("War and peace (2).pdf.txt"), "orphan");
+  book("x.pdf", "War and peace", "5-02-033164-9\r\n");
+  book("y.djvu", "War and peace");
+  book("z.pdf", "War and peace");
+  for (std::string_view ext : kHideableSatellites) WriteBytes(path("x.pdf") + std::string(ext), "sat");
+  WriteBytes(path("x.pdf.NameBook"), "War and peace\r\n");
+  WriteBytes(path("x.pdf.Error"), "");
+  HideSatellites(path("x.pdf"));
+  std::string longTitle;
+  for (int i = 0; i < 100; ++i) longTitle += "жук ";  // 300 bytes after trimming
+  book("long.pdf", longTitle);
+
+  const RenameSummary done = run("%namebook%");
+  EXPECT_EQ(done.renamed, 4u);
+  EXPECT_EQ(done.failed, 0u);
+  EXPECT_EQ(rowNote(done, "z.pdf"), "имя занято, добавлен номер (4)");
+  for (const char* gone : {"x.pdf", "y.djvu", "z.pdf", "long.pdf"}) EXPECT_FALSE(FileExists(path(gone))) << gone;
+  EXPECT_TRUE(FileExists(path("War and peace (3).pdf")));
+  EXPECT_TRUE(FileExists(path("War and peace.djvu"))) << "another extension is another name";
+  EXPECT_TRUE(FileExists(path("War and peace (4).pdf")));
+  for (std::string_view ext : kHideableSatellites) {
+    const std::string moved = path("War and peace (3).pdf") + std::string(ext);
+    EXPECT_EQ(ReadDosAttributes(moved), kDosHidden) << "still hidden: " << moved;
+  }
+  EXPECT_TRUE(FileExists(path("War and peace (3).pdf.Error")));
+  EXPECT_EQ(ReadBytes(path("War and peace (2).pdf.txt")), "orphan");
+  std::string longName;
+  for (const std::string& name : Names(books())) {
+    if (name.starts_with("жук") && name.ends_with(".pdf")) longName = name;
+  }
+  ASSERT_FALSE(longName.empty());
+  EXPECT_LE(longName.size() + kNameBookExt.size(), kMaxFileNameBytes) << "room for the longest satellite";
+  EXPECT_GT(longName.size(), 230u) << "cut near the limit, not far before it";
+  EXPECT_TRUE(FileExists(path(longName) + ".NameBook"));
+
+  // The work list follows, and a second run changes nothing at all.
+  EXPECT_EQ(engine_.workList().size(), 5u);
+  const auto before = Listing(books());
+  const auto homeBefore = Names(home_.path());
+  const RenameSummary again = run("%namebook%");
+  EXPECT_EQ(again.renamed, 0u);
+  for (const RenameRow& r : again.rows) EXPECT_EQ(r.state, RenameState::AlreadyNamed) << r.oldPath;
+  EXPECT_EQ(Listing(books()), before);
+  EXPECT_EQ(Names(home_.path()), homeBefore) << "no journal for a run that renames nothing";
+}
+
+TEST_F(Rename, ADryRunWritesNothingAtAll) {
+  book("a.pdf", "Title A", "5-02-033164-9\r\n");
+  book("b.pdf", "Title B");
+  HideSatellites(path("a.pdf"));
+  loadBase();
+  const auto before = Listing(books());
+  const auto homeBefore = Listing(home_.path());
+  const RenameSummary dry = run("%author% %title% %namebook%", true);
+  EXPECT_EQ(dry.rows.size(), 2u);
+  EXPECT_EQ(dry.journal, "");
+  EXPECT_EQ(Listing(books()), before);
+  EXPECT_EQ(Listing(home_.path()), homeBefore);
+  EXPECT_EQ(ReadDosAttributes(path("a.pdf.NameBook")), kDosHidden) << "the satellites stay hidden";
+}
+
+TEST_F(Rename, UndoPutsEveryFileBackAndRefusesWhereAFileMovedSince) {
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+    book(name, std::string("Title ") + name[0], "5-02-033164-9\r\n");
+    WriteBytes(path(name) + ".txt", name);
+  }
+  const auto original = Names(books());
+  RenameSummary done = run("%namebook%");
+  ASSERT_EQ(done.renamed, 3u);
+  ASSERT_FALSE(done.journal.empty());
+  EXPECT_EQ(engine_.bookPath(engine_.workList()[0]), path("Title a.pdf"));
+
+  UndoCount undo = UndoRenames(engine_, done.journal);
+  EXPECT_EQ(undo.restored, 12u) << "three books of four files";
+  EXPECT_EQ(undo.refused, 0u);
+  EXPECT_EQ(Names(books()), original);
+  EXPECT_EQ(engine_.bookPath(engine_.workList()[0]), path("a.pdf")) << "the list follows the undo";
+  undo = UndoRenames(engine_, done.journal);
+  EXPECT_EQ(undo.alreadyBack, 12u) << "a second undo finds everything back";
+
+  // Renamed again; then one book is moved away and another's old name is taken.
+  done = run("%namebook%");
+  ASSERT_EQ(done.renamed, 3u);
+  ASSERT_EQ(rename(path("Title a.pdf").c_str(), path("moved.pdf").c_str()), 0);
+  WriteBytes(path("b.pdf.txt"), "someone else's");
+  hooks_.logs.clear();
+  undo = UndoRenames(engine_, done.journal);
+  EXPECT_EQ(undo.refused, 2u);
+  EXPECT_EQ(undo.restored, 10u);
+  EXPECT_TRUE(FileExists(path("moved.pdf")));
+  EXPECT_EQ(ReadBytes(path("b.pdf.txt")), "someone else's") << "never replaced";
+  EXPECT_EQ(ReadBytes(path("Title b.pdf.txt")), "b.pdf");
+  const auto lines = hooks_.logLines();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Не возвращён"); }), 2);
+}
+
+// A satellite the file system will not rename (immutable): the book is reported and left whole
+// under its old names, the run goes on, and the journal's undo counts that book as back.
+TEST_F(Rename, ABookThatFailsHalfWayIsPutBackAndTheRunGoesOn) {
+  book("a.pdf", "Title a");
+  book("b.pdf", "Title b");
+  WriteBytes(path("a.pdf.txt"), "a");
+  const int fd = open(path("a.pdf.txt").c_str(), O_RDONLY);
+  int flags = 0;
+  const bool immutable =
+      ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  struct Clear {
+    int fd;
+    int flags;
+    ~Clear() {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      close(fd);
+    }
+  } clear{fd, flags};
+  if (!immutable) GTEST_SKIP() << "needs a file system and rights that make a file immutable";
+
+  const RenameSummary done = run("%namebook%");
+  EXPECT_EQ(done.renamed, 1u);
+  EXPECT_EQ(done.failed, 1u);
+  EXPECT_NE(rowNote(done, "a.pdf").find("a.pdf.txt"), std::string::npos) << rowNote(done, "a.pdf");
+  for (const char* name : {"a.pdf", "a.pdf.txt", "a.pdf.NameBook", "Title b.pdf", "Title b.pdf.NameBook"})
+    EXPECT_TRUE(FileExists(path(name))) << name;
+  EXPECT_FALSE(FileExists(path("Title a.pdf")));
+  EXPECT_EQ(engine_.bookPath(engine_.workList()[0]), path("a.pdf"));
+  const UndoCount undo = UndoRenames(engine_, done.journal);
+  EXPECT_EQ(undo.refused, 0u);
+  EXPECT_EQ(undo.restored, 2u);
+  EXPECT_EQ(undo.alreadyBack, 3u);
+}
+
+}  // namespace
+}  // namespace ambrel
