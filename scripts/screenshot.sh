@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window after a batch over the sample collection: the window
-# under Xvfb at its default size, its log showing the titles found, and its results table. Needs the tests' build
+# under Xvfb at its default size, its log showing the titles found, its results table and the
+# rename dialog's preview. Needs the tests' build
 # (bash scripts/build.sh) and xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +14,9 @@ head -c 300 "$sample/books/Толстой - Война и мир.pdf" >"$sample/
 echo "<html>a web page saved under a book's name</html>" >"$sample/books/Не книга.pdf"
 AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" \
   build/bin/ambrel-screenshot docs/results.png "$sample"
-echo "wrote docs/window.png and docs/results.png"
+# The rename dialog's preview on a fresh sample after its batch.
+rm -rf "$sample"/*
+build/bin/ambrel-make-sample "$sample" >/dev/null
+AMBREL_SCREENSHOT_RENAME='%author% - %title% (%year%)' XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" \
+  build/bin/ambrel-screenshot docs/rename.png "$sample"
+echo "wrote docs/window.png, docs/results.png and docs/rename.png"

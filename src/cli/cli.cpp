@@ -360,10 +360,10 @@ constexpr Command kCommands[] = {
        BuildWorkList(c.engine, c.options);
        return MoveFoundBooksAndRelist(c.engine) ? kExitOk : kExitError;
      }},
-    {"rename", "--template T [--dry-run]",
+    {"rename", "[--template T] [--dry-run]",
      "rename the listed books that have a title by a template of %title% %author% %year% %publisher% "
-     "%isbn% %namebook%, each with its satellites; the journal is for undo-rename",
-     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings), for %title% %author% %year%", true,
+     "%isbn% %namebook% (default EditRenameTemplate), each with its satellites; the journal is for undo-rename",
+     "EditRenameTemplate EditNBazaISBN CkBoxUseMySQL (and the MySQL settings, for %title% %author% %year%)", true,
      [](CommandContext& c) {
        std::optional<std::string> tpl;
        bool dryRun = false;
@@ -371,13 +371,14 @@ constexpr Command kCommands[] = {
        for (std::size_t i = 0; i < a.size(); ++i) {
          if (a[i] == "--dry-run") {
            dryRun = true;
-         } else if (a[i] == "--template" && i + 1 < a.size()) {
+         } else if (a[i] == "--template") {
+           if (i + 1 >= a.size()) throw UsageError("--template needs a value");
            tpl = a[++i];
          } else {
            throw UsageError("rename takes --template T and --dry-run, not \"" + a[i] + "\"");
          }
        }
-       if (!tpl) throw UsageError("rename needs --template T");
+       if (!tpl) tpl = c.engine.settings().text("EditRenameTemplate");
        CheckRenameTemplate(*tpl);
        DisconnectAtEnd disconnect(c.sources);
        const TitleLookup* titles = nullptr;

@@ -36,6 +36,7 @@
 #include "batch/refind.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
+#include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
@@ -108,6 +109,7 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   loadListDialog_ = new QFileDialog(this, "Загрузить список файлов", QString::fromStdString(programFolder));
   loadListDialog_->setFileMode(QFileDialog::ExistingFile);
 
+  FormRename_ = new TFormRename(this);  // before the settings are bound: it has the template field
   FormCreate();
   wireHandlers();
   FormSetFlag_ = new TFormSetFlag(this);
@@ -147,6 +149,7 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonSetVisibleFS", &TFormAmbrel::ButtonSetVisibleFSClick);
   on("ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick);
   on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
+  on("ButtonRenameByTemplate", &TFormAmbrel::ButtonRenameByTemplateClick);
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
   on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
@@ -356,23 +359,13 @@ void TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick() {
 namespace {
 
 // The buttons that start runs: they wait while any run goes.
-constexpr const char* kRunButtons[] = {"ButtonStart",
-                                       "ButtonSetHideFS",
-                                       "ButtonSetVisibleFS",
-                                       "ButtonDelNameBook",
-                                       "ButtonRenFindFiles",
-                                       "ButtonLoadInMemISBN",
-                                       "ButtonTestMySQL",
-                                       "ButtonStartScript",
-                                       "ButtonStartSigla",
-                                       "ButtonReFindRGB",
-                                       "ButtonRGBStart",
-                                       "ButtonOzonStart",
-                                       "ButtonOpenLibraryStart",
-                                       "ButtonStartOpenLibraryLookup",
-                                       "ButtonSaveListFiles",
-                                       "ButtonLoadListFiles",
-                                       "SButtonSetFFilter"};
+constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",        "ButtonSetVisibleFS",
+                                       "ButtonDelNameBook",   "ButtonRenFindFiles",     "ButtonRenameByTemplate",
+                                       "ButtonRenamePreview", "ButtonRenameStart",      "ButtonRenameUndo",
+                                       "ButtonLoadInMemISBN", "ButtonTestMySQL",        "ButtonStartScript",
+                                       "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
+                                       "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
+                                       "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -515,6 +508,12 @@ void TFormAmbrel::ButtonDelNameBookClick() {
 
 void TFormAmbrel::ButtonRenFindFilesClick() {
   guarded("ButtonRenFindFiles", [this] { ambrel::MoveFoundBooksAndRelist(*engine_); });
+}
+
+void TFormAmbrel::ButtonRenameByTemplateClick() {
+  if (refusedWhileRunning()) return;
+  FormRename_->show();
+  FormRename_->raise();
 }
 
 void TFormAmbrel::ButtonLoadInMemISBNClick() {

@@ -16,6 +16,7 @@ class QFileDialog;
 class QLabel;
 class QUrl;
 class ResultsPage;
+class TFormRename;
 class TFormSetFlag;
 
 class TFormAmbrel : public QMainWindow {
@@ -29,6 +30,7 @@ class TFormAmbrel : public QMainWindow {
   ambrel::TitleSources& titleSources() { return sources_; }
   GuiHooks& hooks() { return hooks_; }
   TFormSetFlag* formSetFlag() { return FormSetFlag_; }
+  TFormRename* formRename() { return FormRename_; }
 
   // Panel 0 of the status bar.
   QString statusText() const;
@@ -76,6 +78,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonSetVisibleFSClick();
   void ButtonDelNameBookClick();
   void ButtonRenFindFilesClick();
+  void ButtonRenameByTemplateClick();
   void ButtonSetFileFlagClick();
   void ButtonLoadInMemISBNClick();
   void ButtonTestMySQLClick();
@@ -94,6 +97,9 @@ class TFormAmbrel : public QMainWindow {
   void ResultsOpenFolder(int row);
   void ResultsCopyTitle(int row);
   void ResultsEnterIsbn(int row);
+
+  // A run started from a dialog's button, under the same guard as the window's runs.
+  void runFromDialog(const char* button, const std::function<void()>& operation) { guarded(button, operation); }
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);
@@ -133,6 +139,7 @@ class TFormAmbrel : public QMainWindow {
   QFileDialog* saveListDialog_ = nullptr;
   QFileDialog* loadListDialog_ = nullptr;
   TFormSetFlag* FormSetFlag_ = nullptr;
+  TFormRename* FormRename_ = nullptr;
   ResultsPage* results_ = nullptr;
   const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
   bool destroyed_ = false;

@@ -93,6 +93,9 @@ void BuildBatchPage(QTabWidget* pages) {
   grid->addWidget(Button("ButtonDelNameBook", "Файлы *.namebook будут удалены", control,
                          "файлы *.namebook будут удалены у отобранных файлов-книг"),
                   3, 2, 1, 2);
+  grid->addWidget(Button("ButtonRenameByTemplate", "Переименовать найденные...", control,
+                         "Переименовать отобранные книги с найденным названием по шаблону, с просмотром и отменой"),
+                  3, 4);
   layout->addWidget(control);
 
   pages->addTab(page, "Поиск ISBN в файлах Pdf и DJVU");

@@ -96,6 +96,9 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"EditUrlOpenLibrary", SettingKind::Text, "https://openlibrary.org", 0, INT_MIN, INT_MAX,
                SettingFile::Second},
     SettingDef{"SpinEditWaitOpenLibrary", SettingKind::Spin, "", 1, 0, 60, SettingFile::Second},
+    // The template books are renamed by.
+    SettingDef{"EditRenameTemplate", SettingKind::Text, "%author% - %title% (%year%)", 0, INT_MIN, INT_MAX,
+               SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

@@ -133,7 +133,8 @@ TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
       {{"--home", home_.path(), "frobnicate"}, "unknown command frobnicate"},
       {{"--home", home_.path()}, "no command"},
       {{"--bogus", "settings"}, "unknown option --bogus"},
-      {{"--home", home_.path(), "rename", "--dry-run"}, "rename needs --template T"},
+      {{"--home", home_.path(), "rename", "--dry-run", "--template"}, "--template needs a value"},
+      {{"--home", home_.path(), "rename", "extra"}, "rename takes --template T and --dry-run"},
       {{"--home", home_.path(), "rename", "--template", "%autor%"}, "нет такого поля %autor%"},
       {{"--home", home_.path(), "undo-rename", home_.file("rename-none.txt")}, "rename-none.txt"},
   };

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QUrl>
 #include <chrono>
@@ -30,9 +31,11 @@
 
 #include "book_maker.h"
 #include "cli/cli.h"
+#include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
+#include "shell/cp1251.h"
 #include "shell/text_files.h"
 #include "support/child_process.h"
 #include "support/http_server.h"
@@ -228,6 +231,7 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
       {"ButtonSaveListFiles", "Сохранить список файлов"},
       {"ButtonLoadListFiles", "Загрузить список файлов"},
       {"ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. "},
+      {"ButtonRenameByTemplate", "Переименовать найденные..."},
       {"ButtonTestMySQL", "Тест MySQL"},
       {"ButtonSetFileFlag", "Установить флаг ошибки обработки файла"},
       {"ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ"},
@@ -623,6 +627,61 @@ TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
   EXPECT_EQ(opened, (QStringList{QString::fromStdString(book), QString::fromStdString(books.path())}));
   dialog->findChild<QPushButton*>("ButtonExit")->click();
   EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
+  ambrel::test::TempDir books;
+  WriteBytes(books.file("scan1.pdf"), "%PDF");
+  WriteBytes(books.file("scan1.pdf.NameBook"), ambrel::Utf8ToCp1251("Толстой Л.Н. Война и мир\r\n"));
+  WriteBytes(books.file("scan1.pdf.txt"), "text");
+  WriteBytes(books.file("scan2.pdf"), "%PDF");
+  WriteBytes(books.file("scan2.pdf.NameBook"), "Other: title?\r\n");
+  WriteBytes(books.file("scan3.pdf"), "%PDF");  // no title
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  child<QPushButton>(*form, "ButtonRenameByTemplate")->click();
+  TFormRename* dialog = form->formRename();
+  ASSERT_TRUE(dialog->isVisible());
+  auto* tpl = dialog->findChild<QLineEdit*>("EditRenameTemplate");
+  EXPECT_EQ(tpl->text(), "%author% - %title% (%year%)");
+  auto* table = dialog->findChild<QTableWidget*>("GridRenamePreview");
+  auto cell = [&](int r, int c) { return table->item(r, c)->text(); };
+
+  dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(cell(0, 1), "");
+  EXPECT_EQ(cell(0, 2), "нет поля %author% %title% %year% (источник названий не загружен)");
+
+  tpl->setText("%namebook%");
+  dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  EXPECT_EQ(cell(0, 0), "/scan1.pdf");
+  EXPECT_EQ(cell(0, 1), "Толстой Л.Н. Война и мир.pdf");
+  EXPECT_EQ(cell(1, 1), "Other_ title_.pdf");
+  EXPECT_TRUE(ambrel::FileExists(books.file("scan1.pdf"))) << "the preview renames nothing";
+
+  dialog->findChild<QPushButton*>("ButtonRenameStart")->click();
+  EXPECT_TRUE(ambrel::FileExists(books.file("Толстой Л.Н. Война и мир.pdf.txt")));
+  EXPECT_TRUE(ambrel::FileExists(books.file("Other_ title_.pdf")));
+  EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->item(0)->text(), "/Толстой Л.Н. Война и мир.pdf")
+      << "the list follows";
+  ASSERT_FALSE(dialog->lastJournal().empty());
+  EXPECT_TRUE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().startsWith("Переименовано: 2, ошибок: 0"));
+
+  QString offered;
+  form->chooseFile = [&](const QString&, const QString& start) {
+    offered = start;
+    return start;
+  };
+  dialog->findChild<QPushButton*>("ButtonRenameUndo")->click();
+  EXPECT_EQ(offered.toStdString(), dialog->lastJournal()) << "the last run's journal comes first";
+  EXPECT_TRUE(ambrel::FileExists(books.file("scan1.pdf.txt")));
+  EXPECT_TRUE(ambrel::FileExists(books.file("scan2.pdf.NameBook")));
+  EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->item(0)->text(), "/scan1.pdf");
+  EXPECT_TRUE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().startsWith("Возвращено файлов: 5"));
+
+  form->ButtonExitClick();
+  EXPECT_NE(ReadBytes(home_.file("ops2.txt")).find("EditRenameTemplate.Text=%namebook%\r\n"), std::string::npos);
 }
 
 TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {

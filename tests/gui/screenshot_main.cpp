@@ -3,7 +3,8 @@
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
 // list, "Загрузка в память", "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
 // AMBREL_SCREENSHOT_RESULTS=1 shows the results table below; AMBREL_SCREENSHOT_BOOKS=N lists N
-// made-up books (files that need not exist) to see a long list.
+// made-up books (files that need not exist) to see a long list; AMBREL_SCREENSHOT_RENAME=TEMPLATE
+// pictures the rename dialog instead, its preview of that template shown.
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <iostream>
 
 #include "gui/form_ambrel.h"
+#include "gui/form_rename.h"
 #include "gui/results_view.h"
 #include "shell/engine.h"
 #include "support/temp_dir.h"
@@ -69,5 +71,13 @@ int main(int argc, char** argv) {
   std::cout << "window " << form.width() << " x " << form.height() << " (minimum " << form.minimumWidth() << " x "
             << form.minimumHeight() << "), tab strip " << form.findChild<QTabWidget*>("PControlAll")->tabBar()->sizeHint().width()
             << std::endl;
+  if (const char* tpl = std::getenv("AMBREL_SCREENSHOT_RENAME")) {
+    form.ButtonRenameByTemplateClick();
+    TFormRename* dialog = form.formRename();
+    dialog->findChild<QLineEdit*>("EditRenameTemplate")->setText(QString::fromUtf8(tpl));
+    dialog->ButtonRenamePreviewClick();
+    app.processEvents();
+    return dialog->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+  }
   return form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -148,7 +148,8 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
               "SpinEditBooksAtOnce.Value=3\r\nCBoxIsbnCheckDigit.Checked=0\r\nCBoxIsbnCrossLookup.Checked=0\r\n"
               "CBoxOcrDigitRepair.Checked=0\r\nCBoxTitleFromBook.Checked=0\r\nEditFileOpenLibrary.Text=\r\n"
               "EditFileOpenLibraryAuthors.Text=\r\nEditFileOpenLibraryTxt.Text=\r\n"
-              "EditUrlOpenLibrary.Text=https://openlibrary.org\r\nSpinEditWaitOpenLibrary.Value=1\r\n");
+              "EditUrlOpenLibrary.Text=https://openlibrary.org\r\nSpinEditWaitOpenLibrary.Value=1\r\n"
+              "EditRenameTemplate.Text=%author% - %title% (%year%)\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
   }

@@ -1,0 +1,154 @@
+#include "gui/form_rename.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "gui/form_ambrel.h"
+#include "gui/widgets.h"
+#include "lookup/title_sources.h"
+
+namespace {
+
+QString FileName(const std::string& path) { return ToQString(path.substr(path.find_last_of('/') + 1)); }
+
+}  // namespace
+
+TFormRename::TFormRename(TFormAmbrel* owner) : QDialog(owner), owner_(owner) {
+  setObjectName("FormRename");
+  setWindowTitle("Переименовать найденные книги по шаблону");
+  resize(900, 520);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* help = Named(new QLabel(this), "LabelRenameHelp");
+  help->setWordWrap(true);
+  help->setText(
+      "Поля шаблона: %title% название, %author% автор, %year% год (из базы ISBN или MySQL по ISBN книги), "
+      "%publisher% издательство (из .info книги), %isbn% первый ISBN, %namebook% первая строка .NameBook. "
+      "Расширение остаётся своим, сателлиты переименовываются вместе с книгой, ничего не заменяется; "
+      "каждое переименование пишет журнал, по которому его можно отменить.");
+  layout->addWidget(help);
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Шаблон:", this));
+  row->addWidget(Named(new QLineEdit(this), "EditRenameTemplate"), 1);
+  row->addWidget(Button("ButtonRenamePreview", "Просмотр", this));
+  layout->addLayout(row);
+
+  auto* table = Named(new QTableWidget(0, 3, this), "GridRenamePreview");
+  table->setHorizontalHeaderLabels({"Имя сейчас", "Новое имя", "Примечание"});
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setColumnWidth(0, 260);
+  table->setColumnWidth(1, 340);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->verticalHeader()->hide();
+  layout->addWidget(table, 1);
+
+  layout->addWidget(Named(new QLabel(this), "LabelRenameSummary"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button("ButtonRenameStart", "Переименовать", this));
+  buttons->addWidget(Button("ButtonRenameUndo", "Отменить переименование...", this,
+                            "Вернуть прежние имена по журналу переименования"));
+  buttons->addStretch(1);
+  auto* close = Button("ButtonRenameClose", "Закрыть", this);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+
+  connect(findChild<QPushButton*>("ButtonRenamePreview"), &QPushButton::clicked, this,
+          &TFormRename::ButtonRenamePreviewClick);
+  connect(findChild<QPushButton*>("ButtonRenameStart"), &QPushButton::clicked, this,
+          &TFormRename::ButtonRenameStartClick);
+  connect(findChild<QPushButton*>("ButtonRenameUndo"), &QPushButton::clicked, this,
+          &TFormRename::ButtonRenameUndoClick);
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+std::string TFormRename::templateText() const {
+  return ToStdString(findChild<QLineEdit*>("EditRenameTemplate")->text());
+}
+
+void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
+  auto* table = findChild<QTableWidget*>("GridRenamePreview");
+  table->setRowCount(static_cast<int>(rows.size()));
+  const std::string folder = owner_->engine().bookPath("");
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const ambrel::RenameRow& row = rows[static_cast<std::size_t>(r)];
+    const std::string shown = row.oldPath.starts_with(folder) ? row.oldPath.substr(folder.size()) : row.oldPath;
+    QString note = ToQString(row.note);
+    QString newName = FileName(row.newPath);
+    if (row.state == ambrel::RenameState::AlreadyNamed) {
+      newName = FileName(row.oldPath);
+      note = "уже назван так";
+    }
+    table->setItem(r, 0, new QTableWidgetItem(ToQString(shown)));
+    table->setItem(r, 1, new QTableWidgetItem(newName));
+    table->setItem(r, 2, new QTableWidgetItem(note));
+  }
+}
+
+void TFormRename::ButtonRenamePreviewClick() {
+  owner_->runFromDialog("ButtonRenamePreview", [this] {
+    const std::string tpl = templateText();
+    ambrel::CheckRenameTemplate(tpl);
+    ambrel::TitleSources& sources = owner_->titleSources();
+    ambrel::DisconnectAtEnd disconnect(sources);
+    const ambrel::TitleLookup* titles =
+        ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr;
+    const std::vector<ambrel::RenameRow> rows = ambrel::PlanRenames(owner_->engine(), titles, tpl);
+    showRows(rows);
+    const auto count = [&](ambrel::RenameState s) {
+      return std::count_if(rows.begin(), rows.end(), [s](const ambrel::RenameRow& r) { return r.state == s; });
+    };
+    findChild<QLabel*>("LabelRenameSummary")
+        ->setText(QString("Будет переименовано: %1, уже названы: %2, оставлены: %3")
+                      .arg(count(ambrel::RenameState::Rename))
+                      .arg(count(ambrel::RenameState::AlreadyNamed))
+                      .arg(count(ambrel::RenameState::Left)));
+  });
+}
+
+void TFormRename::ButtonRenameStartClick() {
+  owner_->runFromDialog("ButtonRenameStart", [this] {
+    const std::string tpl = templateText();
+    ambrel::CheckRenameTemplate(tpl);
+    ambrel::TitleSources& sources = owner_->titleSources();
+    ambrel::DisconnectAtEnd disconnect(sources);
+    const ambrel::TitleLookup* titles =
+        ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr;
+    const ambrel::RenameSummary done = ambrel::RenameBooks(owner_->engine(), titles, tpl, false);
+    showRows(done.rows);
+    if (!done.journal.empty()) lastJournal_ = done.journal;
+    findChild<QLabel*>("LabelRenameSummary")
+        ->setText(QString("Переименовано: %1, ошибок: %2%3")
+                      .arg(done.renamed)
+                      .arg(done.failed)
+                      .arg(done.journal.empty() ? QString() : "; журнал: " + ToQString(done.journal)));
+  });
+}
+
+void TFormRename::ButtonRenameUndoClick() {
+  const QString start = ToQString(lastJournal_.empty() ? owner_->engine().programFolder() : lastJournal_);
+  QString chosen;
+  if (owner_->chooseFile) {
+    chosen = owner_->chooseFile("Журнал переименования (rename-*.txt)", start);
+  } else {
+    chosen = QFileDialog::getOpenFileName(this, "Журнал переименования", start,
+                                          "Журнал переименования (rename-*.txt);;Все файлы (*)");
+  }
+  if (chosen.isEmpty()) return;
+  owner_->runFromDialog("ButtonRenameUndo", [this, chosen] {
+    const ambrel::UndoCount count = ambrel::UndoRenames(owner_->engine(), ToStdString(chosen));
+    findChild<QLabel*>("LabelRenameSummary")
+        ->setText(QString("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)")
+                      .arg(count.restored)
+                      .arg(count.alreadyBack)
+                      .arg(count.refused));
+  });
+}

@@ -1,0 +1,32 @@
+#pragma once
+// "Переименовать найденные...": the listed books that have a title renamed by a template, with a
+// preview table (old name, new name, what stands in the way), the renaming itself and the undo of
+// a run by its journal. Its template field is the setting EditRenameTemplate.
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "batch/rename_run.h"
+
+class TFormAmbrel;
+
+class TFormRename : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormRename(TFormAmbrel* owner);
+
+  void ButtonRenamePreviewClick();
+  void ButtonRenameStartClick();
+  void ButtonRenameUndoClick();
+
+  // The journal of the last renaming run of this window (the undo's first choice).
+  const std::string& lastJournal() const { return lastJournal_; }
+
+ private:
+  void showRows(const std::vector<ambrel::RenameRow>& rows);
+  std::string templateText() const;
+
+  TFormAmbrel* owner_;
+  std::string lastJournal_;
+};
