@@ -3,16 +3,18 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
 #include "satellites/move_found.h"
 #include "shell/engine.h"
-#include "shell/text_helpers.h"
 #include "shell/find_files.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
@@ -87,8 +89,32 @@ bool RebuildFileList(Engine& engine) {
   list.clear();
   list.reserve(paths.size());
   for (const std::string& p : paths) list.push_back(p.substr(dir.size()));
+  KeepShard(engine);
   engine.hooks().workListChanged();
   return true;
+}
+
+int ShardOf(std::string_view item, int count) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : item) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return static_cast<int>(hash % static_cast<std::uint64_t>(std::max(count, 1))) + 1;
+}
+
+void KeepShard(Engine& engine) {
+  const int index = engine.settings().number("SpinEditShardIndex"),
+            count = engine.settings().number("SpinEditShardCount");
+  if (count <= 1 && index <= 1) return;
+  auto& list = engine.workList();
+  if (index > count) {
+    engine.Log("Часть " + std::to_string(index) + " из " + std::to_string(count) +
+               " не существует: список пуст (SpinEditShardIndex больше SpinEditShardCount)");
+    list.clear();
+    return;
+  }
+  std::erase_if(list, [&](const std::string& item) { return ShardOf(item, count) != index; });
 }
 
 const FilterMode* FilterModeOf(int index) {
@@ -148,6 +174,7 @@ void LoadFileList(Engine& engine, const std::string& path) {
   if (lines.size() >= 2) {
     engine.settings().setText("EditDir", lines.front());
     list.assign(std::make_move_iterator(lines.begin() + 1), std::make_move_iterator(lines.end()));
+    KeepShard(engine);
   }
   engine.hooks().workListChanged();
 }

@@ -14,7 +14,17 @@ class Engine;
 // Masks of EditExt: cut at every ";"; the text after the last ";" counts only when not empty.
 std::vector<std::string> SplitMasks(std::string_view masks);
 
-// Rebuilds the list from EditDir, EditExt and CheckBoxSubDir. A file whose name is a listed
+// The part of a collection a book belongs to when N machines share it (1..N): the FNV-1a hash
+// (64 bits) of its item's UTF-8 bytes (its path relative to the book folder, "/" first) mod N,
+// plus one. Adding books moves no other book to another part.
+int ShardOf(std::string_view item, int count);
+
+// Keeps the items of part SpinEditShardIndex of SpinEditShardCount (all of them for one part). A
+// part beyond the count keeps none, with a line in the work log saying so.
+void KeepShard(Engine& engine);
+
+// Rebuilds the list from EditDir, EditExt and CheckBoxSubDir, then keeps this machine's part
+// (KeepShard). A file whose name is a listed
 // book's name plus a satellite extension is a satellite, never a book (satellites may be visible).
 // A book folder that does not exist or cannot be read empties the list, puts a line naming it
 // in the work log and the status bar, and gives false.
@@ -41,8 +51,8 @@ std::string ListFileName(const std::string& chosen);
 std::string SaveFileList(Engine& engine, const std::string& chosen);
 // The same for a book folder and items of one's own.
 std::string SaveListFile(const std::string& chosen, const std::string& dir, const std::vector<std::string>& items);
-// Reads a list file: line 1 into EditDir, the rest into the list. A file of fewer than two lines
-// empties the list and leaves EditDir as it is.
+// Reads a list file: line 1 into EditDir, the rest into the list, of which this machine's part is
+// kept (KeepShard). A file of fewer than two lines empties the list and leaves EditDir as it is.
 void LoadFileList(Engine& engine, const std::string& path);
 
 // "Перенос. отобр. файлы  в  папку для найд. ": moves the listed books with their satellites into

@@ -44,6 +44,8 @@ constexpr std::string_view kOptions =
     "  --filter MODE    narrow the work list by filter mode 1..12 first (repeatable): 1 .txt,\n"
     "                   2 .ISBN, 3 .NameBook, 4 .tth, 5 .ED2K present; 6-10 the same missing;\n"
     "                   11 .Error present, 12 .Error missing\n"
+    "  --shard K/N      keep part K of N of the list (by a hash of each book's path in the book\n"
+    "                   folder): N machines with K = 1..N share one collection\n"
     "  --quiet          no status or progress on standard error (errors still)\n";
 
 // Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once, and
@@ -99,7 +101,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--home" || a == "--set" || a == "--list" || a == "--filter") {
+    if (a == "--home" || a == "--set" || a == "--list" || a == "--filter" || a == "--shard") {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
@@ -112,6 +114,17 @@ Options ParseArgs(const std::vector<std::string>& args) {
         o.filters.push_back(mode);
       } else if (a == "--list") {
         o.list = v;
+      } else if (a == "--shard") {
+        int k = 0, n = 0;
+        const auto slash = v.find('/');
+        const char* end = v.data() + v.size();
+        const bool parsed =
+            slash != std::string::npos && std::from_chars(v.data(), v.data() + slash, k).ptr == v.data() + slash &&
+            std::from_chars(v.data() + slash + 1, end, n).ptr == end && slash > 0 && slash + 1 < v.size();
+        if (!parsed || n < 1 || n > 1000 || k < 1 || k > n)
+          throw UsageError("--shard takes K/N with 1 <= K <= N <= 1000, not \"" + v + "\"");
+        o.sets.emplace_back("SpinEditShardIndex.Value", std::to_string(k));
+        o.sets.emplace_back("SpinEditShardCount.Value", std::to_string(n));
       } else {
         const auto eq = v.find('=');
         if (eq == std::string::npos) throw UsageError("--set takes Key=Value, not \"" + v + "\"");
@@ -231,7 +244,7 @@ struct Command {
   const Catalogue* catalogue = nullptr;
 };
 
-constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir";
+constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir SpinEditShardIndex SpinEditShardCount";
 
 // The local base for the batch and re-finding, when it is set and MySQL is not in use.
 void LoadBaseWhenSet(CommandContext& c) {

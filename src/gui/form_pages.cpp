@@ -160,6 +160,14 @@ void BuildSettingsPage(QTabWidget* pages) {
   searchForm->addRow("Книг одновременно",
                      Spin("SpinEditBooksAtOnce", search,
                           "Сколько книг обрабатывается одновременно (по умолчанию - число ядер процессора)"));
+  auto* shard = new QHBoxLayout;
+  shard->addWidget(Spin("SpinEditShardIndex", search, "Какую часть книг берёт эта машина"));
+  shard->addWidget(new QLabel("из", search));
+  shard->addWidget(Spin("SpinEditShardCount", search,
+                        "На сколько машин делится собрание (1 - все книги здесь); книга попадает в часть по хешу "
+                        "своего пути в папке книг"));
+  shard->addStretch(1);
+  searchForm->addRow("Часть собрания для этой машины", shard);
   layout->addWidget(search);
 
   auto* more = Named(new QGroupBox("Больше находок (по умолчанию выключено)", page), "GroupBoxIsbnMore");

@@ -96,6 +96,9 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"EditUrlOpenLibrary", SettingKind::Text, "https://openlibrary.org", 0, INT_MIN, INT_MAX,
                SettingFile::Second},
     SettingDef{"SpinEditWaitOpenLibrary", SettingKind::Spin, "", 1, 0, 60, SettingFile::Second},
+    // Several machines over one collection: this one does part K (SpinEditShardIndex) of N.
+    SettingDef{"SpinEditShardIndex", SettingKind::Spin, "", 1, 1, 1000, SettingFile::Second},
+    SettingDef{"SpinEditShardCount", SettingKind::Spin, "", 1, 1, 1000, SettingFile::Second},
     // The template books are renamed by.
     SettingDef{"EditRenameTemplate", SettingKind::Text, "%author% - %title% (%year%)", 0, INT_MIN, INT_MAX,
                SettingFile::Second},

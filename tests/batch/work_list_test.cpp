@@ -1,6 +1,10 @@
+#include "batch/work_list.h"
+
 #include <gtest/gtest.h>
 
-#include "batch/work_list.h"
+#include <map>
+#include <set>
+
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
@@ -58,6 +62,58 @@ TEST_F(WorkList, ItemsAreRelativeToTheFolderWrittenWithOrWithoutTrailingSlash) {
   engine_.settings().setText("EditDir", books() + "/missing");
   RebuildFileList(engine_);
   EXPECT_TRUE(list().empty());
+}
+
+// N machines each keep part K of N: the parts are disjoint, cover the list, hold roughly their
+// share, and a book added later moves no other book to another part; a list file is cut the same.
+TEST_F(WorkList, ShardsSplitTheListOnceAndAddedBooksMoveNoOther) {
+  engine_.settings().setText("EditDir", books());
+  engine_.settings().setChecked("CheckBoxSubDir", true);
+  for (int i = 0; i < 300; ++i) book("shelf " + std::to_string(i % 7) + "/книга " + std::to_string(i) + ".pdf");
+  const auto listed = [&](int k, int n) {
+    engine_.settings().setNumber("SpinEditShardIndex", k);
+    engine_.settings().setNumber("SpinEditShardCount", n);
+    EXPECT_TRUE(RebuildFileList(engine_));
+    return engine_.workList();
+  };
+  const std::vector<std::string> all = listed(1, 1);
+  ASSERT_EQ(all.size(), 300u);
+  std::map<std::string, int> partOf;
+  for (int n : {1, 2, 3, 5}) {
+    std::multiset<std::string> union_;
+    for (int k = 1; k <= n; ++k) {
+      const std::vector<std::string> part = listed(k, n);
+      EXPECT_GT(part.size(), 300u / n / 2) << k << "/" << n;
+      for (const std::string& item : part) {
+        union_.insert(item);
+        if (n == 5) partOf[item] = k;
+      }
+    }
+    EXPECT_EQ(union_, std::multiset<std::string>(all.begin(), all.end())) << "each book in exactly one part of " << n;
+  }
+  for (int i = 300; i < 340; ++i) book("shelf new/книга " + std::to_string(i) + ".pdf");
+  std::size_t total = 0;
+  for (int k = 1; k <= 5; ++k) {
+    for (const std::string& item : listed(k, 5)) {
+      ++total;
+      if (partOf.count(item)) {
+        EXPECT_EQ(partOf[item], k) << item;
+      }
+    }
+  }
+  EXPECT_EQ(total, 340u);
+
+  // The same cut for a list file, and a part beyond the count keeps nothing, saying so.
+  engine_.settings().setNumber("SpinEditShardCount", 1);
+  engine_.settings().setNumber("SpinEditShardIndex", 1);
+  RebuildFileList(engine_);
+  const std::string saved = SaveFileList(engine_, home_.file("all"));
+  engine_.settings().setNumber("SpinEditShardIndex", 2);
+  engine_.settings().setNumber("SpinEditShardCount", 5);
+  LoadFileList(engine_, saved);
+  EXPECT_EQ(engine_.workList(), listed(2, 5));
+  EXPECT_EQ(listed(4, 3).size(), 0u);
+  EXPECT_NE(hooks_.logLines().back().find("Часть 4 из 3 не существует"), std::string::npos);
 }
 
 TEST_F(WorkList, FiltersKeepBooksByASatelliteAndChainInTheFoundList) {

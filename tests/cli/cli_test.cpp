@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -333,6 +334,60 @@ TEST_F(CommandLine, TwoBatchesOnOneProgramFolderEachGiveTheirBooksTheirOwnResult
   }
   for (const auto& entry : std::filesystem::directory_iterator(home_.file("work")))
     EXPECT_FALSE(entry.is_directory()) << entry.path() << ": each run removes its work folder";
+}
+
+// Two machines sharing one collection (each with a program folder of its own) run their parts at
+// once: together they leave exactly the satellites one run over the whole collection leaves.
+TEST_F(CommandLine, TwoShardsAtOnceLeaveTheSatellitesOfOneSerialRun) {
+  test::TempDir serial, shared, otherHome, base;
+  std::string baseText;
+  for (int b = 0; b < 10; ++b) {
+    const std::string isbn = "978-5-17-00" + std::to_string(1000 + b) + "-0";
+    std::string key = isbn;
+    std::erase(key, '-');
+    baseText += key + ";Book " + std::to_string(b) + ";Author;2001;100;" + isbn + "\r\n";
+    auto text = [&](int) { return "Imprint\nISBN " + isbn; };
+    for (const test::TempDir* books : {&serial, &shared}) {
+      std::filesystem::create_directories(books->file("shelf" + std::to_string(b % 3)));
+      const std::string name = books->file("shelf" + std::to_string(b % 3) + "/book" + std::to_string(b));
+      if (b % 2 == 0) {
+        samples::MakeTextPdf(name + ".pdf", 2, text);
+      } else {
+        samples::MakeTextDjvu(name + ".djvu", 2, text);
+      }
+    }
+  }
+  test::WriteBytes(base.file("base.txt"), baseText);
+  const std::vector<std::string> common = {"--quiet", "--set", "EditNBazaISBN.Text=" + base.file("base.txt"), "--set",
+                                           "CheckBoxSubDir.Checked=1"};
+  auto args = [&](const std::string& home, const std::string& books, std::vector<std::string> more) {
+    std::vector<std::string> a = {"--home", home, "--set", "EditDir.Text=" + books};
+    a.insert(a.end(), common.begin(), common.end());
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const Process one = Spawn(args(home_.path(), serial.path(), {"batch"}));
+  ASSERT_TRUE(WIFEXITED(one.status) && WEXITSTATUS(one.status) == 0) << one.out;
+  Process parts[2];
+  std::thread second([&] { parts[1] = Spawn(args(otherHome.path(), shared.path(), {"--shard", "2/2", "batch"})); });
+  parts[0] = Spawn(args(home_.path(), shared.path(), {"--shard", "1/2", "batch"}));
+  second.join();
+  for (const Process& p : parts) EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << p.out;
+  EXPECT_NE(parts[0].out.find("Итог: книг в списке"), std::string::npos);
+
+  auto files = [](const test::TempDir& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+      if (entry.is_regular_file())
+        all[entry.path().string().substr(folder.path().size())] = test::ReadBytes(entry.path().string());
+    }
+    return all;
+  };
+  const auto expected = files(serial), got = files(shared);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(
+      std::count_if(expected.begin(), expected.end(), [](const auto& f) { return f.first.ends_with(".NameBook"); }),
+      10);
 }
 
 TEST_F(CommandLine, AMissingBookFolderOrToolIsAClearErrorBeforeTheFirstBook) {

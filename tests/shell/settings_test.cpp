@@ -149,6 +149,7 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
               "CBoxOcrDigitRepair.Checked=0\r\nCBoxTitleFromBook.Checked=0\r\nEditFileOpenLibrary.Text=\r\n"
               "EditFileOpenLibraryAuthors.Text=\r\nEditFileOpenLibraryTxt.Text=\r\n"
               "EditUrlOpenLibrary.Text=https://openlibrary.org\r\nSpinEditWaitOpenLibrary.Value=1\r\n"
+              "SpinEditShardIndex.Value=1\r\nSpinEditShardCount.Value=1\r\n"
               "EditRenameTemplate.Text=%author% - %title% (%year%)\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
