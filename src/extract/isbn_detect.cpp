@@ -92,39 +92,82 @@ std::string CheckedCandidate(const std::string& candidate) {
   return n == 0 ? candidate : candidate.substr(0, ends[n - 1]);
 }
 
+// The number OCR text has at `at`: its ISBN characters (OCR's letters for digits read as digits)
+// and where each ends in the text, up to 20 of them, blanks and hyphens passed over.
+struct OcrNumber {
+  std::string chars;
+  std::vector<std::size_t> ends;
+  bool letters = false;  // some digit was a letter
+};
+OcrNumber ReadOcrNumber(const std::string& t, std::size_t at) {
+  OcrNumber n;
+  for (std::size_t i = at; i < t.size() && n.chars.size() < 20; ++i) {
+    const char c = t[i];
+    if (c == ' ' || c == '-') continue;
+    if (IsDigit(c) || IsTen(c)) {
+      n.chars += IsDigit(c) ? c : 'X';
+    } else if (const char d = MeantDigit(c)) {
+      n.chars += d;
+      n.letters = true;
+    } else {
+      break;
+    }
+    n.ends.push_back(i + 1);
+  }
+  return n;
+}
+
+// Where the number after the label that ends at `at` (upper-cased text) begins: the tail the
+// detection drops after the word is passed over.
+std::size_t AfterLabelTail(std::string_view upper, std::size_t at) {
+  static const char* const kLabelTails[] = {"-13: ", "-10: ", "-13 ", "-10 ", "13 ", "10 ", ":13", ":10", ":"};
+  for (const std::string_view tail : kLabelTails) {
+    if (upper.substr(at).starts_with(tail)) return at + tail.size();
+  }
+  return at;
+}
+
+// What OCR reads for each letter of "ISBN" on worn pages (Windows-1251, upper case): the letter,
+// digits and Cyrillic letters of the same shape. "15ВМ", "1SBN", "IЅВN" and "ISВN" are all labels.
+constexpr std::string_view kLabelLookAlikes[4] = {
+    "I1L|\xB2",       // I: 1, l, |, Cyrillic І
+    "S5$\xBD",        // S: 5, $, Cyrillic Ѕ
+    "B8\xC2",         // B: 8, Cyrillic В
+    "N\xCC\xC8\xCD",  // N: Cyrillic М, И, Н
+};
+
+bool IsLetterOrDigit(unsigned char b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b >= 0xC0; }
+
+// Reads a misread "ISBN" as the word where a number that then begins with a valid ISBN follows
+// it; nothing else changes, and a misread label before any other number stays as it is.
+void RepairMisreadLabels(std::string& t) {
+  const std::string upper = UpperBytes(t);
+  for (std::size_t i = 0; i + 4 <= upper.size(); ++i) {
+    bool alike = true;
+    for (std::size_t k = 0; k < 4 && alike; ++k)
+      alike = kLabelLookAlikes[k].find(upper[i + k]) != std::string_view::npos;
+    if (!alike || std::string_view(upper).substr(i, 4) == "ISBN") continue;
+    // A label is a word of its own: no letter or digit right before or after it.
+    if (i > 0 && IsLetterOrDigit(static_cast<unsigned char>(upper[i - 1]))) continue;
+    if (i + 4 < upper.size() && IsLetterOrDigit(static_cast<unsigned char>(upper[i + 4]))) continue;
+    if (ValidIsbnPrefix(ReadOcrNumber(t, AfterLabelTail(upper, i + 4)).chars) == 0) continue;
+    t.replace(i, 4, "ISBN");
+    i += 3;
+  }
+}
+
 // Reads OCR's letters for digits as digits in the number after every "ISBN" of the text
 // (Windows-1251, as printed), where the number then begins with a valid ISBN; only the letters
 // inside that ISBN change. The label the detection drops after the word is passed over first.
 void RepairOcrDigits(std::string& t) {
-  static const char* const kLabelTails[] = {"-13: ", "-10: ", "-13 ", "-10 ", "13 ", "10 ", ":13", ":10", ":"};
+  RepairMisreadLabels(t);
   const std::string upper = UpperBytes(t);
   for (std::size_t at = upper.find("ISBN"); at != std::string::npos; at = upper.find("ISBN", at)) {
-    at += 4;
-    for (const std::string_view tail : kLabelTails) {
-      if (std::string_view(upper).substr(at).starts_with(tail)) {
-        at += tail.size();
-        break;
-      }
-    }
-    std::string chars;
-    std::vector<std::size_t> ends;
-    bool letters = false;
-    for (std::size_t i = at; i < t.size() && chars.size() < 20; ++i) {
-      const char c = t[i];
-      if (c == ' ' || c == '-') continue;
-      if (IsDigit(c) || IsTen(c)) {
-        chars += IsDigit(c) ? c : 'X';
-      } else if (const char d = MeantDigit(c)) {
-        chars += d;
-        letters = true;
-      } else {
-        break;
-      }
-      ends.push_back(i + 1);
-    }
-    const std::size_t n = letters ? ValidIsbnPrefix(chars) : 0;
+    at = AfterLabelTail(upper, at + 4);
+    const OcrNumber number = ReadOcrNumber(t, at);
+    const std::size_t n = number.letters ? ValidIsbnPrefix(number.chars) : 0;
     if (n == 0) continue;
-    for (std::size_t i = at; i < ends[n - 1]; ++i) {
+    for (std::size_t i = at; i < number.ends[n - 1]; ++i) {
       if (const char d = MeantDigit(t[i])) t[i] = d;
     }
   }

@@ -15,8 +15,9 @@ struct IsbnOptions {
   // is a valid ISBN-13 (978/979) or ISBN-10, as printed; one without such a beginning stays.
   bool checkDigits = false;
   // For text that came from OCR: letters OCR gives for digits (О/O/o/о 0, l/I/| 1, З 3, б 6, B 8,
-  // S 5) after the word ISBN are read as those digits, but only where the number then passes
-  // its check.
+  // S 5) after the word ISBN are read as those digits, and OCR's misreadings of the word itself
+  // ("15ВМ", "1SBN", "IЅВN": a table of look-alikes for each letter) as the word, but only where
+  // the number then passes its check.
   bool repairOcrDigits = false;
 };
 
