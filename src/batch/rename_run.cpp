@@ -10,6 +10,7 @@
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_lookup.h"
 #include "lookup/title_resolution.h"
+#include "satellites/error_flag.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
 #include "shell/progress.h"
@@ -223,6 +224,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
   ProgressMeter progress(engine.hooks(), summary.rows.size());
   std::size_t already = 0, left = 0, done = 0;
   bool listChanged = false;
+  const std::string lastBook = dryRun ? std::string() : LastBookPath(engine);  // the error flag's book
   for (RenameRow& row : summary.rows) {
     if (row.state == RenameState::AlreadyNamed) {
       ++already;
@@ -246,6 +248,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
           engine.workList()[row.item] = *item;
           listChanged = true;
         }
+        if (row.oldPath == lastBook) RememberLastBook(engine, row.newPath);
       } else {
         ++summary.failed;
         row.note = why;
@@ -274,11 +277,12 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
 UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
   const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
   const UndoCount count = UndoRenameJournal(engine, journalPath);
-  // The list items of books that are back under their old names.
+  // The list items of books that are back under their old names, and the error flag's book.
   std::map<std::string, std::string> back;
   for (const FileRename& r : renames) {
     if (Exists(r.from) && !Exists(r.to)) back[r.to] = r.from;
   }
+  if (const auto it = back.find(LastBookPath(engine)); it != back.end()) RememberLastBook(engine, it->second);
   bool changed = false;
   for (std::string& item : engine.workList()) {
     const auto it = back.find(engine.bookPath(item));

@@ -52,13 +52,14 @@ struct RenameSummary {
 };
 
 // The plan, logged row by row in the work log; without `dryRun` carried out: the journal first,
-// then each book with its satellites as one step, the work list following. A dry run writes
+// then each book with its satellites as one step, the work list and "NameFile.txt" (the error
+// flag's book) following. A dry run writes
 // nothing at all. Stop ends the run after the book in hand. Throws FileError when the journal
 // cannot be written (what was renamed before stays in it).
 RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string_view tpl, bool dryRun);
 
 // Puts back every file of a journal (see UndoRenameJournal), logs the count, and turns the items
-// of the work list that name a renamed book back to its old name.
+// of the work list (and "NameFile.txt") that name a renamed book back to its old name.
 UndoCount UndoRenames(Engine& engine, const std::string& journalPath);
 
 }  // namespace ambrel

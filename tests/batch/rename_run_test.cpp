@@ -12,6 +12,7 @@
 
 #include "batch/work_list.h"
 #include "lookup/title_sources.h"
+#include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/cp1251.h"
 #include "shell/dos_attributes.h"
@@ -198,16 +199,20 @@ TEST_F(Rename, UndoPutsEveryFileBackAndRefusesWhereAFileMovedSince) {
     WriteBytes(path(name) + ".txt", name);
   }
   const auto original = Names(books());
+  RebuildFileList(engine_);
+  RememberLastBook(engine_, engine_.bookPath(engine_.workList()[1]));  // the error flag's book: b
   RenameSummary done = run("%namebook%");
   ASSERT_EQ(done.renamed, 3u);
   ASSERT_FALSE(done.journal.empty());
   EXPECT_EQ(engine_.bookPath(engine_.workList()[0]), path("Title a.pdf"));
+  EXPECT_EQ(LastBookPath(engine_), path("Title b.pdf")) << "the error flag follows its book";
 
   UndoCount undo = UndoRenames(engine_, done.journal);
   EXPECT_EQ(undo.restored, 12u) << "three books of four files";
   EXPECT_EQ(undo.refused, 0u);
   EXPECT_EQ(Names(books()), original);
   EXPECT_EQ(engine_.bookPath(engine_.workList()[0]), path("a.pdf")) << "the list follows the undo";
+  EXPECT_EQ(LastBookPath(engine_), path("b.pdf"));
   undo = UndoRenames(engine_, done.journal);
   EXPECT_EQ(undo.alreadyBack, 12u) << "a second undo finds everything back";
 
