@@ -276,7 +276,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
 
 UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
   const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
-  const UndoCount count = UndoRenameJournal(engine, journalPath);
+  const UndoCount count = PutBackRenames(engine, renames);
   // The list items of books that are back under their old names, and the error flag's book.
   std::map<std::string, std::string> back;
   for (const FileRename& r : renames) {

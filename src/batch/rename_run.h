@@ -58,8 +58,9 @@ struct RenameSummary {
 // cannot be written (what was renamed before stays in it).
 RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string_view tpl, bool dryRun);
 
-// Puts back every file of a journal (see UndoRenameJournal), logs the count, and turns the items
-// of the work list (and "NameFile.txt") that name a renamed book back to its old name.
+// Puts back every file of a journal (see PutBackRenames; FileError when it cannot be read or is
+// none), logs the count, and turns the items of the work list (and "NameFile.txt") that name a
+// renamed book back to its old name.
 UndoCount UndoRenames(Engine& engine, const std::string& journalPath);
 
 }  // namespace ambrel

@@ -93,14 +93,20 @@ void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
   }
 }
 
-void TFormRename::ButtonRenamePreviewClick() {
-  owner_->runFromDialog("ButtonRenamePreview", [this] {
+void TFormRename::runWithTitles(const char* button,
+                                const std::function<void(const std::string&, const ambrel::TitleLookup*)>& run) {
+  owner_->runFromDialog(button, [this, &run] {
     const std::string tpl = templateText();
     ambrel::CheckRenameTemplate(tpl);
+    // A source only for the fields that need one; MySQL is connected for the run alone.
     ambrel::TitleSources& sources = owner_->titleSources();
     ambrel::DisconnectAtEnd disconnect(sources);
-    const ambrel::TitleLookup* titles =
-        ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr;
+    run(tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr);
+  });
+}
+
+void TFormRename::ButtonRenamePreviewClick() {
+  runWithTitles("ButtonRenamePreview", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
     const std::vector<ambrel::RenameRow> rows = ambrel::PlanRenames(owner_->engine(), titles, tpl);
     showRows(rows);
     const auto count = [&](ambrel::RenameState s) {
@@ -115,13 +121,7 @@ void TFormRename::ButtonRenamePreviewClick() {
 }
 
 void TFormRename::ButtonRenameStartClick() {
-  owner_->runFromDialog("ButtonRenameStart", [this] {
-    const std::string tpl = templateText();
-    ambrel::CheckRenameTemplate(tpl);
-    ambrel::TitleSources& sources = owner_->titleSources();
-    ambrel::DisconnectAtEnd disconnect(sources);
-    const ambrel::TitleLookup* titles =
-        ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr;
+  runWithTitles("ButtonRenameStart", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
     const ambrel::RenameSummary done = ambrel::RenameBooks(owner_->engine(), titles, tpl, false);
     showRows(done.rows);
     if (!done.journal.empty()) lastJournal_ = done.journal;

@@ -4,12 +4,16 @@
 // a run by its journal. Its template field is the setting EditRenameTemplate.
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "batch/rename_run.h"
 
 class TFormAmbrel;
+namespace ambrel {
+class TitleLookup;
+}
 
 class TFormRename : public QDialog {
   Q_OBJECT
@@ -24,6 +28,10 @@ class TFormRename : public QDialog {
   const std::string& lastJournal() const { return lastJournal_; }
 
  private:
+  // Runs under the window's guard with the template checked and the title source it needs open
+  // (none when it needs none).
+  void runWithTitles(const char* button,
+                     const std::function<void(const std::string& tpl, const ambrel::TitleLookup* titles)>& run);
   void showRows(const std::vector<ambrel::RenameRow>& rows);
   std::string templateText() const;
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "shell/engine.h"
 #include "shell/move_file.h"
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
@@ -39,59 +41,6 @@ bool IsDeviceName(std::string_view stem) {
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
          upper[3] <= '9';
-}
-
-std::string Escape(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// The path of an escaped journal field; false when an escape is not one of ours.
-bool Unescape(std::string_view field, std::string& path) {
-  path.clear();
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\') {
-      path += field[i];
-      continue;
-    }
-    if (++i == field.size()) return false;
-    switch (field[i]) {
-      case '\\':
-        path += '\\';
-        break;
-      case 't':
-        path += '\t';
-        break;
-      case 'r':
-        path += '\r';
-        break;
-      case 'n':
-        path += '\n';
-        break;
-      default:
-        return false;
-    }
-  }
-  return !path.empty();
 }
 
 [[noreturn]] void ThrowJournalError(const std::string& what, const std::string& path, int err) {
@@ -150,7 +99,12 @@ RenameJournal::~RenameJournal() {
 
 void RenameJournal::add(const std::vector<FileRename>& renames) {
   std::string lines;
-  for (const FileRename& r : renames) lines += Escape(r.from) + '\t' + Escape(r.to) + '\n';
+  for (const FileRename& r : renames) {
+    EscapeTabField(r.from, lines);
+    lines += '\t';
+    EscapeTabField(r.to, lines);
+    lines += '\n';
+  }
   if (!WriteAll(fd_, lines) || fdatasync(fd_) != 0)
     ThrowJournalError("Не удалось записать журнал переименования ", path_, errno);
 }
@@ -180,11 +134,14 @@ std::vector<FileRename> ReadRenameJournal(const std::string& path) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const auto tab = line.find('\t');
-    FileRename r;
-    if (tab == std::string_view::npos || !Unescape(line.substr(0, tab), r.from) ||
-        !Unescape(line.substr(tab + 1), r.to))
+    std::optional<std::string> from, to;
+    if (tab != std::string_view::npos) {
+      from = UnescapeTabField(line.substr(0, tab));
+      to = UnescapeTabField(line.substr(tab + 1));
+    }
+    if (!from || !to || from->empty() || to->empty())
       throw FileError("Журнал переименования " + path + " повреждён: строка " + std::to_string(number));
-    renames.push_back(std::move(r));
+    renames.push_back({std::move(*from), std::move(*to)});
   }
   return renames;
 }
@@ -216,8 +173,7 @@ std::string RenameBookWithSatellites(const std::string& oldBook, const std::stri
   return {};
 }
 
-UndoCount UndoRenameJournal(Engine& engine, const std::string& journalPath) {
-  const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
+UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames) {
   UndoCount count;
   for (auto r = renames.rbegin(); r != renames.rend(); ++r) {
     const bool there = Exists(r->to), back = Exists(r->from);

@@ -64,13 +64,12 @@ std::vector<FileRename> BookRenames(const std::string& oldBook, const std::strin
 [[nodiscard]] std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook,
                                                    RenameJournal* journal);
 
-// Puts the files of a journal back, last rename first: a file goes back when its new name holds
-// it and its old name is free; one already back (the new name gone, the old one there) is
-// counted apart; anything else is refused with a line in the work log. Throws FileError when the
-// journal cannot be read.
+// Puts the files of a journal's renames back, last rename first: a file goes back when its new
+// name holds it and its old name is free; one already back (the new name gone, the old one there)
+// is counted apart; anything else is refused with a line in the work log.
 struct UndoCount {
   std::size_t restored = 0, alreadyBack = 0, refused = 0;
 };
-UndoCount UndoRenameJournal(Engine& engine, const std::string& journalPath);
+UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames);
 
 }  // namespace ambrel

@@ -15,6 +15,7 @@
 #include "shell/engine.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
@@ -34,56 +35,6 @@ constexpr std::array<StateWords, 7> kStateWords = {{
 }};
 
 bool Has(const std::string& book, std::string_view ext) { return FileExists(book + std::string(ext)); }
-
-void Escape(std::string_view text, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
-}
 
 // The file open and locked, checked to be the one the path names now: a file that Compact
 // replaced while this one waited for the lock is opened again.
@@ -191,9 +142,9 @@ std::string OutcomeRow(const BookOutcome& outcome, std::string_view time) {
   row += '\t';
   row += StateName(outcome.state);
   row += '\t';
-  Escape(outcome.book, row);
+  EscapeTabField(outcome.book, row);
   row += '\t';
-  Escape(outcome.reason, row);
+  EscapeTabField(outcome.reason, row);
   return row;
 }
 
@@ -208,8 +159,8 @@ std::optional<BookOutcome> ParseOutcomeRow(std::string_view row) {
   if (row.find('\t') != std::string_view::npos) return std::nullopt;
   fields[3] = row;
   const auto state = StateOfName(fields[1]);
-  auto book = Unescape(fields[2]);
-  auto reason = Unescape(fields[3]);
+  auto book = UnescapeTabField(fields[2]);
+  auto reason = UnescapeTabField(fields[3]);
   if (!state || !book || book->empty() || !reason) return std::nullopt;
   return BookOutcome{std::move(*book), *state, std::move(*reason)};
 }

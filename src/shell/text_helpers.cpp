@@ -1,6 +1,7 @@
 #include "shell/text_helpers.h"
 
 #include <array>
+#include <optional>
 
 #include "shell/cp1251.h"
 
@@ -192,6 +193,56 @@ std::string YearOf(std::string_view date) {
     if (digits && alone) return std::string(date.substr(i, 4));
   }
   return {};
+}
+
+void EscapeTabField(std::string_view text, std::string& out) {
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::optional<std::string> UnescapeTabField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
 }
 
 }  // namespace ambrel

@@ -3,6 +3,7 @@
 // algorithm works character by character it works on Windows-1251 characters, so a
 // character that code page lacks counts as one "?".
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,11 @@ std::string CleanNameCompact(std::string_view text);
 std::string YearOf(std::string_view date);
 
 inline constexpr std::string_view kBlankName = "blank_name";
+
+// A field of a tab-separated line that may hold anything (a path): a backslash, tab, LF and CR
+// written as \\, \t, \n, \r, appended to `out`.
+void EscapeTabField(std::string_view text, std::string& out);
+// The text of such a field; nothing when it holds an escape that is not one of these.
+std::optional<std::string> UnescapeTabField(std::string_view text);
 
 }  // namespace ambrel

@@ -70,6 +70,26 @@ class Base : public ::testing::Test {
   LocalIsbnBase base_;
 };
 
+// A converter appending to the base while it is loaded: at the pump `atPump`, `lines` lines with
+// the keys 2000000000... and the titles "Appended N".
+class AppendingHooks : public CaptionHooks {
+ public:
+  AppendingHooks(std::string path, int atPump, int lines) : path_(std::move(path)), atPump_(atPump), lines_(lines) {}
+  void processEvents() override {
+    if (++pumps != atPump_) return;
+    std::string more;
+    for (int i = 0; i < lines_; ++i)
+      more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
+    FILE* f = std::fopen(path_.c_str(), "ab");
+    std::fwrite(more.data(), 1, more.size(), f);
+    std::fclose(f);
+  }
+
+ private:
+  std::string path_;
+  int atPump_, lines_;
+};
+
 TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
   const std::string path = write(
       "5020331649;\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0;\xD2\xEE\xEB\xF1\xF2\xEE\xE9;2001;1200;5-02-033164-9\r\n"
@@ -155,20 +175,7 @@ TEST_F(Base, ChangesToTheFileDuringOrAfterTheLoadNeverReachTheLoadedBase) {
   const std::string path = write(bytes);
   // A converter appends to the base while it is loaded, and then the file is rewritten shorter
   // (cp new.txt base.txt): every key indexed is a line that was read, and lookups read no file.
-  class Appending : public CaptionHooks {
-   public:
-    void processEvents() override {
-      if (++pumps == 2) {
-        std::string more;
-        for (int i = 0; i < 500; ++i) more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
-        FILE* f = std::fopen(path.c_str(), "ab");
-        std::fwrite(more.data(), 1, more.size(), f);
-        std::fclose(f);
-      }
-    }
-    std::string path;
-  } hooks;
-  hooks.path = path;
+  AppendingHooks hooks(path, 2, 500);
   ASSERT_TRUE(base_.LoadBaseISBN(path, hooks));
   const std::size_t records = base_.recordCount();
   EXPECT_GE(records, 3000u);
@@ -199,21 +206,7 @@ TEST_F(Base, ALargeBaseFindsTheFirstRecordOfARepeatedKeyAndGrowsWithItsFile) {
              ";A;;;\r\n";
   }
   const std::string path = write(bytes);
-  class Growing : public CaptionHooks {
-   public:
-    void processEvents() override {
-      if (++pumps == 20) {
-        std::string more;
-        for (int i = 0; i < 100000; ++i)
-          more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
-        FILE* f = std::fopen(path.c_str(), "ab");
-        std::fwrite(more.data(), 1, more.size(), f);
-        std::fclose(f);
-      }
-    }
-    std::string path;
-  } hooks;
-  hooks.path = path;
+  AppendingHooks hooks(path, 20, 100000);
   ASSERT_TRUE(base_.LoadBaseISBN(path, hooks));
   ASSERT_EQ(base_.recordCount(), static_cast<std::size_t>(kLines + 100000)) << "the lines appended while it was read";
   for (int k = 0; k < kDistinct; ++k) {
