@@ -11,6 +11,8 @@ set(allowed_cli       "basebuild;batch;extract;lookup;ocr;satellites;shell")
 set(allowed_gui       "basebuild;batch;extract;lookup;ocr;satellites;shell")
 # The worker needs the exchange folder and page images, and the text files: nothing of the batch.
 set(allowed_ocrd      "ocr;extract;shell")
+# The text-layer helper speaks the extract floor's protocol: nothing else of ours.
+set(allowed_textd     "extract;shell")
 
 file(GLOB folders RELATIVE "${SRC}" "${SRC}/*")
 set(offenders "")

@@ -4,6 +4,7 @@
 
 #include "extract/isbn_detect.h"
 #include "extract/reflowable.h"
+#include "extract/text_layer_helper.h"
 #include "extract/tool_check.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
@@ -40,6 +41,10 @@ void BookPipelines::CheckTools(const std::vector<std::string>& books) {
     if (std::none_of(books.begin(), books.end(),
                      [&](const std::string& book) { return FormatOfExtension(book) == format; }))
       continue;
+    if (format->helperReads && s.checked("CBoxTextInProcess")) {
+      RequireTextHelper();
+      continue;
+    }
     if (!format->toolFolder || format->tools.empty()) continue;  // read in-process
     RequireTools(s.text(*format->toolFolder), format->toolFolder->text(), {format->tools.begin(), format->tools.end()});
   }

@@ -57,6 +57,9 @@ struct BookFormat {
   // ".info" holds the book's own description (ParseReflowableInfo), from which its own title can be
   // written when no title source has one (CBoxTitleFromBook).
   bool describesItself = false;
+  // The text-layer helper can answer for the tools (CBoxTextInProcess): then it is asked for
+  // before the run instead of them.
+  bool helperReads = false;
 };
 
 // Every format, in the order the tools are checked.

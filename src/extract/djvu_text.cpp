@@ -40,12 +40,13 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", Page
 
 }  // namespace
 
-const BookFormat kDjvuFormat{"djvu", kExtensions, "AT&TFORM", ControlName("EPathDjvuToText"), std::nullopt, kTools,
-                             Pages,  TextLayer,   &kRender};
+const BookFormat kDjvuFormat{"djvu",       kExtensions, "AT&TFORM", ControlName("EPathDjvuToText"),
+                             std::nullopt, kTools,      Pages,      TextLayer,
+                             &kRender,     false,       true};
 
 DjvuTools DjvuToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();
-  return {s.text("EPathDjvuToText"), s.number("SditTimeWaitAndKill")};
+  return {s.text("EPathDjvuToText"), s.number("SditTimeWaitAndKill"), s.checked("CBoxTextInProcess")};
 }
 
 int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
@@ -53,7 +54,9 @@ int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, co
   const std::string info = bookPath + ".info";
   const std::string line =
       ShellQuote(ToolPath(tools.folder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info)) return 0;
+  const HelperForm helper{{LayerAsk::DjvuPages, bookPath, {}}, info};
+  if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info, tools.inProcess ? &helper : nullptr))
+    return 0;
   return DjvuPageCount(LoadTextRetry(info));
 }
 
@@ -63,18 +66,28 @@ int DjvuPageCount(std::string_view answer) {
   return std::stoi(text);
 }
 
+namespace {
+
+// The pages djvutxt is run for, one run each; none: one run for the whole book.
+std::vector<int> TextPages(int first, int last, int pages) {
+  std::vector<int> list;
+  if (first == 0 && last == 0) return list;
+  for (int k = 1, end = FirstPassEnd(first, pages); k <= end; ++k) list.push_back(k);
+  if (last >= 0) {
+    for (int k = LastPassStart(last, pages); k <= pages; ++k) list.push_back(k);
+  }
+  return list;
+}
+
+}  // namespace
+
 std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,
                            int first, int last, int pages) {
   const std::string tool = ShellQuote(ToolPath(toolFolder, "djvutxt"));
   if (first == 0 && last == 0) return tool + " " + ShellQuote(bookPath) + " >" + ShellQuote(textPath) + "\n";
   std::string text;
-  auto page = [&](int k) {
+  for (int k : TextPages(first, last, pages))
     text += tool + "  --page=" + std::to_string(k) + " " + ShellQuote(bookPath) + " >>" + ShellQuote(textPath) + "\n";
-  };
-  for (int k = 1, end = FirstPassEnd(first, pages); k <= end; ++k) page(k);
-  if (last >= 0) {
-    for (int k = LastPassStart(last, pages); k <= pages; ++k) page(k);
-  }
   return text;
 }
 
@@ -83,8 +96,9 @@ bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const
   context.hooks.processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   const std::string script = DjvuTextScript(bookPath, textPath, tools.folder, first, last, pages);
+  const HelperForm helper{{LayerAsk::DjvuText, bookPath, TextPages(first, last, pages)}, textPath};
   return RunForText(context, work, kTextScript, script, tools.limitSeconds, textPath,
-                    "Ошибка при извлечении текстового слоя  ") == ToolText::Ready;
+                    "Ошибка при извлечении текстового слоя  ", tools.inProcess ? &helper : nullptr) == ToolText::Ready;
 }
 
 }  // namespace ambrel

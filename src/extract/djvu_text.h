@@ -17,6 +17,7 @@ struct ToolContext;
 struct DjvuTools {
   std::string folder;     // EPathDjvuToText; empty: the tools on PATH
   int limitSeconds = 60;  // SditTimeWaitAndKill
+  bool inProcess = false;  // CBoxTextInProcess: the text-layer helper answers for the tools
 };
 
 DjvuTools DjvuToolsOf(const Engine& engine);

@@ -29,6 +29,14 @@ std::string PdfToText(const PdfTools& tools, int from, int to, const std::string
          ShellQuote(book) + " " + ShellQuote(out) + "\n";
 }
 
+// The text of pages from..to into `out`, by pdftotext or by the helper.
+ToolText PdfTextInto(const ToolContext& context, const WorkFolder& work, const PdfTools& tools, int from, int to,
+                     const std::string& book, const std::string& out, std::string_view failureLine) {
+  const HelperForm helper{{LayerAsk::PdfText, book, {from, to}}, out};
+  return RunForText(context, work, kTextScript, PdfToText(tools, from, to, book, out), tools.limitSeconds, out,
+                    failureLine, tools.inProcess ? &helper : nullptr);
+}
+
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   if (!InfoFromPdf(context, work, book, PdfToolsOf(engine))) {
     context.fail("pdfinfo не дал описания книги");
@@ -73,19 +81,21 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePp
 }  // namespace
 
 const BookFormat kPdfFormat{
-    "pdf", kExtensions, "%PDF",  ControlName("EPathPdfToText"), ControlName("EditCfgPdf"), kTools,
-    Pages, TextLayer,   &kRender};
+    "pdf",    kExtensions, "%PDF", ControlName("EPathPdfToText"), ControlName("EditCfgPdf"), kTools, Pages, TextLayer,
+    &kRender, false,       true};
 
 PdfTools PdfToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();
-  return {s.text("EPathPdfToText"), s.text("EditCfgPdf"), s.number("SditTimeWaitAndKill")};
+  return {s.text("EPathPdfToText"), s.text("EditCfgPdf"), s.number("SditTimeWaitAndKill"),
+          s.checked("CBoxTextInProcess")};
 }
 
 bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                  const PdfTools& tools) {
   const std::string info = bookPath + ".info";
   const std::string line = Tool(tools, "pdfinfo") + " " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  return RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info);
+  const HelperForm helper{{LayerAsk::PdfInfo, bookPath, {}}, info};
+  return RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info, tools.inProcess ? &helper : nullptr);
 }
 
 int GetPagesFromInfo(const std::string& infoPath) {
@@ -112,9 +122,8 @@ bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const 
                       const std::string& textPath, const PdfTools& tools, int first, int last, int pages) {
   context.hooks.processEvents();
   if (first == 0 && last == 0) {
-    return RunForText(context, work, kTextScript, PdfToText(tools, 1, pages, bookPath, textPath), tools.limitSeconds,
-                      textPath,
-                      "Ошибка при извлечении текстового слоя ") == ToolText::Ready;
+    return PdfTextInto(context, work, tools, 1, pages, bookPath, textPath, "Ошибка при извлечении текстового слоя ") ==
+           ToolText::Ready;
   }
 
   const std::string temp = work.file(kTempText);
@@ -124,9 +133,7 @@ bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const 
   // text of another book or of the other pass.
   auto pass = [&](int from, int to, std::string_view failure, bool appendAfterLineBreak) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    if (RunForText(context, work, kTextScript, PdfToText(tools, from, to, bookPath, temp), tools.limitSeconds, temp,
-                   failure) != ToolText::Ready)
-      return false;
+    if (PdfTextInto(context, work, tools, from, to, bookPath, temp, failure) != ToolText::Ready) return false;
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);
     return true;
   };

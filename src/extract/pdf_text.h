@@ -17,6 +17,7 @@ struct PdfTools {
   std::string folder;      // EPathPdfToText; empty: the tools on PATH
   std::string configName;  // EditCfgPdf; empty: no "-cfg"
   int limitSeconds = 60;   // SditTimeWaitAndKill
+  bool inProcess = false;  // CBoxTextInProcess: the text-layer helper answers for the tools
 };
 PdfTools PdfToolsOf(const Engine& engine);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "extract/tool_script.h"
@@ -40,6 +41,17 @@ std::string FindRunnableTool(const std::string& folder, std::string_view name) {
     start = end + 1;
   }
   return {};
+}
+
+std::string CompanionProgram(std::string_view name) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string path(buf, static_cast<std::size_t>(n));
+    path = path.substr(0, path.find_last_of('/') + 1) + std::string(name);
+    if (Runnable(path)) return path;
+  }
+  return FindRunnableTool("", name);
 }
 
 void RequireTools(const std::string& folder, std::string_view setting, const std::vector<std::string_view>& names) {

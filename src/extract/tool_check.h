@@ -12,6 +12,10 @@ namespace ambrel {
 // entry that has it. Empty when there is none that can be run.
 std::string FindRunnableTool(const std::string& folder, std::string_view name);
 
+// A program that comes with ours (the OCR worker, the text-layer helper): the one beside the
+// running program, else the first on PATH; empty when there is none.
+std::string CompanionProgram(std::string_view name);
+
 // Throws FileError naming the first tool that cannot be run and where it was looked for;
 // `setting` names the field that holds the folder.
 void RequireTools(const std::string& folder, std::string_view setting, const std::vector<std::string_view>& names);

@@ -52,54 +52,27 @@ void Reap(pid_t pid) {
 // The process groups of the tools running now, for KillRunningTools; 0 is a free slot.
 std::atomic<pid_t> g_running[64];
 
-class RunningTool {
- public:
-  explicit RunningTool(pid_t group) {
-    for (auto& slot : g_running) {
-      pid_t expected = 0;
-      if (slot.compare_exchange_strong(expected, group)) {
-        slot_ = &slot;
-        return;
-      }
-    }
-  }
-  ~RunningTool() {
-    if (slot_) slot_->store(0);
-  }
-  RunningTool(const RunningTool&) = delete;
-  RunningTool& operator=(const RunningTool&) = delete;
-
- private:
-  std::atomic<pid_t>* slot_ = nullptr;
-};
-
 }  // namespace
 
-void KillRunningTools() {
+RunningTool::RunningTool(pid_t group) {
   for (auto& slot : g_running) {
-    if (const pid_t group = slot.load(); group > 0) kill(-group, SIGKILL);
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, group)) {
+      slot_ = &slot;
+      return;
+    }
   }
 }
 
-ToolContext ToolContextOf(Engine& engine) { return {engine.StopFlag, engine.hooks(), &engine.bookTrouble}; }
+RunningTool::~RunningTool() {
+  if (slot_) slot_->store(0);
+}
 
-bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
-                std::string_view shown, const std::string& errorOutput) {
-  if (argv.empty()) return false;
+pid_t SpawnInOwnGroup(const std::vector<std::string>& argv, const posix_spawn_file_actions_t& actions) {
+  if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fd == 2 && !errorOutput.empty()) {
-      posix_spawn_file_actions_addopen(&actions, fd, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
-                                       0600);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
-  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -114,9 +87,33 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
   posix_spawnattr_setsigdefault(&attr, &defaults);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  return rc == 0 ? pid : -1;
+}
+
+void KillRunningTools() {
+  for (auto& slot : g_running) {
+    if (const pid_t group = slot.load(); group > 0) kill(-group, SIGKILL);
+  }
+}
+
+ToolContext ToolContextOf(Engine& engine) { return {engine.StopFlag, engine.hooks(), &engine.bookTrouble}; }
+
+bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
+                std::string_view shown, const std::string& errorOutput) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fd == 2 && !errorOutput.empty()) {
+      posix_spawn_file_actions_addopen(&actions, fd, errorOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                       0600);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
+  const pid_t pid = SpawnInOwnGroup(argv, actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid < 0) return false;
 
   RunningTool registered(pid);
   const int pidfd = OpenPidFd(pid);
@@ -158,21 +155,30 @@ bool RunScript(const ToolContext& context, const std::string& scriptPath, int li
 
 std::string ScriptErrorOutput(const std::string& scriptPath) { return scriptPath + ".err"; }
 
+namespace {
+constexpr std::size_t kMessageRead = 4096;
+}
+
 std::string ToolMessage(const std::string& errorOutput) {
-  constexpr std::size_t kRead = 4096, kKept = 300;
   const int fd = open(errorOutput.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
-  std::string text(kRead, '\0');
+  std::string text(kMessageRead, '\0');
   const ssize_t n = read(fd, text.data(), text.size());
   close(fd);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return ToolMessageOfText(text);
+}
+
+std::string ToolMessageOfText(std::string_view errorText) {
+  constexpr std::size_t kKept = 300;
+  const std::string_view text = errorText.substr(0, kMessageRead);
   std::string message;
   std::vector<std::string> seen;
   std::size_t start = 0;
   while (start < text.size() && message.size() < kKept) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string line(text.substr(start, end - start));
     start = end + 1;
     for (char& c : line)
       if (static_cast<unsigned char>(c) < 0x20) c = ' ';

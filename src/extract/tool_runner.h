@@ -3,6 +3,9 @@
 // slices while the user interface keeps working, cut short by a stop request, and killed with
 // everything it started when it outlives its time limit.
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -48,6 +51,23 @@ inline constexpr std::chrono::milliseconds kToolWaitSlice{200};
 [[nodiscard]] bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv, int limitSeconds,
                               std::string_view shown, const std::string& errorOutput = {});
 
+// Starts argv[0] (looked up on PATH when it has no "/") as the leader of a process group of its
+// own, with the signals a shell would give it, its descriptors set up by `actions`; the process
+// id, or -1 when it could not be started.
+pid_t SpawnInOwnGroup(const std::vector<std::string>& argv, const posix_spawn_file_actions_t& actions);
+
+// Keeps a process group in the set KillRunningTools kills while the object lives.
+class RunningTool {
+ public:
+  explicit RunningTool(pid_t group);
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+ private:
+  std::atomic<pid_t>* slot_ = nullptr;
+};
+
 // Kills the process group of every tool running now. Safe in a signal handler: a program that
 // ends at once on a second Ctrl+C calls it so that no tool outlives the program.
 void KillRunningTools();
@@ -61,5 +81,7 @@ std::string ScriptErrorOutput(const std::string& scriptPath);
 // The first lines a tool wrote on its error output (repeats left out), joined by "; " and cut
 // to a few hundred bytes; empty when it wrote nothing or the file cannot be read.
 std::string ToolMessage(const std::string& errorOutput);
+// The same of error output given as text (its first 4 KB are looked at, as of a file).
+std::string ToolMessageOfText(std::string_view errorText);
 
 }  // namespace ambrel

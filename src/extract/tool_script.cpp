@@ -1,5 +1,9 @@
 #include "extract/tool_script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "extract/text_layer_helper.h"
 #include "extract/tool_runner.h"
 #include "shell/text_files.h"
 #include "shell/work_folder.h"
@@ -26,6 +30,50 @@ std::string ToolPath(const std::string& folder, std::string_view name) {
   return path + std::string(name);
 }
 
+namespace {
+
+// What a tool wrote on its error output, as the book's trouble, under the script's name.
+void NoteToolMessage(const ToolContext& context, std::string_view scriptName, const std::string& message) {
+  if (!context.trouble || message.empty()) return;
+  std::string_view tool = scriptName;
+  if (tool.ends_with(".bat")) tool.remove_suffix(4);
+  context.trouble->noteTool(std::string(tool) + ": " + message);
+}
+
+// The command's output file as the shell's redirection leaves it: written over with the bytes.
+// Never through a link. False when it cannot be made (the command then leaves no file).
+bool WriteOutput(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  close(fd);
+  return written;
+}
+
+bool AskHelper(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, int limitSeconds,
+               const HelperForm& helper) {
+  LayerAnswer answer;
+  // The tools that write on standard output have their file made by the shell before they run.
+  const bool toStandardOutput = helper.request.ask != LayerAsk::PdfText;
+  switch (AskTextHelper(context, helper.request, limitSeconds, "\"" + work.file(scriptName) + "\"", answer)) {
+    case HelperRun::Answered:
+      break;
+    case HelperRun::TimedOut:
+      return false;
+    case HelperRun::Stopped:  // what it would still have written is thrown away
+      answer = LayerAnswer{toStandardOutput, {}, {}};
+      break;
+    case HelperRun::Failed:
+      answer = LayerAnswer{toStandardOutput, {}, std::string(kTextHelperName) + ": ended without an answer\n"};
+      break;
+  }
+  if (answer.made) (void)WriteOutput(helper.output, answer.out);  // an unwritable output: no file, as for the shell
+  NoteToolMessage(context, scriptName, ToolMessageOfText(answer.err));
+  return true;
+}
+
+}  // namespace
+
 bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& text,
                    int limitSeconds) {
   const std::string script = work.file(scriptName);
@@ -35,26 +83,28 @@ bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::stri
     return false;
   }
   const bool ran = RunScript(context, script, limitSeconds);
-  if (context.trouble) {
-    const std::string message = ToolMessage(ScriptErrorOutput(script));
-    std::string_view tool = scriptName;
-    if (tool.ends_with(".bat")) tool.remove_suffix(4);
-    if (!message.empty()) context.trouble->noteTool(std::string(tool) + ": " + message);
-  }
+  NoteToolMessage(context, scriptName, ToolMessage(ScriptErrorOutput(script)));
   return ran;
 }
 
+bool RunToolCommand(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                    const std::string& script, int limitSeconds, const HelperForm* helper) {
+  if (helper) return AskHelper(context, work, scriptName, limitSeconds, *helper);
+  return RunToolScript(context, work, scriptName, script, limitSeconds);
+}
+
 bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
-                const std::string& script, int limitSeconds, const std::string& infoPath) {
+                const std::string& script, int limitSeconds, const std::string& infoPath, const HelperForm* helper) {
   context.hooks.processEvents();
   const std::string path = work.file(scriptName);
   if (FileExists(path)) DeleteFileRetry(path);
-  return RunToolScript(context, work, scriptName, script, limitSeconds) && FileExists(infoPath);
+  return RunToolCommand(context, work, scriptName, script, limitSeconds, helper) && FileExists(infoPath);
 }
 
-ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& script,
-                    int limitSeconds, const std::string& textPath, std::string_view failureLine) {
-  if (!RunToolScript(context, work, scriptName, script, limitSeconds)) {
+ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                    const std::string& script, int limitSeconds, const std::string& textPath,
+                    std::string_view failureLine, const HelperForm* helper) {
+  if (!RunToolCommand(context, work, scriptName, script, limitSeconds, helper)) {
     context.log(failureLine);
     return ToolText::Failed;
   }

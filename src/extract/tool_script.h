@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "extract/text_layer_protocol.h"
+
 namespace ambrel {
 
 struct ToolContext;
@@ -24,6 +26,21 @@ std::string ToolPath(const std::string& folder, std::string_view name);
 [[nodiscard]] bool RunToolScript(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
                                  const std::string& text, int limitSeconds);
 
+// A tool command as the text-layer helper answers it (CBoxTextInProcess): the request, and the
+// file the command writes its output into.
+struct HelperForm {
+  LayerRequest request;
+  std::string output;
+};
+
+// Runs a tool command: its script (RunToolScript), or, when `helper` is given, the helper's
+// answer to the same command, its output file left as the command leaves it and its error output
+// noted as the script's would be. A helper that outlives the limit is logged and noted as a
+// script is ("Terminate Process " and the script's path); one that ends without an answer counts
+// as a tool that ended and wrote nothing.
+[[nodiscard]] bool RunToolCommand(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                                  const std::string& script, int limitSeconds, const HelperForm* helper);
+
 // What a tool run left of the text file it was to write.
 enum class ToolText {
   Ready,    // the file is there and repaired
@@ -33,11 +50,13 @@ enum class ToolText {
 // Runs a script that writes a book's description (".info"); an older script of that name is
 // deleted first. True when the description exists after the run.
 [[nodiscard]] bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
-                              const std::string& script, int limitSeconds, const std::string& infoPath);
+                              const std::string& script, int limitSeconds, const std::string& infoPath,
+                              const HelperForm* helper = nullptr);
 
 // Runs the script and repairs the text file it writes.
-ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, const std::string& script,
-                    int limitSeconds, const std::string& textPath, std::string_view failureLine);
+ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                    const std::string& script, int limitSeconds, const std::string& textPath,
+                    std::string_view failureLine, const HelperForm* helper = nullptr);
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
 // the file could not be read.

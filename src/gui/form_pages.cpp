@@ -147,6 +147,12 @@ void BuildSettingsPage(QTabWidget* pages) {
   toolsGrid->addWidget(new QLabel("Путь к djvutxt.exe "), 2, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathDjvuToText"), 2, 1);
   toolsGrid->addWidget(PickButton("ButtonGetEPathDjvuToText", tools), 2, 2);
+  toolsGrid->addWidget(
+      Named(new QCheckBox("Читать текстовый слой PDF и DjVu без запуска программ (быстрее)", tools),
+            "CBoxTextInProcess",
+            "Помощник ambrel-textd читает книги библиотеками poppler и djvulibre, на которых "
+            "построены pdfinfo, pdftotext, djvused и djvutxt; результат тот же, папки программ не нужны"),
+      3, 0, 1, 3);
   layout->addWidget(tools);
 
   auto* search = new QGroupBox("Настройка поиска", page);

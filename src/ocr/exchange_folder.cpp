@@ -65,16 +65,7 @@ WorkerLock::WorkerLock(const std::string& folder) : fd_(OpenLock(folder)) {
 
 WorkerLock::~WorkerLock() { close(fd_); }
 
-std::string WorkerProgram() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string path(buf, static_cast<std::size_t>(n));
-    path = path.substr(0, path.find_last_of('/') + 1) + std::string(kWorkerProgramName);
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return FindRunnableTool("", kWorkerProgramName);
-}
+std::string WorkerProgram() { return CompanionProgram(kWorkerProgramName); }
 
 StartedWorker::StartedWorker(const std::string& program, const std::string& folder, const std::string& logPath) {
   // Everything the child needs is made before the fork: after it, only calls that are safe in

@@ -1,0 +1,135 @@
+#include "textd/djvu_layer.h"
+
+#include <libdjvu/ddjvuapi.h>
+#include <libdjvu/miniexp.h>
+
+#include <memory>
+
+#include "textd/opened_file.h"
+
+namespace ambrel {
+namespace {
+
+// The book open now. The tools open the document afresh for each run; here it is opened once per
+// book and what its opening reported is given again with each answer, as a run would report it.
+struct OpenDjvu {
+  OpenedFile file;
+  ddjvu_context_t* context = nullptr;
+  ddjvu_document_t* doc = nullptr;
+  bool failed = false;     // an error while the document was decoded: a tool run ends there
+  std::string openErrors;  // djvutxt's lines for it
+
+  OpenDjvu() = default;
+  OpenDjvu(const OpenDjvu&) = delete;
+  OpenDjvu& operator=(const OpenDjvu&) = delete;
+  ~OpenDjvu() {
+    if (doc) ddjvu_document_release(doc);
+    if (context) ddjvu_context_release(context);
+  }
+};
+std::unique_ptr<OpenDjvu> g_open;
+
+// The lines djvutxt prints for an error message before it ends.
+std::string ErrorLines(const ddjvu_message_t* m) {
+  std::string lines = "djvutxt: " + std::string(m->m_error.message ? m->m_error.message : "") + "\n";
+  if (m->m_error.filename)
+    lines += "djvutxt: '" + std::string(m->m_error.filename) + ":" + std::to_string(m->m_error.lineno) + "'\n";
+  return lines;
+}
+
+// Takes the messages that are there (after waiting for one when `wait`); true when one was an
+// error, whose lines then go to `err`.
+bool TakeMessages(ddjvu_context_t* context, bool wait, std::string& err) {
+  if (wait) ddjvu_message_wait(context);
+  while (const ddjvu_message_t* m = ddjvu_message_peek(context)) {
+    if (m->m_any.tag == DDJVU_ERROR) {
+      err += ErrorLines(m);
+      ddjvu_message_pop(context);
+      return true;
+    }
+    ddjvu_message_pop(context);
+  }
+  return false;
+}
+
+OpenDjvu& Open(const std::string& book) {
+  OpenedFile file = OpenedFile::Of(book);
+  if (g_open && g_open->file == file) return *g_open;
+  g_open.reset();
+  auto open = std::make_unique<OpenDjvu>();
+  open->file = std::move(file);
+  open->context = ddjvu_context_create("ambrel-textd");
+  if (open->context) open->doc = ddjvu_document_create_by_filename(open->context, book.c_str(), 1);
+  if (!open->context || !open->doc) {
+    open->failed = true;
+    open->openErrors = open->context ? "djvutxt: Cannot open djvu document '" + book + "'.\n"
+                                     : "djvutxt: Cannot create djvu context.\n";
+  } else {
+    while (!ddjvu_document_decoding_done(open->doc)) {
+      if (TakeMessages(open->context, true, open->openErrors)) {
+        open->failed = true;
+        break;
+      }
+    }
+  }
+  g_open = std::move(open);
+  return *g_open;
+}
+
+// One page as djvutxt prints it: the page's text followed by a line break and a form feed, or
+// nothing for a page without text. False when an error ended it.
+bool PageText(OpenDjvu& open, int page, std::string& out, std::string& err) {
+  std::string drained;
+  TakeMessages(open.context, false, drained);  // another page's messages: not this run's
+  miniexp_t text;
+  while ((text = ddjvu_document_get_pagetext(open.doc, page - 1, "page")) == miniexp_dummy) {
+    if (TakeMessages(open.context, true, err)) return false;
+  }
+  if (const miniexp_t s = miniexp_nth(5, text); s && miniexp_stringp(s)) {
+    out += miniexp_to_str(s);
+    out += "\n\f";
+  }
+  ddjvu_miniexp_release(open.doc, text);
+  return true;
+}
+
+}  // namespace
+
+LayerAnswer DjvuPagesAnswer(const std::string& book) {
+  LayerAnswer answer;
+  answer.made = true;
+  OpenDjvu& open = Open(book);
+  if (open.failed) {
+    answer.err = open.openErrors;
+    return answer;
+  }
+  answer.out = std::to_string(ddjvu_document_get_pagenum(open.doc)) + "\n";
+  return answer;
+}
+
+LayerAnswer DjvuTextAnswer(const std::string& book, const std::vector<int>& pages) {
+  LayerAnswer answer;
+  answer.made = true;
+  OpenDjvu& open = Open(book);
+  if (pages.empty()) {
+    if (open.failed) {
+      answer.err = open.openErrors;
+      return answer;
+    }
+    const int count = ddjvu_document_get_pagenum(open.doc);
+    for (int k = 1; k <= count; ++k)
+      if (!PageText(open, k, answer.out, answer.err)) break;
+    return answer;
+  }
+  for (int k : pages) {
+    if (open.failed) {
+      answer.err += open.openErrors;
+      continue;
+    }
+    std::string text;
+    if (PageText(open, k, text, answer.err)) answer.out += text;
+  }
+  return answer;
+}
+
+}  // namespace ambrel
