@@ -57,7 +57,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Writes the objects (object i + 1 is objects[i], object 1 the catalogue) as a PDF file.
+}  // namespace
+
 void WritePdf(const std::string& path, const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
@@ -77,8 +78,6 @@ void WritePdf(const std::string& path, const std::vector<std::string>& objects) 
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   WriteFileAtomically(path, pdf);
 }
-
-}  // namespace
 
 void Shell(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);

@@ -14,6 +14,10 @@ namespace ambrel::samples {
 // separated by "\n"). An empty text gives a page without text, like a scan.
 void MakeTextPdf(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
 
+// Writes the objects as a PDF file: object i + 1 is objects[i] (a dictionary, with its stream),
+// object 1 the catalogue; the cross-reference table and trailer are made.
+void WritePdf(const std::string& path, const std::vector<std::string>& objects);
+
 // A DjVu book of `pages` bitonal pages whose hidden text layer holds pageText(k) on page k.
 void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
 

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
   libcurl4-openssl-dev ca-certificates libzip-dev libpugixml-dev libmobi-dev libisal-dev libsimdjson-dev
+  # the text-layer helper: the libraries under pdfinfo, pdftotext, djvused and djvutxt
+  libpoppler-private-dev libdjvulibre-dev
   # the tools the program runs, and the OCR worker's languages
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)

@@ -10,6 +10,10 @@ home="$(mktemp -d -p "$root")"
 "$root/usr/bin/ambrel-cli" --help | grep -q "^  batch "
 AMBREL_HOME="$home" "$root/usr/bin/ambrel-cli" help batch | grep -q "settings it reads"
 "$root/usr/bin/ambrel-ocrd" --help | grep -q "FOLDER"
+# The text-layer helper is there, and refuses to be run by hand.
+status=0
+"$root/usr/bin/ambrel-textd" --help 2>/dev/null || status=$?
+test "$status" -eq 2
 if [ -f "$root/usr/share/applications/ambrel.desktop" ]; then
   desktop-file-validate "$root/usr/share/applications/ambrel.desktop"
   test -f "$root/usr/share/icons/hicolor/scalable/apps/ambrel.svg"
@@ -18,6 +22,7 @@ if [ -f "$root/usr/share/applications/ambrel.desktop" ]; then
 fi
 test -f "$root/usr/share/man/man1/ambrel-cli.1.gz"
 test -f "$root/usr/share/man/man1/ambrel-ocrd.1.gz"
+test -f "$root/usr/share/man/man1/ambrel-textd.1.gz"
 test -f "$root/usr/share/doc/ambrel/copyright"
 # Installed, the settings go to the user's data folder, never beside the program.
 HOME="$home" XDG_DATA_HOME= "$root/usr/bin/ambrel-cli" save-settings

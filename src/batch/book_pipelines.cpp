@@ -28,7 +28,7 @@ BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrW
   }
 }
 
-BookPipelines::~BookPipelines() = default;
+BookPipelines::~BookPipelines() { EndTextHelper(); }
 
 std::unique_ptr<BatchStages> BookPipelines::ForLane(Engine& lane) {
   if (!ownOcr_) return nullptr;

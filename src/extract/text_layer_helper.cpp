@@ -33,7 +33,7 @@ class Helper {
   bool Start();
   // Kills the helper's process group and reaps it.
   void End();
-  bool Send(const std::string& frame);
+  bool Send(const std::string& payload);
   // A whole answer frame once `buffer_` holds one.
   std::optional<std::string> TakeFrame();
 
@@ -176,6 +176,8 @@ void RequireTextHelper() {
                   "\" ни рядом с программой, ни в PATH (чтение текстового слоя без запуска программ, "
                   "CBoxTextInProcess): работа не начата");
 }
+
+void EndTextHelper() { t_helper.reset(); }
 
 HelperRun AskTextHelper(const ToolContext& context, const LayerRequest& request, int limitSeconds,
                         std::string_view shown, LayerAnswer& answer) {

@@ -32,4 +32,7 @@ enum class HelperRun {
 HelperRun AskTextHelper(const ToolContext& context, const LayerRequest& request, int limitSeconds,
                         std::string_view shown, LayerAnswer& answer);
 
+// Ends the calling thread's helper, if it has one: a run that is over keeps no process.
+void EndTextHelper();
+
 }  // namespace ambrel

@@ -3,7 +3,9 @@
 #include <libdjvu/ddjvuapi.h>
 #include <libdjvu/miniexp.h>
 
+#include <cctype>
 #include <memory>
+#include <string_view>
 
 #include "textd/opened_file.h"
 
@@ -50,6 +52,41 @@ bool TakeMessages(ddjvu_context_t* context, bool wait, std::string& err) {
     ddjvu_message_pop(context);
   }
   return false;
+}
+
+// The file's address as djvulibre writes it in its messages: "file://localhost" and the path, its
+// "." and ".." steps and doubled slashes gone, every byte but letters, digits, "/" and
+// "$-_.+!*'(),~:=" written as %XX.
+std::string FileUrl(const std::string& book) {
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  while (start <= book.size()) {
+    std::size_t end = book.find('/', start);
+    if (end == std::string::npos) end = book.size();
+    const std::string step = book.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://localhost";
+  for (const std::string& step : steps) {
+    url += '/';
+    for (const char c : step) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) || std::string_view("$-_.+!*'(),~:=").find(c) != std::string_view::npos) {
+        url += c;
+      } else {
+        url += '%';
+        url += kHex[u >> 4];
+        url += kHex[u & 15];
+      }
+    }
+  }
+  return url;
 }
 
 OpenDjvu& Open(const std::string& book) {
@@ -100,7 +137,8 @@ LayerAnswer DjvuPagesAnswer(const std::string& book) {
   answer.made = true;
   OpenDjvu& open = Open(book);
   if (open.failed) {
-    answer.err = open.openErrors;
+    // djvused opens the document with its editor, which says this whatever the cause.
+    answer.err = "*** [1-12311] Failed to open document '" + FileUrl(book) + "'\n";
     return answer;
   }
   answer.out = std::to_string(ddjvu_document_get_pagenum(open.doc)) + "\n";

@@ -145,6 +145,9 @@ struct SubtypeText {
   const char* abbreviation;
   const char* parts[9];  // subtitles of parts 1..8 (index = the part); null: none
 };
+constexpr const char* kPdfx4Subtitle =
+    "Complete exchange of printing data (PDF/X-4) and partial exchange of printing data with external profile "
+    "reference (PDF/X-4p) using PDF 1.6";
 constexpr SubtypeText kSubtypes[] = {
     {subtypePDFA,
      "GTS_PDFA1Version",
@@ -176,9 +179,7 @@ constexpr SubtypeText kSubtypes[] = {
       "Complete exchange of CMYK and spot colour printing data using PDF 1.4 (PDF/X-1a)",
       "Partial exchange of printing data using PDF 1.4 (PDF/X-2) [Withdrawn]",
       "Complete exchange of printing data suitable for colour-managed workflows using PDF 1.4 (PDF/X-3)",
-      "Complete exchange of printing data (PDF/X-4) and partial exchange of printing data with external profile "
-      "reference (PDF/X-4p) using PDF 1.6",
-      "Partial exchange of printing data using PDF 1.6 (PDF/X-5)"}},
+      kPdfx4Subtitle, "Partial exchange of printing data using PDF 1.6 (PDF/X-5)"}},
 };
 // The PDF/X abbreviations name the year of each part.
 constexpr const char* kPdfxSuffixes[] = {"", "-1:2001", "-2", "-3:2002", "-1:2003", "-2", "-3:2003", "-4", "-5"};
@@ -287,7 +288,7 @@ std::string Description(PDFDoc* doc, const std::string& book, const UnicodeMap* 
   const bool metadata = doc->readMetadata() != nullptr;
   Line(out, "Custom Metadata: %s\n", YesNo(custom));
   Line(out, "Metadata Stream: %s\n", YesNo(metadata));
-  const int marks = doc->getCatalog()->getMarkInfo();
+  const unsigned marks = doc->getCatalog()->getMarkInfo();
   Line(out, "Tagged:          %s\n", YesNo(marks & Catalog::markInfoMarked));
   Line(out, "UserProperties:  %s\n", YesNo(marks & Catalog::markInfoUserProperties));
   Line(out, "Suspects:        %s\n", YesNo(marks & Catalog::markInfoSuspects));

@@ -1,7 +1,6 @@
 // Several books in work at once: everything visible is that of the serial batch.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "support/batch_run.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -36,36 +36,7 @@ class StoppingHooks : public test::RecordingHooks {
   std::function<void()> onPump;
 };
 
-// What a run leaves: every file of the book folder with its bytes, the log with the clock times
-// and durations blanked, the summary likewise, and the last book started.
-struct Outcome {
-  std::map<std::string, std::string> files;
-  std::vector<std::string> log;
-  std::string summary, lastBook;
-  std::string report, failedList;  // the report of the listed books, the run's list of failed books
-};
-
-std::string Blank(const std::string& line) {
-  static const std::regex kClock(R"(\d\d:\d\d:\d\d)"), kSeconds(R"(файла \d+ сек)"), kDuration(R"(время \d+:\d\d$)"),
-      kFailedList(R"(\(список: [^)]*/Failed\.LFs\))");
-  return std::regex_replace(
-      std::regex_replace(std::regex_replace(std::regex_replace(line, kClock, "ЧЧ:ММ:СС"), kSeconds, "файла N сек"),
-                         kDuration, "время М:СС"),
-      kFailedList, "(список: Failed.LFs)");
-}
-
-// The tools still running as children of this process.
-std::vector<std::string> ChildTools() {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, comm, state;
-    long ppid = 0;
-    if (!(stat >> pid >> comm >> state >> ppid)) continue;
-    if (ppid == getpid()) found.push_back(comm);
-  }
-  return found;
-}
+using Outcome = test::RunOutcome;
 
 class SideBySide : public ::testing::Test {
  protected:
@@ -120,22 +91,8 @@ class SideBySide : public ::testing::Test {
     if (during) hooks.onPump = [&] { during(engine); };
     BookPipelines stages(engine);
     RunBatch(engine, sources, stages);
-    EXPECT_TRUE(ChildTools().empty());
-    Outcome out = Collect(hooks);
-    std::ostringstream report;
-    WriteReport(ListResults(engine), ReportFormat::Tsv, report);
-    out.report = report.str();
-    out.failedList = LoadTextRetry(home_.file("Failed.LFs"));
-    return out;
-  }
-
-  Outcome Collect(const test::RecordingHooks& hooks) const {
-    Outcome out;
-    for (const auto& entry : fs::directory_iterator(books())) out.files[entry.path().filename()] = ReadFileBytes(entry.path());
-    for (const std::string& line : hooks.logLines()) out.log.push_back(Blank(line));
-    if (!hooks.summaries.empty()) out.summary = Blank(hooks.summaries.back());
-    out.lastBook = LoadTextRetry(home_.file("NameFile.txt"));
-    return out;
+    EXPECT_TRUE(test::ChildProcesses().empty());
+    return test::CollectRun(engine, hooks, books(), home_.path());
   }
 
   test::TempDir home_, library_, pristine_;

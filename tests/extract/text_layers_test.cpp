@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "book_maker.h"
 #include "extract/book_hashes.h"
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
+#include "extract/text_layer_protocol.h"
 #include "extract/tool_runner.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
@@ -145,6 +148,65 @@ TEST_F(TextLayers, APdfThePdfToolsRefuseNeverTakesAnotherBooksText) {
   EXPECT_EQ(GetPagesFromInfo(scan + ".info"), 3);
   EXPECT_TRUE(TextLayerFromPdf(context(), work_, scan, scan + ".txt", tools(), 1, 1, 3));
   EXPECT_TRUE(PagesIn(LoadTextRetry(scan + ".txt")).empty());
+}
+
+TEST(TextLayerProtocol, FramesRoundTripAndACutOrForgedFrameIsRefused) {
+  const LayerRequest request{LayerAsk::DjvuText, "/книги/a\tb\n.djvu", {1, 2, 0, 300}};
+  const std::optional<LayerRequest> back = DecodeRequest(EncodeRequest(request));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ask, request.ask);
+  EXPECT_EQ(back->book, request.book);
+  EXPECT_EQ(back->pages, request.pages);
+  const LayerAnswer answer{true, std::string("text\0with NUL\f", 15), "Syntax Error: x\n"};
+  const std::optional<LayerAnswer> again = DecodeAnswer(EncodeAnswer(answer));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->made, answer.made);
+  EXPECT_EQ(again->out, answer.out);
+  EXPECT_EQ(again->err, answer.err);
+
+  const std::string whole = EncodeRequest(request);
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) EXPECT_FALSE(DecodeRequest(whole.substr(0, cut))) << cut;
+  EXPECT_FALSE(DecodeRequest(whole + "x"));
+  std::string unknownAsk = whole;
+  unknownAsk[0] = 9;
+  EXPECT_FALSE(DecodeRequest(unknownAsk));
+  std::string manyPages = whole;  // a page count far beyond the frame
+  const std::size_t countAt = 4 + 4 + request.book.size();
+  manyPages[countAt + 3] = '\x7f';
+  EXPECT_FALSE(DecodeRequest(manyPages));
+}
+
+// The helper that reads text layers in-process answers for the tools; a book that hangs it (here:
+// a pipe named like a PDF, whose opening never ends) costs the time limit, never the batch.
+TEST_F(TextLayers, AHelperThatHangsIsKilledAtTheLimitOrOnStopAndTheNextBookGetsANewOne) {
+  const std::string good = copy("Книга 200.pdf", "good.pdf");
+  const std::string hang = library_.file("hang.pdf");
+  ASSERT_EQ(mkfifo(hang.c_str(), 0600), 0);
+  const PdfTools helper{"", "", 1, true};
+
+  EXPECT_FALSE(InfoFromPdf(context(), work_, hang, helper));
+  EXPECT_EQ(hooks_.logLines(), std::vector<std::string>{"Terminate Process \"" + work_.file("pdfinfo.bat") + "\""});
+  EXPECT_NE(engine_.bookTrouble.reason.find("не уложился в 1 с"), std::string::npos);
+  EXPECT_FALSE(FileExists(work_.file("pdfinfo.bat"))) << "no script is written for the helper";
+
+  ASSERT_TRUE(InfoFromPdf(context(), work_, good, helper));
+  ASSERT_TRUE(RepairToolOutput(good + ".info"));
+  EXPECT_EQ(GetPagesFromInfo(good + ".info"), 200);
+
+  // Stop cuts the wait short as it does a tool's: the helper goes, nothing is logged.
+  hooks_.logs.clear();
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine_.StopFlag = true;
+  });
+  const PdfTools patient{"", "", 3600, true};
+  (void)TextLayerFromPdf(context(), work_, hang, hang + ".txt", patient, 5, 3, 200);
+  stopper.join();
+  EXPECT_TRUE(hooks_.logs.empty());
+  EXPECT_FALSE(FileExists(hang + ".txt"));
+  engine_.StopFlag = false;
+  EXPECT_TRUE(TextLayerFromPdf(context(), work_, good, good + ".txt", helper, 5, 3, 200));
+  EXPECT_EQ(PagesIn(LoadTextRetry(good + ".txt")), Join(Range(1, 5), Range(197, 200)));
 }
 
 TEST_F(TextLayers, DjvuScriptsAskForThePagesAsTheyAreCounted) {
