@@ -1,7 +1,8 @@
 // The batch over 100 small books (text stages, ISBNs, satellites; no OCR, no base) with 1, 2, 4
-// and as many books at once as there are cores, against a plain shell loop that runs the same
-// tool commands one book after another; prints the times and their ratios.
-//   build/bin/bench_books_at_once [BOOKS=100] [ROUNDS=3]
+// and as many books at once as there are cores, with the tools and with the text layers read
+// in-process (CBoxTextInProcess), against a plain shell loop that runs the same tool commands one
+// book after another; prints the times and their ratios.
+//   build/bin/bench_books_at_once [BOOKS=100] [ROUNDS=3] [PAGES=12]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +31,9 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 int main(int argc, char** argv) {
   const int books = argc > 1 ? std::atoi(argv[1]) : 100;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int pages = argc > 3 ? std::max(9, std::atoi(argv[3])) : bench::kModelPages;
   test::TempDir dir;
-  bench::MakeModelCollection(dir.path(), books);
+  bench::MakeModelCollection(dir.path(), books, pages);
 
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::set<int> counts = {1, 2, 4, cores};
@@ -43,25 +45,35 @@ int main(int argc, char** argv) {
   RebuildFileList(engine);
   TitleSources sources;
 
+  struct Batch {
+    int atOnce;
+    bool inProcess;
+    double best = 1e9;
+  };
   double loop = 1e9;
-  std::vector<std::pair<int, double>> batch;
-  for (const int n : counts) batch.emplace_back(n, 1e9);
+  std::vector<Batch> batch;
+  for (const bool inProcess : {false, true})
+    for (const int n : counts) batch.push_back({n, inProcess});
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
-    samples::Shell(bench::ToolCommandsLoop(dir.file("books")));
+    samples::Shell(bench::ToolCommandsLoop(dir.file("books"), pages));
     loop = std::min(loop, Seconds(start));
-    for (auto& [n, best] : batch) {
-      engine.settings().setNumber("SpinEditBooksAtOnce", n);
+    for (Batch& b : batch) {
+      engine.settings().setNumber("SpinEditBooksAtOnce", b.atOnce);
+      engine.settings().setChecked("CBoxTextInProcess", b.inProcess);
       BookPipelines stages(engine);
       start = Clock::now();
       RunBatch(engine, sources, stages);
-      best = std::min(best, Seconds(start));
+      b.best = std::min(b.best, Seconds(start));
     }
   }
-  std::printf("books: %d (%d pages each, pages 5+3), %d cores\n", books, bench::kModelPages, cores);
+  std::printf("books: %d (%d pages each, pages 5+3), %d cores\n", books, pages, cores);
   std::printf("plain shell loop:   %.3f s (%.1f ms a book)\n", loop, loop * 1000 / books);
-  for (const auto& [n, best] : batch)
-    std::printf("batch, %d at once:   %.3f s (%.1f ms a book), ratio %.3f%s\n", n, best, best * 1000 / books, best / loop,
-                n == cores ? " (target <= 0.6)" : "");
+  for (const Batch& b : batch)
+    std::printf("batch, %s, %d at once:   %.3f s (%.1f ms a book), ratio %.3f%s\n",
+                b.inProcess ? "in-process" : "tools", b.atOnce, b.best, b.best * 1000 / books, b.best / loop,
+                b.atOnce != cores ? ""
+                : b.inProcess     ? " (target <= 0.25)"
+                                  : " (target <= 0.6)");
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The collection the text benchmarks share: copies of one 12-page text PDF and one DjVu book,
-// alternating, and the plain shell loop that runs the batch's tool commands over them (pages 1-5
-// and 9-12, as the defaults of 5 first and 3 last pages choose) one book after another.
+// The collection the text benchmarks share: copies of one text PDF and one DjVu book of 12 pages
+// (or as many as asked), alternating, and the plain shell loop that runs the batch's tool commands
+// over them (pages 1-5 and N-3..N, as the defaults of 5 first and 3 last pages choose) one book
+// after another.
 
 #include <string>
 #include <utility>
@@ -16,11 +17,12 @@ inline constexpr int kModelPages = 12;
 
 // Makes `count` books in `folder` + "books" ("Книга N.pdf" and "Книга N.djvu"); the books with
 // whether each is a PDF.
-inline std::vector<std::pair<std::string, bool>> MakeModelCollection(const std::string& folder, int count) {
+inline std::vector<std::pair<std::string, bool>> MakeModelCollection(const std::string& folder, int count,
+                                                                     int pages = kModelPages) {
   auto text = [](int k) { return "Page " + std::to_string(k) + "\nISBN 978-5-17-000000-" + std::to_string(k % 10); };
   const std::string pdf = folder + "model.pdf", djvu = folder + "model.djvu";
-  samples::MakeTextPdf(pdf, kModelPages, text);
-  samples::MakeTextDjvu(djvu, kModelPages, text);
+  samples::MakeTextPdf(pdf, pages, text);
+  samples::MakeTextDjvu(djvu, pages, text);
   samples::Shell("mkdir -p " + ShellQuote(folder + "books"));
   std::vector<std::pair<std::string, bool>> books;
   for (int i = 0; i < count; ++i) {
@@ -33,12 +35,18 @@ inline std::vector<std::pair<std::string, bool>> MakeModelCollection(const std::
 }
 
 // The same tool commands as the batch, in one shell loop, without the program around them.
-inline std::string ToolCommandsLoop(const std::string& booksFolder) {
+inline std::string ToolCommandsLoop(const std::string& booksFolder, int pages = kModelPages) {
+  const std::string n = std::to_string(pages), lastFrom = std::to_string(pages - 3);
+  std::string djvuPages = "1 2 3 4 5";
+  for (int k = pages - 3; k <= pages; ++k) djvuPages += " " + std::to_string(k);
   return "cd " + ShellQuote(booksFolder) +
          " && for b in *.pdf; do pdfinfo \"$b\" > \"$b.info\"; "
-         "pdftotext -f 1 -l 5 \"$b\" temp.txt; pdftotext -f 9 -l 12 \"$b\" temp.txt; done"
+         "pdftotext -f 1 -l 5 \"$b\" temp.txt; pdftotext -f " +
+         lastFrom + " -l " + n +
+         " \"$b\" temp.txt; done"
          " && for b in *.djvu; do djvused -e n \"$b\" > \"$b.info\"; rm -f \"$b.txt\"; "
-         "for p in 1 2 3 4 5 9 10 11 12; do djvutxt --page=$p \"$b\" >> \"$b.txt\"; done; done";
+         "for p in " +
+         djvuPages + "; do djvutxt --page=$p \"$b\" >> \"$b.txt\"; done; done";
 }
 
 }  // namespace ambrel::bench
