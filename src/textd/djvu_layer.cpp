@@ -108,6 +108,12 @@ OpenDjvu& Open(const std::string& book) {
         break;
       }
     }
+    // The decoding can end in failure before its error message is taken (djvutxt then goes on to
+    // pages it cannot read): a document that failed is one whatever came first.
+    if (!open->failed && ddjvu_document_decoding_error(open->doc)) {
+      open->failed = true;
+      TakeMessages(open->context, false, open->openErrors);
+    }
   }
   g_open = std::move(open);
   return *g_open;
