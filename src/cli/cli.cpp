@@ -338,7 +338,7 @@ constexpr Command kCommands[] = {
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
      "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
-     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxTitleFromBook CBoxTextInProcess",
+     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxOcrCleanup CBoxTitleFromBook CBoxTextInProcess",
      true,
      [](CommandContext& c) {
        LoadBaseWhenSet(c);

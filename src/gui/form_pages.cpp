@@ -202,9 +202,15 @@ void BuildSettingsPage(QTabWidget* pages) {
   ocrGrid->addWidget(Spin("SpinEditScale", ocr), 2, 1);
   ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR, если не найдено имя книги", ocr), "CBoxUseOCR"), 3, 0, 1, 2);
   ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR всегда", ocr), "CBoxUseOCRAll"), 4, 0, 1, 2);
-  ocrGrid->addWidget(Named(new RadioGroup("  В именах врем. jpg файлов использовать Хэши книг  ", {"Нет", "TTH", "ed2k"}, 3, ocr),
-                           "RGNameJPG"),
-                     5, 0, 1, 3);
+  ocrGrid->addWidget(
+      Named(new QCheckBox("Очищать страницы перед распознаванием (фон, наклон, пятна)", ocr), "CBoxOcrCleanup",
+            "Для старых сканов: выравнивает фон и контраст, поворачивает страницу ровно, переводит в "
+            "чёрно-белое и убирает пятна; в папку обмена уходит очищенная страница"),
+      5, 0, 1, 2);
+  ocrGrid->addWidget(
+      Named(new RadioGroup("  В именах врем. jpg файлов использовать Хэши книг  ", {"Нет", "TTH", "ed2k"}, 3, ocr),
+            "RGNameJPG"),
+      6, 0, 1, 3);
   layout->addWidget(ocr);
 
   layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",

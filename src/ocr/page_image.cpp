@@ -8,6 +8,7 @@
 
 #include "ocr/format_registry.h"
 #include "ocr/jpeg_writer.h"
+#include "ocr/page_cleanup.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/move_file.h"
@@ -93,8 +94,13 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
   if (!IsBinaryPixmapFile(ppmPath)) return false;
   if (!CheckPageImageSize(engine, ppmPath)) return false;
   const std::unique_ptr<TGraphicExGraphic> picture = LoadPicture(ppmPath);
-  const Bitmap& bitmap = picture->bitmap();
-  if (bitmap.width() == 0 || bitmap.height() == 0) return false;
+  if (picture->bitmap().width() == 0 || picture->bitmap().height() == 0) return false;
+  // The page that goes to the exchange folder is the cleaned one, so any OCR program reading the
+  // folder gains.
+  const bool clean = engine.settings().checked("CBoxOcrCleanup");
+  Bitmap cleaned;
+  if (clean) cleaned = CleanPage(picture->bitmap());
+  const Bitmap& bitmap = clean ? cleaned : picture->bitmap();
   const std::string temp = jpgPath + "temp";
   // The exchange folder may be shared: a name taken by anything (a link above all) is left as
   // it is and the page goes unsent, and only the file written here is moved or removed.

@@ -86,6 +86,8 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"CBoxIsbnCheckDigit", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     SettingDef{"CBoxIsbnCrossLookup", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     SettingDef{"CBoxOcrDigitRepair", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    // Page images cleaned (background, skew, binarising, specks) before they go to OCR.
+    SettingDef{"CBoxOcrCleanup", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // An EPUB's, FB2's or MOBI's own title when no title source has one.
     SettingDef{"CBoxTitleFromBook", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // The Open Library dumps and the base built from them.

@@ -146,7 +146,8 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
     EXPECT_EQ(ReadBytes(engine.settingsPath()), JoinTextLines(Settings(home_.path()).fileLines()));
     EXPECT_EQ(ReadBytes(engine.secondSettingsPath()),
               "SpinEditBooksAtOnce.Value=3\r\nCBoxIsbnCheckDigit.Checked=0\r\nCBoxIsbnCrossLookup.Checked=0\r\n"
-              "CBoxOcrDigitRepair.Checked=0\r\nCBoxTitleFromBook.Checked=0\r\nEditFileOpenLibrary.Text=\r\n"
+              "CBoxOcrDigitRepair.Checked=0\r\nCBoxOcrCleanup.Checked=0\r\nCBoxTitleFromBook.Checked="
+              "0\r\nEditFileOpenLibrary.Text=\r\n"
               "EditFileOpenLibraryAuthors.Text=\r\nEditFileOpenLibraryTxt.Text=\r\n"
               "EditUrlOpenLibrary.Text=https://openlibrary.org\r\nSpinEditWaitOpenLibrary.Value=1\r\n"
               "SpinEditShardIndex.Value=1\r\nSpinEditShardCount.Value=1\r\n"
