@@ -102,6 +102,30 @@ void MakeTextPdf(const std::string& path, int pages, const std::function<std::st
   WritePdf(path, objects);
 }
 
+void MakeImagePdf(const std::string& path, const std::vector<GreyImage>& pages, double widthPt, double heightPt) {
+  std::vector<std::string> objects;  // object i+1
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(3 + 3 * k) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  char size[64];
+  std::snprintf(size, sizeof size, "%.2f %.2f", widthPt, heightPt);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const std::size_t first = 3 + 3 * k;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::string(size) +
+                      "] /Resources << /XObject << /Im1 " + std::to_string(first + 2) + " 0 R >> >> /Contents " +
+                      std::to_string(first + 1) + " 0 R >>");
+    char placing[96];
+    std::snprintf(placing, sizeof placing, "q %.2f 0 0 %.2f 0 0 cm /Im1 Do Q\n", widthPt, heightPt);
+    const std::string content = placing;
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(pages[k].width) + " /Height " +
+                      std::to_string(pages[k].height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+                      std::to_string(pages[k].samples.size()) + " >>\nstream\n" + pages[k].samples + "\nendstream");
+  }
+  WritePdf(path, objects);
+}
+
 void MakeScannedPdf(const std::string& path, int pages, const std::function<std::string(int)>& pageText) {
   Scratch work;
   MakeTextPdf(work.file("text.pdf"), pages, pageText);

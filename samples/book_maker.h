@@ -18,6 +18,15 @@ void MakeTextPdf(const std::string& path, int pages, const std::function<std::st
 // object 1 the catalogue; the cross-reference table and trailer are made.
 void WritePdf(const std::string& path, const std::vector<std::string>& objects);
 
+// A scanned page: grey samples, one byte a pixel, rows top to bottom.
+struct GreyImage {
+  int width = 0, height = 0;
+  std::string samples;
+};
+// A PDF of the pages, each image filling a page of widthPt x heightPt points (a scan of lower
+// resolution than its page fills the same page).
+void MakeImagePdf(const std::string& path, const std::vector<GreyImage>& pages, double widthPt, double heightPt);
+
 // A DjVu book of `pages` bitonal pages whose hidden text layer holds pageText(k) on page k.
 void MakeTextDjvu(const std::string& path, int pages, const std::function<std::string(int)>& pageText);
 

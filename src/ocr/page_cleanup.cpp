@@ -77,7 +77,7 @@ PixPtr Binary(PIX* grey) {
 // leptonica's warnings (a skew search at the edge of its sweep, say) are not for the user.
 void QuietLeptonica() {
   static const bool quiet = [] {
-    setMsgSeverity(L_SEVERITY_ERROR);
+    setMsgSeverity(L_SEVERITY_NONE);
     return true;
   }();
   (void)quiet;
@@ -133,9 +133,77 @@ Bitmap RemoveSpeckle(const Bitmap& binary) {
 }
 
 Bitmap CleanPage(const Bitmap& page) {
-  Bitmap grey = NormaliseBackground(GreyPage(page));
-  if (const double skew = PageSkewDegrees(grey); skew != 0) grey = RotatePage(grey, -skew);
-  return RemoveSpeckle(BinarisePage(grey));
+  QuietLeptonica();
+  const PixPtr grey = ToGreyPix(page);
+  PixPtr pix(pixBackgroundNormSimple(grey.get(), nullptr, nullptr));
+  if (!pix) pix.reset(pixCopy(nullptr, grey.get()));
+  // Once the background is normalised (to 200), one threshold tells ink from paper everywhere;
+  // the analyses below use it (Sauvola's is for pages that are not normalised).
+  constexpr l_int32 kNormalInk = 150;
+  // Salt and pepper (many specks of one or two pixels) goes through a median, which keeps edges.
+  // Other noise is smoothed, the more the noisier the paper (the spread of the grey well away from
+  // any stroke): noise costs the recogniser more than the sharpness smoothing takes.
+  {
+    const PixPtr binary(pixConvertTo1(pix.get(), kNormalInk));
+    l_int32 changed = 0, ink = 0, strokeInk = 0;
+    const PixPtr strokes(pixSelectBySize(binary.get(), 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (strokes && pixCountPixels(binary.get(), &ink, nullptr) == 0 &&
+        pixCountPixels(strokes.get(), &strokeInk, nullptr) == 0 &&
+        static_cast<double>(ink - strokeInk) >
+            0.002 * static_cast<double>(pixGetWidth(pix.get())) * static_cast<double>(pixGetHeight(pix.get()))) {
+      if (PIX* median = pixMedianFilter(pix.get(), 3, 3)) pix.reset(median);
+    }
+  }
+  {
+    const PixPtr binary(pixConvertTo1(pix.get(), kNormalInk));
+    const PixPtr paper(binary ? pixInvert(nullptr, binary.get()) : nullptr);
+    const PixPtr farFromInk(paper ? pixErodeBrick(nullptr, paper.get(), 7, 7) : nullptr);
+    l_float32 spread = 0;
+    if (farFromInk && pixGetAverageMasked(pix.get(), farFromInk.get(), 0, 0, 2, L_STANDARD_DEVIATION, &spread) == 0 &&
+        spread > 8) {
+      const l_int32 half = spread > 13 ? 2 : 1;
+      if (PIX* smooth = pixBlockconv(pix.get(), half, half)) pix.reset(smooth);
+    }
+  }
+  // The normalised background (200) becomes white and the strokes black.
+  pixGammaTRC(pix.get(), pix.get(), 1.0F, 60, 200);
+  // Strokes worn thinner than 3 pixels (nearly nothing of the ink survives an opening by a 3 x 3
+  // square) are thickened by a pixel each side, which the recogniser needs to see them at all.
+  {
+    const PixPtr binary(pixConvertTo1(pix.get(), 128));
+    l_int32 changed = 0;
+    // Letters: what is at least 6 pixels in one direction (noise is not).
+    const PixPtr letters(binary ? pixSelectBySize(binary.get(), 6, 6, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed)
+                                : nullptr);
+    const PixPtr opened(letters ? pixOpenBrick(nullptr, letters.get(), 3, 3) : nullptr);
+    l_int32 ink = 0, thick = 0;
+    if (opened && pixCountPixels(letters.get(), &ink, nullptr) == 0 &&
+        pixCountPixels(opened.get(), &thick, nullptr) == 0 && ink > 0 && thick < ink / 10) {
+      if (PIX* darker = pixErodeGray(pix.get(), 3, 3)) pix.reset(darker);
+    }
+  }
+  {
+    const PixPtr binary(pixConvertTo1(pix.get(), 128));
+    l_float32 angle = 0, confidence = 0;
+    if (binary && pixFindSkew(binary.get(), &angle, &confidence) == 0 && confidence >= 3.0F &&
+        std::fabs(angle) >= 0.05F) {
+      if (PIX* turned = pixRotate(pix.get(), static_cast<l_float32>(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+                                  L_BRING_IN_WHITE, 0, 0))
+        pix.reset(turned);
+    }
+  }
+  // The recogniser reads the grey of the strokes better than any threshold of them, so the page
+  // stays grey; the binarised page only says what is not text: single specks, and dark areas that
+  // reach the edge of the page (the book's spine, the scanner's lid), which are painted white.
+  const PixPtr binary(pixConvertTo1(pix.get(), 128));
+  l_int32 changed = 0;
+  const PixPtr kept(pixSelectBySize(binary.get(), 2, 2, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+  const PixPtr inside(kept ? pixRemoveBorderConnComps(kept.get(), 8) : nullptr);
+  if (kept && inside) {
+    const PixPtr junk(pixSubtract(nullptr, binary.get(), inside.get()));
+    if (junk) pixSetMasked(pix.get(), junk.get(), 255);
+  }
+  return FromGreyPix(pix.get());
 }
 
 }  // namespace ambrel

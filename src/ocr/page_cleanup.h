@@ -2,8 +2,9 @@
 // Cleaning a scanned page before OCR (CBoxOcrCleanup), with leptonica, the image library tesseract
 // is built on: the background and contrast normalised, the page binarised by Sauvola's adaptive
 // threshold (uneven light, grey paper and bleeding strokes get one threshold each neighbourhood),
-// the skew found on that and the page rotated back, and specks smaller than any stroke removed.
-// Each step is a function of its own, on grey pages (Indexed8 with a grey palette, 0 black).
+// the skew found on that and the page rotated back, and specks smaller than any stroke and dark
+// areas that reach the page's edge removed. Each step is a function of its own, on grey pages
+// (Indexed8 with a grey palette, 0 black).
 
 #include "ocr/bitmap.h"
 
@@ -29,7 +30,9 @@ Bitmap RotatePage(const Bitmap& grey, double degrees);
 // render resolution (fewer than 3 pixels in both directions).
 Bitmap RemoveSpeckle(const Bitmap& binary);
 
-// All of it, in order: grey, background, skew turned back, binarised, specks removed.
+// All of it, in order: grey, background, skew turned back, then specks and dark areas at the
+// edge painted white. The page stays grey: the recogniser reads grey strokes better than any
+// threshold of them; the binarised page only finds what is not text.
 Bitmap CleanPage(const Bitmap& page);
 
 }  // namespace ambrel

@@ -1,12 +1,15 @@
 #include "ocr/exchange_ocr.h"
 
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -376,6 +379,63 @@ TEST(OcrEndToEnd, ScannedBooksGetTheirTitlesThroughTheWorker) {
   const auto log = hooks.logLines();
   EXPECT_EQ(std::count(log.begin(), log.end(), " после распоз. найден ISBN "), 3);
   EXPECT_FALSE(WorkerServes(home.path() + "exchange")) << "the worker the batch started has ended";
+}
+
+// A damaged scan (skewed by 4 degrees, the scanner's dark lid along two edges, heavy impulse
+// noise) through the batch and the worker: its ISBN is read only when the page is cleaned first.
+TEST(OcrEndToEnd, ADamagedScanGetsItsTitleOnlyWithThePageCleaned) {
+  test::TempDir home, books, scratch;
+  samples::MakeTextPdf(scratch.file("clean.pdf"), 1, [](int) {
+    return std::string(
+        "Bulgakov M. A.\nMaster i Margarita : roman\nMoskva : Azbuka, 2011. - 480 s.\n\n"
+        "ISBN 978-5-389-01686-6\n\nTirazh 5000 ekz.");
+  });
+  samples::Shell("pdftoppm -gray -r 300 -singlefile '" + scratch.file("clean.pdf") + "' '" + scratch.file("page") +
+                 "'");
+  PIX* page = pixRead(scratch.file("page.pgm").c_str());
+  ASSERT_NE(page, nullptr);
+  PIX* skewed = pixRotate(page, static_cast<l_float32>(4.0 * M_PI / 180), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+  samples::GreyImage scan{pixGetWidth(skewed), pixGetHeight(skewed), {}};
+  std::mt19937 random(5);
+  for (int y = 0; y < scan.height; ++y) {
+    const l_uint32* line = pixGetData(skewed) + y * pixGetWpl(skewed);
+    for (int x = 0; x < scan.width; ++x) {
+      int v = static_cast<int>(GET_DATA_BYTE(line, x));
+      if (x < 150 || y < 100) v = 30 + static_cast<int>(random() % 40);  // the lid
+      const unsigned r = random() % 100;
+      if (r < 2) v = 0;  // impulse noise
+      if (r == 2) v = 255;
+      scan.samples += static_cast<char>(v);
+    }
+  }
+  pixDestroy(&skewed);
+  pixDestroy(&page);
+  const std::string pdf = books.path() + "scan.pdf";
+  samples::MakeImagePdf(pdf, {scan}, 595, 842);
+  test::WriteBytes(home.file("base.txt"),
+                   Utf8ToCp1251("9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"));
+  for (const bool clean : {false, true}) {
+    for (const char* ext : {".txt", ".ISBN", ".NameBook", ".info"}) std::filesystem::remove(pdf + ext);
+    test::RecordingHooks hooks;
+    Engine engine(home.path(), hooks);
+    Settings& s = engine.settings();
+    s.setText("EditNBazaISBN", home.file("base.txt"));
+    s.setText("EditDir", books.path());
+    s.setNumber("RGroupSetFAtt", 1);
+    s.setChecked("CBoxOcrCleanup", clean);
+    s.setChecked("CBoxOcrDigitRepair", clean);
+    TitleSources sources;
+    ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
+    RebuildFileList(engine);
+    {
+      BookPipelines pipelines(engine);
+      RunBatch(engine, sources, pipelines);
+    }
+    EXPECT_EQ(FileExists(pdf + ".NameBook"), clean)
+        << "cleaned: " << clean << ", read: " << LoadTextRetry(pdf + ".txt");
+  }
+  EXPECT_EQ(LoadTextRetry(pdf + ".NameBook"),
+            "Булгаков М.А. Мастер и Маргарита 2011г. 480с. ISBN 978-5-389-01686-6\r\n");
 }
 
 }  // namespace
