@@ -54,24 +54,12 @@ PixPtr ToGreyPix(const Bitmap& grey) {
     }
     grey.rgbRow(y, rgb.data());
     for (std::uint32_t x = 0; x < grey.width(); ++x) {
-      const unsigned r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
+      const std::size_t at = std::size_t{3} * x;
+      const unsigned r = rgb[at], g = rgb[at + 1], b = rgb[at + 2];
       SET_DATA_BYTE(line, x, (299 * r + 587 * g + 114 * b + 500) / 1000);  // luma, as a grey scan has it
     }
   }
   return pix;
-}
-
-// Sauvola's threshold with a window of about a line of text at 300 dpi.
-PixPtr Binary(PIX* grey) {
-  PIX* binary = nullptr;
-  constexpr l_int32 kHalfWindow = 25;
-  constexpr l_float32 kFactor = 0.34F;
-  if (pixGetWidth(grey) <= 2 * kHalfWindow + 3 || pixGetHeight(grey) <= 2 * kHalfWindow + 3) {
-    return PixPtr(pixConvertTo1(grey, 128));
-  }
-  if (pixSauvolaBinarize(grey, kHalfWindow, kFactor, 1, nullptr, nullptr, nullptr, &binary) != 0 || !binary)
-    return PixPtr(pixConvertTo1(grey, 128));
-  return PixPtr(binary);
 }
 
 // leptonica's warnings (a skew search at the edge of its sweep, say) are not for the user.
@@ -83,127 +71,132 @@ void QuietLeptonica() {
   (void)quiet;
 }
 
-}  // namespace
+// Ink and paper of a page whose paper is white (or normalised): one threshold.
+PixPtr Ink(PIX* pix, l_int32 threshold = 128) { return PixPtr(pixConvertTo1(pix, threshold)); }
 
-Bitmap GreyPage(const Bitmap& page) {
-  const PixPtr pix = ToGreyPix(page);
-  return FromGreyPix(pix.get());
+// Once the background is normalised (to 200), this level tells ink from paper everywhere.
+constexpr l_int32 kNormalisedInk = 150;
+
+double Area(PIX* pix) { return static_cast<double>(pixGetWidth(pix)) * static_cast<double>(pixGetHeight(pix)); }
+
+l_int32 Count(PIX* binary) {
+  l_int32 n = 0;
+  return binary && pixCountPixels(binary, &n, nullptr) == 0 ? n : 0;
 }
 
-Bitmap NormaliseBackground(const Bitmap& grey) {
-  QuietLeptonica();
-  const PixPtr pix = ToGreyPix(grey);
-  const PixPtr normal(pixBackgroundNormSimple(pix.get(), nullptr, nullptr));
-  return FromGreyPix(normal ? normal.get() : pix.get());
+// The steps, each taking the page and giving the next one (the same when there is nothing to do).
+
+PixPtr Normalise(PixPtr pix) {
+  PIX* normal = pixBackgroundNormSimple(pix.get(), nullptr, nullptr);
+  if (normal) pix.reset(normal);
+  return pix;
 }
 
-Bitmap BinarisePage(const Bitmap& grey) {
-  QuietLeptonica();
-  const PixPtr pix = ToGreyPix(grey);
-  const PixPtr binary = Binary(pix.get());
-  return FromGreyPix(binary.get());
+// Salt and pepper (many specks of one or two pixels) goes through a median, which keeps edges
+// and strokes two pixels wide. Other noise is smoothed, the more the noisier the paper (the spread
+// of the grey well away from any stroke): noise costs the recogniser more than the sharpness
+// smoothing takes. `inkLevel` tells ink from paper on this page.
+PixPtr Denoise(PixPtr pix, l_int32 inkLevel) {
+  {
+    const PixPtr ink = Ink(pix.get(), inkLevel);
+    l_int32 changed = 0;
+    const PixPtr strokes(pixSelectBySize(ink.get(), 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (strokes && Count(ink.get()) - Count(strokes.get()) > 0.002 * Area(pix.get())) {
+      if (PIX* median = pixMedianFilter(pix.get(), 3, 3)) pix.reset(median);
+    }
+  }
+  const PixPtr ink = Ink(pix.get(), inkLevel);
+  const PixPtr paper(pixInvert(nullptr, ink.get()));
+  const PixPtr farFromInk(paper ? pixErodeBrick(nullptr, paper.get(), 7, 7) : nullptr);
+  l_float32 spread = 0;
+  if (farFromInk && pixGetAverageMasked(pix.get(), farFromInk.get(), 0, 0, 2, L_STANDARD_DEVIATION, &spread) == 0 &&
+      spread > 8) {
+    const l_int32 half = spread > 13 ? 2 : 1;
+    if (PIX* smooth = pixBlockconv(pix.get(), half, half)) pix.reset(smooth);
+  }
+  return pix;
 }
 
-double PageSkewDegrees(const Bitmap& grey) {
-  QuietLeptonica();
-  const PixPtr pix = ToGreyPix(grey);
-  const PixPtr binary = Binary(pix.get());
+// Strokes worn thinner than 3 pixels (nearly nothing of the letters survives an opening by a
+// 3 x 3 square; letters: what is at least 6 pixels in one direction, which noise is not) are
+// thickened by a pixel each side, which the recogniser needs to see them at all.
+PixPtr Thicken(PixPtr pix) {
+  const PixPtr ink = Ink(pix.get());
+  l_int32 changed = 0;
+  const PixPtr letters(pixSelectBySize(ink.get(), 6, 6, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+  const PixPtr opened(letters ? pixOpenBrick(nullptr, letters.get(), 3, 3) : nullptr);
+  const l_int32 all = Count(letters.get());
+  if (!opened || all == 0 || Count(opened.get()) >= all / 10) return pix;
+  PIX* darker = pixErodeGray(pix.get(), 3, 3);
+  if (darker) pix.reset(darker);
+  return pix;
+}
+
+// The skew of the text lines in degrees (counter-clockwise positive), within leptonica's sweep of
+// 7 degrees; 0 without confidence.
+double Skew(PIX* pix) {
+  const PixPtr ink = Ink(pix);
   l_float32 angle = 0, confidence = 0;
-  if (pixFindSkew(binary.get(), &angle, &confidence) != 0) return 0;
+  if (!ink || pixFindSkew(ink.get(), &angle, &confidence) != 0) return 0;
   constexpr l_float32 kMinConfidence = 3.0F;  // leptonica's own for deskewing
   return confidence >= kMinConfidence ? static_cast<double>(angle) : 0;
 }
 
-Bitmap RotatePage(const Bitmap& grey, double degrees) {
-  QuietLeptonica();
-  const PixPtr pix = ToGreyPix(grey);
-  if (std::fabs(degrees) < 0.05) return FromGreyPix(pix.get());
-  const auto radians = static_cast<l_float32>(-degrees * M_PI / 180.0);
-  const PixPtr turned(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
-  return FromGreyPix(turned ? turned.get() : pix.get());
+PixPtr Rotate(PixPtr pix, double degrees) {
+  if (std::fabs(degrees) < 0.05) return pix;
+  // pixRotate turns clockwise for a positive angle.
+  PIX* turned =
+      pixRotate(pix.get(), static_cast<l_float32>(-degrees * M_PI / 180.0), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+  if (turned) pix.reset(turned);
+  return pix;
 }
 
-Bitmap RemoveSpeckle(const Bitmap& binary) {
-  QuietLeptonica();
-  const PixPtr pix = ToGreyPix(binary);
-  const PixPtr ones(pixConvertTo1(pix.get(), 128));
+// Single specks and dark areas that reach the edge of the page (the book's spine, the scanner's
+// lid) painted white.
+PixPtr ClearJunk(PixPtr pix) {
+  const PixPtr ink = Ink(pix.get());
   l_int32 changed = 0;
-  const PixPtr kept(pixSelectBySize(ones.get(), 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-  return FromGreyPix(kept ? kept.get() : ones.get());
+  const PixPtr kept(pixSelectBySize(ink.get(), 2, 2, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+  const PixPtr inside(kept ? pixRemoveBorderConnComps(kept.get(), 8) : nullptr);
+  if (!inside) return pix;
+  if (const PixPtr junk(pixSubtract(nullptr, ink.get(), inside.get())); junk) pixSetMasked(pix.get(), junk.get(), 255);
+  return pix;
+}
+
+}  // namespace
+
+Bitmap GreyPage(const Bitmap& page) { return FromGreyPix(ToGreyPix(page).get()); }
+
+Bitmap NormaliseBackground(const Bitmap& grey) {
+  QuietLeptonica();
+  return FromGreyPix(Normalise(ToGreyPix(grey)).get());
+}
+
+double PageSkewDegrees(const Bitmap& grey) {
+  QuietLeptonica();
+  return Skew(ToGreyPix(grey).get());
+}
+
+Bitmap RotatePage(const Bitmap& grey, double degrees) {
+  QuietLeptonica();
+  return FromGreyPix(Rotate(ToGreyPix(grey), degrees).get());
+}
+
+Bitmap RemoveSpeckle(const Bitmap& grey) {
+  QuietLeptonica();
+  return FromGreyPix(ClearJunk(Denoise(ToGreyPix(grey), 128)).get());
 }
 
 Bitmap CleanPage(const Bitmap& page) {
   QuietLeptonica();
-  const PixPtr grey = ToGreyPix(page);
-  PixPtr pix(pixBackgroundNormSimple(grey.get(), nullptr, nullptr));
-  if (!pix) pix.reset(pixCopy(nullptr, grey.get()));
-  // Once the background is normalised (to 200), one threshold tells ink from paper everywhere;
-  // the analyses below use it (Sauvola's is for pages that are not normalised).
-  constexpr l_int32 kNormalInk = 150;
-  // Salt and pepper (many specks of one or two pixels) goes through a median, which keeps edges.
-  // Other noise is smoothed, the more the noisier the paper (the spread of the grey well away from
-  // any stroke): noise costs the recogniser more than the sharpness smoothing takes.
-  {
-    const PixPtr binary(pixConvertTo1(pix.get(), kNormalInk));
-    l_int32 changed = 0, ink = 0, strokeInk = 0;
-    const PixPtr strokes(pixSelectBySize(binary.get(), 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-    if (strokes && pixCountPixels(binary.get(), &ink, nullptr) == 0 &&
-        pixCountPixels(strokes.get(), &strokeInk, nullptr) == 0 &&
-        static_cast<double>(ink - strokeInk) >
-            0.002 * static_cast<double>(pixGetWidth(pix.get())) * static_cast<double>(pixGetHeight(pix.get()))) {
-      if (PIX* median = pixMedianFilter(pix.get(), 3, 3)) pix.reset(median);
-    }
-  }
-  {
-    const PixPtr binary(pixConvertTo1(pix.get(), kNormalInk));
-    const PixPtr paper(binary ? pixInvert(nullptr, binary.get()) : nullptr);
-    const PixPtr farFromInk(paper ? pixErodeBrick(nullptr, paper.get(), 7, 7) : nullptr);
-    l_float32 spread = 0;
-    if (farFromInk && pixGetAverageMasked(pix.get(), farFromInk.get(), 0, 0, 2, L_STANDARD_DEVIATION, &spread) == 0 &&
-        spread > 8) {
-      const l_int32 half = spread > 13 ? 2 : 1;
-      if (PIX* smooth = pixBlockconv(pix.get(), half, half)) pix.reset(smooth);
-    }
-  }
+  PixPtr pix = Denoise(Normalise(ToGreyPix(page)), kNormalisedInk);
   // The normalised background (200) becomes white and the strokes black.
   pixGammaTRC(pix.get(), pix.get(), 1.0F, 60, 200);
-  // Strokes worn thinner than 3 pixels (nearly nothing of the ink survives an opening by a 3 x 3
-  // square) are thickened by a pixel each side, which the recogniser needs to see them at all.
-  {
-    const PixPtr binary(pixConvertTo1(pix.get(), 128));
-    l_int32 changed = 0;
-    // Letters: what is at least 6 pixels in one direction (noise is not).
-    const PixPtr letters(binary ? pixSelectBySize(binary.get(), 6, 6, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed)
-                                : nullptr);
-    const PixPtr opened(letters ? pixOpenBrick(nullptr, letters.get(), 3, 3) : nullptr);
-    l_int32 ink = 0, thick = 0;
-    if (opened && pixCountPixels(letters.get(), &ink, nullptr) == 0 &&
-        pixCountPixels(opened.get(), &thick, nullptr) == 0 && ink > 0 && thick < ink / 10) {
-      if (PIX* darker = pixErodeGray(pix.get(), 3, 3)) pix.reset(darker);
-    }
-  }
-  {
-    const PixPtr binary(pixConvertTo1(pix.get(), 128));
-    l_float32 angle = 0, confidence = 0;
-    if (binary && pixFindSkew(binary.get(), &angle, &confidence) == 0 && confidence >= 3.0F &&
-        std::fabs(angle) >= 0.05F) {
-      if (PIX* turned = pixRotate(pix.get(), static_cast<l_float32>(angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
-                                  L_BRING_IN_WHITE, 0, 0))
-        pix.reset(turned);
-    }
-  }
+  pix = Thicken(std::move(pix));
+  const double skew = Skew(pix.get());
   // The recogniser reads the grey of the strokes better than any threshold of them, so the page
-  // stays grey; the binarised page only says what is not text: single specks, and dark areas that
-  // reach the edge of the page (the book's spine, the scanner's lid), which are painted white.
-  const PixPtr binary(pixConvertTo1(pix.get(), 128));
-  l_int32 changed = 0;
-  const PixPtr kept(pixSelectBySize(binary.get(), 2, 2, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-  const PixPtr inside(kept ? pixRemoveBorderConnComps(kept.get(), 8) : nullptr);
-  if (kept && inside) {
-    const PixPtr junk(pixSubtract(nullptr, binary.get(), inside.get()));
-    if (junk) pixSetMasked(pix.get(), junk.get(), 255);
-  }
-  return FromGreyPix(pix.get());
+  // stays grey; thresholds only tell what is not text.
+  return FromGreyPix(ClearJunk(Rotate(std::move(pix), -skew)).get());
 }
 
 }  // namespace ambrel

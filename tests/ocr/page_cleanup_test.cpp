@@ -86,12 +86,12 @@ TEST(PageCleanup, SpecksGoAndStrokesStay) {
       for (std::uint32_t dy = 0; dy < size; ++dy)
         for (std::uint32_t dx = 0; dx < size; ++dx) page.row(y + dy)[x + dx] = 0;
     }
-  const Bitmap clean = RemoveSpeckle(BinarisePage(page));
+  const Bitmap clean = RemoveSpeckle(page);
   std::size_t specks = 0, ink = 0, inkWanted = 0;
   for (const Box& b : words) inkWanted += std::size_t{b.w} * b.h;
   for (std::uint32_t y = 0; y < 700; ++y)
     for (std::uint32_t x = 0; x < 1000; ++x) {
-      if (clean.row(y)[x] != 0) continue;
+      if (clean.row(y)[x] >= 128) continue;
       if (InAny(words, x, y, 0)) {
         ++ink;
       } else if (!InAny(strokes, x, y, 0)) {
@@ -100,8 +100,15 @@ TEST(PageCleanup, SpecksGoAndStrokesStay) {
     }
   EXPECT_EQ(specks, 0u);
   EXPECT_GT(ink, inkWanted * 95 / 100);
-  EXPECT_EQ(clean.row(610)[900], 0) << "a thin stroke stays";
-  EXPECT_EQ(clean.row(600)[940], 0) << "a thin stroke stays";
+  EXPECT_LT(clean.row(610)[900], 128) << "a thin stroke stays";
+  EXPECT_LT(clean.row(600)[940], 128) << "a thin stroke stays";
+  // The scanner's lid along an edge goes; a word near it stays.
+  Bitmap lid = WhitePage(1000, 700);
+  Draw(lid, {{0, 0, 60, 700}});
+  Draw(lid, {{100, 300, 50, 14}});
+  const Bitmap cleared = RemoveSpeckle(lid);
+  EXPECT_EQ(cleared.row(350)[30], 255);
+  EXPECT_LT(cleared.row(305)[120], 128);
 }
 
 TEST(PageCleanup, UnevenLightAndGreyPaperBecomeOneBackgroundWithDarkText) {
@@ -120,17 +127,22 @@ TEST(PageCleanup, UnevenLightAndGreyPaperBecomeOneBackgroundWithDarkText) {
       darkest = std::min<int>(darkest, normal.row(y)[x]);
     }
   EXPECT_LT(lightest - darkest, 30) << "one background level";
-  // Binarised, the words are black and the paper white across the whole page.
-  const Bitmap binary = BinarisePage(normal);
+  // One threshold then tells the words from the paper across the whole page.
   std::size_t wrong = 0, total = 0;
   for (std::uint32_t y = 0; y < 800; y += 3)
     for (std::uint32_t x = 0; x < 1200; x += 3) {
       const bool word = InAny(words, x, y, 0);
       if (!word && InAny(words, x, y, 4)) continue;  // edges
       ++total;
-      wrong += (binary.row(y)[x] == 0) != word;
+      wrong += (normal.row(y)[x] < 150) != word;
     }
   EXPECT_LT(wrong, total / 100);
+  // Cleaned, the paper is white and the words dark, even where the light was poorest (ink of 70
+  // on paper of 118 there).
+  const Bitmap clean = CleanPage(page);
+  EXPECT_GE(clean.row(20)[20], 250);
+  EXPECT_GE(clean.row(20)[1180], 250);
+  EXPECT_LT(clean.row(words.front().y + 7)[words.front().x + 5], 140);
 }
 
 TEST(PageCleanup, AColourPageBecomesGrey) {
