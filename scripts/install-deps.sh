@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev ca-certificates libzip-dev libpugixml-dev libmobi-dev libisal-dev libsimdjson-dev
   # the text-layer helper: the libraries under pdfinfo, pdftotext, djvused and djvutxt
   libpoppler-private-dev libdjvulibre-dev
+  # the page clean-up before OCR
+  libleptonica-dev
   # the tools the program runs, and the OCR worker's languages
   poppler-utils djvulibre-bin rhash tesseract-ocr-rus tesseract-ocr-eng
   # tests and benchmarks (djpeg and cjpeg, the tesseract command)
