@@ -90,8 +90,7 @@ bool Helper::Send(const std::string& payload) {
 
 std::optional<std::string> Helper::TakeFrame() {
   if (buffer_.size() < 4) return std::nullopt;
-  std::uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= std::uint32_t{static_cast<unsigned char>(buffer_[i])} << (8 * i);
+  const std::uint32_t n = FrameLength(buffer_);
   if (buffer_.size() - 4 < n) return std::nullopt;
   std::string frame = buffer_.substr(4, n);
   buffer_.erase(0, 4 + std::size_t{n});
@@ -130,13 +129,9 @@ HelperRun Helper::Ask(const ToolContext& context, const LayerRequest& request, i
         return HelperRun::Failed;
       }
       buffer_.append(chunk, static_cast<std::size_t>(n));
-      if (buffer_.size() >= 4) {
-        std::uint32_t size = 0;
-        for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(buffer_[i])} << (8 * i);
-        if (size > kMaxLayerFrame) {
-          End();
-          return HelperRun::Failed;
-        }
+      if (buffer_.size() >= 4 && FrameLength(buffer_) > kMaxLayerFrame) {
+        End();
+        return HelperRun::Failed;
       }
       if (std::optional<std::string> frame = TakeFrame()) {
         std::optional<LayerAnswer> decoded = DecodeAnswer(*frame);

@@ -118,6 +118,12 @@ std::optional<LayerAnswer> DecodeAnswer(const std::string& frame) {
   return a;
 }
 
+std::uint32_t FrameLength(std::string_view head) {
+  std::uint32_t n = 0;
+  for (std::size_t i = 0; i < 4; ++i) n |= std::uint32_t{static_cast<unsigned char>(head[i])} << (8 * i);
+  return n;
+}
+
 std::string FrameOf(const std::string& payload) {
   std::string frame;
   PutU32(frame, static_cast<std::uint32_t>(payload.size()));
@@ -133,8 +139,7 @@ bool WriteFrame(int fd, const std::string& payload) {
 std::optional<std::string> ReadFrame(int fd) {
   char head[4];
   if (!ReadAll(fd, head, sizeof head)) return std::nullopt;
-  std::uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= std::uint32_t{static_cast<unsigned char>(head[i])} << (8 * i);
+  const std::uint32_t n = FrameLength(std::string_view(head, sizeof head));
   if (n > kMaxLayerFrame) return std::nullopt;
   std::string payload(n, '\0');
   if (!ReadAll(fd, payload.data(), n)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ambrel {
@@ -42,6 +43,8 @@ std::optional<LayerRequest> DecodeRequest(const std::string& frame);
 std::string EncodeAnswer(const LayerAnswer& answer);
 std::optional<LayerAnswer> DecodeAnswer(const std::string& frame);
 
+// The payload length a frame begins with (its first 4 bytes, which `head` must hold).
+std::uint32_t FrameLength(std::string_view head);
 // The frame of a payload: its length, then the payload.
 std::string FrameOf(const std::string& payload);
 // Writes a whole frame; false on a write error (the peer is gone).
