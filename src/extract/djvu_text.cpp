@@ -97,8 +97,10 @@ bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   const std::string script = DjvuTextScript(bookPath, textPath, tools.folder, first, last, pages);
   const HelperForm helper{{LayerAsk::DjvuText, bookPath, TextPages(first, last, pages)}, textPath};
+  // No page at all (counts below zero) is a script without a command, not the whole book.
+  const bool helperAnswers = tools.inProcess && ((first == 0 && last == 0) || !helper.request.pages.empty());
   return RunForText(context, work, kTextScript, script, tools.limitSeconds, textPath,
-                    "Ошибка при извлечении текстового слоя  ", tools.inProcess ? &helper : nullptr) == ToolText::Ready;
+                    "Ошибка при извлечении текстового слоя  ", helperAnswers ? &helper : nullptr) == ToolText::Ready;
 }
 
 }  // namespace ambrel

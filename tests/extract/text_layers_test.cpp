@@ -239,14 +239,20 @@ TEST_F(TextLayers, DjvuScriptsAskForThePagesAsTheyAreCounted) {
 
 TEST_F(TextLayers, DjvuPageCountAndText) {
   const std::string book = copy("Книга 200.djvu", "Книга.djvu");
-  EXPECT_EQ(GetPagesInOneFileDjvu(context(), work_, book, {"", 60}), 200);
-  EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, 5, 3, 200));
-  EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), Range(197, 200)));
-  EXPECT_EQ(SplitTextLines(LoadTextRetry(work_.file("djvuToTxt.bat"))).size(), 9u);
-  EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, 5, 0, 200));
-  EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), {200})) << "the text is made anew";
-  EXPECT_FALSE(TextLayerFromDjvu(context(), work_, book, book + ".txt", {"", 60}, -1, -1, 200));
-  EXPECT_FALSE(FileExists(book + ".txt"));
+  // The tools, and the helper answering for them, alike.
+  for (const bool helper : {false, true}) {
+    const DjvuTools tools{"", 60, helper};
+    EXPECT_EQ(GetPagesInOneFileDjvu(context(), work_, book, tools), 200) << helper;
+    EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", tools, 5, 3, 200));
+    EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), Range(197, 200))) << helper;
+    if (!helper) {
+      EXPECT_EQ(SplitTextLines(LoadTextRetry(work_.file("djvuToTxt.bat"))).size(), 9u);
+    }
+    EXPECT_TRUE(TextLayerFromDjvu(context(), work_, book, book + ".txt", tools, 5, 0, 200));
+    EXPECT_EQ(PagesIn(LoadTextRetry(book + ".txt")), Join(Range(1, 5), {200})) << "the text is made anew";
+    EXPECT_FALSE(TextLayerFromDjvu(context(), work_, book, book + ".txt", tools, -1, -1, 200)) << helper;
+    EXPECT_FALSE(FileExists(book + ".txt")) << "no page is not the whole book";
+  }
 
   // What djvused answers decides, through a stand-in tool folder.
   struct Case {
