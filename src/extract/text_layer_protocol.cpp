@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/text_files.h"
+
 namespace ambrel {
 namespace {
 
@@ -48,17 +50,6 @@ class Fields {
   std::size_t at_ = 0;
   bool ok_ = true;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool ReadAll(int fd, char* data, std::size_t size) {
   while (size > 0) {
@@ -133,7 +124,7 @@ std::string FrameOf(const std::string& payload) {
 bool WriteFrame(int fd, const std::string& payload) {
   if (payload.size() > kMaxLayerFrame) return false;
   const std::string frame = FrameOf(payload);
-  return WriteAll(fd, frame.data(), frame.size());
+  return WriteAll(fd, frame);
 }
 
 std::optional<std::string> ReadFrame(int fd) {
