@@ -22,8 +22,8 @@ constexpr std::uint64_t kSatelliteLimit = 1 << 20;
 
 std::vector<std::string> SatelliteLines(const std::string& path) {
   std::vector<std::string> lines;
-  if (!FileExists(path)) return lines;
-  const auto text = LoadTextRetry(path, ReadLimits{false, kSatelliteLimit});
+  if (!SatelliteExists(path)) return lines;
+  const auto text = LoadTextRetry(path, ReadLimits{.maxBytes = kSatelliteLimit});
   if (!text) return lines;
   for (std::string& line : SplitTextLines(*text)) {
     const std::string_view trimmed = TrimControl(line);
@@ -45,8 +45,8 @@ std::string Join(const std::vector<std::string>& lines, std::string_view between
 }
 
 int PagesOf(const std::string& infoPath) {
-  if (!FileExists(infoPath)) return 0;
-  const auto text = LoadTextRetry(infoPath, ReadLimits{false, kSatelliteLimit});
+  if (!SatelliteExists(infoPath)) return 0;
+  const auto text = LoadTextRetry(infoPath, ReadLimits{.maxBytes = kSatelliteLimit});
   if (!text) return 0;
   if (text->find("Pages:") != std::string::npos) return PagesFromInfoText(*text);
   return DjvuPageCount(*text);  // djvused's answer: the count alone

@@ -168,7 +168,8 @@ std::string SaveListFile(const std::string& chosen, const std::string& dir, cons
 }
 
 void LoadFileList(Engine& engine, const std::string& path) {
-  std::vector<std::string> lines = SplitTextLines(LoadTextRetry(path));
+  // A list file is the user's own choice, so a link to one is followed.
+  std::vector<std::string> lines = SplitTextLines(LoadTextRetry(path, ReadLimits{.noLinks = false}).value_or(""));
   auto& list = engine.workList();
   list.clear();
   if (lines.size() >= 2) {
@@ -193,7 +194,7 @@ BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
   const std::string book = engine.bookPath(list[static_cast<std::size_t>(index)]);
   auto load = [&](std::string_view ext, std::string& into) {
     const std::string path = book + std::string(ext);
-    if (FileExists(path)) into = LoadTextRetry(path);
+    if (SatelliteExists(path)) into = LoadTextRetry(path);
   };
   load(kNameBookExt, texts.nameBook);
   load(kInfoExt, texts.info);

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kInfoScript = "Djvuinfo.bat";
 constexpr std::string_view kTextScript = "djvuToTxt.bat";
+constexpr std::string_view kInfoOutput = "djvused.txt";
+constexpr std::string_view kTextOutput = "djvutxt.txt";
 
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   const int pages = GetPagesInOneFileDjvu(context, work, book, DjvuToolsOf(engine));
@@ -52,10 +54,12 @@ DjvuTools DjvuToolsOf(const Engine& engine) {
 int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                           const DjvuTools& tools) {
   const std::string info = bookPath + ".info";
-  const std::string line =
-      ShellQuote(ToolPath(tools.folder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  const HelperForm helper{{LayerAsk::DjvuPages, bookPath, {}}, info};
-  if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info, tools.inProcess ? &helper : nullptr))
+  const std::string output = work.file(kInfoOutput);
+  const std::string line = ShellQuote(ToolPath(tools.folder, "djvused")) + " -e 'n' " + ShellQuote(bookPath) + " >" +
+                           ShellQuote(output) + "\n";
+  const HelperForm helper{{LayerAsk::DjvuPages, bookPath, {}}, output};
+  if (!RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, output, info,
+                  tools.inProcess ? &helper : nullptr))
     return 0;
   return DjvuPageCount(LoadTextRetry(info));
 }
@@ -95,12 +99,17 @@ bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const
                        const std::string& textPath, const DjvuTools& tools, int first, int last, int pages) {
   context.hooks.processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
-  const std::string script = DjvuTextScript(bookPath, textPath, tools.folder, first, last, pages);
-  const HelperForm helper{{LayerAsk::DjvuText, bookPath, TextPages(first, last, pages)}, textPath};
+  // The pages are appended one by one in the work folder and the whole text put in place at the
+  // end: never appended to a file in the book folder, which another run may be writing too.
+  const std::string output = work.file(kTextOutput);
+  if (FileExists(output)) DeleteFileRetry(output);
+  const std::string script = DjvuTextScript(bookPath, output, tools.folder, first, last, pages);
+  const HelperForm helper{{LayerAsk::DjvuText, bookPath, TextPages(first, last, pages)}, output};
   // No page at all (counts below zero) is a script without a command, not the whole book.
   const bool helperAnswers = tools.inProcess && ((first == 0 && last == 0) || !helper.request.pages.empty());
-  return RunForText(context, work, kTextScript, script, tools.limitSeconds, textPath,
-                    "Ошибка при извлечении текстового слоя  ", helperAnswers ? &helper : nullptr) == ToolText::Ready;
+  return RunForText(context, work, kTextScript, script, tools.limitSeconds, output,
+                    "Ошибка при извлечении текстового слоя  ", helperAnswers ? &helper : nullptr,
+                    textPath) == ToolText::Ready;
 }
 
 }  // namespace ambrel

@@ -30,12 +30,13 @@ int GetPagesInOneFileDjvu(const ToolContext& context, const WorkFolder& work, co
                           const DjvuTools& tools);
 
 // The text of pages 1..S and N-E..N (E = 0 still gives page N; S and E both 0: the whole book)
-// appended into textPath, which is deleted first. True when it was produced and repaired.
+// appended in the work folder and put in place at textPath, which is deleted first. True when it
+// was produced, repaired and put in place.
 [[nodiscard]] bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                                      const std::string& textPath, const DjvuTools& tools, int first, int last,
                                      int pages);
 
-// The script text of TextLayerFromDjvu, one line per page in page mode.
+// The script text of TextLayerFromDjvu, one line per page in page mode, appending into textPath.
 std::string DjvuTextScript(const std::string& bookPath, const std::string& textPath, const std::string& toolFolder,
                            int first, int last, int pages);
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <pugixml.hpp>
+
+#include "extract/xml_depth.h"
 #include <unordered_map>
 
 #include "extract/zip_members.h"
@@ -40,9 +42,11 @@ void ForEachElement(const pugi::xml_node& node, Each each) {
   }
 }
 
+// A document nested deeper than any book's is not read as XML (see xml_depth.h): a chapter is
+// then read as HTML is, without a tree; a container or package fails the book.
 bool Parse(pugi::xml_document& doc, std::string_view xml) {
   if (HasEntityDeclarations(xml)) return false;
-  return static_cast<bool>(doc.load_buffer(xml.data(), xml.size(), pugi::parse_default));
+  return doc.load_buffer(xml.data(), xml.size(), pugi::parse_default) && !XmlNestsDeeperThan(doc);
 }
 
 // A path inside the archive: `href` (percent escapes decoded, a fragment cut) against the

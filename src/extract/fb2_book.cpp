@@ -6,6 +6,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "extract/xml_depth.h"
 #include "extract/zip_members.h"
 #include "shell/cp1251.h"
 #include "shell/text_files.h"
@@ -88,6 +89,10 @@ ReflowableRead ReadFb2Document(std::string_view bytes) {
   if (!parsed) {
     r.failure =
         "FB2 не разобран: " + std::string(parsed.description()) + " (байт " + std::to_string(parsed.offset) + ")";
+    return r;
+  }
+  if (XmlNestsDeeperThan(doc)) {
+    r.failure = "FB2 вложен глубже " + std::to_string(kMaxXmlDepth) + " уровней";
     return r;
   }
   const pugi::xml_node root = doc.document_element();

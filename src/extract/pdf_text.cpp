@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kInfoScript = "pdfinfo.bat";
 constexpr std::string_view kTextScript = "pdfToTxt.bat";
 constexpr std::string_view kTempText = "temp_text.txt";
+constexpr std::string_view kInfoOutput = "pdfinfo.txt";
 
 // The tool word and its "-cfg" words.
 std::string Tool(const PdfTools& tools, std::string_view name) {
@@ -29,12 +30,14 @@ std::string PdfToText(const PdfTools& tools, int from, int to, const std::string
          ShellQuote(book) + " " + ShellQuote(out) + "\n";
 }
 
-// The text of pages from..to into `out`, by pdftotext or by the helper.
+// The text of pages from..to into `out` of the work folder, by pdftotext or by the helper; with
+// `placeAt`, then put in place there.
 ToolText PdfTextInto(const ToolContext& context, const WorkFolder& work, const PdfTools& tools, int from, int to,
-                     const std::string& book, const std::string& out, std::string_view failureLine) {
+                     const std::string& book, const std::string& out, std::string_view failureLine,
+                     const std::string& placeAt = {}) {
   const HelperForm helper{{LayerAsk::PdfText, book, {from, to}}, out};
   return RunForText(context, work, kTextScript, PdfToText(tools, from, to, book, out), tools.limitSeconds, out,
-                    failureLine, tools.inProcess ? &helper : nullptr);
+                    failureLine, tools.inProcess ? &helper : nullptr, placeAt);
 }
 
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
@@ -93,9 +96,11 @@ PdfTools PdfToolsOf(const Engine& engine) {
 bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                  const PdfTools& tools) {
   const std::string info = bookPath + ".info";
-  const std::string line = Tool(tools, "pdfinfo") + " " + ShellQuote(bookPath) + " >" + ShellQuote(info) + "\n";
-  const HelperForm helper{{LayerAsk::PdfInfo, bookPath, {}}, info};
-  return RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, info, tools.inProcess ? &helper : nullptr);
+  const std::string output = work.file(kInfoOutput);
+  const std::string line = Tool(tools, "pdfinfo") + " " + ShellQuote(bookPath) + " >" + ShellQuote(output) + "\n";
+  const HelperForm helper{{LayerAsk::PdfInfo, bookPath, {}}, output};
+  return RunForInfo(context, work, kInfoScript, line, tools.limitSeconds, output, info,
+                    tools.inProcess ? &helper : nullptr);
 }
 
 int GetPagesFromInfo(const std::string& infoPath) {
@@ -121,12 +126,13 @@ int PagesFromInfoText(std::string_view info) {
 bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                       const std::string& textPath, const PdfTools& tools, int first, int last, int pages) {
   context.hooks.processEvents();
+  const std::string temp = work.file(kTempText);
   if (first == 0 && last == 0) {
-    return PdfTextInto(context, work, tools, 1, pages, bookPath, textPath, "Ошибка при извлечении текстового слоя ") ==
-           ToolText::Ready;
+    if (FileExists(temp)) DeleteFileRetry(temp);
+    return PdfTextInto(context, work, tools, 1, pages, bookPath, temp, "Ошибка при извлечении текстового слоя ",
+                       textPath) == ToolText::Ready;
   }
 
-  const std::string temp = work.file(kTempText);
   std::string text;
   bool result = false;
   // One pass: a fresh temporary file each time, so a pass that writes nothing never takes the

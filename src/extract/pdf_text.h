@@ -21,7 +21,8 @@ struct PdfTools {
 };
 PdfTools PdfToolsOf(const Engine& engine);
 
-// pdfinfo's description into bookPath + ".info"; true when that file exists after the run.
+// pdfinfo's description into bookPath + ".info" (written in the work folder, then put in place);
+// true when the run succeeded and the description was put in place.
 [[nodiscard]] bool InfoFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                                const PdfTools& tools);
 

@@ -93,23 +93,40 @@ bool RunToolCommand(const ToolContext& context, const WorkFolder& work, std::str
   return RunToolScript(context, work, scriptName, script, limitSeconds);
 }
 
+bool PlaceToolOutput(const std::string& output, const std::string& satellite) {
+  if (!FileExists(output)) return false;
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(output);
+  } catch (const FileError&) {
+    return false;
+  }
+  const bool placed = SaveBytesRetry(bytes, satellite);
+  DeleteFileRetry(output);
+  return placed;
+}
+
 bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
-                const std::string& script, int limitSeconds, const std::string& infoPath, const HelperForm* helper) {
+                const std::string& script, int limitSeconds, const std::string& output, const std::string& infoPath,
+                const HelperForm* helper) {
   context.hooks.processEvents();
   const std::string path = work.file(scriptName);
   if (FileExists(path)) DeleteFileRetry(path);
-  return RunToolCommand(context, work, scriptName, script, limitSeconds, helper) && FileExists(infoPath);
+  if (FileExists(output)) DeleteFileRetry(output);
+  const bool ran = RunToolCommand(context, work, scriptName, script, limitSeconds, helper);
+  const bool placed = PlaceToolOutput(output, infoPath);
+  return ran && placed;
 }
 
 ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
                     const std::string& script, int limitSeconds, const std::string& textPath,
-                    std::string_view failureLine, const HelperForm* helper) {
+                    std::string_view failureLine, const HelperForm* helper, const std::string& placeAt) {
   if (!RunToolCommand(context, work, scriptName, script, limitSeconds, helper)) {
     context.log(failureLine);
     return ToolText::Failed;
   }
   if (!FileExists(textPath)) return ToolText::Missing;
-  if (RepairToolOutput(textPath)) return ToolText::Ready;
+  if (RepairToolOutput(textPath) && (placeAt.empty() || PlaceToolOutput(textPath, placeAt))) return ToolText::Ready;
   context.log(failureLine);
   return ToolText::Failed;
 }

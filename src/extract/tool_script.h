@@ -47,16 +47,29 @@ enum class ToolText {
   Missing,  // the run ended but left no file (nothing is logged)
   Failed,   // the run failed or the file could not be repaired: `failureLine` was logged
 };
-// Runs a script that writes a book's description (".info"); an older script of that name is
-// deleted first. True when the description exists after the run.
-[[nodiscard]] bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
-                              const std::string& script, int limitSeconds, const std::string& infoPath,
-                              const HelperForm* helper = nullptr);
+// A tool command never writes into a book folder: a shell's ">" and a tool's own output file
+// follow a link planted there (and write through it), and opening a FIFO there blocks. It writes
+// into the run's work folder, and its output is put in place whole with PlaceToolOutput: read
+// from the work folder, written under a new name beside the satellite, renamed over it. Two runs
+// working one book at once each put a whole output in place.
+//
+// The output left in the work folder at `output` put in place of `satellite`, and removed. False
+// when there was none, or it could not be put in place (the retries log that).
+[[nodiscard]] bool PlaceToolOutput(const std::string& output, const std::string& satellite);
 
-// Runs the script and repairs the text file it writes.
+// Runs a script that writes a book's description into `output` of the work folder (an older
+// script and output are deleted first), then puts what it left in place of `infoPath`, as the
+// shell's redirection would have left it there, also after a failed run. True when the run
+// succeeded and the description was put in place.
+[[nodiscard]] bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
+                              const std::string& script, int limitSeconds, const std::string& output,
+                              const std::string& infoPath, const HelperForm* helper = nullptr);
+
+// Runs the script and repairs the text file `textPath` it writes; with `placeAt`, the repaired
+// text is then put in place there (a failure to do so is a failed run).
 ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
                     const std::string& script, int limitSeconds, const std::string& textPath,
-                    std::string_view failureLine, const HelperForm* helper = nullptr);
+                    std::string_view failureLine, const HelperForm* helper = nullptr, const std::string& placeAt = {});
 
 // The repair every tool output gets: NUL bytes to spaces, then UTF-8 to Windows-1251. False when
 // the file could not be read.

@@ -244,6 +244,9 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   // is there already is still taken.
   std::string collected;
   std::map<int, std::string> taken;  // the texts of hash-named pages, for a page chosen twice
+  // A page handed over comes back into the text or fails the book: a text put together without
+  // one of its pages would look complete (and be kept) while it is not.
+  std::optional<int> lostPage;
   for (const HandedPage& page : handed) {
     if (const auto again = taken.find(page.n); again != taken.end()) {
       collected += again->second;
@@ -251,7 +254,14 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     }
     EnsureWorker(folder);  // a worker of another run may have ended meanwhile
     WaitForFile(page.textPath, "сек. жду стр." + std::to_string(page.n) + " в " + r.book, r.ocrWaitSeconds);
-    if (!FileExists(page.textPath)) continue;
+    if (!FileExists(page.textPath)) {
+      if (!engine_.StopFlag && !lostPage) {
+        lostPage = page.n;
+        engine_.Log("Ошибка, нет текста распознанной стр." + std::to_string(page.n) + " через " +
+                    std::to_string(r.ocrWaitSeconds) + " с: " + r.book);
+      }
+      continue;
+    }
     const std::optional<std::string> text =
         LoadTextRetry(page.textPath, {.noLinks = true, .maxBytes = kMaxPageTextBytes});
     if (text) {  // a text that is not a regular file, or larger than a page, gives nothing
@@ -268,7 +278,11 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   // A hash satellite that could not be saved (the retries logged it) is made again next time.
   if (!hash.empty()) (void)SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
   bool result = false;
-  if (!TrimControl(collected).empty()) result = SaveTextRetry(collected, r.textPath);
+  if (lostPage) {
+    tools_.fail("стр. " + std::to_string(*lostPage) + " не распознана за " + std::to_string(r.ocrWaitSeconds) + " с");
+  } else if (!TrimControl(collected).empty()) {
+    result = SaveTextRetry(collected, r.textPath);
+  }
   engine_.hooks().showStatus("");
   return result;
 }

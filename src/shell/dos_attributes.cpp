@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+// A satellite's name in a shared folder may be a planted link: every call here works on the name
+// itself (the l* forms of the attribute calls, O_NOFOLLOW), never on what a link points to. A
+// link then has no attribute and takes none (user attributes are refused on links).
+
 namespace ambrel {
 namespace {
 
@@ -24,7 +28,7 @@ bool IsFat(const std::string& path) {
 }
 
 std::optional<std::uint32_t> ReadFat(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::uint32_t attr = 0;
   const int rc = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr);
@@ -34,7 +38,7 @@ std::optional<std::uint32_t> ReadFat(const std::string& path) {
 }
 
 bool WriteFat(const std::string& path, std::uint32_t attributes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   const int rc = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
   close(fd);
@@ -43,7 +47,7 @@ bool WriteFat(const std::string& path, std::uint32_t attributes) {
 
 std::optional<std::uint32_t> ReadNtfs(const std::string& path) {
   unsigned char be[4];
-  if (getxattr(path.c_str(), kNtfsAttrBe, be, sizeof be) != sizeof be) return std::nullopt;
+  if (lgetxattr(path.c_str(), kNtfsAttrBe, be, sizeof be) != sizeof be) return std::nullopt;
   return (std::uint32_t{be[0]} << 24) | (std::uint32_t{be[1]} << 16) | (std::uint32_t{be[2]} << 8) | be[3];
 }
 
@@ -52,7 +56,7 @@ std::optional<std::uint32_t> ReadNtfs(const std::string& path) {
 // word; versions 2 to 5 start with a flags word followed by the attribute word.
 std::optional<std::uint32_t> ReadSamba(const std::string& path) {
   unsigned char buf[256];
-  const ssize_t n = getxattr(path.c_str(), kSambaAttr, buf, sizeof buf);
+  const ssize_t n = lgetxattr(path.c_str(), kSambaAttr, buf, sizeof buf);
   if (n <= 0) return std::nullopt;
   if (n > 2 && buf[0] == '0' && buf[1] == 'x') {
     std::string text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
@@ -75,13 +79,13 @@ std::optional<std::uint32_t> ReadSamba(const std::string& path) {
 bool WriteSamba(const std::string& path, std::uint32_t attributes) {
   char text[16];
   const int len = std::snprintf(text, sizeof text, "0x%x", attributes);
-  return setxattr(path.c_str(), kSambaAttr, text, static_cast<std::size_t>(len) + 1, 0) == 0;
+  return lsetxattr(path.c_str(), kSambaAttr, text, static_cast<std::size_t>(len) + 1, 0) == 0;
 }
 
 bool WriteNtfs(const std::string& path, std::uint32_t attributes) {
   const unsigned char be[4] = {static_cast<unsigned char>(attributes >> 24), static_cast<unsigned char>(attributes >> 16),
                                static_cast<unsigned char>(attributes >> 8), static_cast<unsigned char>(attributes)};
-  return setxattr(path.c_str(), kNtfsAttrBe, be, sizeof be, 0) == 0;
+  return lsetxattr(path.c_str(), kNtfsAttrBe, be, sizeof be, 0) == 0;
 }
 
 }  // namespace
@@ -105,7 +109,7 @@ bool SetDosNormal(const std::string& path) {
   if (IsFat(path)) return WriteFat(path, 0);
   if (ReadNtfs(path)) return WriteNtfs(path, kDosNormal);
   // Samba reads a missing attribute as a normal file, so removing ours is the cleanest "normal".
-  return removexattr(path.c_str(), kSambaAttr) == 0 || errno == ENODATA;
+  return lremovexattr(path.c_str(), kSambaAttr) == 0 || errno == ENODATA;
 }
 
 bool HasHiddenOrSystemAttribute(const std::string& path) {

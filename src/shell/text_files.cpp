@@ -1,12 +1,13 @@
 #include "shell/text_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -26,7 +27,11 @@ namespace {
 int OpenRegularFileForReading(const std::string& path, bool noLinks = false) {
   // O_NONBLOCK: opening a FIFO with no writer, or some devices, would otherwise wait for ever.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noLinks ? O_NOFOLLOW : 0));
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A link where no link is followed is not a file to read, whatever it points to.
+    if (errno == ELOOP && noLinks) errno = kNotRegularFile;
+    return -1;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
@@ -105,6 +110,11 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool SatelliteExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
   if (const int err = TryReadFile(path, bytes))
@@ -117,15 +127,28 @@ std::uint64_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::string folder = ParentFolder(path);
-  const std::string temp = folder + "/.~ambrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
+NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix, mode_t mode) {
+  // A name taken by chance or planted is passed over; a folder that refuses every name (no
+  // permission, full, gone) fails at the first try with its own error.
+  constexpr int kTries = 16;
+  for (int i = 0;; ++i) {
+    std::uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+      random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(i);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+    std::string path = prefix + hex + std::string(suffix);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return {fd, std::move(path)};
     const int err = errno;
-    throw FileError(FileErrorText(err), err);
+    if (err != EEXIST || i + 1 >= kTries) throw FileError(FileErrorText(err), err);
   }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string folder = ParentFolder(path);
+  const auto [fd, temp] = CreateTempFile(folder + "/.~ambrel-" + std::to_string(getpid()) + "-", ".tmp");
   // The rename replaces a link under the target's name, never what it points to; so is the mode
   // taken from the target itself only.
   struct stat old {};
@@ -173,6 +196,8 @@ std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimi
 bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form) {
   return WriteBytesRetry(path, EncodeTextFile(text, form));
 }
+
+bool SaveBytesRetry(std::string_view bytes, const std::string& path) { return WriteBytesRetry(path, bytes); }
 
 bool SaveTextOemRetry(std::string_view text, const std::string& path) { return WriteBytesRetry(path, ToOemText(text)); }
 

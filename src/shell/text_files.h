@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,18 +32,24 @@ class UiHooks;
 
 // True when a regular file (or a link to one) exists at the path.
 bool FileExists(const std::string& path);
+// True when a regular file exists under that very name: a link, whatever it points to, is none.
+// For satellites, which are never read through a link.
+bool SatelliteExists(const std::string& path);
 
 // False at once when no file of that name exists; otherwise true once it is deleted, false
 // when it could not be deleted within the retries (the retries log that). Most callers go on
 // either way: the next write replaces the file.
 bool DeleteFileRetry(const std::string& path);
 // The whole file as UTF-8, lines joined with CR LF and CR LF after the last; empty when it
-// could not be read within the retries.
+// could not be read within the retries (a link is not read: see ReadLimits).
 std::string LoadTextRetry(const std::string& path);
-// What may be read from a folder that others can write (the exchange folder): no link is
-// followed, and a file larger than `maxBytes` is refused (EFBIG) instead of read.
+// What may be read. The text files these helpers read are satellites in book folders others may
+// write (a NAS) and pages of the exchange folder, so by default no link is followed: a link named
+// like a satellite is refused as not a regular file (one line in the work log) and reads as absent,
+// and the file it names is never copied into the share. Files the user names himself (a list file)
+// may be links (`noLinks = false`). A file larger than `maxBytes` is refused (EFBIG) instead of read.
 struct ReadLimits {
-  bool noLinks = false;
+  bool noLinks = true;
   std::uint64_t maxBytes = UINT64_MAX;
 };
 // LoadTextRetry within the limits; nothing when it could not be read (a refusal gives up at once,
@@ -50,6 +58,9 @@ struct ReadLimits {
 // Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
 [[nodiscard]] bool SaveTextRetry(std::string_view text, const std::string& path,
                                  TextFileForm form = TextFileForm::Cp1251);
+// Writes bytes as they are (WriteFileAtomically); false when they could not be written within the
+// retries.
+[[nodiscard]] bool SaveBytesRetry(std::string_view bytes, const std::string& path);
 // Writes a script for /bin/sh exactly as given: its lines end with LF (a CR would become part of
 // the last word of a command), and a quoted file name may itself hold CR or LF, so nothing is
 // re-split. The shell takes file names as the bytes they are, which is our UTF-8.
@@ -63,8 +74,18 @@ struct ReadLimits {
 [[nodiscard]] bool NulToSpaceFile(const std::string& path);
 
 // Writes bytes whole: a temporary file in the same folder, then a rename over the target. An
-// existing target keeps its permission bits and DOS attributes. Throws FileError on failure.
+// existing target keeps its permission bits and DOS attributes; a link under the target's name is
+// replaced, never written through. Throws FileError on failure.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A new file made for writing under `prefix` + a random part + `suffix`: made exclusively
+// (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted under a guessed name (a link, a FIFO, another
+// file) is ever opened, and a name that is taken is passed over for another. Throws FileError.
+struct NewTempFile {
+  int fd = -1;
+  std::string path;
+};
+NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix = {}, mode_t mode = 0666);
 // The size of a file in bytes; 0 when it cannot be told.
 std::uint64_t FileSize(const std::string& path);
 // The raw bytes of a file; throws FileError when it cannot be read.

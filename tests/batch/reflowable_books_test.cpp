@@ -188,6 +188,36 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
     test::WriteBytes(book("huge.fb2"), "<FictionBook>");
     ASSERT_EQ(truncate(book("huge.fb2").c_str(), 65l << 20), 0);
   }
+  {
+    // Nested 60,000 levels deep (1.1 MB): walked recursively, such a document ran the whole run
+    // out of stack. The FB2 and the package fail with their reason; a chapter is read as HTML is.
+    const int depth = 60000;
+    auto nest = [&](const std::string& open, const std::string& close, const std::string& inside) {
+      std::string out;
+      for (int i = 0; i < depth; ++i) out += open;
+      out += inside;
+      for (int i = 0; i < depth; ++i) out += close;
+      return out;
+    };
+    test::WriteBytes(book("deep.fb2"), "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><body>" +
+                                           nest("<section>", "</section>", "<p>x</p>") + "</body></FictionBook>");
+    const std::string container = "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>";
+    const std::string opf =
+        "<package><metadata/><manifest><item id=\"c\" href=\"c.xhtml\"/></manifest><spine><itemref "
+        "idref=\"c\"/></spine></package>";
+    samples::MakeZip(book("deepopf.epub"),
+                     {{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml", container},
+                      {"content.opf", "<package><metadata>" + nest("<x>", "</x>", "") + "</metadata></package>"}},
+                     true);
+    samples::MakeZip(book("deepchapter.epub"),
+                     {{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml", container},
+                      {"content.opf", opf},
+                      {"c.xhtml", "<html><body>" + nest("<div>", "</div>", "<p>ISBN 978-5-17-000000-1</p>") +
+                                      "</body></html>"}},
+                     true);
+  }
   samples::MakeEpub(book("whole.epub"), spec, 3);
   const std::string whole = test::ReadBytes(book("whole.epub"));
   test::WriteBytes(book("truncated.epub"), whole.substr(0, whole.size() / 2));
@@ -216,6 +246,8 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
       {"koi8.fb2", "кодировка FB2 koi8-r не поддерживается"},
       {"truncated.mobi", "не книга MOBI или повреждена"},
       {"drm.mobi", "защищена DRM"},
+      {"deep.fb2", "FB2 вложен глубже 1000 уровней"},
+      {"deepopf.epub", "пакет OPF content.opf не разобран"},
   };
   std::map<std::string, BookResult> results;
   for (BookResult& r : ListResults(engine_)) results[r.file] = r;
@@ -226,6 +258,7 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
   // Font obfuscation is no protection, and a member outside the spine is never inflated.
   EXPECT_EQ(StateName(results.at("fonts.epub").state), "title");
   EXPECT_EQ(StateName(results.at("bomb.epub").state), "title");
+  EXPECT_EQ(StateName(results.at("deepchapter.epub").state), "title") << "its ISBN is read all the same";
 }
 
 TEST(ReflowableText, PagesAreCutAtABlankAndXhtmlGivesItsBlocks) {

@@ -73,6 +73,24 @@ TEST_F(Satellites, HideAllHidesEveryCoveredSatelliteAndReportsEveryHundredth) {
   EXPECT_FALSE(ReadDosAttributes(path("b1000.pdf.txt")).has_value()) << "shown means no attribute at all";
 }
 
+TEST_F(Satellites, APlantedLinkIsNeitherHiddenNorShownThroughItsTarget) {
+  // A satellite's name in a shared folder pointing at a file of the batch user's outside it.
+  const std::string outside = library_.file("private.txt");
+  WriteBytes(outside, "secret");
+  ASSERT_TRUE(WriteDosAttributes(outside, kDosReadOnly));
+  bookWithSatellites("a.pdf");
+  std::filesystem::remove(path("a.pdf.txt"));
+  std::filesystem::create_symlink(outside, path("a.pdf.txt"));
+  RebuildFileList(engine_);
+
+  SetSatellitesHiddenForList(engine_, true);
+  EXPECT_EQ(ReadDosAttributes(outside), kDosReadOnly) << "the link's target keeps its attribute";
+  EXPECT_EQ(ReadDosAttributes(path("a.pdf.info")), kDosHidden) << "the book's real satellites are hidden";
+  EXPECT_FALSE(hidden(path("a.pdf.txt"))) << "a link is never read through";
+  SetSatellitesHiddenForList(engine_, false);
+  EXPECT_EQ(ReadDosAttributes(outside), kDosReadOnly);
+}
+
 TEST_F(Satellites, AStopGetsThroughAtTheNextHundredth) {
   for (int i = 0; i < 150; ++i) bookWithSatellites("b" + std::to_string(1000 + i) + ".pdf");
   RebuildFileList(engine_);
