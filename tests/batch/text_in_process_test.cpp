@@ -10,6 +10,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -134,9 +136,10 @@ class TextInProcess : public ::testing::Test {
   std::string books() const { return library_.path() + "books"; }
 
   // A run over a fresh copy of the collection.
-  test::RunOutcome Run(bool inProcess, int atOnce, int first, int last) {
+  test::RunOutcome Run(bool inProcess, int atOnce, int first, int last, const std::function<void()>& plant = {}) {
     fs::remove_all(books());
     fs::copy(pristine_->path(), books());
+    if (plant) plant();
     fs::remove(home_.file("Outcomes.tsv"));
     test::RecordingHooks hooks;
     Engine engine(home_.path(), hooks);
@@ -208,6 +211,45 @@ TEST_F(TextInProcess, EverySatelliteAndTheLogAreThoseOfTheTools) {
     EXPECT_NE(tools.report.find("password.pdf"), std::string::npos);
     ExpectSame(Run(true, 1, c.first, c.last), tools, what + " serial");
     ExpectSame(Run(true, 2, c.first, c.last), tools, what + " two at once");
+  }
+}
+
+// A book folder others can write: links planted under satellites' names pointing at the batch
+// user's files, and a FIFO named like a satellite. With the tools and with the helper, nothing is
+// written or read through a link, nothing waits on the FIFO, and the other books get their titles.
+TEST_F(TextInProcess, APlantedLinkOrFifoUnderASatellitesNameIsNeverOpened) {
+  const std::string victims = library_.path() + "private/";
+  const std::map<std::string, std::string> planted = {
+      {"Latin.pdf.info", "victim of pdfinfo"},
+      {"Задачник.djvu.info", "victim of djvused"},
+      {"Helvetica 40.pdf.txt", "victim of pdftotext"},
+      {"Толстой - Анна Каренина.pdf.ISBN", "PRIVATE 978-0-00-000000-2"},
+  };
+  for (const bool inProcess : {false, true}) {
+    const std::string what = inProcess ? "helper" : "tools";
+    fs::remove_all(victims);
+    fs::create_directories(victims);
+    const test::RunOutcome out = Run(inProcess, 2, 0, 0, [&] {
+      for (const auto& [name, bytes] : planted) {
+        test::WriteBytes(victims + name, bytes);
+        fs::permissions(victims + name, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(victims + name, books() + "/" + name);
+      }
+      ASSERT_EQ(mkfifo((books() + "/one.djvu.info").c_str(), 0666), 0);
+    });
+    for (const auto& [name, bytes] : planted) {
+      EXPECT_EQ(test::ReadBytes(victims + name), bytes) << what << ": " << name;
+      const auto satellite = out.files.find(name);
+      if (satellite != out.files.end()) {
+        EXPECT_EQ(satellite->second.find("PRIVATE"), std::string::npos) << what << ": " << name << " was read";
+      }
+    }
+    // The books whose satellite names were taken are worked all the same.
+    EXPECT_TRUE(out.files.count("Задачник.djvu.NameBook")) << what;
+    EXPECT_TRUE(out.files.count("Latin.pdf.NameBook")) << what;
+    EXPECT_TRUE(out.files.count("Helvetica 40.pdf.NameBook")) << what;
+    EXPECT_TRUE(out.files.count("one.djvu.NameBook")) << what;
+    EXPECT_TRUE(out.files.count("Толстой - Анна Каренина.pdf.NameBook")) << what;
   }
 }
 

@@ -38,8 +38,9 @@ std::vector<std::string> ChildProcesses() {
 
 RunOutcome CollectRun(Engine& engine, const RecordingHooks& hooks, const std::string& books, const std::string& home) {
   RunOutcome out;
+  // Only what the run left as files: a link or a FIFO planted by a test is none.
   for (const auto& entry : fs::directory_iterator(books))
-    out.files[entry.path().filename()] = ReadFileBytes(entry.path());
+    if (entry.is_regular_file() && !entry.is_symlink()) out.files[entry.path().filename()] = ReadFileBytes(entry.path());
   for (const std::string& line : hooks.logLines()) out.log.push_back(BlankTimes(line));
   if (!hooks.summaries.empty()) out.summary = BlankTimes(hooks.summaries.back());
   out.lastBook = LoadTextRetry(home + "NameFile.txt");
