@@ -134,6 +134,12 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       ++summary.stopped;
       outcome.state = BookState::Stopped;
       outcome.reason = "обработка остановлена";
+    } else if (engine.bookTrouble.unread) {
+      // Nothing could be read this time: satellites of an earlier run (a title of the file as it
+      // was) do not make this run's failure a success.
+      ++summary.errors;
+      outcome.state = BookState::Failed;
+      outcome.reason = engine.bookTrouble.text("текст не извлечён");
     } else if (FileExists(book + std::string(kNameBookExt))) {
       ++summary.titles;
       outcome.state = BookState::Title;
@@ -156,28 +162,39 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
 
 namespace {
 
-// Saves the run's failed books as a list file of the program folder (under the book folder the
-// run started with, or with whole paths when one lies outside it); without any, an older list
-// goes. The path written; empty when there is none.
+// Saves the run's failed books as a list file of its own in the program folder (under the book
+// folder the run started with, or with whole paths when one lies outside it). The path written;
+// empty when there is none.
 std::string SaveFailedList(Engine& engine, const std::string& dir, const std::vector<std::string>& failed) {
-  const std::string path = engine.programFile(kFailedListName);
-  if (failed.empty()) {
-    if (FileExists(path)) DeleteFileRetry(path);
-    return {};
+  if (failed.empty()) return {};
+  // The name is taken by making the file (never one of another run's), then written whole over it.
+  const std::string stamp = LocalTimeNow("%Y%m%d-%H%M%S");
+  std::string path;
+  for (int n = 1; n < 1000 && path.empty(); ++n) {
+    const std::string name = engine.programFile(std::string(kFailedListPrefix) + stamp +
+                                                (n > 1 ? "-" + std::to_string(n) : "") + ".LFs");
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+      path = name;
+    } else if (errno != EEXIST) {
+      break;
+    }
   }
   const bool underDir =
       std::all_of(failed.begin(), failed.end(), [&](const std::string& book) { return book.starts_with(dir); });
   std::vector<std::string> items;
   items.reserve(failed.size());
   for (const std::string& book : failed) items.push_back(underDir ? book.substr(dir.size()) : book);
-  if (!SaveListFile(path, underDir ? dir : std::string(), items).empty()) return path;
-  engine.Log("Не удалось записать список книг с ошибками " + path);
+  if (!path.empty() && !SaveListFile(path, underDir ? dir : std::string(), items).empty()) return path;
+  engine.Log("Не удалось записать список книг с ошибками " +
+             (path.empty() ? engine.programFile(std::string(kFailedListPrefix) + stamp + ".LFs") : path));
   return {};
 }
 
 }  // namespace
 
-void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
+std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   DisconnectAtEnd disconnect(sources);
   const std::string dir = engine.settings().text("EditDir");
   (void)OutcomeFile(engine.programFile(kOutcomeFileName)).Compact();  // as it was when it cannot be
@@ -213,7 +230,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
       }
     }
   } atEnd{engine, summary, progress, dir};
-  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary)) return;
+  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary)) return summary.errors;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
     engine.hooks().processEvents();
@@ -225,6 +242,7 @@ void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
     progress.step(i + 1, book);
     if (engine.StopFlag) break;
   }
+  return summary.errors;
 }
 
 }  // namespace ambrel

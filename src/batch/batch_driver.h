@@ -54,7 +54,9 @@ class BatchStages {
 // others at once, and the run ends with its error once every book in work has ended: that book
 // alone keeps its ".Error", every other book in work ends as a stopped book (a step of one that
 // fails after it, the server being gone for all, is taken as its stop).
-void RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
+// Returns the number of errors of the summary (the command line ends with status 1 when there are
+// any).
+std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages);
 
 // What a batch did, for the line that ends it.
 struct BatchSummary {
@@ -65,8 +67,11 @@ struct BatchSummary {
   std::vector<std::string> failedBooks;  // book paths, in the order they failed
   std::string failedList;                // the list file they were saved to, empty when none
 };
-// The list file of the program folder that a batch saves its failed books to.
-inline constexpr std::string_view kFailedListName = "Failed.LFs";
+// The list file of the program folder that a batch saves its failed books to: one of its own for
+// each run with failures, "Failed-YYYYMMDD-HHMMSS.LFs" (with "-2", "-3", ... when that name is
+// taken), so two runs sharing the program folder never overwrite or delete each other's list. A
+// run without failures writes none.
+inline constexpr std::string_view kFailedListPrefix = "Failed-";
 // "Итог: книг в списке N, обработано ..., время M:SS"; a run ended by Stop says so first
 // ("Итог (обработка остановлена): ...") and counts the books it stopped in the middle
 // ("остановлено K"). Errors are books that are gone, books nothing could be read from, and a

@@ -104,23 +104,31 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat&
 
 void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) {
   const std::optional<int> pages = format.pages(engine_, tools_, *work_, bookPath);
-  if (!pages) return;
+  if (!pages) {
+    engine_.bookTrouble.unread = true;
+    return;
+  }
   engine_.Log("Страниц " + std::to_string(*pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
+  bool read = false;
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
+    read = true;
     IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
     if (format.describesItself) TitleFromBook(bookPath);
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
     tools_.fail("текстовый слой не извлечён");
   }
-  if (!format.render || !OcrWanted(bookPath)) return;
-  if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
-    IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
-  } else {
-    tools_.fail("распознавание не дало текста");
+  if (format.render && OcrWanted(bookPath)) {
+    if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
+      read = true;
+      IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
+    } else {
+      tools_.fail("распознавание не дало текста");
+    }
   }
+  if (!read) engine_.bookTrouble.unread = true;
 }
 
 }  // namespace ambrel

@@ -344,8 +344,9 @@ constexpr Command kCommands[] = {
        LoadBaseWhenSet(c);
        BuildWorkList(c.engine, c.options);
        BookPipelines stages(c.engine);
-       RunBatch(c.engine, c.sources, stages);
-       return kExitOk;
+       // A run in which books failed says so in its status, as every command with a failure does.
+       // (A stopped run ends with the stop's status all the same.)
+       return RunBatch(c.engine, c.sources, stages) == 0 || c.engine.StopFlag ? kExitOk : kExitError;
      }},
     {"hide", "", "hide the satellites of the listed books", "", true,
      [](CommandContext& c) {

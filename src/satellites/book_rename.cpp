@@ -173,23 +173,106 @@ std::string RenameBookWithSatellites(const std::string& oldBook, const std::stri
   return {};
 }
 
+namespace {
+
+std::string_view FolderOf(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
+
+// A path as a rename of ours writes it: whole, without "." or ".." steps.
+bool PlainPath(std::string_view path) {
+  if (!path.starts_with('/')) return false;
+  for (std::size_t start = 1; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view step = path.substr(start, end - start);
+    if (step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Whether a journal's line is one a rename of this program could have written for a book: both
+// names in one folder, the same book extension. A journal is a file anyone may have written.
+bool BookRename(const FileRename& r) {
+  if (!PlainPath(r.from) || !PlainPath(r.to) || FolderOf(r.from) != FolderOf(r.to)) return false;
+  const std::string_view from = std::string_view(r.from).substr(FolderOf(r.from).size());
+  const std::string_view to = std::string_view(r.to).substr(FolderOf(r.to).size());
+  const std::string_view extension = BookExtension(from);
+  return !extension.empty() && !to.empty() && BookExtension(to) == extension;
+}
+
+// Whether the line renames a satellite of the book of `book`'s line along with it.
+bool SatelliteRename(const FileRename& book, const FileRename& r) {
+  return std::any_of(kAllSatellites.begin(), kAllSatellites.end(), [&](std::string_view ext) {
+    return r.from == book.from + std::string(ext) && r.to == book.to + std::string(ext);
+  });
+}
+
+}  // namespace
+
 UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames) {
   UndoCount count;
-  for (auto r = renames.rbegin(); r != renames.rend(); ++r) {
-    const bool there = Exists(r->to), back = Exists(r->from);
-    if (!there && back) {
-      ++count.alreadyBack;
-    } else if (!there) {
-      engine.Log("Не возвращён (файла нет): " + r->to + " -> " + r->from);
-      ++count.refused;
-    } else if (back) {
-      engine.Log("Не возвращён (имя занято): " + r->to + " -> " + r->from);
-      ++count.refused;
-    } else if (!MoveFileNoReplace(r->to, r->from)) {
-      engine.Log("Не возвращён (" + FileErrorText(errno) + "): " + r->to + " -> " + r->from);
-      ++count.refused;
-    } else {
-      ++count.restored;
+  auto refuse = [&](const FileRename& r, const std::string& why) {
+    engine.Log("Не возвращён (" + why + "): " + r.to + " -> " + r.from);
+    ++count.refused;
+  };
+  // The journal's books, last first: a book's line and the lines of its satellites after it.
+  std::vector<std::pair<std::size_t, std::size_t>> books;  // [first, end) of each book's lines
+  for (std::size_t i = 0; i < renames.size();) {
+    std::size_t end = i + 1;
+    if (BookRename(renames[i])) {
+      while (end < renames.size() && SatelliteRename(renames[i], renames[end])) ++end;
+    }
+    books.emplace_back(i, end);
+    i = end;
+  }
+  for (auto book = books.rbegin(); book != books.rend(); ++book) {
+    const auto first = renames.begin() + static_cast<std::ptrdiff_t>(book->first);
+    const auto end = renames.begin() + static_cast<std::ptrdiff_t>(book->second);
+    if (!BookRename(*first)) {
+      refuse(*first, "не переименование этой программы");
+      continue;
+    }
+    // A book and its satellites go back together or not at all.
+    std::vector<FileRename> toMove;
+    std::vector<std::pair<const FileRename*, std::string>> blocked;
+    std::size_t back = 0;
+    for (auto r = first; r != end; ++r) {
+      const bool there = Exists(r->to), free = !Exists(r->from);
+      if (!there && !free) {
+        ++back;
+      } else if (!there) {
+        blocked.emplace_back(&*r, "файла нет");
+      } else if (!free) {
+        blocked.emplace_back(&*r, "имя занято");
+      } else {
+        toMove.push_back(*r);
+      }
+    }
+    if (!blocked.empty()) {
+      for (const auto& [r, why] : blocked) refuse(*r, why);
+      for (const FileRename& r : toMove) refuse(r, "книга не возвращается целиком");
+      count.alreadyBack += back;
+      continue;
+    }
+    count.alreadyBack += back;
+    std::size_t moved = 0;
+    for (; moved < toMove.size(); ++moved) {
+      if (!MoveFileNoReplace(toMove[moved].to, toMove[moved].from)) break;
+    }
+    if (moved == toMove.size()) {
+      count.restored += moved;
+      continue;
+    }
+    // One would not go back: those already back go forward again, so the book stays whole.
+    refuse(toMove[moved], FileErrorText(errno));
+    for (std::size_t rest = moved + 1; rest < toMove.size(); ++rest) refuse(toMove[rest], "книга не возвращается целиком");
+    while (moved-- > 0) {
+      if (!MoveFileNoReplace(toMove[moved].from, toMove[moved].to)) {
+        engine.Log("Не удалось вернуть " + toMove[moved].from + " (" + FileErrorText(errno) + ")");
+        ++count.restored;  // it is back, alone
+      } else {
+        refuse(toMove[moved], "книга не возвращается целиком");
+      }
     }
   }
   return count;

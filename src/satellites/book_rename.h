@@ -64,9 +64,12 @@ std::vector<FileRename> BookRenames(const std::string& oldBook, const std::strin
 [[nodiscard]] std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook,
                                                    RenameJournal* journal);
 
-// Puts the files of a journal's renames back, last rename first: a file goes back when its new
-// name holds it and its old name is free; one already back (the new name gone, the old one there)
-// is counted apart; anything else is refused with a line in the work log.
+// Puts the files of a journal's renames back, last book first. A book goes back with its
+// satellites as one: when each file's new name holds it and its old name is free (one already
+// back, the new name gone and the old one there, is counted apart); when one cannot, none of the
+// book's files move and each is refused with a line in the work log. Only lines a rename of this
+// program could have written are followed (both names whole, in one folder, with the book's
+// extension; its satellites' lines after it): a forged line is refused.
 struct UndoCount {
   std::size_t restored = 0, alreadyBack = 0, refused = 0;
 };

@@ -47,6 +47,9 @@ BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last);
 // book ends without anything read.
 struct BookTrouble {
   std::string reason, toolMessage;
+  // Nothing could be read from the book in this run (no page count, no text by any means): the
+  // book failed, whatever satellites older runs left beside it.
+  bool unread = false;
   void note(std::string_view why) {
     if (reason.empty()) reason = why;
   }
@@ -56,6 +59,7 @@ struct BookTrouble {
   void clear() {
     reason.clear();
     toolMessage.clear();
+    unread = false;
   }
   // The reason, `fallback` when none was noted, with the tool's message after it; a message that
   // says the file needs a password says so first.

@@ -151,7 +151,7 @@ TEST_F(Batch, ARunSaysWhenItHasNoTitleSourceAndEndsWithItsSummary) {
   ASSERT_EQ(hooks_.summaries.size(), 1u);
   EXPECT_TRUE(std::regex_match(hooks_.summaries[0], std::regex("Итог: книг в списке 6, обработано 4, пропущено 2, "
                                                                "названия найдены 1, ISBN без названия 1, ошибок 2 "
-                                                               "\\(список: .*/Failed\\.LFs\\), время 0:0\\d")))
+                                                               "\\(список: .*/Failed-\\d{8}-\\d{6}\\.LFs\\), время 0:0\\d")))
       << hooks_.summaries[0];
 }
 

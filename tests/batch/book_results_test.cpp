@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "batch/batch_driver.h"
@@ -15,6 +16,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "support/batch_run.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
@@ -41,6 +43,37 @@ class Results : public ::testing::Test {
   Engine engine_;
   TitleSources sources_;
 };
+
+// A book titled by an earlier run whose file is now broken: this run's failure stands over the
+// old satellites, in the outcome, the counts, the summary and the failed list. Two runs sharing
+// the program folder each keep a failed list of their own.
+TEST_F(Results, AFailureStandsOverAnOlderTitleAndEachRunKeepsItsOwnFailedList) {
+  samples::MakeTextPdf(book("stale.pdf"), 3, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  RebuildFileList(engine_);
+  BookPipelines stages(engine_);
+  EXPECT_EQ(RunBatch(engine_, sources_, stages), 0u);
+  ASSERT_TRUE(FileExists(book("stale.pdf.NameBook")));
+  EXPECT_EQ(hooks_.summaries.back().find("список"), std::string::npos);
+
+  test::WriteBytes(book("stale.pdf"), "%PDF-1.4 garbage now");
+  EXPECT_EQ(RunBatch(engine_, sources_, stages), 1u);
+  const std::vector<BookResult> rows = ListResults(engine_);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].state, BookState::Failed);
+  const std::string first = hooks_.summaries.back();
+  EXPECT_NE(first.find("названия найдены 0, ISBN без названия 0, ошибок 1 (список: "), std::string::npos) << first;
+  const std::string firstList = test::FailedListOf(first);
+  EXPECT_EQ(firstList, book("").substr(0, book("").size() - 1) + "\r\n/stale.pdf\r\n");
+
+  // A second run (another book fails there) names a list of its own; the first run's stays.
+  test::WriteBytes(book("other.pdf"), "%PDF-1.4 garbage too");
+  engine_.workList() = {"/other.pdf"};
+  EXPECT_EQ(RunBatch(engine_, sources_, stages), 1u);
+  const std::string second = hooks_.summaries.back();
+  EXPECT_NE(second.substr(second.find("список")), first.substr(first.find("список")));
+  EXPECT_EQ(test::FailedListOf(second), book("").substr(0, book("").size() - 1) + "\r\n/other.pdf\r\n");
+  EXPECT_EQ(test::FailedListOf(first), firstList);
+}
 
 TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheFailedList) {
   samples::MakeTextPdf(book("1 title.pdf"), 3, [](int) { return std::string("ISBN 5-02-033164-9"); });
@@ -98,9 +131,13 @@ TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheF
 
   // The summary names the list of the failed books, and that list loads as any other.
   ASSERT_EQ(hooks_.summaries.size(), 1u);
-  EXPECT_NE(hooks_.summaries[0].find("ошибок 5 (список: " + home_.file("Failed.LFs") + ")"), std::string::npos)
-      << hooks_.summaries[0];
-  LoadFileList(engine_, home_.file("Failed.LFs"));
+  const std::string summary = hooks_.summaries[0];
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(summary, list, std::regex(R"(ошибок 5 \(список: (.*/Failed-\d{8}-\d{6}\.LFs)\))")))
+      << summary;
+  const std::string failedList = list[1].str();
+  EXPECT_EQ(failedList.rfind(home_.path(), 0), 0u) << "in the program folder";
+  LoadFileList(engine_, failedList);
   EXPECT_EQ(engine_.workList(), (std::vector<std::string>{"/4 broken.pdf", "/5 encrypted.pdf", "/6 fake.pdf",
                                                           "/7 slow.pdf", "/8 gone.pdf"}));
   EXPECT_EQ(ItemsInState(engine_, BookState::Failed), engine_.workList());
@@ -110,7 +147,9 @@ TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheF
   engine_.workList() = {"/7 slow.pdf"};
   RunBatch(engine_, sources_, stages);
   EXPECT_EQ(ListResults(engine_)[0].state, BookState::Title);
-  EXPECT_FALSE(FileExists(home_.file("Failed.LFs")));
+  // A run without failures names no list and leaves the earlier run's as it was.
+  EXPECT_EQ(hooks_.summaries.back().find("список"), std::string::npos) << hooks_.summaries.back();
+  EXPECT_TRUE(FileExists(failedList));
 }
 
 TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {

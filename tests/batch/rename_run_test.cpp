@@ -216,21 +216,57 @@ TEST_F(Rename, UndoPutsEveryFileBackAndRefusesWhereAFileMovedSince) {
   undo = UndoRenames(engine_, done.journal);
   EXPECT_EQ(undo.alreadyBack, 12u) << "a second undo finds everything back";
 
-  // Renamed again; then one book is moved away and another's old name is taken.
+  // Renamed again; then one book is moved away and another's old name is taken: neither book
+  // comes back in part (a book beside its satellites under other names), the third comes back.
   done = run("%namebook%");
   ASSERT_EQ(done.renamed, 3u);
   ASSERT_EQ(rename(path("Title a.pdf").c_str(), path("moved.pdf").c_str()), 0);
   WriteBytes(path("b.pdf.txt"), "someone else's");
   hooks_.logs.clear();
   undo = UndoRenames(engine_, done.journal);
-  EXPECT_EQ(undo.refused, 2u);
-  EXPECT_EQ(undo.restored, 10u);
+  EXPECT_EQ(undo.refused, 8u);
+  EXPECT_EQ(undo.restored, 4u);
   EXPECT_TRUE(FileExists(path("moved.pdf")));
+  EXPECT_TRUE(FileExists(path("Title a.pdf.txt"))) << "a's satellites stay beside their book's name";
   EXPECT_EQ(ReadBytes(path("b.pdf.txt")), "someone else's") << "never replaced";
   EXPECT_EQ(ReadBytes(path("Title b.pdf.txt")), "b.pdf");
+  EXPECT_TRUE(FileExists(path("Title b.pdf"))) << "b stays whole under its new name";
+  EXPECT_TRUE(FileExists(path("c.pdf")));
   const auto lines = hooks_.logLines();
   EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Не возвращён"); }), 2);
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Не возвращён"); }), 8);
+}
+
+// A journal is a file anyone may write: only a rename this program could have made is undone.
+TEST_F(Rename, AForgedJournalMovesNothingFromOrToAnotherFolder) {
+  const std::string elsewhere = library_.path() + "elsewhere/";
+  WriteBytes(elsewhere + "secret.pdf", "outside");
+  WriteBytes(path("inside.pdf"), "%PDF inside");
+  WriteBytes(path("book.pdf"), "%PDF book");
+  WriteBytes(path("book.pdf.txt"), "its text");
+  const std::string journal = home_.file("rename-forged.txt");
+  struct Line {
+    std::string from, to;
+  };
+  const std::vector<Line> forged = {
+      {path("stolen.pdf"), elsewhere + "secret.pdf"},      // brings a file in from outside
+      {elsewhere + ".bashrc", path("inside.pdf")},         // sends a book out
+      {path("../elsewhere/x.pdf"), path("inside.pdf")},    // the same through ".."
+      {path("inside.txt"), path("inside.pdf")},            // a book made into something else
+      {path("old.pdf"), path("book.pdf")},                 // a real rename of ours: undone
+      {path("old.pdf.txt"), path("book.pdf.txt")},
+  };
+  std::string text = "\xEF\xBB\xBF";
+  for (const Line& l : forged) text += l.from + "\t" + l.to + "\n";
+  WriteBytes(journal, text);
+  const UndoCount undo = UndoRenames(engine_, journal);
+  EXPECT_EQ(undo.refused, 4u);
+  EXPECT_EQ(undo.restored, 2u);
+  EXPECT_EQ(ReadBytes(elsewhere + "secret.pdf"), "outside");
+  EXPECT_FALSE(std::filesystem::exists(path("stolen.pdf")));
+  EXPECT_EQ(ReadBytes(path("inside.pdf")), "%PDF inside");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere + ".bashrc"));
+  EXPECT_EQ(ReadBytes(path("old.pdf.txt")), "its text");
 }
 
 // A satellite the file system will not rename (immutable): the book is reported and left whole

@@ -201,8 +201,10 @@ TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   test::WriteBytes(books.file("a.pdf.NameBook"), "title");
   const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + books.path()};
   const auto with = CliWith(base);
+  // The book is no PDF: it fails (its old title does not make it a success), and so does the run.
   const CliRun batch = with({"batch"});
-  ASSERT_EQ(batch.status, kExitOk) << batch.err;
+  ASSERT_EQ(batch.status, kExitError) << batch.err;
+  EXPECT_NE(batch.out.find("ошибок 1 (список: " + home_.path() + "Failed-"), std::string::npos) << batch.out;
   EXPECT_NE(batch.out.find("\n1/1 ---  Обработка файла - " + books.path() + "/a.pdf\n"), std::string::npos) << batch.out;
   EXPECT_NE(batch.out.find(" сек\n\nИтог: книг в списке 1, "), std::string::npos) << batch.out;
 
@@ -235,7 +237,8 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
 
   EXPECT_EQ(with({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "batch"}).status, kExitError);
   const CliRun batch = with({"--set", "EditDir.Text=" + books.path(), "batch"});
-  EXPECT_EQ(batch.status, kExitOk) << batch.err;
+  EXPECT_EQ(batch.status, kExitError) << "its one book failed: " << batch.err;
+  EXPECT_NE(batch.out.find("Итог: книг в списке 1, обработано 1"), std::string::npos) << batch.out;
 }
 
 TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftThem) {
@@ -253,7 +256,7 @@ TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftT
             "a.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t5-02-033164-9\tВойна и мир\ttitle\t\n"
             "b.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t\t\tnew\t\n"
             "c.pdf\t" + dir.substr(0, dir.size() - 1) + "\t\t\t\tnew\t\n");
-  ASSERT_EQ(with({"batch"}).status, kExitOk);
+  ASSERT_EQ(with({"batch"}).status, kExitError) << "two books failed";
   const CliRun csv = with({"report", "--format", "csv", "--state", "failed"});
   ASSERT_EQ(csv.status, kExitOk) << csv.err;
   EXPECT_EQ(csv.out, "file,folder,pages,isbn,title,state,reason\n"

@@ -17,11 +17,17 @@ namespace fs = std::filesystem;
 
 std::string BlankTimes(const std::string& line) {
   static const std::regex kClock(R"(\d\d:\d\d:\d\d)"), kSeconds(R"(файла \d+ сек)"), kDuration(R"(время \d+:\d\d$)"),
-      kFailedList(R"(\(список: [^)]*/Failed\.LFs\))");
+      kFailedList(R"(\(список: [^)]*/Failed-[0-9-]+\.LFs\))");
   return std::regex_replace(
       std::regex_replace(std::regex_replace(std::regex_replace(line, kClock, "ЧЧ:ММ:СС"), kSeconds, "файла N сек"),
                          kDuration, "время М:СС"),
       kFailedList, "(список: Failed.LFs)");
+}
+
+std::string FailedListOf(const std::string& summary) {
+  static const std::regex kList(R"(\(список: ([^)]*)\))");
+  std::smatch m;
+  return std::regex_search(summary, m, kList) ? LoadTextRetry(m[1].str()) : std::string();
 }
 
 std::vector<std::string> ChildProcesses() {
@@ -47,7 +53,7 @@ RunOutcome CollectRun(Engine& engine, const RecordingHooks& hooks, const std::st
   std::ostringstream report;
   WriteReport(ListResults(engine), ReportFormat::Tsv, report);
   out.report = report.str();
-  out.failedList = LoadTextRetry(home + "Failed.LFs");
+  out.failedList = FailedListOf(out.summary.empty() ? std::string() : hooks.summaries.back());
   return out;
 }
 

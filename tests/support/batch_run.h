@@ -25,6 +25,9 @@ struct RunOutcome {
 // The line with its clock times, durations and the failed list's folder blanked.
 std::string BlankTimes(const std::string& line);
 
+// The content of the failed list a summary names; empty when it names none.
+std::string FailedListOf(const std::string& summary);
+
 // The names of the processes still running as children of this one.
 std::vector<std::string> ChildProcesses();
 
