@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 
 #include "batch/books_side_by_side.h"
 #include "batch/work_list.h"
@@ -19,6 +20,7 @@
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 std::string SummaryText(const BatchSummary& s) {
@@ -68,7 +70,17 @@ std::string CurrentErrorText() {
 
 // The book's outcome: into the outcome file, to the face, and a failure into the run's list of
 // failed books and, unless a line said it already, into the log.
-void Record(Engine& engine, const BookOutcome& outcome, BatchSummary& summary, bool logged = false) {
+void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool logged = false) {
+  // A reason may carry a book's own words (an FB2's root element name, megabytes long): one short
+  // line without control characters goes to the log, the outcome file and the report.
+  constexpr std::size_t kReasonBytes = 400;
+  outcome.reason = BlankControlCharacters(outcome.reason);
+  if (outcome.reason.size() > kReasonBytes) {
+    std::size_t cut = kReasonBytes;
+    while (cut > 0 && (static_cast<unsigned char>(outcome.reason[cut]) & 0xC0) == 0x80) --cut;
+    outcome.reason.resize(cut);
+    outcome.reason += "...";
+  }
   if (outcome.state == BookState::Failed) {
     if (!logged) engine.Log(" Ошибка книги: " + outcome.reason);
     summary.failedBooks.push_back(outcome.book);
@@ -204,6 +216,19 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     engine.Log("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. "
                "Текст и ISBN будут извлечены, названия - нет.");
   const TitleLookup& titles = sources.OpenLookup(engine.settings());
+  // A book listed twice (a list file put together by hand) would be worked twice, at the same
+  // time with books side by side: each book is worked once, at its first place in the list.
+  {
+    std::unordered_set<std::string> seen;
+    auto& list = engine.workList();
+    const std::size_t before = list.size();
+    std::erase_if(list, [&](const std::string& item) { return !seen.insert(engine.bookPath(item)).second; });
+    if (list.size() != before) {
+      engine.Log("Повторы в списке пропущены: " + std::to_string(before - list.size()) +
+                 " (каждая книга обрабатывается один раз)");
+      engine.hooks().workListChanged();
+    }
+  }
   std::vector<std::string> books;
   books.reserve(engine.workList().size());
   for (const std::string& item : engine.workList()) books.push_back(engine.bookPath(item));

@@ -52,21 +52,40 @@ int PagesOf(const std::string& infoPath) {
   return DjvuPageCount(*text);  // djvused's answer: the count alone
 }
 
+// A control character of a field (a file name may hold any byte but "/") written as "\xHH", so
+// that nothing the report prints acts on a terminal; tab, CR and LF as each format writes them.
+void PutEscaped(char c, std::ostream& out) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte != 0x7F) {
+    out << c;
+    return;
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+}
+
 void Field(std::string_view value, ReportFormat format, std::ostream& out) {
   if (format == ReportFormat::Tsv) {
-    for (char c : value) out << ((c == '\t' || c == '\n' || c == '\r') ? ' ' : c);
+    for (char c : value) {
+      if (c == '\t' || c == '\n' || c == '\r') {
+        out << ' ';
+      } else {
+        PutEscaped(c, out);
+      }
+    }
     return;
   }
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << value;
-    return;
-  }
-  out << '"';
+  const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) out << '"';
   for (char c : value) {
     if (c == '"') out << '"';
-    out << c;
+    if (c == '\r' || c == '\n' || c == '\t') {
+      out << c;
+    } else {
+      PutEscaped(c, out);
+    }
   }
-  out << '"';
+  if (quoted) out << '"';
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shell/cp1251.h"
 #include "shell/errors.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "shell/work_folder.h"
 
 namespace ambrel {
@@ -80,6 +81,29 @@ OwnDescription ParseReflowableInfo(std::string_view info) {
   return d;
 }
 
+namespace {
+
+// A book's own words are outside input: none of their control characters reaches a satellite, the
+// log or a terminal (an ESC in an FB2's title), the text's line breaks kept.
+void BlankBookControls(ReflowableBook& book) {
+  for (std::string* field : {&book.title, &book.language, &book.publisher, &book.year})
+    *field = BlankControlCharacters(*field);
+  for (std::vector<std::string>* list : {&book.authors, &book.identifiers, &book.isbns})
+    for (std::string& item : *list) item = BlankControlCharacters(item);
+  std::string text;
+  text.reserve(book.text.size());
+  for (std::size_t start = 0; start < book.text.size();) {
+    std::size_t end = book.text.find('\n', start);
+    if (end == std::string::npos) end = book.text.size();
+    text += BlankControlCharacters(std::string_view(book.text).substr(start, end - start));
+    if (end < book.text.size()) text += '\n';
+    start = end + 1;
+  }
+  book.text = std::move(text);
+}
+
+}  // namespace
+
 std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& context, const WorkFolder& work,
                                    const std::string& bookPath) {
   context.hooks.processEvents();
@@ -93,6 +117,7 @@ std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& con
     context.fail(r.failure.empty() ? "книга не прочитана" : r.failure);
     return std::nullopt;
   }
+  BlankBookControls(*r.book);
   const int pages = static_cast<int>(ReflowPages(r.book->text).size());
   if (!SaveTextRetry(ReflowableInfo(*r.book, pages), bookPath + ".info")) {
     context.fail("описание книги не записано");

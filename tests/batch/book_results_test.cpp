@@ -164,6 +164,14 @@ TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
   EXPECT_EQ(csv.str(),
             "file,folder,pages,isbn,title,state,reason\n"
             "\"a, \"\"b\"\".pdf\",/x\ty,12,\"5-02-033164-9, 978-5-17-000000-1\",\"line\none\",failed,why\n");
+
+  // A file name may hold an escape sequence: it is written escaped, never sent to the terminal.
+  rows[0] = {"evil\x1b]0;x\x07.pdf", "/b", 0, "", "", BookState::New, ""};
+  for (const ReportFormat format : {ReportFormat::Tsv, ReportFormat::Csv}) {
+    std::ostringstream out;
+    WriteReport(rows, format, out);
+    EXPECT_NE(out.str().find("evil\\x1B]0;x\\x07.pdf"), std::string::npos) << out.str();
+  }
 }
 
 }  // namespace

@@ -218,6 +218,13 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
                                       "</body></html>"}},
                      true);
   }
+  // A root element named by a megabyte: the reason is cut to one short line.
+  test::WriteBytes(book("bigroot.fb2"), "<" + std::string(1u << 20, 'R') + "/>");
+  // Escape sequences and control characters in a book's own words reach no satellite.
+  test::WriteBytes(book("controls.fb2"),
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><description><title-info><book-title>"
+                   "Evil\x1b]0;owned\x07 title</book-title><author><last-name>A\x01B</last-name></author>"
+                   "</title-info></description><body><p>text \x1b[2J here</p></body></FictionBook>");
   samples::MakeEpub(book("whole.epub"), spec, 3);
   const std::string whole = test::ReadBytes(book("whole.epub"));
   test::WriteBytes(book("truncated.epub"), whole.substr(0, whole.size() / 2));
@@ -259,6 +266,13 @@ TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimi
   EXPECT_EQ(StateName(results.at("fonts.epub").state), "title");
   EXPECT_EQ(StateName(results.at("bomb.epub").state), "title");
   EXPECT_EQ(StateName(results.at("deepchapter.epub").state), "title") << "its ISBN is read all the same";
+  EXPECT_EQ(StateName(results.at("bigroot.fb2").state), "failed");
+  EXPECT_LE(results.at("bigroot.fb2").reason.size(), 410u);
+  for (const char* ext : {".info", ".txt"}) {
+    const std::string satellite = test::ReadBytes(book(std::string("controls.fb2") + ext));
+    EXPECT_EQ(satellite.find_first_of(std::string("\x1b\x01\x07", 3)), std::string::npos) << ext << ": " << satellite;
+    EXPECT_NE(satellite.find(ext == std::string(".info") ? "Evil" : "here"), std::string::npos) << satellite;
+  }
 }
 
 TEST(ReflowableText, PagesAreCutAtABlankAndXhtmlGivesItsBlocks) {

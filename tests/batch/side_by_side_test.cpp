@@ -88,6 +88,7 @@ class SideBySide : public ::testing::Test {
     s.setNumber("SpinEditBooksAtOnce", atOnce);
     EXPECT_TRUE(LoadBaseFromSettings(engine, sources));
     RebuildFileList(engine);
+    if (afterListing_) afterListing_(engine);
     if (during) hooks.onPump = [&] { during(engine); };
     BookPipelines stages(engine);
     RunBatch(engine, sources, stages);
@@ -96,6 +97,7 @@ class SideBySide : public ::testing::Test {
   }
 
   test::TempDir home_, library_, pristine_;
+  std::function<void(Engine&)> afterListing_;  // changes the list a run builds
 };
 
 TEST_F(SideBySide, SatellitesLogAndSummaryAreThoseOfTheSerialRun) {
@@ -124,6 +126,28 @@ TEST_F(SideBySide, SatellitesLogAndSummaryAreThoseOfTheSerialRun) {
     EXPECT_EQ(side.lastBook, serial.lastBook) << atOnce;
     EXPECT_EQ(side.report, serial.report) << atOnce;
     EXPECT_EQ(side.failedList, serial.failedList) << atOnce;
+  }
+}
+
+// A list naming the same DjVu book four times, four books at once: each book is worked once
+// (the repeats are said in the log), and its text is that of the serial run, not page 1 thrice.
+TEST_F(SideBySide, ABookListedSeveralTimesIsWorkedOnce) {
+  const Outcome serial = Run(1);
+  afterListing_ = [](Engine& engine) {
+    auto& list = engine.workList();
+    const auto djvu = std::find_if(list.begin(), list.end(), [](const std::string& item) { return item.ends_with(".djvu"); });
+    ASSERT_NE(djvu, list.end());
+    const std::string repeated = *djvu;
+    list.insert(list.begin() + 1, {repeated, repeated, repeated});
+  };
+  for (const int atOnce : {1, 4}) {
+    const Outcome repeated = Run(atOnce);
+    EXPECT_EQ(repeated.files, serial.files) << atOnce;
+    EXPECT_EQ(repeated.summary, serial.summary) << atOnce;
+    EXPECT_NE(std::find(repeated.log.begin(), repeated.log.end(),
+                        "Повторы в списке пропущены: 3 (каждая книга обрабатывается один раз)"),
+              repeated.log.end())
+        << atOnce;
   }
 }
 
