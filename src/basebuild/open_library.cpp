@@ -298,16 +298,23 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
 
   engine.ShowStatus(" Работа с файлом " + editionsPath);
   log(" чтение изданий... " + editionsPath);
-  const std::string temp = outputPath + ".~ambrel-" + std::to_string(getpid());
+  // A new file of a name nobody can plant beforehand (a base may lie in a shared folder).
+  NewTempFile made;
+  try {
+    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
+  } catch (const FileError& e) {
+    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
+  }
+  const std::string temp = made.path;
   TSBufOut out;
   out.CretateNew = true;
-  out.setFileName(temp);
+  out.Adopt(made.fd, temp);
   auto cannotWrite = [&](int err) {
     out.Close();
     unlink(temp.c_str());
     throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(err) + ")");
   };
-  if (!out.Open() || !out.Put(kUtf8Bom)) cannotWrite(errno);
+  if (!out.Put(kUtf8Bom)) cannotWrite(errno);
   if (append && FileExists(outputPath)) {
     // The base so far first, in UTF-8 (a Windows-1251 base is converted: one base, one encoding).
     InputFile old(outputPath);

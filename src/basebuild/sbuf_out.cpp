@@ -14,10 +14,21 @@ void TSBufOut::setFileName(const std::string& name) {
   if (name == fileName_) return;
   Close();
   fileName_ = name;
+  adopted_ = false;
+}
+
+void TSBufOut::Adopt(int fd, const std::string& name) {
+  Close();
+  fileName_ = name;
+  fd_ = fd;
+  adopted_ = true;
 }
 
 bool TSBufOut::Open() {
   if (fd_ >= 0) return true;
+  // A file made elsewhere is never opened again by its name (which may be replaced meanwhile in a
+  // shared folder): after a failed write it stays closed.
+  if (adopted_) return false;
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (CretateNew ? O_TRUNC : O_APPEND);
   fd_ = open(fileName_.c_str(), flags, 0666);
   return fd_ >= 0;

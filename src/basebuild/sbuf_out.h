@@ -26,6 +26,9 @@ class TSBufOut {
   bool CretateNew = false;
 
   bool Open();
+  // Takes a file made and opened for writing elsewhere (CreateTempFile) as the open file, under
+  // `name`.
+  void Adopt(int fd, const std::string& name);
   bool Put(std::string_view text);
   bool Close();
   bool isOpen() const { return fd_ >= 0; }
@@ -36,6 +39,7 @@ class TSBufOut {
 
   std::string fileName_;
   int fd_ = -1;
+  bool adopted_ = false;
   std::string buffer_;
 };
 

@@ -229,11 +229,17 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   // output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
   const std::int64_t lastLine = static_cast<std::int64_t>(CountLines(inputPath)) - 1;
   LineBlockReader reader(inputPath);
-  const std::string temp = outputPath + ".~ambrel-" + std::to_string(getpid());
+  // A new file of a name nobody can plant beforehand (a base may lie in a shared folder).
+  NewTempFile made;
+  try {
+    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
+  } catch (const FileError& e) {
+    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
+  }
+  const std::string temp = made.path;
   TSBufOut out;
   out.CretateNew = true;
-  out.setFileName(temp);
-  if (!out.Open()) throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(errno) + ")");
+  out.Adopt(made.fd, temp);
   bool writeFailed = false;
 
   std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;

@@ -81,13 +81,26 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
     if (failureOut) *failureOut = "Internet Open  Error! Нет доступа к сети!";
     return 0;
   }
-  const std::string temp = path + ".part-" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wbe");
+  // A new file of its own, never an existing one or a link planted under a guessed name.
+  std::string temp;
+  std::FILE* file = nullptr;
+  int openError = 0;
+  try {
+    const NewTempFile made = CreateTempFile(path + ".part-" + std::to_string(getpid()) + "-");
+    temp = made.path;
+    file = fdopen(made.fd, "wb");
+    if (!file) {
+      openError = errno;
+      close(made.fd);
+      unlink(temp.c_str());
+    }
+  } catch (const FileError& e) {
+    openError = e.code();
+  }
   if (!file) {
-    const int err = errno;
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
-    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(openError) + ")", openError);
   }
   Transfer t{engine, url, path, file};
   char error[CURL_ERROR_SIZE] = {};

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "shell/text_files.h"
+
 namespace ambrel {
 namespace {
 
@@ -41,7 +43,9 @@ std::optional<FolderClaim> FolderClaim::Take(const std::string& path, bool* take
   // A fresh claim: made and locked under a name of its own, then linked to the claim's name, so
   // that nobody ever sees the claim unlocked.
   const std::string owner = HostName() + " " + std::to_string(getpid()) + "\n";
-  const std::string temp = path + "." + HostName() + "." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  // A name of its own that nobody can guess and plant beforehand.
+  const std::string temp = path + "." + HostName() + "." + std::to_string(getpid()) + "." + std::to_string(counter++) +
+                           "." + RandomNamePart();
   int fd = open(temp.c_str(), kCreate, 0644);
   if (fd >= 0) {
     LockOrWait(fd);

@@ -101,16 +101,23 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
   Bitmap cleaned;
   if (clean) cleaned = CleanPage(picture->bitmap());
   const Bitmap& bitmap = clean ? cleaned : picture->bitmap();
-  const std::string temp = jpgPath + "temp";
-  // The exchange folder may be shared: a name taken by anything (a link above all) is left as
-  // it is and the page goes unsent, and only the file written here is moved or removed.
+  // The exchange folder may be shared: the page is written under a name with a random part (one
+  // taken by anything, a link above all, is left as it is and another is tried), and only the
+  // file written here is moved or removed.
+  std::string temp;
   FileIdentity made;
-  try {
-    made = WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
-  } catch (const FileError& e) {
-    if (e.code() != EEXIST) throw;
-    engine.Log("Ошибка , не могу создать " + temp + " (имя занято)");
-    return false;
+  for (int tries = 0;; ++tries) {
+    temp = jpgPath + "-" + RandomNamePart() + "temp";
+    try {
+      made = WriteJpegFile(bitmap, engine.settings().number("SpinEditCompressionQuality"), temp);
+      break;
+    } catch (const FileError& e) {
+      if (e.code() != EEXIST) throw;
+      if (tries >= 15) {
+        engine.Log("Ошибка , не могу создать " + temp + " (имя занято)");
+        return false;
+      }
+    }
   }
   if (!made.Is(temp)) return false;  // replaced meanwhile
   // The JPEG appears whole under its name; an existing one is never replaced, and then the

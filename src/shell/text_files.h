@@ -81,6 +81,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // A new file made for writing under `prefix` + a random part + `suffix`: made exclusively
 // (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted under a guessed name (a link, a FIFO, another
 // file) is ever opened, and a name that is taken is passed over for another. Throws FileError.
+// 16 random hexadecimal digits, for names that must not be guessed.
+std::string RandomNamePart();
 struct NewTempFile {
   int fd = -1;
   std::string path;

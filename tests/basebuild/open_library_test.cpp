@@ -215,6 +215,18 @@ TEST_F(OpenLibraryRun, ABaseIsReplacedOnlyByAWholeDump) {
   for (const auto& e : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().string().find(".~ambrel-"), std::string::npos);
 
+  // A link planted under the temporary name the converter once used (the base beside it on a
+  // share): the temporary file has a name nobody can guess, made new, so the link's target stays.
+  WriteBytes(dir_.file("victim"), "victim");
+  const std::string planted = dir_.file("ol.txt.~ambrel-" + std::to_string(getpid()));
+  fs::create_symlink(dir_.file("victim"), planted);
+  engine_.settings().setChecked("CBoxAppendOpenLibrary", false);
+  EXPECT_TRUE(convert());
+  EXPECT_EQ(ReadBytes(dir_.file("victim")), "victim");
+  EXPECT_FALSE(fs::is_symlink(dir_.file("ol.txt")));
+  EXPECT_TRUE(ReadBytes(dir_.file("ol.txt")).ends_with("9780001049999;Book 49999;;;;9780001049999\r\n"));
+  fs::remove(planted);
+
   // A missing dump.
   engine_.settings().setText("EditFileOpenLibrary", dir_.file("none.gz"));
   EXPECT_FALSE(convert());

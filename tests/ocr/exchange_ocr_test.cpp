@@ -157,6 +157,27 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a time-out are cleared away";
 }
 
+// A page handed over whose text never comes (the worker busy with other books past the wait):
+// the book's text is not made without it, and the book fails naming the page.
+TEST_F(ExchangeOcrTest, APageWhoseTextNeverComesFailsTheBookWithItsNumber) {
+  const std::string pdf = book("three.pdf");
+  samples::MakeTextPdf(pdf, 3, [](int k) { return "page " + std::to_string(k); });
+  const std::string tth = RhashTth(pdf);
+  hooks_.onStatus = [&](const std::string& status) {
+    for (const int n : {1, 3})
+      if (status == "Расп. стр. " + std::to_string(n) + " " + pdf)
+        test::WriteBytes(exchange() + "/" + tth + "_000" + std::to_string(n) + ".txt", "text\r\n");
+  };
+  engine_.bookTrouble.clear();
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 3, 0, 3, 1, 1)));
+  EXPECT_FALSE(FileExists(pdf + ".txt")) << "no text without its second page";
+  EXPECT_EQ(engine_.bookTrouble.reason, "стр. 2 не распознана за 1 с");
+  const auto log = hooks_.logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Ошибка, нет текста распознанной стр.2 через 1 с: " + pdf), log.end());
+  EXPECT_TRUE(std::filesystem::is_empty(exchange()));
+}
+
 TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   const std::string pdf = book("three.pdf");
   samples::MakeTextPdf(pdf, 3, [](int k) { return "page " + std::to_string(k); });
@@ -221,9 +242,11 @@ TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
   plant(tth + ".ocrbook", outside.file("made-through-the-claim"));
   plant(std::string(kWorkerLockName), outside.file("made-through-the-lock"));
   // The worker of this test answers page 2 with a link to another file and page 3 with a text
-  // of two megabytes; page 4 is read as it should be.
+  // of two megabytes; pages 1 (its image written under a name nobody could plant) and 4 are read
+  // as they should be.
   hooks_.onStatus = [&](const std::string& status) {
     const std::string folder = exchange() + "/";
+    if (status == "Расп. стр. 1 " + pdf) test::WriteBytes(folder + page(1) + ".txt", "the first page\r\n");
     if (status == "Расп. стр. 2 " + pdf) plant(page(2) + ".txt", secret);
     if (status == "Расп. стр. 3 " + pdf) test::WriteBytes(folder + page(3) + ".txt", std::string(2 << 20, '7'));
     if (status == "Расп. стр. 4 " + pdf) test::WriteBytes(folder + page(4) + ".txt", "the fourth page\r\n");
@@ -232,16 +255,13 @@ TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
   EXPECT_FALSE(WorkerServes(exchange())) << "a planted lock is no worker";
   EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 4, 0, 4, 1, 1)));
 
-  EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "the fourth page\r\n\r\nthe fourth page\r\n\r\n")
-      << "only the page read as it should be (the last page is chosen twice)";
+  EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "the first page\r\n\r\nthe fourth page\r\n\r\nthe fourth page\r\n\r\n")
+      << "only the pages read as they should be (the last page is chosen twice)";
   EXPECT_EQ(ReadFileBytes(victim), "the user's file");
   for (const char* made : {"made-through-the-image", "made-through-the-claim", "made-through-the-lock"})
     EXPECT_FALSE(std::filesystem::exists(outside.file(made))) << made;
   EXPECT_EQ(ReadFileBytes(secret), "ISBN 978-5-17-012345-2 a file that is not the page's\r\n");
   const auto log = hooks_.logLines();
-  EXPECT_NE(std::find(log.begin(), log.end(),
-                      "Ошибка , не могу создать " + exchange() + "/" + page(1) + ".jpgtemp (имя занято)"),
-            log.end());
   auto logged = [&](const std::string& part) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };

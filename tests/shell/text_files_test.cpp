@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -181,6 +182,31 @@ TEST_F(TextFiles, AFifoOrADeviceIsNeverOpenedForReading) {
   ASSERT_EQ(hooks_.logLines().size(), 1u);
   EXPECT_NE(hooks_.logLines()[0].find("не обычный файл"), std::string::npos);
   EXPECT_THROW(ReadFileBytes("/dev/zero"), FileError);
+}
+
+// A satellite's name in a folder others can write may be a link to the user's own file: it is
+// read as nothing (one line in the log), and a write replaces the link instead of its target.
+// Temporary names planted ahead (the process's pid is no secret) cost nothing.
+TEST_F(TextFiles, ALinkIsNeitherReadNorWrittenThroughAndPlantedTemporaryNamesArePassedOver) {
+  const std::string secret = dir_.file("private");
+  WriteBytes(secret, "secret\r\n");
+  const std::string isbn = dir_.file("book.pdf.ISBN");
+  std::filesystem::create_symlink(secret, isbn);
+  FileRetry().attempts = 1000;
+  EXPECT_EQ(LoadTextRetry(isbn), "");
+  EXPECT_FALSE(SatelliteExists(isbn));
+  ASSERT_EQ(hooks_.logLines().size(), 1u);
+  EXPECT_NE(hooks_.logLines()[0].find("не обычный файл"), std::string::npos) << hooks_.logLines()[0];
+  EXPECT_EQ(LoadTextRetry(secret, ReadLimits{.noLinks = false}).value_or(""), "secret\r\n")
+      << "a file the user names may be a link";
+
+  for (int n = 0; n < 50; ++n)
+    WriteBytes(dir_.file(".~ambrel-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp"), "planted");
+  ASSERT_TRUE(SaveTextRetry("5-02-033164-9", isbn));
+  EXPECT_EQ(ReadBytes(secret), "secret\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(isbn));
+  EXPECT_EQ(ReadBytes(isbn), "5-02-033164-9\r\n");
+  EXPECT_EQ(hooks_.logLines().size(), 1u) << "no retry, no failure";
 }
 
 TEST_F(TextFiles, PlainUtf8WrittenByHandIsReadAsUtf8AndEveryTextReadsBackAsWritten) {
