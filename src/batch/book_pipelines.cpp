@@ -78,7 +78,7 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
     if (!lines.empty()) isbn = lines.front();
   }
   const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
-  if (!SaveTextRetry(title + "\r\n", nameBook)) return;
+  if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;
   engine_.Log(" название из самой книги ");
   engine_.Log(title);
 }

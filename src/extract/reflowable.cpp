@@ -119,7 +119,8 @@ std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& con
   }
   BlankBookControls(*r.book);
   const int pages = static_cast<int>(ReflowPages(r.book->text).size());
-  if (!SaveTextRetry(ReflowableInfo(*r.book, pages), bookPath + ".info")) {
+  // A book's own words may be in any script: Windows-1251 when they fit, else UTF-8 behind a mark.
+  if (!SaveTextRetry(ReflowableInfo(*r.book, pages), bookPath + ".info", TextFileForm::Cp1251OrUtf8Bom)) {
     context.fail("описание книги не записано");
     return std::nullopt;
   }
@@ -160,7 +161,7 @@ bool ReflowableTextLayer(Engine&, const ToolContext& context, const WorkFolder& 
     if (first > 0) text = pass(1, FirstPassEnd(first, pages));
     if (last > 0) text += "\n" + pass(LastPassStart(last, pages), pages);
   }
-  if (!SaveTextRetry(text, textPath)) return false;
+  if (!SaveTextRetry(text, textPath, TextFileForm::Cp1251OrUtf8Bom)) return false;
   // The book's own ISBNs stand in ".ISBN" before the text's are merged in.
   std::vector<std::string> isbns;
   for (std::string& line : SplitTextLines(*keptIsbns))

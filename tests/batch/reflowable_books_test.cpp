@@ -152,6 +152,31 @@ TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) 
   EXPECT_EQ(satellite("own.mobi.NameBook"), satellite("own.fb2.NameBook"));
 }
 
+// Letters Windows-1251 lacks (Polish, Czech, Japanese) are kept: a satellite written from a book's
+// own words is Windows-1251 when they fit, else UTF-8 behind a byte-order mark, and reads back.
+TEST_F(ReflowableBooks, LettersOutsideTheCodePageAreKeptInEverySatellite) {
+  ReflowableSpec spec;
+  spec.title = "Podręcznik Systemów";
+  spec.author = "Dvořák Jiří";
+  spec.chapters = {"日本語の本です。\nISBN 978-0-00-000000-2"};
+  samples::MakeEpub(book("polish.epub"), spec, 3);
+  test::WriteBytes(book("polish.fb2"), samples::Fb2Document(spec, false));
+  engine_.settings().setChecked("CBoxTitleFromBook", true);
+  run();
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const char* name : {"polish.epub", "polish.fb2"}) {
+    const std::string info = test::ReadBytes(book(std::string(name) + ".info"));
+    EXPECT_TRUE(info.starts_with(bom + "Title: Podręcznik Systemów\r\nAuthor: Dvořák Jiří\r\n")) << name << ": " << info;
+    const std::string text = test::ReadBytes(book(std::string(name) + ".txt"));
+    EXPECT_TRUE(text.starts_with(bom + "日本語の本です。\r\n")) << name << ": " << text;
+    EXPECT_EQ(LoadTextRetry(book(std::string(name) + ".NameBook")),
+              "Dvořák Jiří Podręcznik Systemów 2010г.  ISBN 978-0-00-000000-2\r\n")
+        << name;
+  }
+  // Words that fit stay in the code page, as before.
+  EXPECT_FALSE(test::ReadBytes(book("polish.epub.ISBN")).starts_with(bom));
+}
+
 TEST_F(ReflowableBooks, BadBooksFailWithTheirReasonAndNothingIsReadBeyondTheLimits) {
   ReflowableSpec spec;
   spec.chapters = {"text ISBN 978-5-17-000000-1"};
