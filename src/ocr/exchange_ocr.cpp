@@ -225,9 +225,17 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     const std::vector<std::string> command = format.command(renderArgs, n, ppm);
     const std::string line = CommandLine(command);
     const std::string script = work_.file(format.scriptName);
+    // What the renderer says of a damaged book ("Unexpected End Of File") names its failure.
+    const std::string errors = work_.file("render-errors.txt");
+    auto noteRenderer = [&] {
+      const std::string message = ToolMessage(errors);
+      if (message.empty() || !tools_.trouble) return;
+      std::string tool = command.front().substr(command.front().rfind('/') + 1);
+      tools_.trouble->noteTool(message.starts_with(tool + ":") ? message : tool + ": " + message);
+    };
     if (!SaveTextOemRetry(line + "\n", script)) {
       engine_.Log("Ошибка , не могу создать " + script);
-    } else if (!RunAndWait(tools_, command, r.limitSeconds, line)) {
+    } else if (!RunAndWait(tools_, command, r.limitSeconds, line, errors)) {
       engine_.Log(format.renderPerPage ? "Ошибка , не могу создать " + ppm
                                        : std::string("Ошибка , не могу создать temp.ppm"));
     } else if (engine_.StopFlag) {
@@ -236,6 +244,8 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     } else if (FileExists(ppm) && ConvertPpmToJpg(engine_, ppm, image)) {
       if (format.renderPerPage) DeleteFileRetry(ppm);
       handed.push_back({n, text});
+    } else {
+      noteRenderer();
     }
     engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);
   }

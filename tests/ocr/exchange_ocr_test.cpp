@@ -178,6 +178,20 @@ TEST_F(ExchangeOcrTest, APageWhoseTextNeverComesFailsTheBookWithItsNumber) {
   EXPECT_TRUE(std::filesystem::is_empty(exchange()));
 }
 
+// A DjVu scan cut short: the renderer's own words name the failure, not only "no text".
+TEST_F(ExchangeOcrTest, ARenderThatFailsNamesTheRenderersError) {
+  const std::string whole = book("whole.djvu"), djvu = book("cut.djvu");
+  samples::MakeScannedDjvu(whole, 2, [](int k) { return "scanned page " + std::to_string(k); });
+  const std::string bytes = ReadFileBytes(whole);
+  test::WriteBytes(djvu, bytes.substr(0, bytes.size() * 6 / 10));
+  engine_.bookTrouble.clear();
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 2, 0, 2, 1, 0)));
+  const std::string reason = engine_.bookTrouble.text("распознавание не дало текста");
+  EXPECT_NE(reason.find("(ddjvu: "), std::string::npos) << reason;
+  EXPECT_NE(reason.find("End Of File"), std::string::npos) << reason;
+}
+
 TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   const std::string pdf = book("three.pdf");
   samples::MakeTextPdf(pdf, 3, [](int k) { return "page " + std::to_string(k); });
