@@ -298,17 +298,9 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
 
   engine.ShowStatus(" Работа с файлом " + editionsPath);
   log(" чтение изданий... " + editionsPath);
-  // A new file of a name nobody can plant beforehand (a base may lie in a shared folder).
-  NewTempFile made;
-  try {
-    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
-  } catch (const FileError& e) {
-    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
-  }
-  const std::string temp = made.path;
+  // A base may lie in a shared folder: its temporary file gets a name nobody can plant.
   TSBufOut out;
-  out.CretateNew = true;
-  out.Adopt(made.fd, temp);
+  const std::string temp = out.OpenTempBeside(outputPath);
   auto cannotWrite = [&](int err) {
     out.Close();
     unlink(temp.c_str());

@@ -17,11 +17,18 @@ void TSBufOut::setFileName(const std::string& name) {
   adopted_ = false;
 }
 
-void TSBufOut::Adopt(int fd, const std::string& name) {
+std::string TSBufOut::OpenTempBeside(const std::string& outputPath) {
+  NewTempFile made;
+  try {
+    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
+  } catch (const FileError& e) {
+    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
+  }
   Close();
-  fileName_ = name;
-  fd_ = fd;
+  fileName_ = made.path;
+  fd_ = made.fd;
   adopted_ = true;
+  return made.path;
 }
 
 bool TSBufOut::Open() {

@@ -26,9 +26,11 @@ class TSBufOut {
   bool CretateNew = false;
 
   bool Open();
-  // Takes a file made and opened for writing elsewhere (CreateTempFile) as the open file, under
-  // `name`.
-  void Adopt(int fd, const std::string& name);
+  // Makes a new temporary file beside `outputPath`, under a name with a random part that nobody
+  // can plant beforehand (CreateTempFile), and takes it as the open file; it is never opened by its
+  // name again (after a failed write it stays closed). Its path; throws FileError ("Не удалось
+  // записать файл " + outputPath) when it cannot be made.
+  std::string OpenTempBeside(const std::string& outputPath);
   bool Put(std::string_view text);
   bool Close();
   bool isOpen() const { return fd_ >= 0; }

@@ -229,17 +229,9 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   // output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
   const std::int64_t lastLine = static_cast<std::int64_t>(CountLines(inputPath)) - 1;
   LineBlockReader reader(inputPath);
-  // A new file of a name nobody can plant beforehand (a base may lie in a shared folder).
-  NewTempFile made;
-  try {
-    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
-  } catch (const FileError& e) {
-    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
-  }
-  const std::string temp = made.path;
+  // A base may lie in a shared folder: its temporary file gets a name nobody can plant.
   TSBufOut out;
-  out.CretateNew = true;
-  out.Adopt(made.fd, temp);
+  const std::string temp = out.OpenTempBeside(outputPath);
   bool writeFailed = false;
 
   std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;
