@@ -146,9 +146,11 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       ++summary.stopped;
       outcome.state = BookState::Stopped;
       outcome.reason = "обработка остановлена";
-    } else if (engine.bookTrouble.unread) {
-      // Nothing could be read this time: satellites of an earlier run (a title of the file as it
-      // was) do not make this run's failure a success.
+    } else if (engine.bookTrouble.unread || !(FileExists(book + std::string(kNameBookExt)) ||
+                                              FileExists(book + std::string(kIsbnExt)) ||
+                                              FileExists(book + std::string(kTxtExt)))) {
+      // Nothing could be read, this time (satellites of an earlier run, a title of the file as it
+      // was, do not make this run's failure a success) or ever.
       ++summary.errors;
       outcome.state = BookState::Failed;
       outcome.reason = engine.bookTrouble.text("текст не извлечён");
@@ -158,10 +160,6 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     } else if (FileExists(book + std::string(kIsbnExt))) {
       ++summary.isbnsWithoutTitle;
       outcome.state = BookState::Isbn;
-    } else if (!FileExists(book + std::string(kTxtExt))) {
-      ++summary.errors;  // nothing could be read
-      outcome.state = BookState::Failed;
-      outcome.reason = engine.bookTrouble.text("текст не извлечён");
     } else {
       outcome.state = BookState::NoIsbn;
     }
