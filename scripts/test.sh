@@ -5,18 +5,27 @@
 # finding fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# Each phase's time, printed at the end (and as far as it got when a phase fails).
+times=()
+phase() {  # name, command...
+  local name="$1" start=$SECONDS
+  shift
+  "$@"
+  times+=("$name $((SECONDS - start)) s")
+}
+report_times() { [ ${#times[@]} -eq 0 ] || printf 'phase times: %s\n' "$(IFS=';'; echo "${times[*]}" | sed 's/;/, /g')"; }
+phase install bash scripts/install-deps.sh
 # The fuzz targets first (a tree of their own, built with clang); CTest runs each briefly.
-bash scripts/fuzz.sh build
-bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
-bash scripts/tidy.sh
+phase "fuzz build" bash scripts/fuzz.sh build
+phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
+phase tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
 # The private MariaDB server of the MySQL tests, stopped however the run ends.
 db="$(mktemp -d)"
-trap 'bash scripts/test-db.sh stop "$db"' EXIT
-bash scripts/test-db.sh start "$db"
+trap 'report_times; bash scripts/test-db.sh stop "$db"' EXIT
+phase database bash scripts/test-db.sh start "$db"
 set -a
 . "$db/env"
 set +a
-ctest --test-dir build --output-on-failure -j2
-bash scripts/sanitize.sh
+phase ctest ctest --test-dir build --output-on-failure -j2
+phase sanitizers bash scripts/sanitize.sh
