@@ -15,11 +15,9 @@
 #include "book_maker.h"
 #include "extract/tool_script.h"
 #include "lookup/title_sources.h"
-#include "ocr/exchange_ocr.h"
 #include "ocr/page_image.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
-#include "shell/work_folder.h"
 #include "support/temp_dir.h"
 
 using namespace ambrel;
@@ -84,20 +82,18 @@ int main(int argc, char** argv) {
     }
     batch = std::min(batch, Seconds(start));
   }
-  // The same page images, handed over without a worker and kept.
+  // The same page images, made as the batch makes them (pdftoppm, then ConvertPpmToJpg): the
+  // batch removes its own once they are read.
   const std::string images = dir.file("images");
   std::filesystem::create_directories(images);
-  {
-    WorkFolder work(dir.path());
-    ExchangeOcr ocr(engine, work, false);
-    OcrRequest request;
-    request.book = books + "/scan.pdf";
-    request.textPath = dir.file("scan.txt");
-    request.exchangeFolder = images;
-    request.resolution = "300";
-    request.pages = 8;
-    request.ocrWaitSeconds = 0;
-    ocr.CuneiFormTextLayerFromPdf(request);
+  for (int n = 1; n <= 8; ++n) {
+    const std::string root = dir.file("render-" + std::to_string(n));
+    samples::Shell("pdftoppm -r 300 -f " + std::to_string(n) + " -l " + std::to_string(n) + " -singlefile " +
+                   ShellQuote(books + "/scan.pdf") + " " + ShellQuote(root));
+    if (!ConvertPpmToJpg(engine, root + ".ppm", images + "/page-" + std::to_string(n) + ".jpg")) {
+      std::cerr << "page " << n << " of the scan was not converted\n";
+      return 1;
+    }
   }
   double cli = 1e9;
   for (int r = 0; r < rounds; ++r) {

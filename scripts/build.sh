@@ -2,5 +2,6 @@
 # Configures and builds everything into build/ (Ninja). Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# The unit tests too unless the arguments say otherwise (the test command builds them elsewhere).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMBREL_UNIT_TESTS=ON "$@" >/dev/null
 cmake --build build

@@ -22,8 +22,8 @@ packages=(
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service
   mariadb-server-core mariadb-client
-  # fuzz targets and the sanitizer builds: clang with libFuzzer and the sanitizers
-  clang libclang-rt-14-dev
+  # fuzz targets and the sanitizer builds: clang with libFuzzer and the sanitizers; lld links faster
+  clang libclang-rt-14-dev lld
   # the checks of the test command (scripts/tidy.sh)
   clang-tidy
   # the window without a desktop (screenshots, the run command on a headless machine)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The unit tests once under AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, the
-# clang tree the fuzz targets share), and the tests of books worked side by side under
-# ThreadSanitizer (build-tsan/). Any finding fails it.
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, the clang
+# tree the fuzz targets share, with warnings as errors; CTest runs them two at a time), and the
+# tests of books worked side by side and of the base loader under ThreadSanitizer (build-tsan/).
+# Any finding or failure fails it.
 #   bash scripts/sanitize.sh
 # The MySQL side-by-side tests use the server of AMBREL_TEST_MYSQL_* when set, else start their own.
 set -euo pipefail
@@ -33,10 +34,19 @@ run() {  # name, program, arguments...
   rm -f "$log"
 }
 
-configure build-fuzz -DAMBREL_FUZZ=ON
+configure build-fuzz -DAMBREL_FUZZ=ON -DAMBREL_WERROR=ON
 cmake --build "$root/build-fuzz" --target "${asan_tests[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for t in "${asan_tests[@]}"; do run "$t (ASan, UBSan)" "$root/build-fuzz/bin/$t"; done
+log="$(mktemp)"
+if ctest --test-dir "$root/build-fuzz" -L unit -j2 --timeout 600 --output-on-failure >"$log" 2>&1; then
+  echo "unit tests (ASan, UBSan): $(grep -o '[0-9]* tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$') tests, no findings"
+else
+  echo "unit tests (ASan, UBSan): FAILED"
+  grep -E -A40 'ERROR: AddressSanitizer|runtime error|\*\*\*Failed|\*\*\*Exception|Timeout' "$log" | head -300 || tail -80 "$log"
+  grep -A30 'tests passed' "$log" || true
+  status=1
+fi
+rm -f "$log"
 
 configure build-tsan -DAMBREL_TSAN=ON
 cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests

@@ -17,7 +17,11 @@ report_times() { [ ${#times[@]} -eq 0 ] || printf 'phase times: %s\n' "$(IFS=';'
 phase install bash scripts/install-deps.sh
 # The fuzz targets first (a tree of their own, built with clang); CTest runs each briefly.
 phase "fuzz build" bash scripts/fuzz.sh build
-phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin"
+# Line tables are all the debug information a failing test needs; full -g costs a third more time.
+# The gcc tree: the programs, the window's tests, the benchmarks and the checks of the install; the
+# unit tests are built and run once, in the clang tree under the sanitizers (scripts/sanitize.sh).
+phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_UNIT_TESTS=OFF -DAMBREL_WERROR=ON \
+  -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
 # The private MariaDB server of the MySQL tests, stopped however the run ends.
@@ -27,5 +31,6 @@ phase database bash scripts/test-db.sh start "$db"
 set -a
 . "$db/env"
 set +a
-phase ctest ctest --test-dir build --output-on-failure -j2
+# A test that hangs fails at the timeout instead of holding the run.
+phase ctest ctest --test-dir build --output-on-failure -j2 --timeout 600
 phase sanitizers bash scripts/sanitize.sh
