@@ -3,8 +3,9 @@
 // run page by page on the same page images; and the time of a page's clean-up against its
 // recognition. The pages are made here: an imprint page at 300 dpi (Qt, DejaVu fonts), damaged in
 // eight ways as real scans are, two books each.
-//   build/bin/bench_degraded_pages [ROUNDS=1] [--on-only]
+//   build/bin/bench_degraded_pages [ROUNDS=1] [--on-only] [--pages N (16)]
 // With AMBREL_BENCH_DUMP=FOLDER it only writes the damaged pages there (PNG and PDF) and the base.
+#include <algorithm>
 #include <leptonica/allheaders.h>
 
 #include <QGuiApplication>
@@ -294,7 +295,18 @@ std::vector<Tally> RunBatchOver(const std::string& home, const std::string& book
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  int rounds = 1, pageCount = 2 * kKindCount;
+  bool onOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--on-only") {
+      onOnly = true;
+    } else if (arg == "--pages" && i + 1 < argc) {
+      pageCount = std::clamp(std::atoi(argv[++i]), 1, 2 * kKindCount);
+    } else {
+      rounds = std::max(1, std::atoi(argv[i]));
+    }
+  }
   setMsgSeverity(L_SEVERITY_ERROR);
   test::TempDir dir;
   const std::string books = dir.file("books");
@@ -302,7 +314,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(2026);
   std::vector<Book> list;
   std::string base;
-  for (int n = 0; n < 2 * kKindCount; ++n) {
+  for (int n = 0; n < pageCount; ++n) {
     Book b{n % kKindCount, kAuthors[n % 8], kTitles[n], IsbnOf(n), {}};
     b.file = books + "/" + std::to_string(n + 10) + ".pdf";
     const PixOwner pix = Degrade(Imprint(b, n, b.kind == 6), b.kind, random);
@@ -331,7 +343,7 @@ int main(int argc, char** argv) {
   double tesseractSeconds = 1e9, cleanupSeconds = 1e9, convertSeconds = 1e9;
   QuietHooks hooks;
   Engine engine(dir.path(), hooks);
-  for (int r = 0; r < (argc > 2 ? 0 : rounds); ++r) {
+  for (int r = 0; r < (onOnly ? 0 : rounds); ++r) {
     double tess = 0, clean = 0, plain = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string page = images + std::to_string(i);
@@ -358,7 +370,6 @@ int main(int argc, char** argv) {
   }
 
   double offSeconds = 0, onSeconds = 0;
-  const bool onOnly = argc > 2 && std::string(argv[2]) == "--on-only";
   const std::vector<Tally> off =
       onOnly ? std::vector<Tally>(kKindCount) : RunBatchOver(dir.path(), books, list, false, offSeconds);
   const std::vector<Tally> on = RunBatchOver(dir.path(), books, list, true, onSeconds);

@@ -1,7 +1,8 @@
 // The OCR path: ConvertPpmToJpg of a 2480 x 3508 page against `cjpeg -quality 80` of the same
 // pixmap, and the OCR of a scanned 8-page book through the batch and the worker against
 // `OMP_THREAD_LIMIT=1 tesseract` run page by page on the same page images.
-//   build/bin/bench_ocr [ROUNDS=3]
+//   build/bin/bench_ocr [ROUNDS=3] [PAGES=8]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ std::string PageText(int k) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int pageCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
   test::TempDir dir;
   QuietHooks hooks;
   Engine engine(dir.path(), hooks);
@@ -63,9 +65,9 @@ int main(int argc, char** argv) {
   std::printf("page 2480 x 3508: ConvertPpmToJpg %.3f s, cjpeg -quality 80 %.3f s: ratio %.2f (target <= 1.2)\n", ours,
               cjpeg, ours / cjpeg);
 
-  // 2. A scanned book of 8 pages: the batch with its worker, against tesseract page by page.
+  // 2. A scanned book (8 pages): the batch with its worker, against tesseract page by page.
   const std::string books = dir.file("books");
-  samples::MakeScannedPdf(books + "/scan.pdf", 8, PageText);
+  samples::MakeScannedPdf(books + "/scan.pdf", pageCount, PageText);
   Settings& s = engine.settings();
   s.setText("EditDir", books);
   s.setNumber("SpinEditStrBegin", 0);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   // batch removes its own once they are read.
   const std::string images = dir.file("images");
   std::filesystem::create_directories(images);
-  for (int n = 1; n <= 8; ++n) {
+  for (int n = 1; n <= pageCount; ++n) {
     const std::string root = dir.file("render-" + std::to_string(n));
     samples::Shell("pdftoppm -r 300 -f " + std::to_string(n) + " -l " + std::to_string(n) + " -singlefile " +
                    ShellQuote(books + "/scan.pdf") + " " + ShellQuote(root));
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
                    "-l rus+eng >/dev/null 2>&1; done");
     cli = std::min(cli, Seconds(start));
   }
-  std::printf("scanned book of 8 pages: batch with ambrel-ocrd %.2f s, tesseract page by page %.2f s: ratio %.2f "
+  std::printf("scanned book of %d pages: batch with ambrel-ocrd %.2f s, tesseract page by page %.2f s: ratio %.2f "
               "(target <= 0.6)\n",
-              batch, cli, batch / cli);
+              pageCount, batch, cli, batch / cli);
   return 0;
 }

@@ -20,8 +20,10 @@ phase "fuzz build" bash scripts/fuzz.sh build
 # Line tables are all the debug information a failing test needs; full -g costs a third more time.
 # The gcc tree: the programs, the window's tests, the benchmarks and the checks of the install; the
 # unit tests are built and run once, in the clang tree under the sanitizers (scripts/sanitize.sh).
-phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_UNIT_TESTS=OFF -DAMBREL_WERROR=ON \
-  -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# The benchmarks are built without optimisation: CTest runs each once at a tiny size, so that one
+# that no longer runs fails the command; their figures come from scripts/build.sh's tree.
+phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_UNIT_TESTS=OFF -DAMBREL_QUICK_BENCH=ON \
+  -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
 # The private MariaDB server of the MySQL tests, stopped however the run ends.
