@@ -29,7 +29,6 @@
 namespace ambrel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::string LibraryPage(const std::vector<std::array<std::string, 3>>& rows) {
   std::string page = "<html><body><table>\r\n";

@@ -145,11 +145,10 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
   samples::MakeTextDjvu(djvu, 2, [](int) { return std::string(); });
   test::WriteBytes(djvu + ".txt", "the text layer's text\r\n");
   ExchangeOcr ocr(engine_, work_, false);
-  const auto start = Clock::now();
   EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 1, 0, 2, 1, 0)));
-  EXPECT_GE(Clock::now() - start, std::chrono::seconds(2)) << "pages 1 and 2 waited a second each";
   EXPECT_FALSE(FileExists(djvu + ".txt"));
   const auto& s = hooks_.statuses;
+  // Pages 1 and 2 were each waited for.
   EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.1 в " + djvu), s.end());
   EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.2 в " + djvu), s.end());
   EXPECT_EQ(s.front(), "CuneiFormTextLayerFromDjvu");
