@@ -52,6 +52,11 @@ long& DownloadPageSeconds() {
   return seconds;
 }
 
+long& DownloadStallSeconds() {
+  static long seconds = kStallSeconds;
+  return seconds;
+}
+
 std::string PercentEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -116,7 +121,7 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, DownloadStallSeconds());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, DownloadPageSeconds());
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnData);

@@ -22,6 +22,8 @@ inline constexpr long kStallSeconds = 20;
 inline constexpr long kPageSeconds = 120;
 // The total time limit of a page in force: kPageSeconds unless a test sets it shorter.
 long& DownloadPageSeconds();
+// The stall limit in force: kStallSeconds unless a test sets it shorter.
+long& DownloadStallSeconds();
 inline constexpr std::uint64_t kMaxPageBytes = 8u << 20;
 
 // Fetches the URL into `path`, whole: written under a temporary name and renamed when complete.

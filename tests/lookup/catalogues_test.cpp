@@ -238,8 +238,14 @@ TEST_F(Catalogues, AServerThatNeverAnswersEndsWithinTheStallTime) {
     r.neverAnswer = true;
     return r;
   });
-  EXPECT_EQ(DownloadUrl(engine_, server_->url() + "/", home_.file("temp.htm")), 0u);
+  // The stall limit of 20 s made 2 s, so the test waits no longer than it must.
+  const long before = DownloadStallSeconds();
+  DownloadStallSeconds() = 2;
+  std::string failure;
+  EXPECT_EQ(DownloadUrl(engine_, server_->url() + "/", home_.file("temp.htm"), &failure), 0u);
+  DownloadStallSeconds() = before;
   EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! ")) << hooks_.statuses.back();
+  EXPECT_NE(failure.find("too slow"), std::string::npos) << "ended by the stall limit: " << failure;
 }
 
 TEST_F(Catalogues, AServerWithASelfSignedCertificateIsRefused) {
