@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ocrd/ocr_worker.h"
+#include "shell/cpu_count.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   ambrel::ocrd::WorkerOptions options;
-  options.jobs = std::max(1u, std::thread::hardware_concurrency());
+  options.jobs = ambrel::UsableCpuCount();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if ((a == "--lang" || a == "--jobs") && i + 1 < argc) {

@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "shell/cpu_count.h"
+
 namespace ambrel {
 
 // How many blocks are worked on at once: one a core, at most four (the work is bound by memory
 // beyond that), at least one.
-inline unsigned WorkThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+inline unsigned WorkThreads() { return std::clamp(UsableCpuCount(), 1u, 4u); }
 
 // read(Block&) fills the next block and returns false at the end; work(Block&, Result&) runs on
 // another thread, turns a block into its result (both are reused: a result comes as the last

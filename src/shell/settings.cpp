@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "shell/cpu_count.h"
 #include "shell/secret_box.h"
 
 namespace ambrel {
@@ -59,7 +60,7 @@ Settings::Settings(std::string programFolder) : values_(kSettingsTable.size()) {
   }
   values_[ControlName("EditDir").index()].text = std::move(programFolder);
   values_[ControlName("SpinEditBooksAtOnce").index()].number =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, ControlName("SpinEditBooksAtOnce").row().max);
+      std::clamp(static_cast<int>(UsableCpuCount()), 1, ControlName("SpinEditBooksAtOnce").row().max);
 }
 
 void Settings::copyValuesFrom(const Settings& other) {

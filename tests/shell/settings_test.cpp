@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
 
+#include "shell/cpu_count.h"
 #include "shell/engine.h"
 #include "shell/secret_box.h"
 #include "shell/text_files.h"
@@ -135,12 +137,30 @@ TEST_F(SettingsFile, TheEngineSavesAndRestoresPathsTheCodePageCannotHold) {
   EXPECT_EQ(again.settings().text("EditDirForFind"), "/книги/найденные");
 }
 
+// Under taskset, or as a Slurm task given some CPUs of a large node, "Книг одновременно" starts at
+// the CPUs the process may use, not at the machine's cores.
+TEST(UsableCpus, BooksAtOnceStartsAtTheCpusOfTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned narrowed = UsableCpuCount();
+  const int booksAtOnce = Settings("/prog/").number("SpinEditBooksAtOnce");
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(narrowed, 1u);
+  EXPECT_EQ(booksAtOnce, 1);
+  EXPECT_EQ(UsableCpuCount(), std::min(static_cast<unsigned>(CPU_COUNT(&all)), std::thread::hardware_concurrency()));
+}
+
 TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
   QuietHooks hooks;
   {
     Engine engine(home_.path(), hooks);
-    EXPECT_EQ(engine.settings().number("SpinEditBooksAtOnce"),
-              std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64));
+    EXPECT_EQ(engine.settings().number("SpinEditBooksAtOnce"), std::clamp(static_cast<int>(UsableCpuCount()), 1, 64));
     engine.settings().setNumber("SpinEditBooksAtOnce", 3);
     engine.SaveSettings();
     EXPECT_EQ(ReadBytes(engine.settingsPath()), JoinTextLines(Settings(home_.path()).fileLines()));
