@@ -19,7 +19,7 @@ constexpr char kUsage[] =
     "  recognises every page image FOLDER/<name>.jpg that has no FOLDER/<name>.txt yet and writes\n"
     "  the text there (Windows-1251); several workers may serve one folder\n"
     "  --lang LANGS  tesseract languages (default rus+eng)\n"
-    "  --jobs N      pages recognised at a time (default: one per core)\n"
+    "  --jobs N      pages recognised at a time (default: one per CPU it may use)\n"
     "  --once        recognise what is there, then end\n";
 
 }  // namespace
