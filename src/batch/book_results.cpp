@@ -8,6 +8,7 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
+#include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
 #include "shell/satellites.h"
@@ -52,38 +53,37 @@ int PagesOf(const std::string& infoPath) {
   return DjvuPageCount(*text);  // djvused's answer: the count alone
 }
 
-// A control character of a field (a file name may hold any byte but "/") written as "\xHH", so
-// that nothing the report prints acts on a terminal; tab, CR and LF as each format writes them.
-void PutEscaped(char c, std::ostream& out) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte != 0x7F) {
-    out << c;
-    return;
-  }
-  constexpr char kHex[] = "0123456789ABCDEF";
-  out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
-}
-
+// A field as the report writes it. A file name may hold any byte but "/", so that nothing the
+// report prints acts on a terminal and every name can be read back byte for byte: a control
+// character (C1 included), a byte that is not part of valid UTF-8 and DEL are written "\xHH", a
+// backslash "\\"; everything else is the UTF-8 it was. A CSV field keeps its tab, CR and LF
+// inside its quotes; TSV has no quotes, so there they are escaped too.
 void Field(std::string_view value, ReportFormat format, std::ostream& out) {
-  if (format == ReportFormat::Tsv) {
-    for (char c : value) {
-      if (c == '\t' || c == '\n' || c == '\r') {
-        out << ' ';
-      } else {
-        PutEscaped(c, out);
-      }
-    }
-    return;
-  }
-  const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos;
+  const bool csv = format == ReportFormat::Csv;
+  const bool quoted = csv && value.find_first_of(",\"\r\n") != std::string_view::npos;
   if (quoted) out << '"';
-  for (char c : value) {
-    if (c == '"') out << '"';
-    if (c == '\r' || c == '\n' || c == '\t') {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const std::size_t n = Utf8SequenceAt(value, i);
+    const bool c1 = n == 2 && byte == 0xC2 && static_cast<unsigned char>(value[i + 1]) < 0xA0;
+    if (c == '\\') {
+      out << "\\\\";
+    } else if (c == '"' && csv) {
+      out << "\"\"";
+    } else if (csv && (c == '\r' || c == '\n' || c == '\t')) {
+      out << c;
+    } else if (n > 1 && !c1) {
+      out << value.substr(i, n);
+      i += n;
+      continue;
+    } else if (n == 1 && byte >= 0x20 && byte != 0x7F) {
       out << c;
     } else {
-      PutEscaped(c, out);
+      out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
     }
+    ++i;
   }
   if (quoted) out << '"';
 }

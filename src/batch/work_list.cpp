@@ -85,6 +85,13 @@ bool RebuildFileList(Engine& engine) {
     if (s.checked("CheckBoxSubDir")) walk.FindFilesInSubfolders(folder, m, paths);
   }
   DropSatellites(paths);
+  if (paths.empty()) {
+    // An NFS mount point that is not mounted, a mask with a typo: said, not passed over in silence.
+    const std::string line = "В папке с книгами \"" + dir + "\" нет ни одной книги по маскам \"" +
+                             s.text("EditExt") + "\"" + (s.checked("CheckBoxSubDir") ? "" : " (подпапки не просмотрены)");
+    engine.Log(line);
+    engine.ShowStatus(line);
+  }
   auto& list = engine.workList();
   list.clear();
   list.reserve(paths.size());
@@ -114,7 +121,10 @@ void KeepShard(Engine& engine) {
     list.clear();
     return;
   }
+  const std::size_t all = list.size();
   std::erase_if(list, [&](const std::string& item) { return ShardOf(item, count) != index; });
+  engine.Log("Часть " + std::to_string(index) + " из " + std::to_string(count) + ": книг в ней " +
+             std::to_string(list.size()) + " из " + std::to_string(all));
 }
 
 const FilterMode* FilterModeOf(int index) {

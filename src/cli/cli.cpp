@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "basebuild/library_csv.h"
@@ -246,10 +249,19 @@ struct Command {
 
 constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir SpinEditShardIndex SpinEditShardCount";
 
-// The local base for the batch and re-finding, when it is set and MySQL is not in use.
-void LoadBaseWhenSet(CommandContext& c) {
-  if (!c.engine.settings().text("EditNBazaISBN").empty() && !TitleSources::UsesMySQL(c.engine.settings()))
-    LoadBase(c.engine, c.sources);
+// The work list of the batch, re-finding and renaming, and the local base when it is set and
+// MySQL is not in use. What the settings name is checked before anything is loaded: the base's
+// file first, then the list is built (a book folder that is not there ends it), then `check`
+// (the tools the listed books need); the base, which can take seconds to load, comes last, and
+// not at all for an empty list.
+void BuildListThenLoadBase(CommandContext& c, const std::function<void()>& check = {}) {
+  const Settings& s = c.engine.settings();
+  const bool base = !s.text("EditNBazaISBN").empty() && !TitleSources::UsesMySQL(s);
+  if (base && !FileExists(s.text("EditNBazaISBN")))
+    throw FileError("Нет файла базы ISBN \"" + s.text("EditNBazaISBN") + "\"");
+  BuildWorkList(c.engine, c.options);
+  if (check) check();
+  if (base && !c.engine.workList().empty()) LoadBase(c.engine, c.sources);
 }
 
 // A catalogue's run over the list as every list command builds it (EditDir, or --list, then
@@ -341,9 +353,8 @@ constexpr Command kCommands[] = {
      "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxOcrCleanup CBoxTitleFromBook CBoxTextInProcess",
      true,
      [](CommandContext& c) {
-       LoadBaseWhenSet(c);
-       BuildWorkList(c.engine, c.options);
        BookPipelines stages(c.engine);
+       BuildListThenLoadBase(c, [&] { stages.CheckTools(c.engine.workList()); });
        // A run in which books failed says so in its status, as every command with a failure does.
        // (A stopped run ends with the stop's status all the same.)
        return RunBatch(c.engine, c.sources, stages) == 0 || c.engine.StopFlag ? kExitOk : kExitError;
@@ -397,10 +408,11 @@ constexpr Command kCommands[] = {
        DisconnectAtEnd disconnect(c.sources);
        const TitleLookup* titles = nullptr;
        if (TemplateNeedsSource(*tpl)) {
-         LoadBaseWhenSet(c);
+         BuildListThenLoadBase(c);
          titles = &c.sources.OpenLookup(c.engine.settings());
+       } else {
+         BuildWorkList(c.engine, c.options);
        }
-       BuildWorkList(c.engine, c.options);
        const RenameSummary done = RenameBooks(c.engine, titles, *tpl, dryRun);
        if (done.failed > 0) return kExitError;
        return done.stopped ? kExitStopped : kExitOk;
@@ -413,8 +425,7 @@ constexpr Command kCommands[] = {
     {"refind", "", "look the titles of the listed books with an .ISBN up again",
      "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt CBoxIsbnCrossLookup", true,
      [](CommandContext& c) {
-       LoadBaseWhenSet(c);
-       BuildWorkList(c.engine, c.options);
+       BuildListThenLoadBase(c);
        ReFindNameBooks(c.engine, c.sources);
        return kExitOk;
      }},
@@ -523,15 +534,95 @@ std::string CommandUsage(std::string_view name) {
   return text;
 }
 
-int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, const Options& options, std::ostream& out,
+// What a command's words in its help (Command::args) allow: its options, those followed by a
+// value word in the same brackets taking one ("[--state STATE]"), and how many plain words it
+// takes (-1: one or more, "FILE...").
+struct CommandWords {
+  std::vector<std::pair<std::string, bool>> options;  // the option, whether it takes a value
+  int plain = 0;
+};
+
+CommandWords WordsOf(std::string_view args) {
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < args.size();) {
+    const std::size_t end = std::min(args.find(' ', i), args.size());
+    if (end > i) tokens.emplace_back(args.substr(i, end - i));
+    i = end + 1;
+  }
+  CommandWords w;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::string t = tokens[i];
+    const bool closes = t.ends_with(']');
+    std::erase(t, '[');
+    std::erase(t, ']');
+    if (t.starts_with("--")) {
+      const bool value = !closes && i + 1 < tokens.size() && !tokens[i + 1].starts_with('[') &&
+                         !tokens[i + 1].starts_with("--");
+      w.options.emplace_back(t, value);
+      if (value) ++i;
+    } else {
+      w.plain = t.ends_with("...") ? -1 : w.plain + 1;
+    }
+  }
+  return w;
+}
+
+// Checks the words after a command against its help and takes a list command's book folder off
+// them: one plain word beyond the command's own, which stands for EditDir.Text this run. Throws
+// UsageError for an option the command does not know, one without its value, or a word too many.
+std::optional<std::string> TakeFolder(const Command& command, std::vector<std::string>& words) {
+  const CommandWords allowed = WordsOf(command.args);
+  std::vector<std::size_t> plain;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!words[i].starts_with("--")) {
+      plain.push_back(i);
+      continue;
+    }
+    const auto known = std::find_if(allowed.options.begin(), allowed.options.end(),
+                                    [&](const auto& o) { return o.first == words[i]; });
+    if (known == allowed.options.end()) throw UsageError(std::string(command.name) + ": unknown option " + words[i]);
+    if (known->second && ++i >= words.size()) throw UsageError(words[i - 1] + " needs a value");
+  }
+  if (allowed.plain < 0) return std::nullopt;
+  const std::size_t own = static_cast<std::size_t>(allowed.plain);
+  if (plain.size() <= own) return std::nullopt;
+  const std::size_t most = own + (command.walksList ? 1 : 0);
+  if (plain.size() > most) {
+    std::string what = own == 0 ? "" : std::string(command.args);
+    if (command.walksList) what += own == 0 ? "at most a book folder" : " and at most a book folder";
+    throw UsageError(std::string(command.name) + " takes " + (what.empty() ? "no argument" : what) + ", not \"" +
+                     words[plain[most]] + "\"");
+  }
+  std::string folder = words[plain.back()];
+  words.erase(words.begin() + static_cast<std::ptrdiff_t>(plain.back()));
+  return folder;
+}
+
+// A book folder given after a list command, as EditDir.Text: absolute, so that the books' paths
+// in the outcome file and the lists do not hang on the folder the command was started in.
+void SetBookFolder(Engine& engine, const Options& options, const std::string& folder) {
+  if (options.list) throw UsageError("a book folder and --list " + *options.list + ": give one of them");
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(folder, ec);
+  if (ec) path = folder;
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  engine.settings().setText("EditDir", text);
+}
+
+int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, Options options, std::ostream& out,
                std::ostream& err) {
   const Command* command = FindCommand(options.command);
-  if (!command) {
-    err << "ambrel-cli: unknown command " << options.command << '\n' << Usage();
-    return kExitError;
-  }
+  if (!command) throw UsageError("unknown command " + options.command);
+  if (const auto folder = TakeFolder(*command, options.commandArgs)) SetBookFolder(engine, options, *folder);
   CommandContext context{engine, sources, hooks, options, out, err};
   return command->catalogue ? Lookup(context, *command->catalogue) : command->run(context);
+}
+
+// The line after a usage mistake's reason: where the whole story is.
+std::string HelpHint(const std::string& command) {
+  return FindCommand(command) ? " (ambrel-cli help " + command + ": the command in full)"
+                              : " (ambrel-cli help: every option and command)";
 }
 
 }  // namespace
@@ -541,8 +632,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.size() == 2 && args[0] == "help") {
       const std::string one = CommandUsage(args[1]);
       if (one.empty()) {
-        err << "ambrel-cli: unknown command " << args[1] << '\n' << Usage();
-        return kExitError;
+        err << "ambrel-cli: unknown command " << args[1] << HelpHint({}) << '\n';
+        return kExitUsage;
       }
       out << one;
       return kExitOk;
@@ -554,8 +645,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     options = ParseArgs(args);
   } catch (const UsageError& e) {
-    err << "ambrel-cli: " << e.what() << '\n' << Usage();
-    return kExitError;
+    err << "ambrel-cli: " << e.what() << HelpHint(options.command) << '\n';
+    return kExitUsage;
   }
 
   CliHooks hooks(out, err, statusIsTerminal);
@@ -574,15 +665,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);
-      if (!def) {
-        err << "ambrel-cli: unknown setting " << key << '\n';
-        return kExitError;
-      }
+      if (!def) throw UsageError("unknown setting " + key);
       std::string error;
-      if (!engine.settings().assign(*def, value, &error)) {
-        err << "ambrel-cli: " << error << '\n';
-        return kExitError;
-      }
+      if (!engine.settings().assign(*def, value, &error)) throw UsageError(error);
     }
 
     int status;
@@ -595,8 +680,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out.flush();
     return engine.StopFlag ? kExitStopped : kExitOk;
   } catch (const UsageError& e) {
-    hooks.reportError(std::string("ambrel-cli: ") + e.what());
-    return kExitError;
+    hooks.reportError(std::string("ambrel-cli: ") + e.what() + HelpHint(options.command));
+    return kExitUsage;
   } catch (const std::exception& e) {
     hooks.reportError(e.what());
     return kExitError;

@@ -11,6 +11,8 @@ namespace ambrel {
 // Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 1;
+// A word of the command line that cannot be used: an unknown command or option, a bad value.
+inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStopped = 130;
 
 // Runs one command line (without the program name). Log lines go to `out`, status and errors

@@ -280,6 +280,11 @@ bool FitsCp1251(std::string_view utf8) {
   return lossless;
 }
 
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i) {
+  char32_t cp = 0;
+  return DecodeOne(bytes, i, cp);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;

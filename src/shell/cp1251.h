@@ -33,6 +33,10 @@ bool FitsCp1251(std::string_view utf8);
 // no sequence cut by the end of the text.
 bool IsValidUtf8(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence that starts at byte `i` (1 for ASCII), 0 when the
+// bytes there are not one.
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i);
+
 // Number of characters (code points) of a UTF-8 text; stray bytes count as one each.
 std::size_t Utf8Length(std::string_view utf8);
 

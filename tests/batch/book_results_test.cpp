@@ -152,6 +152,23 @@ TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheF
   EXPECT_TRUE(FileExists(failedList));
 }
 
+// Reads a field of the report back into the bytes it stands for: "\xHH" a byte, "\\" a backslash.
+std::string Unescape(std::string_view field) {
+  std::string bytes;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 1 < field.size() && field[i + 1] == '\\') {
+      bytes += '\\';
+      ++i;
+    } else if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+      bytes += static_cast<char>(std::stoi(std::string(field.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += field[i];
+    }
+  }
+  return bytes;
+}
+
 TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
   std::vector<BookResult> rows(1);
   rows[0] = {"a, \"b\".pdf", "/x\ty", 12, "5-02-033164-9, 978-5-17-000000-1", "line\none", BookState::Failed, "why"};
@@ -160,17 +177,38 @@ TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
   WriteReport(rows, ReportFormat::Csv, csv);
   EXPECT_EQ(tsv.str(),
             "file\tfolder\tpages\tisbn\ttitle\tstate\treason\n"
-            "a, \"b\".pdf\t/x y\t12\t5-02-033164-9, 978-5-17-000000-1\tline one\tfailed\twhy\n");
+            "a, \"b\".pdf\t/x\\x09y\t12\t5-02-033164-9, 978-5-17-000000-1\tline\\x0Aone\tfailed\twhy\n");
   EXPECT_EQ(csv.str(),
             "file,folder,pages,isbn,title,state,reason\n"
             "\"a, \"\"b\"\".pdf\",/x\ty,12,\"5-02-033164-9, 978-5-17-000000-1\",\"line\none\",failed,why\n");
 
-  // A file name may hold an escape sequence: it is written escaped, never sent to the terminal.
-  rows[0] = {"evil\x1b]0;x\x07.pdf", "/b", 0, "", "", BookState::New, ""};
-  for (const ReportFormat format : {ReportFormat::Tsv, ReportFormat::Csv}) {
-    std::ostringstream out;
-    WriteReport(rows, format, out);
-    EXPECT_NE(out.str().find("evil\\x1B]0;x\\x07.pdf"), std::string::npos) << out.str();
+  // A file name may hold any byte but "/": what could act on a terminal or is not UTF-8 is
+  // escaped, and the escape reads back to the name's bytes.
+  struct Case {
+    std::string name, tsv, csv;
+  };
+  const Case cases[] = {
+      {"evil\x1b]0;x\x07.pdf", "evil\\x1B]0;x\\x07.pdf", "evil\\x1B]0;x\\x07.pdf"},
+      {"caf\xe9.pdf", "caf\\xE9.pdf", "caf\\xE9.pdf"},                    // Latin-1
+      {"Толстой.pdf", "Толстой.pdf", "Толстой.pdf"},
+      {"a\\x41.pdf", "a\\\\x41.pdf", "a\\\\x41.pdf"},                     // a backslash of its own
+      {"csi\xc2\x9b" "2J.pdf", "csi\\xC2\\x9B2J.pdf", "csi\\xC2\\x9B2J.pdf"},  // a C1 control in UTF-8
+      {"cut\xd0", "cut\\xD0", "cut\\xD0"},                                // a sequence the name's end cuts
+      {"two\nlines\r.pdf", "two\\x0Alines\\x0D.pdf", "\"two\nlines\r.pdf\""},
+  };
+  for (const Case& c : cases) {
+    rows[0] = {c.name, "/b", 0, "", "", BookState::New, ""};
+    for (const ReportFormat format : {ReportFormat::Tsv, ReportFormat::Csv}) {
+      std::ostringstream out;
+      WriteReport(rows, format, out);
+      const std::string& field = format == ReportFormat::Tsv ? c.tsv : c.csv;
+      const std::string row = out.str().substr(out.str().find('\n') + 1);
+      EXPECT_EQ(row.substr(0, field.size() + 1), field + (format == ReportFormat::Tsv ? '\t' : ',')) << row;
+      EXPECT_TRUE(IsValidUtf8(row)) << row;
+      if (format == ReportFormat::Tsv) {
+        EXPECT_EQ(Unescape(field), c.name);
+      }
+    }
   }
 }
 

@@ -114,37 +114,90 @@ TEST_F(CommandLine, TheHelpOfEveryListCommandNamesTheSettingsOfTheList) {
   }
 }
 
-TEST_F(CommandLine, MistakesAreClearErrorsWithStatusOne) {
+// A word that cannot be used is one line naming it and where the help is, status 2; a failure
+// of what the words asked for is status 1.
+TEST_F(CommandLine, MistakesAreOneLineErrors) {
   struct Case {
     std::vector<std::string> args;
+    int status;
     std::string message;
   };
+  const std::string books = home_.path();
   const Case cases[] = {
-      {{"--home", home_.path(), "--set", "NoSuchKey.Text=1", "settings"}, "unknown setting NoSuchKey.Text"},
-      {{"--home", home_.path(), "--set", "SpinEditScale.Value=many", "settings"}, "SpinEditScale.Value"},
-      {{"--home", home_.path(), "--set", "RGNameJPG.ItemIndex=5", "settings"}, "RGNameJPG.ItemIndex"},
+      {{"--set", "NoSuchKey.Text=1", "settings"}, kExitUsage, "unknown setting NoSuchKey.Text"},
+      {{"--set", "SpinEditScale.Value=many", "settings"}, kExitUsage, "SpinEditScale.Value"},
+      {{"--set", "RGNameJPG.ItemIndex=5", "settings"}, kExitUsage, "RGNameJPG.ItemIndex"},
       // A value a control cannot take is an error whatever the control.
-      {{"--home", home_.path(), "--set", "CheckBoxSubDir.Checked=2", "settings"}, "должно быть от 0 до 1"},
-      {{"--home", home_.path(), "--set", "SpinEditBooksAtOnce.Value=999", "settings"}, "должно быть от 1 до 64"},
-      {{"--home", home_.path(), "--set", "SpinEditScale.Value=100000", "settings"}, "должно быть от 75 до 600"},
-      {{"--home", home_.path(), "--set", "SpinEditScale.Value=10", "settings"}, "SpinEditScale.Value"},
-      // Commands whose errors are only lines of their own.
-      {{"--home", home_.path(), "flag", "show"}, ""},
-      {{"--home", home_.path(), "--set", "EditDir.Text", "settings"}, "Key=Value"},
-      {{"--home", home_.path(), "frobnicate"}, "unknown command frobnicate"},
-      {{"--home", home_.path()}, "no command"},
-      {{"--bogus", "settings"}, "unknown option --bogus"},
-      {{"--home", home_.path(), "rename", "--dry-run", "--template"}, "--template needs a value"},
-      {{"--home", home_.path(), "rename", "extra"}, "rename takes --template T and --dry-run"},
-      {{"--home", home_.path(), "rename", "--template", "%autor%"}, "нет такого поля %autor%"},
-      {{"--home", home_.path(), "undo-rename", home_.file("rename-none.txt")}, "rename-none.txt"},
+      {{"--set", "CheckBoxSubDir.Checked=2", "settings"}, kExitUsage, "должно быть от 0 до 1"},
+      {{"--set", "SpinEditBooksAtOnce.Value=999", "settings"}, kExitUsage, "должно быть от 1 до 64"},
+      {{"--set", "SpinEditScale.Value=100000", "settings"}, kExitUsage, "должно быть от 75 до 600"},
+      {{"--set", "SpinEditScale.Value=10", "settings"}, kExitUsage, "SpinEditScale.Value"},
+      {{"--set", "EditDir.Text", "settings"}, kExitUsage, "Key=Value"},
+      {{"frobnicate"}, kExitUsage, "unknown command frobnicate (ambrel-cli help: "},
+      {{}, kExitUsage, "no command"},
+      {{"--shard", "3/2", "batch"}, kExitUsage, "--shard takes K/N with 1 <= K <= N <= 1000, not \"3/2\""},
+      {{"settings", "extra"}, kExitUsage, "settings takes no argument, not \"extra\" (ambrel-cli help settings"},
+      {{"list", books, "extra"}, kExitUsage, "list takes at most a book folder, not \"extra\""},
+      {{"filter", "2", books, "extra"}, kExitUsage, "filter takes MODE and at most a book folder"},
+      {{"list", "--bogus"}, kExitUsage, "list: unknown option --bogus (ambrel-cli help list"},
+      {{"--list", books + "/x.LFs", "batch", books}, kExitUsage, "a book folder and --list"},
+      {{"report", "--state"}, kExitUsage, "--state needs a value"},
+      {{"rename", "--dry-run", "--template"}, kExitUsage, "--template needs a value"},
+      {{"rename", books, "extra"}, kExitUsage, "rename takes at most a book folder, not \"extra\""},
+      {{"rename", "--template", "%autor%"}, kExitUsage, "нет такого поля %autor%"},
+      // Failures of what was asked, each only a line of its own.
+      {{"flag", "show"}, kExitError, ""},
+      {{"undo-rename", home_.file("rename-none.txt")}, kExitError, "rename-none.txt"},
   };
   for (const auto& c : cases) {
-    const CliRun run = Cli(c.args);
-    EXPECT_EQ(run.status, kExitError);
+    std::vector<std::string> args = {"--home", home_.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.status == kExitUsage) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_NE(run.err.find("(ambrel-cli help"), std::string::npos) << run.err;
+    }
     EXPECT_FALSE(FileExists(home_.file("ops.txt")));
   }
+  EXPECT_EQ(Cli({"--bogus", "settings"}).err, "ambrel-cli: unknown option --bogus (ambrel-cli help: every option and command)\n");
+}
+
+// A folder after a list command stands for EditDir.Text, relative to where the command starts;
+// a folder that is not there or holds no book says so before anything is loaded.
+TEST_F(CommandLine, AFolderAfterAListCommandIsTheBookFolder) {
+  test::TempDir books, empty;
+  for (const char* name : {"a.pdf", "b.djvu"}) test::WriteBytes(books.file(name), "%PDF");
+  const std::vector<std::string> base = {"--home", home_.path(), "--set", "EditDir.Text=" + empty.path()};
+  const auto with = CliWith(base);
+  EXPECT_EQ(with({"list", books.path()}).out, "/a.pdf\n/b.djvu\n");
+  EXPECT_EQ(with({"filter", "7", books.path()}).out, "/a.pdf\n/b.djvu\n");
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(books.path());
+  const CliRun relative = with({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "report", "."});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(relative.status, kExitOk) << relative.err << "report loads no base";
+  // The folder as the report names it: absolute, without a slash at its end.
+  const auto named = [](const test::TempDir& dir) { return dir.path().substr(0, dir.path().size() - 1); };
+  EXPECT_NE(relative.out.find("a.pdf\t" + named(books) + "\t"), std::string::npos) << relative.out;
+
+  // The base is loaded only once the list holds books: a missing folder and an empty one cost
+  // nothing, a missing base file is said before the folder is walked.
+  test::WriteBytes(home_.file("base.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;5-02-033164-9\r\n");
+  const auto withBase = CliWith({"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("base.txt")});
+  const CliRun missing = withBase({"batch", books.file("typo")});
+  EXPECT_EQ(missing.status, kExitError);
+  EXPECT_NE(missing.err.find("Нет папки с книгами \"" + books.file("typo") + "\""), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("Загрузка завершена."), std::string::npos) << missing.err;
+  const CliRun none = withBase({"batch", empty.path()});
+  EXPECT_EQ(none.status, kExitOk) << none.err;
+  EXPECT_NE(none.err.find("В папке с книгами \"" + named(empty) + "\" нет ни одной книги по маскам"), std::string::npos)
+      << none.err;
+  EXPECT_EQ(none.err.find("Загрузка завершена."), std::string::npos) << none.err;
+  const CliRun noBase = withBase({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "batch", books.file("typo")});
+  EXPECT_EQ(noBase.status, kExitError);
+  EXPECT_NE(noBase.err.find("Нет файла базы ISBN"), std::string::npos) << noBase.err;
 }
 
 TEST_F(CommandLine, RenameShowsThenRenamesAndUndoRenamePutsBack) {
@@ -183,7 +236,7 @@ TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {
   EXPECT_EQ(with({"list"}).out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
   EXPECT_EQ(with({"filter", "2"}).out, "/a.pdf\n");
   EXPECT_EQ(with({"filter", "7"}).out, "/sub/c.pdf\n/b.djvu\n");
-  EXPECT_EQ(with({"filter", "13"}).status, kExitError);
+  EXPECT_EQ(with({"filter", "13"}).status, kExitUsage);
 
   ASSERT_EQ(with({"save-list", books.file("saved")}).status, kExitOk);
   const CliRun loaded = Cli({"--home", home_.path(), "load-list", books.file("saved.LFs")});
@@ -213,7 +266,7 @@ TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   EXPECT_EQ(with({"flag", "set"}).out, books.path() + "/a.pdf\nУстановлен\n");
   EXPECT_EQ(with({"flag", "clear"}).out, books.path() + "/a.pdf\nСнят\n");
 
-  EXPECT_EQ(with({"delete-titles"}).status, kExitError);
+  EXPECT_EQ(with({"delete-titles"}).status, kExitUsage);
   EXPECT_TRUE(FileExists(books.file("a.pdf.NameBook")));
   EXPECT_EQ(with({"delete-titles", "--yes"}).status, kExitOk);
   EXPECT_FALSE(FileExists(books.file("a.pdf.NameBook")));
@@ -271,9 +324,9 @@ TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftT
   EXPECT_EQ(with({"load-list", home_.file("again.LFs")}).out, "/b.pdf\n/c.pdf\n");
   EXPECT_EQ(with({"--list", home_.file("again.LFs"), "list"}).out, "/b.pdf\n/c.pdf\n");
   for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"report", "--format", "xls"}, {"report", "--state", "found"}, {"report", "x"},
+       {std::vector<std::string>{"report", "--format", "xls"}, {"report", "--state", "found"},
         {"save-list", "--state", "failed"}, {"save-list", "--format", "csv", "f"}})
-    EXPECT_EQ(with(wrong).status, kExitError) << wrong.back();
+    EXPECT_EQ(with(wrong).status, kExitUsage) << wrong.back();
 }
 
 TEST_F(CommandLine, ConvertersPrintTheirLogs) {
@@ -431,8 +484,8 @@ TEST_F(CommandLine, FilterNarrowsEveryCommandThatWalksTheList) {
   const auto with = CliWith(base);
   EXPECT_EQ(with({"--filter", "2", "list"}).out, "/a.pdf\n/b.pdf\n");
   EXPECT_EQ(with({"--filter", "2", "--filter", "8", "list"}).out, "/b.pdf\n") << "each narrows further";
-  EXPECT_EQ(with({"--filter", "0", "list"}).status, kExitError);
-  EXPECT_EQ(with({"--filter", "x", "list"}).status, kExitError);
+  EXPECT_EQ(with({"--filter", "0", "list"}).status, kExitUsage);
+  EXPECT_EQ(with({"--filter", "x", "list"}).status, kExitUsage);
   const CliRun moved = with({"--filter", "3", "--set", "EditDirForFind.Text=" + found.path(), "move-found"});
   ASSERT_EQ(moved.status, kExitOk) << moved.err;
   EXPECT_TRUE(FileExists(found.file("a.pdf")) && FileExists(found.file("a.pdf.NameBook")));
