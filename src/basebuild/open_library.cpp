@@ -370,7 +370,7 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
   }
   log(" запись в файл... " + outputPath);
   if (writeFailed || !out.Close() || std::rename(temp.c_str(), outputPath.c_str()) != 0) cannotWrite(errno);
-  log(" Ok." + outputPath);
+  log(" Ok. " + outputPath);
   log(" Строк в дампе - " + std::to_string(lines));
   log(" Изданий - " + std::to_string(editions));
   log(" Записей с ISBN - " + std::to_string(isbns));

@@ -35,6 +35,11 @@ void CliHooks::showStatus(std::string_view text) {
   err_.flush();
 }
 
+void CliHooks::setCaption(std::string_view, std::string_view text) {
+  if (!text.empty() && text.find_first_not_of("0123456789/") == std::string_view::npos) return;
+  showStatus(text);
+}
+
 void CliHooks::showProgress(const Progress& p) {
   std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
   if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";

@@ -34,8 +34,10 @@ class CliHooks : public UiHooks {
   void endProgress() override;
   // In the log on standard output, and on standard error.
   void showSummary(LogId log, std::string_view text) override;
-  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here.
-  void setCaption(std::string_view, std::string_view text) override { showStatus(text); }
+  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here, but for a bare count
+  // ("1000", "3/10"): beside its label it means something, alone it does not, and the progress
+  // line says the same in words.
+  void setCaption(std::string_view, std::string_view text) override;
   // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
   void processEvents() override;
   void beep() override {}

@@ -156,6 +156,7 @@ TEST_F(OpenLibraryRun, TheBaseIsUtf8AndTheBatchFindsEachTitleInTheEncodingItNeed
   EXPECT_EQ(lines_[lines_.size() - 2], " Обрезанные строки - 1 (строки 5)");
   EXPECT_EQ(lines_[lines_.size() - 1], " JSON не разобран - 1 (строки 4)");
   EXPECT_EQ(lines_[lines_.size() - 4], " Записей с ISBN - 30003");
+  EXPECT_EQ(lines_[lines_.size() - 7], " Ok. " + dir_.file("ol.txt"));
 
   // The base loaded, a batch over books that print these ISBNs; the title line names the ISBN as
   // the base holds it.

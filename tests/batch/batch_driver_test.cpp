@@ -246,7 +246,8 @@ TEST_F(Batch, MySqlIsOpenedForTheRunAndClosedHoweverItEnds) {
   std::filesystem::create_directories(books());
   run();  // an empty list
   EXPECT_EQ(stages_.calls, (std::vector<std::string>{"connect", "disconnect"}));
-  EXPECT_TRUE(log().empty());
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_NE(log()[0].find("нет ни одной книги"), std::string::npos) << "the empty folder's line alone";
 
   stages_.calls.clear();
   file("broken.pdf", "%PDF");

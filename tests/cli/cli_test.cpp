@@ -287,6 +287,9 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
   EXPECT_NE(loaded.err.find("Загрузка завершена."), std::string::npos);
+  std::istringstream errLines(loaded.err);
+  for (std::string line; std::getline(errLines, line);)
+    EXPECT_NE(line.find_first_not_of("0123456789/"), std::string::npos) << "a bare count: " << loaded.err;
 
   EXPECT_EQ(with({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "batch"}).status, kExitError);
   const CliRun batch = with({"--set", "EditDir.Text=" + books.path(), "batch"});
