@@ -92,11 +92,14 @@ StartedWorker::StartedWorker(const std::string& program, const std::string& fold
     execv(argv[0], argv.data());
     _exit(127);
   }
+  setpgid(pid, pid);  // as the child does, so that the group exists before it is registered
   pid_ = pid;
+  registered_ = std::make_unique<RunningTool>(pid);
   // Until the worker holds the folder: the next book must not start another one.
   for (int i = 0; i < 200 && !WorkerServes(folder); ++i) {
     if (Ended(pid_)) {
       pid_ = -1;
+      registered_.reset();
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -104,7 +107,10 @@ StartedWorker::StartedWorker(const std::string& program, const std::string& fold
 }
 
 bool StartedWorker::running() {
-  if (pid_ > 0 && Ended(pid_)) pid_ = -1;
+  if (pid_ > 0 && Ended(pid_)) {
+    pid_ = -1;
+    registered_.reset();
+  }
   return pid_ > 0;
 }
 
@@ -115,7 +121,7 @@ StartedWorker::~StartedWorker() {
     if (Ended(pid_)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  kill(pid_, SIGKILL);
+  kill(-pid_, SIGKILL);  // the group: whatever it started goes with it
   waitpid(pid_, nullptr, 0);
 }
 

@@ -5,8 +5,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "extract/tool_runner.h"
 
 namespace ambrel {
 
@@ -54,6 +57,9 @@ class StartedWorker {
 
  private:
   pid_t pid_ = -1;
+  // The worker's process group among the running tools, so that a program ended at once (a
+  // second Ctrl+C) ends it too instead of leaving it to finish its pages as an orphan.
+  std::unique_ptr<RunningTool> registered_;
 };
 
 }  // namespace ambrel

@@ -522,6 +522,57 @@ TEST_F(CommandLine, CtrlCEndsTheRunningToolSoNothingRewritesTheStoppedBook) {
     EXPECT_FALSE(FileExists(books.file("big.djvu") + std::string(ext))) << ext << " after the stop";
 }
 
+// A second Ctrl+C ends the OCR worker the batch started with the batch, whatever the worker
+// would still do: a stand-in worker beside a copy of ambrel-cli serves the exchange folder and
+// ignores SIGTERM, as a worker finishing the pages in hand does.
+TEST_F(CommandLine, ASecondCtrlCEndsTheOcrWorkerTheBatchStarted) {
+  test::TempDir bin, books, exchange;
+  std::filesystem::copy_file(AMBREL_CLI_PATH, bin.file("ambrel-cli"));
+  chmod(bin.file("ambrel-cli").c_str(), 0755);
+  test::WriteBytes(bin.file("ambrel-ocrd"),
+                   "#!/bin/sh\nexec flock \"$1/ambrel-ocrd.lock\" sh -c "
+                   "'echo $$ > \"$0\"; trap \"\" TERM; while :; do sleep 1; done' \"$(dirname \"$0\")/worker.pid\"\n");
+  chmod(bin.file("ambrel-ocrd").c_str(), 0755);
+  samples::MakeScannedPdf(books.file("scan.pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  test::ChildIo io;
+  io.stderrFile = home_.file("err.txt");
+  const test::ChildRun run = test::RunChild(
+      {bin.file("ambrel-cli"), "--home", home_.path(), "--set", "CBoxUseOCR.Checked=1", "--set",
+       "EditDirExchCuneiForm.Text=" + exchange.path(), "batch", books.path()},
+      io, "Страниц", [&](pid_t pid) {
+        while (!FileExists(bin.file("worker.pid"))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(pid, SIGINT);
+        // The second signal once the first is taken: two pending at once would be one.
+        const auto pending = [&] {
+          const std::string status = LoadTextRetry("/proc/" + std::to_string(pid) + "/status");
+          for (const char* field : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+            const std::size_t at = status.find(field);
+            if (at != std::string::npos && std::stoull(status.substr(at + 9, 16), nullptr, 16) & (1ULL << (SIGINT - 1)))
+              return true;
+          }
+          return false;
+        };
+        while (pending()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, SIGINT);
+      });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
+  const pid_t worker = std::stoi(test::ReadBytes(bin.file("worker.pid")));
+  // Gone: no such process, or one ended and waiting to be reaped (a zombie: "Z" in its stat).
+  const auto ended = [&] {
+    const std::string stat = LoadTextRetry("/proc/" + std::to_string(worker) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+  };
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = ended();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!gone) kill(worker, SIGKILL);
+  EXPECT_TRUE(gone) << "the worker outlived the batch";
+}
+
 // The MySQL password of the environment is taken out of it once read: no tool the batch starts
 // inherits it; and a process holding it writes no core dump (its tools inherit the limit).
 TEST_F(CommandLine, ThePasswordOfTheEnvironmentReachesNoChildAndNoCoreDump) {
