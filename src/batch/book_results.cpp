@@ -90,8 +90,14 @@ void Field(std::string_view value, ReportFormat format, std::ostream& out) {
 
 }  // namespace
 
-std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine) {
-  return OutcomeFile(engine.programFile(kOutcomeFileName)).Latest();
+std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine,
+                                                            const std::vector<std::string>& outcomeFiles) {
+  if (outcomeFiles.empty()) return OutcomeFile(engine.programFile(kOutcomeFileName)).Latest();
+  std::unordered_map<std::string, BookOutcome> all;
+  for (const std::string& path : outcomeFiles) {
+    for (auto& [book, outcome] : OutcomeFile(path).Latest()) all.insert_or_assign(book, std::move(outcome));
+  }
+  return all;
 }
 
 BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<std::string, BookOutcome>& outcomes) {
@@ -114,8 +120,8 @@ BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last) 
   return r;
 }
 
-std::vector<BookResult> ListResults(const Engine& engine) {
-  const auto outcomes = LatestOutcomes(engine);
+std::vector<BookResult> ListResults(const Engine& engine, const std::vector<std::string>& outcomeFiles) {
+  const auto outcomes = LatestOutcomes(engine, outcomeFiles);
   std::vector<BookResult> rows;
   rows.reserve(engine.workList().size());
   for (const std::string& item : engine.workList()) {
@@ -184,8 +190,9 @@ BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::stri
   return outcome;
 }
 
-std::vector<std::string> ItemsInState(const Engine& engine, BookState state) {
-  const auto outcomes = LatestOutcomes(engine);
+std::vector<std::string> ItemsInState(const Engine& engine, BookState state,
+                                      const std::vector<std::string>& outcomeFiles) {
+  const auto outcomes = LatestOutcomes(engine, outcomeFiles);
   std::vector<std::string> items;
   for (const std::string& item : engine.workList()) {
     if (BookStateNow(engine.bookPath(item), outcomes).state == state) items.push_back(item);

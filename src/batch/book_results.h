@@ -26,8 +26,11 @@ struct BookResult {
   std::string reason;
 };
 
-// The last outcome of every book, from the engine's outcome file.
-std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine);
+// The last outcome of every book, from the engine's outcome file, or from the outcome files given
+// (those of several program folders: the parts of a collection worked on by several machines), a
+// later file's winning for a book that stands in several.
+std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine,
+                                                            const std::vector<std::string>& outcomeFiles = {});
 
 // One book: its state from the satellites and `last` (null: none known), and what its
 // satellites hold. Satellites are read only up to a size no satellite of ours reaches.
@@ -35,13 +38,14 @@ BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last);
 // Only the state: no satellite is read, a few are looked for.
 BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<std::string, BookOutcome>& outcomes);
 
-// Every listed book, in list order.
-std::vector<BookResult> ListResults(const Engine& engine);
+// Every listed book, in list order (the outcomes as LatestOutcomes reads them).
+std::vector<BookResult> ListResults(const Engine& engine, const std::vector<std::string>& outcomeFiles = {});
 
 enum class ReportFormat { Tsv, Csv };
 // A header line ("file", "folder", "pages", "isbn", "title", "state", "reason") and one line a
-// book, in UTF-8. TSV: a tab or line break inside a value becomes a space; CSV: every value in
-// double quotes when it holds a comma, a quote or a line break (quotes doubled).
+// book, in UTF-8. CSV: every value in double quotes when it holds a comma, a quote or a line break
+// (quotes doubled). Both: a byte that is not valid UTF-8, a control character (in TSV tab and line
+// breaks too) is written "\xHH" and a backslash "\\", so every file name reads back byte for byte.
 void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::ostream& out);
 
 // "Ввести ISBN вручную...": the ISBN a user read on the book's page (10 or 13 digits, an X last in an
@@ -52,7 +56,8 @@ void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::
 // the title sources throw.
 BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view typed);
 
-// The listed items whose state is `state`, in list order.
-std::vector<std::string> ItemsInState(const Engine& engine, BookState state);
+// The listed items whose state is `state`, in list order (the outcomes as LatestOutcomes reads them).
+std::vector<std::string> ItemsInState(const Engine& engine, BookState state,
+                                      const std::vector<std::string>& outcomeFiles = {});
 
 }  // namespace ambrel

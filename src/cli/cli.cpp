@@ -27,6 +27,7 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
+#include "shell/book_outcome.h"
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
@@ -41,7 +42,8 @@ constexpr std::string_view kOptions =
     "usage: ambrel-cli [OPTIONS] COMMAND [ARGS]     (ambrel-cli help COMMAND: one command in full)\n"
     "options:\n"
     "  --home DIR       program folder (settings file, work folders); default: AMBREL_HOME, the\n"
-    "                   program's folder when writable, else ~/.local/share/ambrel\n"
+    "                   program's folder when writable, else ~/.local/share/ambrel; repeated for\n"
+    "                   report and save-list: the outcomes of every part of a collection\n"
     "  --set Key=Value  a setting as in ops.txt or ops2.txt, e.g. --set EditDir.Text=/books (repeatable)\n"
     "  --list FILE      work on the books of a list file (.LFs) instead of listing EditDir\n"
     "  --filter MODE    narrow the work list by filter mode 1..12 first (repeatable): 1 .txt,\n"
@@ -90,7 +92,7 @@ class StopSignals {
 
 struct Options {
   bool quiet = false;
-  std::optional<std::string> home;
+  std::vector<std::string> homes;  // --home, in order: the first is the program folder
   std::optional<std::string> list;
   std::vector<int> filters;  // --filter modes, in order
   std::vector<std::pair<std::string, std::string>> sets;
@@ -108,7 +110,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
-        o.home = v;
+        o.homes.push_back(v);
       } else if (a == "--filter") {
         int mode = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
@@ -149,9 +151,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
 
 // --home names the program folder; without it the usual rules apply.
 std::string ProgramFolderFor(const Options& options) {
-  if (!options.home) return ResolveProgramFolder();
-  if (!MakeFolders(*options.home)) throw FileError("Не удалось создать папку программы " + *options.home);
-  return WithTrailingSlash(*options.home);
+  if (options.homes.empty()) return ResolveProgramFolder();
+  const std::string& home = options.homes.front();
+  if (!MakeFolders(home)) throw FileError("Не удалось создать папку программы " + home);
+  return WithTrailingSlash(home);
 }
 
 void PrintSettings(const Settings& settings, std::ostream& out) {
@@ -192,6 +195,20 @@ void LoadBase(Engine& engine, TitleSources& sources) {
 std::string OneArgument(const Options& options) {
   if (options.commandArgs.size() != 1) throw UsageError(options.command + " takes one argument");
   return options.commandArgs[0];
+}
+
+// The outcome files report and save-list read: those of every --home when several are given (the
+// program folders of the parts of one collection), else the program folder's own. A folder that
+// is not there is an error: a typo would show its part's books as never worked on. (A folder
+// without the file is a part none of whose books has finished yet.)
+std::vector<std::string> OutcomeFiles(const Options& options) {
+  std::vector<std::string> files;
+  if (options.homes.size() < 2) return files;
+  for (const std::string& home : options.homes) {
+    if (std::error_code ec; !std::filesystem::is_directory(home, ec)) throw FileError("Нет папки программы " + home);
+    files.push_back(WithTrailingSlash(home) + std::string(kOutcomeFileName));
+  }
+  return files;
 }
 
 // The words of report and save-list: --format (report only), --state, and the rest.
@@ -309,7 +326,7 @@ constexpr Command kCommands[] = {
        const std::string& file = args.rest[0];
        BuildWorkList(c.engine, c.options);
        const std::string saved =
-           args.state ? SaveListFile(file, c.engine.settings().text("EditDir"), ItemsInState(c.engine, *args.state))
+           args.state ? SaveListFile(file, c.engine.settings().text("EditDir"), ItemsInState(c.engine, *args.state, OutcomeFiles(c.options)))
                       : SaveFileList(c.engine, file);
        if (saved.empty()) throw FileError("Не удалось записать список " + ListFileName(file));
        return kExitOk;
@@ -322,7 +339,7 @@ constexpr Command kCommands[] = {
        const ReportArgs args = ParseReportArgs(c.options, true);
        if (!args.rest.empty()) throw UsageError("report takes no file");
        BuildWorkList(c.engine, c.options);
-       std::vector<BookResult> rows = ListResults(c.engine);
+       std::vector<BookResult> rows = ListResults(c.engine, OutcomeFiles(c.options));
        if (args.state) std::erase_if(rows, [&](const BookResult& r) { return r.state != *args.state; });
        WriteReport(rows, args.format, c.out);
        return kExitOk;
@@ -615,6 +632,9 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, Options o
   const Command* command = FindCommand(options.command);
   if (!command) throw UsageError("unknown command " + options.command);
   if (const auto folder = TakeFolder(*command, options.commandArgs)) SetBookFolder(engine, options, *folder);
+  if (options.homes.size() > 1 && command->name != "report" && command->name != "save-list")
+    throw UsageError("--home given " + std::to_string(options.homes.size()) +
+                     " times: only report and save-list read several program folders");
   CommandContext context{engine, sources, hooks, options, out, err};
   return command->catalogue ? Lookup(context, *command->catalogue) : command->run(context);
 }

@@ -449,6 +449,35 @@ TEST_F(CommandLine, TwoShardsAtOnceLeaveTheSatellitesOfOneSerialRun) {
       10);
 }
 
+// Each part of a collection keeps its outcomes in its own program folder; report and save-list
+// read every folder given, so one command tells the whole collection's failures with their reasons.
+TEST_F(CommandLine, ReportReadsTheOutcomesOfEveryPartsProgramFolder) {
+  test::TempDir books, otherHome;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"}) test::WriteBytes(books.file(name), "%PDF");
+  EXPECT_EQ(Cli({"--quiet", "--home", home_.path(), "--shard", "1/2", "batch", books.path()}).status, kExitError);
+  EXPECT_EQ(Cli({"--quiet", "--home", otherHome.path(), "--shard", "2/2", "batch", books.path()}).status, kExitError);
+  // Books whose reason is their own part's (pdfinfo's words), not what the satellites alone tell.
+  const auto toldByPdfinfo = [](const std::string& report) {
+    int n = 0;
+    for (std::size_t at = report.find("\tfailed\t"); at != std::string::npos; at = report.find("\tfailed\t", at + 1))
+      n += report.substr(at + 8).starts_with("число страниц не прочитано (pdfinfo");
+    return n;
+  };
+  const CliRun one = Cli({"--home", home_.path(), "report", books.path()});
+  const CliRun both = Cli({"--home", home_.path(), "--home", otherHome.path(), "report", books.path()});
+  ASSERT_EQ(both.status, kExitOk) << both.err;
+  EXPECT_LT(toldByPdfinfo(one.out), 6) << one.out;
+  EXPECT_EQ(toldByPdfinfo(both.out), 6) << both.out;
+  ASSERT_EQ(Cli({"--home", home_.path(), "--home", otherHome.path(), "save-list", "--state", "failed",
+                 home_.file("failed"), books.path()})
+                .status,
+            kExitOk);
+  EXPECT_EQ(Cli({"--home", home_.path(), "load-list", home_.file("failed.LFs")}).out,
+            "/a.pdf\n/b.pdf\n/c.pdf\n/d.pdf\n/e.pdf\n/f.pdf\n");
+  EXPECT_EQ(Cli({"--home", home_.path(), "--home", home_.file("typo"), "report", books.path()}).status, kExitError);
+  EXPECT_EQ(Cli({"--home", home_.path(), "--home", otherHome.path(), "batch", books.path()}).status, kExitUsage);
+}
+
 TEST_F(CommandLine, AMissingBookFolderOrToolIsAClearErrorBeforeTheFirstBook) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF-1.4");
