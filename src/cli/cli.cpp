@@ -39,7 +39,7 @@ namespace ambrel {
 namespace {
 
 constexpr std::string_view kOptions =
-    "usage: ambrel-cli [OPTIONS] COMMAND [ARGS]     (ambrel-cli help COMMAND: one command in full)\n"
+    "usage: ambrel-cli [OPTIONS] COMMAND [ARGS] [FOLDER]   (ambrel-cli help COMMAND: one command in full)\n"
     "options:\n"
     "  --home DIR       program folder (settings file, work folders); default: AMBREL_HOME, the\n"
     "                   program's folder when writable, else ~/.local/share/ambrel; repeated for\n"
@@ -262,6 +262,7 @@ struct Command {
   bool walksList;
   int (*run)(CommandContext&);
   const Catalogue* catalogue = nullptr;
+  std::string_view more = {};  // what `help COMMAND` says besides
 };
 
 constexpr std::string_view kListSettings = "EditDir EditExt CheckBoxSubDir SpinEditShardIndex SpinEditShardCount";
@@ -375,7 +376,18 @@ constexpr Command kCommands[] = {
        // A run in which books failed says so in its status, as every command with a failure does.
        // (A stopped run ends with the stop's status all the same.)
        return RunBatch(c.engine, c.sources, stages) == 0 || c.engine.StopFlag ? kExitOk : kExitError;
-     }},
+     },
+     nullptr,
+     "A stopped run is resumed by skipping the books a run has finished (each has its .info, a stopped\n"
+     "book none):  ambrel-cli --set CheckBoxFInfo.Checked=1 batch [FOLDER]\n"
+     "After a crash, the book it cut short keeps its .Error flag: ambrel-cli --filter 11 batch [FOLDER]\n"
+     "Everything again: every skip setting 0 (the default; ops.txt may keep one ticked in the window):\n"
+     "  ambrel-cli --set CheckBoxFInfo.Checked=0 --set CheckBoxFTxt.Checked=0 --set CheckBoxFISBN.Checked=0 \\\n"
+     "    --set CheckBoxFNameBook.Checked=0 --set CheckBoxFTTH.Checked=0 --set CheckBoxFED2K.Checked=0 \\\n"
+     "    --set CheckBoxError.Checked=0 batch [FOLDER]\n"
+     "The skip settings: a book is skipped when it has any satellite ticked (CheckBoxFInfo .info,\n"
+     "CheckBoxFTxt .txt, CheckBoxFISBN .ISBN, CheckBoxFNameBook .NameBook, CheckBoxFTTH .tth,\n"
+     "CheckBoxFED2K .ED2K, CheckBoxError .Error).\n"},
     {"hide", "", "hide the satellites of the listed books", "", true,
      [](CommandContext& c) {
        BuildWorkList(c.engine, c.options);
@@ -548,6 +560,8 @@ std::string CommandUsage(std::string_view name) {
   std::string settings(c->walksList ? kListSettings : "");
   if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
   if (!settings.empty()) text += "settings it reads: " + settings + "\n";
+  if (c->walksList) text += "FOLDER after the command: the book folder for this run (EditDir.Text)\n";
+  text += c->more;
   return text;
 }
 

@@ -478,6 +478,20 @@ TEST_F(CommandLine, ReportReadsTheOutcomesOfEveryPartsProgramFolder) {
   EXPECT_EQ(Cli({"--home", home_.path(), "--home", otherHome.path(), "batch", books.path()}).status, kExitUsage);
 }
 
+// The command `help batch` gives for resuming a run passes over the books a run finished (failed
+// ones too: they have their list) and works on the rest.
+TEST_F(CommandLine, TheResumeCommandOfTheHelpSkipsTheFinishedBooks) {
+  const std::string resume = "ambrel-cli --set CheckBoxFInfo.Checked=1 batch [FOLDER]";
+  EXPECT_NE(Cli({"help", "batch"}).out.find(resume), std::string::npos);
+  test::TempDir books;
+  for (const char* name : {"a.pdf", "b.pdf"}) test::WriteBytes(books.file(name), "%PDF");
+  EXPECT_EQ(Cli({"--quiet", "--home", home_.path(), "batch", books.path()}).status, kExitError);
+  test::WriteBytes(books.file("c.pdf"), "%PDF");
+  const CliRun resumed =
+      Cli({"--quiet", "--home", home_.path(), "--set", "CheckBoxFInfo.Checked=1", "batch", books.path()});
+  EXPECT_NE(resumed.out.find("книг в списке 3, обработано 1, пропущено 2,"), std::string::npos) << resumed.out;
+}
+
 TEST_F(CommandLine, AMissingBookFolderOrToolIsAClearErrorBeforeTheFirstBook) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF-1.4");
