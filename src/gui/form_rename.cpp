@@ -11,7 +11,9 @@
 
 #include "gui/form_ambrel.h"
 #include "gui/widgets.h"
+#include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
+#include "shell/errors.h"
 
 namespace {
 
@@ -100,6 +102,21 @@ void TFormRename::runWithTitles(const char* button,
     ambrel::CheckRenameTemplate(tpl);
     // A source only for the fields that need one; MySQL is connected for the run alone.
     ambrel::TitleSources& sources = owner_->titleSources();
+    sourceNote_.clear();
+    const ambrel::Settings& settings = owner_->engine().settings();
+    if (ambrel::TemplateNeedsSource(tpl) && !ambrel::TitleSources::UsesMySQL(settings) &&
+        sources.localBase().recordCount() == 0) {
+      // The base the settings name is loaded here, as "Загрузка в память" does (its progress in
+      // the status bar), instead of every book being left for want of it.
+      const std::string& base = settings.text("EditNBazaISBN");
+      if (base.empty()) {
+        sourceNote_ =
+            "Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице \"Настройки\" "
+            "и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\"";
+      } else if (!ambrel::LoadBaseFromSettings(owner_->engine(), sources)) {
+        throw ambrel::FileError("Нет файла базы ISBN \"" + base + "\"");
+      }
+    }
     ambrel::DisconnectAtEnd disconnect(sources);
     run(tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr);
   });
@@ -116,7 +133,8 @@ void TFormRename::ButtonRenamePreviewClick() {
         ->setText(QString("Будет переименовано: %1, уже названы: %2, оставлены: %3")
                       .arg(count(ambrel::RenameState::Rename))
                       .arg(count(ambrel::RenameState::AlreadyNamed))
-                      .arg(count(ambrel::RenameState::Left)));
+                      .arg(count(ambrel::RenameState::Left)) +
+                  (sourceNote_.empty() ? QString() : "\n" + ToQString(sourceNote_)));
   });
 }
 

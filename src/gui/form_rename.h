@@ -37,4 +37,6 @@ class TFormRename : public QDialog {
 
   TFormAmbrel* owner_;
   std::string lastJournal_;
+  // Why the fields of the titles stay empty (no base set, MySQL not in use); empty when a source is there.
+  std::string sourceNote_;
 };

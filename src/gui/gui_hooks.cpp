@@ -40,7 +40,11 @@ void GuiHooks::clearLog(ambrel::LogId log) {
 }
 
 void GuiHooks::showStatus(std::string_view text) {
-  if (auto* panel = window_.findChild<QLabel*>("StatusPanel0")) panel->setText(ToQString(text));
+  if (auto* panel = window_.findChild<QLabel*>("StatusPanel0")) {
+    // A summary may be longer than the bar is wide: its tooltip holds the whole of it.
+    panel->setText(ToQString(text));
+    panel->setToolTip(ToQString(text));
+  }
   window_.repaint();
   if (onStatus) onStatus(ToQString(text));
 }

@@ -150,7 +150,13 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   const Row& r =
       column == State || column == Reason ? known(index.row()) : rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::BackgroundRole && column == State) return StateColor(r.state);
-  if (role == Qt::ToolTipRole && column == Reason && !r.reason.isEmpty()) return r.reason;
+  // A cell narrower than its text shows it whole in its tooltip.
+  if (role == Qt::ToolTipRole) {
+    if (column == Reason) return r.reason.isEmpty() ? QVariant() : QVariant(r.reason);
+    if (column == Pages || column == State) return {};
+    const QVariant shown = data(index, Qt::DisplayRole);
+    return shown.toString().isEmpty() ? QVariant() : shown;
+  }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
   switch (column) {
     case File: {
@@ -282,9 +288,11 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   // Rows of one height and columns of set widths: nothing is measured over 100,000 rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  // Every column can be widened, the reason's too: it does not stretch to the view's edge, so a
+  // long reason is read by widening its column (or in its tooltip) and a scroll bar.
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  table_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {220, 140, 60, 130, 280, 130};
+  table_->horizontalHeader()->setStretchLastSection(false);
+  const int widths[] = {220, 140, 60, 130, 280, 130, 520};
   for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) table_->setColumnWidth(c, widths[c]);
   // Room for a few rows at the window's smallest: the window's minimum size counts it.
   table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +

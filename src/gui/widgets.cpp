@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextOption>
 #include <climits>
 
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent, const QString& hint) {
@@ -20,7 +21,10 @@ QPushButton* PickButton(const char* name, QWidget* parent) {
 
 QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly) {
   auto* memo = Named(new QPlainTextEdit(parent), name);
-  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long lines (a summary, a path) wrap, at a blank where there is one: a view that scrolls
+  // sideways after one long line hides the start of every other.
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   memo->setReadOnly(readOnly);
   return memo;
 }

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -35,6 +36,7 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
+#include "shell/book_outcome.h"
 #include "shell/cp1251.h"
 #include "shell/text_files.h"
 #include "support/child_process.h"
@@ -652,6 +654,18 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   ASSERT_EQ(table->rowCount(), 2);
   EXPECT_EQ(cell(0, 1), "");
   EXPECT_EQ(cell(0, 2), "нет поля %author% %title% %year% (источник названий не загружен)");
+  EXPECT_TRUE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().contains("Нет источника названий"))
+      << "one line says where a source is set";
+
+  // A base set but not loaded is loaded by the dialog itself.
+  WriteBytes(home_.file("base.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;5-02-033164-9\r\n");
+  WriteBytes(books.file("scan1.pdf.ISBN"), "5-02-033164-9\r\n");
+  child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
+  dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  EXPECT_EQ(cell(0, 1), "Tolstoy - War and Peace (2001).pdf");
+  EXPECT_FALSE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().contains("Нет источника"));
+  EXPECT_EQ(child<QLabel>(*form, "LabelLog")->text(), "Загрузка завершена.");
+  std::filesystem::remove(books.file("scan1.pdf.ISBN"));
 
   tpl->setText("%namebook%");
   dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
@@ -682,6 +696,36 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
 
   form->ButtonExitClick();
   EXPECT_NE(ReadBytes(home_.file("ops2.txt")).find("EditRenameTemplate.Text=%namebook%\r\n"), std::string::npos);
+}
+
+// What is longer than its place can still be read whole: the log wraps instead of scrolling
+// sideways, a cell of the results and the status bar show their whole text in a tooltip.
+TEST_F(Window, LongTextsWrapOrShowWholeInATooltip) {
+  ambrel::test::TempDir books;
+  const std::string name = std::string(120, 'x') + ".pdf";
+  WriteBytes(books.file(name), "%PDF");
+  const std::string reason = "не файл pdf: " + std::string(300, 'y');
+  ASSERT_TRUE(ambrel::OutcomeFile(home_.file("Outcomes.tsv")).Append({books.file(name), ambrel::BookState::Failed, reason}));
+  auto form = open();
+  form->show();
+  const std::string folder = books.path().substr(0, books.path().size() - 1);  // as the folder button leaves it
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(folder));
+  form->GroupBoxLBFilesClick();
+  const std::string summary = "Итог: книг в списке 1, " + std::string(400, 'z');
+  form->engine().Log(summary);
+  form->engine().ShowStatus(summary);
+  QApplication::processEvents();
+
+  auto* log = child<QPlainTextEdit>(*form, "MLog");
+  EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0) << "the log never scrolls sideways";
+  EXPECT_EQ(log->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(child<QLabel>(*form, "StatusPanel0")->toolTip().toStdString(), summary);
+
+  ResultsModel& model = form->resultsPage()->model();
+  QApplication::processEvents();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.data(model.index(0, ResultsModel::Reason), Qt::ToolTipRole).toString().toStdString(), reason);
+  EXPECT_EQ(model.data(model.index(0, ResultsModel::File), Qt::ToolTipRole).toString().toStdString(), name);
 }
 
 TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
