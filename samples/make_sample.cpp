@@ -1,5 +1,5 @@
 // Makes the sample collection a newcomer starts with: a few PDF and DjVu books with text layers
-// and ISBNs, and a local ISBN base that knows most of them.
+// and ISBNs, an EPUB and an FB2 book, and a local ISBN base that knows most of them.
 //   ambrel-make-sample FOLDER   (writes FOLDER/books/ and FOLDER/base.txt)
 #include <cstdio>
 #include <filesystem>
@@ -37,13 +37,28 @@ int main(int argc, char** argv) {
   MakeScannedPdf(books + "Булгаков - Мастер и Маргарита (скан).pdf", 3, [&](int k) {
     return k == 2 ? std::string("Moskva, Azbuka, 2011\nISBN 978-5-389-01686-6") : page(k);
   });
+  // Reflowable books: the EPUB's ISBN stands in its metadata, the FB2's in its text.
+  ambrel::samples::ReflowableSpec austen;
+  austen.title = "Pride and Prejudice";
+  austen.author = "Jane Austen";
+  austen.language = "en";
+  austen.isbns = {"978-0-14-143951-8"};
+  austen.chapters = {"It is a truth universally acknowledged...", "Chapter 2"};
+  ambrel::samples::MakeEpub(books + "Austen - Pride and Prejudice.epub", austen);
+  ambrel::samples::ReflowableSpec chekhov;
+  chekhov.title = "Рассказы";
+  chekhov.author = "Чехов Антон";
+  chekhov.chapters = {"Москва, АСТ, 2010\nISBN 978-5-17-000002-9", "Толстый и тонкий"};
+  ambrel::WriteFileAtomically(books + "Чехов - Рассказы.fb2", ambrel::samples::Fb2Document(chekhov));
   ambrel::WriteFileAtomically(
       folder + "/base.txt",
       ambrel::Utf8ToCp1251("5020331649;Война и мир;Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"
                            "9785170000001;Сборник задач по физике;Иванов И.И.;2010;300;978-5-17-000000-1\r\n"
                            "9780131103627,0131103628;The C Programming Language;Kernighan B., Ritchie D.;1988;272;"
                            "978-0-13-110362-7, 0-13-110362-8\r\n"
-                           "9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"));
+                           "9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"
+                           "9780141439518;Pride and Prejudice;Austen J.;2003;480;978-0-14-143951-8\r\n"
+                           "9785170000029;Рассказы;Чехов А.П.;2010;320;978-5-17-000002-9\r\n"));
   std::printf("sample collection in %s\n", folder.c_str());
   return 0;
 }

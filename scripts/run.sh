@@ -14,7 +14,9 @@ if ! bash scripts/build.sh -DAMBREL_BUILD_TESTS=OFF >build/build.log 2>&1; then
 fi
 
 sample="$PWD/build/sample"
-if [ ! -f "$sample/base.txt" ]; then
+# The masks of every format the batch reads (the default is PDF and DjVu only).
+masks='*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;'
+if [ ! -f "$sample/base.txt" ] || [ ! -f "$sample/books/Чехов - Рассказы.fb2" ]; then
   echo "Making the sample collection in $sample ..." >&2
   build/bin/ambrel-make-sample "$sample" >/dev/null
 fi
@@ -23,7 +25,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # A first start points the window at the sample: click the list's caption to list the books,
   # "Загрузка в память" on the settings page to load the base, then "Старт!".
   if [ ! -f build/bin/ops.txt ]; then
-    build/bin/ambrel-cli --home build/bin --set "EditDir.Text=$sample/books" \
+    build/bin/ambrel-cli --home build/bin --set "EditDir.Text=$sample/books" --set "EditExt.Text=$masks" \
       --set "EditNBazaISBN.Text=$sample/base.txt" save-settings
   fi
   exec build/bin/ambrel "$@"
@@ -32,8 +34,8 @@ fi
 echo "No display: the batch over the sample collection with ambrel-cli." >&2
 home="$sample/home"
 mkdir -p "$home"
-build/bin/ambrel-cli --home "$home" --set "EditDir.Text=$sample/books" \
-  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch >"$home/batch.log"
+build/bin/ambrel-cli --home "$home" --set "EditExt.Text=$masks" \
+  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch "$sample/books" >"$home/batch.log"
 echo
 echo "Titles found:"
 for f in "$sample"/books/*.NameBook; do
@@ -44,12 +46,20 @@ done
 cat <<EOF
 
 Done: the programs are built in build/bin, and the batch ran over the sample collection in
-$sample/books (its work log: $home/batch.log; the scanned book's title came
-through OCR). To run it over your own books, with your ISBN base (a converter on the window's
-last two tabs, or ambrel-cli convert-csv / convert-xml, makes one from a library or store export):
+$sample/books: PDF, DjVu, an EPUB and an FB2 book (its work log: $home/batch.log;
+the scanned book's title came through OCR).
 
-  build/bin/ambrel-cli --set EditDir.Text=/path/to/your/books \\
-                       --set EditNBazaISBN.Text=/path/to/your/base.txt batch
+To run it over your own books you need an ISBN base. Build one with a converter (on the window's
+last tabs, or on the command line):
+  build/bin/ambrel-cli --set EditFileOpenLibrary.Text=ol_dump_editions.txt.gz \\
+                       --set EditFileOpenLibraryTxt.Text=base.txt convert-openlibrary
+      the world's editions, from the Open Library dumps (openlibrary.org/developers/dumps);
+  convert-csv: a Russian library's CSV export (EditFileRGB.Text); convert-xml: a store's XML
+      feed (EditFileOzon.Text); build/bin/ambrel-cli help COMMAND says more.
+Then the batch, with the masks of every format it reads (PDF, DjVu, EPUB, FB2, zipped FB2, MOBI,
+AZW3; without EditExt.Text only PDF and DjVu are listed):
+  build/bin/ambrel-cli --set 'EditExt.Text=$masks' \\
+                       --set EditNBazaISBN.Text=/path/to/base.txt batch /path/to/your/books
 
 The window: build/bin/ambrel (without a display: xvfb-run build/bin/ambrel).
 EOF
