@@ -8,15 +8,15 @@ cd "$(dirname "$0")/.."
 sample="$(mktemp -d)"
 trap 'rm -rf "$sample"' EXIT
 build/bin/ambrel-make-sample "$sample" >/dev/null
-XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" build/bin/ambrel-screenshot docs/window.png "$sample"
+XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot docs/window.png "$sample"
 # The results table after the same run, with two books the tools cannot read added to the sample.
 head -c 300 "$sample/books/Толстой - Война и мир.pdf" >"$sample/books/Повреждённая.pdf"
 echo "<html>a web page saved under a book's name</html>" >"$sample/books/Не книга.pdf"
-AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" \
+AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
   build/bin/ambrel-screenshot docs/results.png "$sample"
 # The rename dialog's preview on a fresh sample after its batch.
 rm -rf "$sample"/*
 build/bin/ambrel-make-sample "$sample" >/dev/null
-AMBREL_SCREENSHOT_RENAME='%author% - %title% (%year%)' XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1366x768x24" \
+AMBREL_SCREENSHOT_RENAME='%author% - %title% (%year%)' XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
   build/bin/ambrel-screenshot docs/rename.png "$sample"
 echo "wrote docs/window.png, docs/results.png and docs/rename.png"

@@ -36,6 +36,7 @@
 #include "batch/refind.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
+#include "gui/control_hints.h"
 #include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
@@ -113,6 +114,7 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   FormCreate();
   wireHandlers();
   FormSetFlag_ = new TFormSetFlag(this);
+  AddControlHints(*this);
 }
 
 TFormAmbrel::~TFormAmbrel() {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -573,6 +574,24 @@ TEST_F(Window, AtItsMinimumSizeNoCaptionIsCutAndAtItsDefaultEveryTabShows) {
           << (label ? label->text() : button->text()).toStdString() << "\"";
     }
   }
+}
+
+// Every control says in its tooltip what it does (the window's own captions stay as they are).
+TEST_F(Window, EveryControlHasATooltip) {
+  auto form = open();
+  QStringList bare;
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
+    // Parts of Qt's own widgets (a file dialog, a tab bar's scroll buttons) are not ours to name.
+    QWidget* dialog = w;
+    while (dialog && !qobject_cast<QFileDialog*>(dialog)) dialog = dialog->parentWidget();
+    if (!control || w->objectName().isEmpty() || dialog || w->objectName().startsWith("Scroll") ||
+        w->objectName().startsWith("qt_"))
+      continue;
+    if (w->toolTip().isEmpty()) bare << w->objectName();
+  }
+  EXPECT_TRUE(bare.isEmpty()) << bare.join(' ').toStdString();
 }
 
 TEST_F(Window, TheMySqlButtonsReportAFailedConnectionAndComeBack) {
