@@ -72,14 +72,12 @@ void Field(std::string_view value, ReportFormat format, std::ostream& out) {
       out << "\\\\";
     } else if (c == '"' && csv) {
       out << "\"\"";
-    } else if (csv && (c == '\r' || c == '\n' || c == '\t')) {
+    } else if ((n == 1 && byte >= 0x20 && byte != 0x7F) || (csv && (c == '\r' || c == '\n' || c == '\t'))) {
       out << c;
     } else if (n > 1 && !c1) {
       out << value.substr(i, n);
       i += n;
       continue;
-    } else if (n == 1 && byte >= 0x20 && byte != 0x7F) {
-      out << c;
     } else {
       out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
     }

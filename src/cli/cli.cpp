@@ -27,9 +27,9 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
-#include "shell/book_outcome.h"
 #include "satellites/move_found.h"
 #include "satellites/satellite_visibility.h"
+#include "shell/book_outcome.h"
 #include "shell/engine.h"
 #include "shell/program_folder.h"
 #include "shell/progress.h"
@@ -327,7 +327,8 @@ constexpr Command kCommands[] = {
        const std::string& file = args.rest[0];
        BuildWorkList(c.engine, c.options);
        const std::string saved =
-           args.state ? SaveListFile(file, c.engine.settings().text("EditDir"), ItemsInState(c.engine, *args.state, OutcomeFiles(c.options)))
+           args.state ? SaveListFile(file, c.engine.settings().text("EditDir"),
+                                     ItemsInState(c.engine, *args.state, OutcomeFiles(c.options)))
                       : SaveFileList(c.engine, file);
        if (saved.empty()) throw FileError("Не удалось записать список " + ListFileName(file));
        return kExitOk;
@@ -556,7 +557,8 @@ std::string CommandUsage(std::string_view name) {
   const Command* c = FindCommand(name);
   if (!c) return {};
   std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) +
-                     (c->args.empty() ? "" : " " + std::string(c->args)) + "\n  " + std::string(c->what) + "\n";
+                     (c->args.empty() ? "" : " " + std::string(c->args)) + (c->walksList ? " [FOLDER]" : "") +
+                     "\n  " + std::string(c->what) + "\n";
   std::string settings(c->walksList ? kListSettings : "");
   if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
   if (!settings.empty()) text += "settings it reads: " + settings + "\n";

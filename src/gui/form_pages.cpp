@@ -228,6 +228,7 @@ void BuildSettingsPage(QTabWidget* pages) {
   layout->addStretch(1);
 
   scroll->setWidget(page);
+  WheelScrollsPage(*page);
   pages->addTab(scroll, "Настройки");
 }
 

@@ -1,5 +1,9 @@
 #include "gui/widgets.h"
 
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -27,6 +31,33 @@ QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly) {
   memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   memo->setReadOnly(readOnly);
   return memo;
+}
+
+namespace {
+
+// Hands the wheel over an unfocused spin or combo box to the scroll area around it.
+class WheelToPage : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Wheel || !widget || widget->hasFocus()) return false;
+    QWidget* area = widget->parentWidget();
+    while (area && !qobject_cast<QAbstractScrollArea*>(area)) area = area->parentWidget();
+    if (area) QCoreApplication::sendEvent(static_cast<QAbstractScrollArea*>(area)->viewport(), event);
+    return true;
+  }
+};
+
+}  // namespace
+
+void WheelScrollsPage(QWidget& page) {
+  auto* filter = new WheelToPage(&page);
+  for (QWidget* w : page.findChildren<QWidget*>()) {
+    if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+    w->setFocusPolicy(Qt::StrongFocus);  // not by the wheel
+    w->installEventFilter(filter);
+  }
 }
 
 QSpinBox* Spin(const char* name, QWidget* parent, const QString& hint) {

@@ -29,8 +29,12 @@ W* Named(W* widget, const char* name, const QString& hint = {}) {
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent, const QString& hint = {});
 // The "?" button beside a path field.
 QPushButton* PickButton(const char* name, QWidget* parent);
-// A memo with both scroll bars.
+// A memo whose long lines wrap (a vertical scroll bar only).
 QPlainTextEdit* Memo(const char* name, QWidget* parent, bool readOnly);
+// On a page that scrolls, the wheel scrolls the page: a spin box or a combo box under the pointer
+// takes the wheel only once it has the focus (a click), so that scrolling past it never changes
+// a setting unseen.
+void WheelScrollsPage(QWidget& page);
 // A spin box; the settings table's bounds are applied when it is bound.
 QSpinBox* Spin(const char* name, QWidget* parent, const QString& hint = {});
 // A group with a line edit and, when `buttonName` is given, a "?" button beside it.

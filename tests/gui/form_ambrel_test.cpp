@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -574,6 +575,40 @@ TEST_F(Window, AtItsMinimumSizeNoCaptionIsCutAndAtItsDefaultEveryTabShows) {
           << (label ? label->text() : button->text()).toStdString() << "\"";
     }
   }
+}
+
+// At the window's smallest the settings page scrolls; the wheel over a spin box there scrolls
+// the page and leaves the setting as it was, until the box has the focus.
+TEST_F(Window, TheWheelScrollsTheSettingsPageNotTheSpinBoxUnderIt) {
+  auto form = open();
+  form->show();
+  form->resize(form->minimumSize());
+  auto* pages = child<QTabWidget>(*form, "PControlAll");
+  auto* spin = child<QSpinBox>(*form, "SpinEditStrEnd");
+  QScrollArea* scroll = nullptr;
+  for (int page = 0; page < pages->count() && !scroll; ++page) {
+    auto* area = qobject_cast<QScrollArea*>(pages->widget(page));
+    if (area && area->isAncestorOf(spin)) {
+      pages->setCurrentIndex(page);
+      scroll = area;
+    }
+  }
+  ASSERT_NE(scroll, nullptr);
+  QApplication::processEvents();
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls at this size";
+  const int value = spin->value();
+  auto wheel = [&] {
+    const QPointF at(spin->width() / 2.0, spin->height() / 2.0);
+    QWheelEvent event(at, spin->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(spin, &event);
+  };
+  wheel();
+  EXPECT_EQ(spin->value(), value);
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  spin->setFocus();
+  wheel();
+  EXPECT_NE(spin->value(), value) << "a box with the focus takes the wheel";
 }
 
 // Every control says in its tooltip what it does (the window's own captions stay as they are).
