@@ -38,6 +38,12 @@
 namespace ambrel {
 namespace {
 
+// A word of the command line that cannot be used (status 2). A UsageError the engine throws while
+// a command works (a port in the settings that is no number, say) is a failure of the run (status 1).
+struct CommandLineError : UsageError {
+  using UsageError::UsageError;
+};
+
 constexpr std::string_view kOptions =
     "usage: ambrel-cli [OPTIONS] COMMAND [ARGS] [FOLDER]   (ambrel-cli help COMMAND: one command in full)\n"
     "options:\n"
@@ -100,14 +106,14 @@ struct Options {
   std::vector<std::string> commandArgs;
 };
 
-// Parses the options before the command; throws UsageError with the reason.
+// Parses the options before the command; throws CommandLineError with the reason.
 Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--home" || a == "--set" || a == "--list" || a == "--filter" || a == "--shard") {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      if (i + 1 >= args.size()) throw CommandLineError(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
         o.homes.push_back(v);
@@ -115,7 +121,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
         int mode = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
         if (ec != std::errc() || end != v.data() + v.size() || !FilterModeOf(mode))
-          throw UsageError("--filter takes a mode from 1 to 12, not \"" + v + "\"");
+          throw CommandLineError("--filter takes a mode from 1 to 12, not \"" + v + "\"");
         o.filters.push_back(mode);
       } else if (a == "--list") {
         o.list = v;
@@ -127,23 +133,23 @@ Options ParseArgs(const std::vector<std::string>& args) {
             slash != std::string::npos && std::from_chars(v.data(), v.data() + slash, k).ptr == v.data() + slash &&
             std::from_chars(v.data() + slash + 1, end, n).ptr == end && slash > 0 && slash + 1 < v.size();
         if (!parsed || n < 1 || n > 1000 || k < 1 || k > n)
-          throw UsageError("--shard takes K/N with 1 <= K <= N <= 1000, not \"" + v + "\"");
+          throw CommandLineError("--shard takes K/N with 1 <= K <= N <= 1000, not \"" + v + "\"");
         o.sets.emplace_back("SpinEditShardIndex.Value", std::to_string(k));
         o.sets.emplace_back("SpinEditShardCount.Value", std::to_string(n));
       } else {
         const auto eq = v.find('=');
-        if (eq == std::string::npos) throw UsageError("--set takes Key=Value, not \"" + v + "\"");
+        if (eq == std::string::npos) throw CommandLineError("--set takes Key=Value, not \"" + v + "\"");
         o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
       }
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a.starts_with("--")) {
-      throw UsageError("unknown option " + a);
+      throw CommandLineError("unknown option " + a);
     } else {
       break;
     }
   }
-  if (i >= args.size()) throw UsageError("no command given");
+  if (i >= args.size()) throw CommandLineError("no command given");
   o.command = args[i];
   o.commandArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
   return o;
@@ -193,7 +199,7 @@ void LoadBase(Engine& engine, TitleSources& sources) {
 }
 
 std::string OneArgument(const Options& options) {
-  if (options.commandArgs.size() != 1) throw UsageError(options.command + " takes one argument");
+  if (options.commandArgs.size() != 1) throw CommandLineError(options.command + " takes one argument");
   return options.commandArgs[0];
 }
 
@@ -223,19 +229,19 @@ ReportArgs ParseReportArgs(const Options& options, bool formats) {
   const auto& a = options.commandArgs;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if ((a[i] == "--format" && formats) || a[i] == "--state") {
-      if (i + 1 >= a.size()) throw UsageError(a[i] + " needs a value");
+      if (i + 1 >= a.size()) throw CommandLineError(a[i] + " needs a value");
       const std::string& v = a[++i];
       if (a[i - 1] == "--state") {
         r.state = StateOfName(v);
         if (!r.state)
-          throw UsageError("--state takes title, isbn, no-isbn, failed, stopped, skipped or new, not \"" + v + "\"");
+          throw CommandLineError("--state takes title, isbn, no-isbn, failed, stopped, skipped or new, not \"" + v + "\"");
       } else if (v == "tsv" || v == "csv") {
         r.format = v == "csv" ? ReportFormat::Csv : ReportFormat::Tsv;
       } else {
-        throw UsageError("--format takes tsv or csv, not \"" + v + "\"");
+        throw CommandLineError("--format takes tsv or csv, not \"" + v + "\"");
       }
     } else if (a[i].starts_with("--")) {
-      throw UsageError(options.command + ": unknown option " + a[i]);
+      throw CommandLineError(options.command + ": unknown option " + a[i]);
     } else {
       r.rest.push_back(a[i]);
     }
@@ -313,7 +319,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        std::string error;
        if (!c.engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(c.options), &error))
-         throw UsageError(error);
+         throw CommandLineError(error);
        BuildWorkList(c.engine, c.options);
        if (!ApplyFileFilter(c.engine)) throw NoBookFolder{};
        PrintList(c.engine, c.out);
@@ -323,7 +329,7 @@ constexpr Command kCommands[] = {
      "save the work list (only its books in that state) as a list file (.LFs appended when missing)", "", true,
      [](CommandContext& c) {
        const ReportArgs args = ParseReportArgs(c.options, false);
-       if (args.rest.size() != 1) throw UsageError("save-list takes one file");
+       if (args.rest.size() != 1) throw CommandLineError("save-list takes one file");
        const std::string& file = args.rest[0];
        BuildWorkList(c.engine, c.options);
        const std::string saved =
@@ -339,7 +345,7 @@ constexpr Command kCommands[] = {
      "", true,
      [](CommandContext& c) {
        const ReportArgs args = ParseReportArgs(c.options, true);
-       if (!args.rest.empty()) throw UsageError("report takes no file");
+       if (!args.rest.empty()) throw CommandLineError("report takes no file");
        BuildWorkList(c.engine, c.options);
        std::vector<BookResult> rows = ListResults(c.engine, OutcomeFiles(c.options));
        if (args.state) std::erase_if(rows, [&](const BookResult& r) { return r.state != *args.state; });
@@ -404,7 +410,7 @@ constexpr Command kCommands[] = {
     {"delete-titles", "--yes", "delete the .NameBook satellites of the listed books", "RGroupSetFAtt", true,
      [](CommandContext& c) {
        if (c.options.commandArgs != std::vector<std::string>{"--yes"})
-         throw UsageError("delete-titles deletes .NameBook satellites: confirm with --yes");
+         throw CommandLineError("delete-titles deletes .NameBook satellites: confirm with --yes");
        BuildWorkList(c.engine, c.options);
        c.hooks.assumeYes = true;
        DeleteTitleSatellites(c.engine);
@@ -427,14 +433,18 @@ constexpr Command kCommands[] = {
          if (a[i] == "--dry-run") {
            dryRun = true;
          } else if (a[i] == "--template") {
-           if (i + 1 >= a.size()) throw UsageError("--template needs a value");
+           if (i + 1 >= a.size()) throw CommandLineError("--template needs a value");
            tpl = a[++i];
          } else {
-           throw UsageError("rename takes --template T and --dry-run, not \"" + a[i] + "\"");
+           throw CommandLineError("rename takes --template T and --dry-run, not \"" + a[i] + "\"");
          }
        }
        if (!tpl) tpl = c.engine.settings().text("EditRenameTemplate");
-       CheckRenameTemplate(*tpl);
+       try {
+         CheckRenameTemplate(*tpl);
+       } catch (const UsageError& e) {
+         throw CommandLineError(e.what());  // the template is a word of the command (or its setting)
+       }
        DisconnectAtEnd disconnect(c.sources);
        const TitleLookup* titles = nullptr;
        if (TemplateNeedsSource(*tpl)) {
@@ -469,7 +479,7 @@ constexpr Command kCommands[] = {
     {"load-mysql", "FILE...", "load MySQL load rows into tRGB, made when missing",
      "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)", false,
      [](CommandContext& c) {
-       if (c.options.commandArgs.empty()) throw UsageError("load-mysql takes one or more files");
+       if (c.options.commandArgs.empty()) throw CommandLineError("load-mysql takes one or more files");
        const LoadCount count = LoadMySqlRows(c.engine, c.options.commandArgs);
        c.out << "rows loaded: " << count.loaded << ", skipped: " << count.skipped << '\n';
        return kExitOk;
@@ -509,7 +519,7 @@ constexpr Command kCommands[] = {
        } else if (action == "clear") {
          ClearErrorFlag(book);
        } else if (action != "show") {
-         throw UsageError("flag takes show, set or clear");
+         throw CommandLineError("flag takes show, set or clear");
        }
        const std::string state = FlagState(book);
        c.out << book << '\n' << state << '\n';
@@ -602,7 +612,7 @@ CommandWords WordsOf(std::string_view args) {
 
 // Checks the words after a command against its help and takes a list command's book folder off
 // them: one plain word beyond the command's own, which stands for EditDir.Text this run. Throws
-// UsageError for an option the command does not know, one without its value, or a word too many.
+// CommandLineError for an option the command does not know, one without its value, or a word too many.
 std::optional<std::string> TakeFolder(const Command& command, std::vector<std::string>& words) {
   const CommandWords allowed = WordsOf(command.args);
   std::vector<std::size_t> plain;
@@ -613,8 +623,8 @@ std::optional<std::string> TakeFolder(const Command& command, std::vector<std::s
     }
     const auto known = std::find_if(allowed.options.begin(), allowed.options.end(),
                                     [&](const auto& o) { return o.first == words[i]; });
-    if (known == allowed.options.end()) throw UsageError(std::string(command.name) + ": unknown option " + words[i]);
-    if (known->second && ++i >= words.size()) throw UsageError(words[i - 1] + " needs a value");
+    if (known == allowed.options.end()) throw CommandLineError(std::string(command.name) + ": unknown option " + words[i]);
+    if (known->second && ++i >= words.size()) throw CommandLineError(words[i - 1] + " needs a value");
   }
   if (allowed.plain < 0) return std::nullopt;
   const std::size_t own = static_cast<std::size_t>(allowed.plain);
@@ -623,7 +633,7 @@ std::optional<std::string> TakeFolder(const Command& command, std::vector<std::s
   if (plain.size() > most) {
     std::string what = own == 0 ? "" : std::string(command.args);
     if (command.walksList) what += own == 0 ? "at most a book folder" : " and at most a book folder";
-    throw UsageError(std::string(command.name) + " takes " + (what.empty() ? "no argument" : what) + ", not \"" +
+    throw CommandLineError(std::string(command.name) + " takes " + (what.empty() ? "no argument" : what) + ", not \"" +
                      words[plain[most]] + "\"");
   }
   std::string folder = words[plain.back()];
@@ -634,7 +644,7 @@ std::optional<std::string> TakeFolder(const Command& command, std::vector<std::s
 // A book folder given after a list command, as EditDir.Text: absolute, so that the books' paths
 // in the outcome file and the lists do not hang on the folder the command was started in.
 void SetBookFolder(Engine& engine, const Options& options, const std::string& folder) {
-  if (options.list) throw UsageError("a book folder and --list " + *options.list + ": give one of them");
+  if (options.list) throw CommandLineError("a book folder and --list " + *options.list + ": give one of them");
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) path = folder;
@@ -646,10 +656,10 @@ void SetBookFolder(Engine& engine, const Options& options, const std::string& fo
 int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, Options options, std::ostream& out,
                std::ostream& err) {
   const Command* command = FindCommand(options.command);
-  if (!command) throw UsageError("unknown command " + options.command);
+  if (!command) throw CommandLineError("unknown command " + options.command);
   if (const auto folder = TakeFolder(*command, options.commandArgs)) SetBookFolder(engine, options, *folder);
   if (options.homes.size() > 1 && command->name != "report" && command->name != "save-list")
-    throw UsageError("--home given " + std::to_string(options.homes.size()) +
+    throw CommandLineError("--home given " + std::to_string(options.homes.size()) +
                      " times: only report and save-list read several program folders");
   CommandContext context{engine, sources, hooks, options, out, err};
   return command->catalogue ? Lookup(context, *command->catalogue) : command->run(context);
@@ -680,7 +690,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Options options;
   try {
     options = ParseArgs(args);
-  } catch (const UsageError& e) {
+  } catch (const CommandLineError& e) {
     err << "ambrel-cli: " << e.what() << HelpHint(options.command) << '\n';
     return kExitUsage;
   }
@@ -701,9 +711,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     for (const auto& [key, value] : options.sets) {
       const SettingDef* def = FindSettingByKey(key);
-      if (!def) throw UsageError("unknown setting " + key);
+      if (!def) throw CommandLineError("unknown setting " + key);
       std::string error;
-      if (!engine.settings().assign(*def, value, &error)) throw UsageError(error);
+      if (!engine.settings().assign(*def, value, &error)) throw CommandLineError(error);
     }
 
     int status;
@@ -715,9 +725,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (status != kExitOk) return status;
     out.flush();
     return engine.StopFlag ? kExitStopped : kExitOk;
-  } catch (const UsageError& e) {
+  } catch (const CommandLineError& e) {
     hooks.reportError(std::string("ambrel-cli: ") + e.what() + HelpHint(options.command));
     return kExitUsage;
+  } catch (const UsageError& e) {
+    hooks.reportError(std::string("ambrel-cli: ") + e.what());
+    return kExitError;
   } catch (const std::exception& e) {
     hooks.reportError(e.what());
     return kExitError;

@@ -433,6 +433,9 @@ TEST_F(CommandLine, TwoShardsAtOnceLeaveTheSatellitesOfOneSerialRun) {
   second.join();
   for (const Process& p : parts) EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << p.out;
   EXPECT_NE(parts[0].out.find("Итог: книг в списке"), std::string::npos);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_NE(parts[k].out.find("Часть " + std::to_string(k + 1) + " из 2: книг в ней "), std::string::npos)
+        << "each part says which it is: " << parts[k].out;
 
   auto files = [](const test::TempDir& folder) {
     std::map<std::string, std::string> all;
