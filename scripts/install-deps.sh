@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
   libcurl4-openssl-dev ca-certificates libzip-dev libpugixml-dev libmobi-dev libisal-dev libsimdjson-dev
+  # the title index of a base: SQLite's full-text tables, ICU for folding letters
+  libsqlite3-dev libicu-dev
   # the text-layer helper: the libraries under pdfinfo, pdftotext, djvused and djvutxt
   libpoppler-private-dev libdjvulibre-dev
   # the page clean-up before OCR

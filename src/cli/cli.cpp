@@ -24,6 +24,7 @@
 #include "cli/cli_hooks.h"
 #include "extract/tool_runner.h"
 #include "lookup/mysql_catalogue.h"
+#include "lookup/title_index.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
@@ -364,6 +365,21 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        LoadBase(c.engine, c.sources);
        c.out << "records: " << c.sources.localBase().recordCount() << ", keys: " << c.sources.localBase().keyCount()
+             << '\n';
+       return kExitOk;
+     }},
+    {"index-base", "",
+     "build the title index of the local ISBN base (beside it: EditNBazaISBN.titles), for books without an ISBN",
+     "EditNBazaISBN", false,
+     [](CommandContext& c) {
+       if (c.engine.settings().text("EditNBazaISBN").empty())
+         throw CommandLineError("index-base: no base is set (EditNBazaISBN.Text)");
+       const std::optional<std::uint64_t> records = IndexTitlesFromSettings(c.engine);
+       if (!records) {
+         c.hooks.reportError("Индекс названий не построен: остановлено (прежний индекс оставлен как был)");
+         return kExitStopped;
+       }
+       c.out << "records indexed: " << *records << ", index: " << TitleIndexPath(c.engine.settings().text("EditNBazaISBN"))
              << '\n';
        return kExitOk;
      }},

@@ -43,6 +43,7 @@
 #include "gui/results_view.h"
 #include "gui/widgets.h"
 #include "lookup/mysql_catalogue.h"
+#include "lookup/title_index.h"
 #include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
@@ -154,6 +155,7 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonRenameByTemplate", &TFormAmbrel::ButtonRenameByTemplateClick);
   on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
+  on("ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick);
   on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
   on("ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick);
   on("ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick);
@@ -367,7 +369,8 @@ constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",
                                        "ButtonLoadInMemISBN", "ButtonTestMySQL",        "ButtonStartScript",
                                        "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
                                        "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
-                                       "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter"};
+                                       "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter",
+                                       "ButtonIndexTitles"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -520,6 +523,10 @@ void TFormAmbrel::ButtonRenameByTemplateClick() {
 
 void TFormAmbrel::ButtonLoadInMemISBNClick() {
   guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_, sources_); });
+}
+
+void TFormAmbrel::ButtonIndexTitlesClick() {
+  guarded("ButtonIndexTitles", [this] { (void)ambrel::IndexTitlesFromSettings(*engine_); });
 }
 
 void TFormAmbrel::ButtonTestMySQLClick() {

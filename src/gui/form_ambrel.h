@@ -81,6 +81,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonRenameByTemplateClick();
   void ButtonSetFileFlagClick();
   void ButtonLoadInMemISBNClick();
+  void ButtonIndexTitlesClick();
   void ButtonTestMySQLClick();
   void ButtonStartScriptClick();
   void ButtonStartSiglaClick();

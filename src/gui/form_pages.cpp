@@ -121,7 +121,8 @@ void BuildSettingsPage(QTabWidget* pages) {
   baseRow->addWidget(PickButton("ButtonGetNBazaISBN", base));
   baseGrid->addLayout(baseRow, 0, 0, 1, 6);
   baseGrid->addWidget(Button("ButtonLoadInMemISBN", "Загрузка в память", base), 1, 0);
-  baseGrid->addWidget(Named(new QLabel("********************", base), "LabelLog"), 1, 1, 1, 5);
+  baseGrid->addWidget(Named(new QLabel("********************", base), "LabelLog"), 1, 1, 1, 4);
+  baseGrid->addWidget(Button("ButtonIndexTitles", "Индекс названий", base), 1, 5);
   baseGrid->addWidget(new QLabel("Host Name:"), 2, 0);
   baseGrid->addWidget(Named(new QLineEdit(base), "edtHostName"), 2, 1);
   baseGrid->addWidget(new QLabel("Port"), 2, 2);

@@ -287,6 +287,8 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
   EXPECT_NE(loaded.err.find("Загрузка завершена."), std::string::npos);
+  EXPECT_EQ(with({"index-base"}).out, "records indexed: 1, index: " + home_.file("base.txt.titles") + "\n");
+  EXPECT_EQ(Cli({"--home", home_.path(), "index-base"}).status, kExitUsage) << "no base set";
   std::istringstream errLines(loaded.err);
   for (std::string line; std::getline(errLines, line);)
     EXPECT_NE(line.find_first_not_of("0123456789/"), std::string::npos) << "a bare count: " << loaded.err;

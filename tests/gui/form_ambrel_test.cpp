@@ -38,6 +38,7 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
+#include "lookup/title_index.h"
 #include "shell/book_outcome.h"
 #include "shell/cp1251.h"
 #include "shell/text_files.h"
@@ -794,6 +795,11 @@ TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
   child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
   EXPECT_EQ(label->text(), "Загрузка завершена.");
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonLoadInMemISBN")->isEnabled());
+
+  // The button beside it builds the base's title index next to the base.
+  child<QPushButton>(*form, "ButtonIndexTitles")->click();
+  EXPECT_EQ(ambrel::CheckTitleIndex(home_.file("base.txt")), ambrel::TitleIndexState::Fresh);
+  EXPECT_TRUE(form->statusText().startsWith("Индекс названий построен: записей 1")) << form->statusText().toStdString();
 }
 
 TEST_F(Window, TheConverterTabsRunTheirConversions) {
