@@ -391,6 +391,8 @@ std::optional<LocalIsbnBase::RecordId> LocalIsbnBase::FindBaseRecord(std::string
   return std::nullopt;
 }
 
+std::uint64_t LocalIsbnBase::byteCount() const { return index_ ? index_->text.size() : 0; }
+
 BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(index_->line(id)); }
 
 BaseRecord LocalIsbnBase::record(RecordId id) const {

@@ -63,6 +63,8 @@ class LocalIsbnBase {
   bool loading() const { return loading_; }
   std::size_t recordCount() const;
   std::size_t keyCount() const;
+  // The bytes of the base file the load read: every record id is below it.
+  std::uint64_t byteCount() const;
 
   // A record is named by where its line starts in the file.
   using RecordId = std::uint64_t;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <mutex>
 
 #include "lookup/local_isbn_base.h"
@@ -338,7 +339,13 @@ std::optional<std::uint64_t> IndexTitlesFromSettings(Engine& engine) {
 
 struct TitleIndex::Db {
   sqlite3* db = nullptr;
-  ~Db() { sqlite3_close(db); }
+  std::mutex vocabMutex;  // the prepared statement of word counts is one for all threads
+  Statement vocab;
+  ~Db() {
+    sqlite3_finalize(vocab.stmt);
+    vocab.stmt = nullptr;
+    sqlite3_close(db);
+  }
 };
 
 TitleIndex::TitleIndex(std::unique_ptr<Db> db, std::uint64_t records) : db_(std::move(db)), records_(records) {}
@@ -355,6 +362,54 @@ std::unique_ptr<TitleIndex> TitleIndex::Open(const std::string& basePath, std::s
   if (why) *why = reason;
   if (!fresh) return nullptr;
   return std::unique_ptr<TitleIndex>(new TitleIndex(std::move(db), index.records));
+}
+
+std::uint64_t TitleIndex::RecordsWithWord(const std::string& word) const {
+  if (word.empty() || word.find(' ') != std::string::npos) return 0;
+  const std::lock_guard lock(db_->vocabMutex);
+  if (!db_->vocab.stmt) {
+    // The index's own table of words and their record counts, in the connection's memory.
+    Exec(db_->db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.vocab USING fts5vocab(main, titles, 'row');", "");
+    if (sqlite3_prepare_v2(db_->db, "SELECT doc FROM temp.vocab WHERE term = ?", -1, &db_->vocab.stmt, nullptr) !=
+        SQLITE_OK)
+      throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  }
+  sqlite3_stmt* q = db_->vocab.stmt;
+  sqlite3_bind_text(q, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
+  std::uint64_t count = 0;
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) count += static_cast<std::uint64_t>(sqlite3_column_int64(q, 0));
+  sqlite3_reset(q);
+  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  return count;
+}
+
+std::vector<std::uint64_t> TitleIndex::RecordsWithRareWords(const std::vector<std::string>& words, int rarest,
+                                                            int limit) const {
+  std::vector<std::pair<std::uint64_t, std::string>> counted;
+  for (const std::string& word : words) {
+    for (const std::string& folded : SplitWords(FoldWords(word))) {
+      if (std::any_of(counted.begin(), counted.end(), [&](const auto& c) { return c.second == folded; })) continue;
+      if (const std::uint64_t n = RecordsWithWord(folded); n > 0) counted.emplace_back(n, folded);
+    }
+  }
+  std::sort(counted.begin(), counted.end());
+  if (counted.size() > static_cast<std::size_t>(std::max(rarest, 0))) counted.resize(static_cast<std::size_t>(rarest));
+  std::vector<std::uint64_t> found;
+  if (counted.empty() || limit <= 0) return found;
+  std::string match;
+  for (const auto& [n, word] : counted) match += (match.empty() ? "\"" : " OR \"") + word + "\"";
+  Statement query;
+  if (sqlite3_prepare_v2(db_->db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,
+                         &query.stmt, nullptr) != SQLITE_OK)
+    throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  sqlite3_bind_text(query.stmt, 1, match.data(), static_cast<int>(match.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(query.stmt, 2, limit);
+  int rc;
+  while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW)
+    found.push_back(static_cast<std::uint64_t>(sqlite3_column_int64(query.stmt, 0)));
+  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  return found;
 }
 
 std::vector<std::uint64_t> TitleIndex::RecordsWithAll(const std::vector<std::string>& words, int limit) const {

@@ -85,6 +85,13 @@ TEST_F(TitleIndexes, EveryRecordIsFoundByItsWordsAsTheLoadedBaseNamesIt) {
               std::vector<std::string>{"The Art of Computer Programming. Vol. 1"});
     EXPECT_EQ(titlesFor({"Война", "ёлка"}), std::vector<std::string>{}) << "every word must be there";
     EXPECT_EQ(titlesFor({"\"", "*", "OR"}), std::vector<std::string>{}) << "query syntax is only words";
+    const auto index = TitleIndex::Open(base());
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->RecordsWithWord("ландау"), 2u);
+    EXPECT_EQ(index->RecordsWithWord("нет-такого"), 0u);
+    // The rarest words ask: "механика" (one record) before "ландау" and "1973" (two each).
+    EXPECT_EQ(index->RecordsWithRareWords({"1973", "Механика", "ландау", "отсутствует"}, 1, 10).size(), 1u);
+    EXPECT_EQ(index->RecordsWithRareWords({"1973", "Механика", "ландау"}, 3, 10).size(), 2u);
   }
   EXPECT_EQ(folderFiles(), (std::vector<std::string>{"base.txt", "base.txt.titles"})) << "nothing else left";
 }

@@ -1,0 +1,53 @@
+#pragma once
+// Finding the base record of a book that carries no ISBN, by what the book says of itself: the
+// text of its first pages (its title page among them), its own description (the PDF's Title and
+// Author, an EPUB's or FB2's metadata) and its file name. A wrong title is worse than none: a
+// record is chosen only when its title, authors and year stand in the evidence and no other
+// record comes close; otherwise the best few are kept as candidates for the user to choose from.
+//
+// Candidates come from the title index by the rarest words of the evidence; each is scored by the
+// share of its title's words the evidence holds (in order and close together on the title page
+// counts more), its authors' surnames, its year (a year printed on the title page that differs
+// rules it out, as does a volume, part or edition number that differs, in any of their forms:
+// "ТОМ I", "Т. 2", "Том первый", "Vol. 1", "Часть I", "Ч. 1", "2-е издание", "2nd edition").
+// Words of the evidence may be read by OCR: a long word may differ by a letter or two. A file
+// name in Latin letters is read as Russian transliteration too ("Voyna_i_mir_1978").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ambrel {
+
+class LocalIsbnBase;
+class TitleIndex;
+
+// What a book says of itself, in UTF-8.
+struct TitleEvidence {
+  std::string pageText;     // its first pages, pages separated by form feeds (the ".txt" satellite)
+  std::string description;  // its own title and authors (from ".info"), may be empty
+  std::string fileName;     // its file name without folder and extension
+};
+
+// A record of the base and how well the evidence holds it.
+struct TitleCandidate {
+  std::uint64_t record = 0;  // where the record's line starts in the base file
+  double score = 0;          // 0 to 1
+  std::string why;           // what of it the evidence holds: "заглавие, авторы, год на титульном листе"
+};
+
+struct TitleMatchResult {
+  std::optional<TitleCandidate> chosen;  // the book's record, when one is sure
+  std::vector<TitleCandidate> candidates;  // otherwise up to three, best first
+};
+
+// The record of the book, or the candidates. `index` and `base` are of the same base file (the
+// index fresh for it, the base loaded from it). Throws FileError when the index cannot be read.
+TitleMatchResult MatchTitle(const TitleIndex& index, const LocalIsbnBase& base, const TitleEvidence& evidence);
+
+// Latin letters of a file name read as Russian transliteration ("voyna" -> "война"); other
+// characters as they are.
+std::string CyrillicFromLatin(std::string_view folded);
+
+}  // namespace ambrel
