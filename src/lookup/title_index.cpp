@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include "lookup/local_isbn_base.h"
 #include "shell/cp1251.h"
@@ -29,7 +30,7 @@ namespace ambrel {
 namespace {
 
 // The format of the index file; an index of another format is stale.
-constexpr std::string_view kIndexFormat = "1";
+constexpr std::string_view kIndexFormat = "2";
 
 // A letter as the index keeps it (already case-folded): Cyrillic letters as they are but "ё" as
 // "е"; any other letter without its diacritics (the first letter of its canonical decomposition).
@@ -261,6 +262,7 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   Exec(db,
        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-131072;"
        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+       "CREATE TABLE words(term TEXT PRIMARY KEY, records INTEGER) WITHOUT ROWID;"
        "CREATE VIRTUAL TABLE titles USING fts5(title, author, year, content='', detail=column, "
        "tokenize='unicode61 remove_diacritics 0');"
        "BEGIN;",
@@ -276,6 +278,9 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   std::uint64_t blockStart = 0, records = 0;
   bool first = true, utf8 = false;
   std::string title, author, year;
+  // How many records hold each word: the candidates of a text are asked for by its rarest words.
+  std::unordered_map<std::string, std::uint32_t> wordRecords;
+  std::vector<std::string_view> recordWords;
   while (reader.next(block)) {
     std::string_view text = block.text();
     std::uint64_t skipped = 0;
@@ -302,11 +307,36 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
         throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
       sqlite3_reset(insert.stmt);
       ++records;
+      recordWords.clear();
+      for (const std::string* field : {&title, &author, &year}) {
+        for (std::size_t i = 0; i < field->size();) {
+          const std::size_t end = std::min(field->find(' ', i), field->size());
+          if (end > i) recordWords.emplace_back(field->data() + i, end - i);
+          i = end + 1;
+        }
+      }
+      std::sort(recordWords.begin(), recordWords.end());
+      recordWords.erase(std::unique(recordWords.begin(), recordWords.end()), recordWords.end());
+      for (std::string_view w : recordWords) ++wordRecords[std::string(w)];
     }
     blockStart += text.size();
     progress.step(blockStart, basePath);
     hooks.processEvents();
     if (stop) return std::nullopt;
+  }
+  {
+    std::vector<std::pair<std::string_view, std::uint32_t>> sorted(wordRecords.begin(), wordRecords.end());
+    std::sort(sorted.begin(), sorted.end());
+    Statement word;
+    if (sqlite3_prepare_v2(db, "INSERT INTO words VALUES(?, ?)", -1, &word.stmt, nullptr) != SQLITE_OK)
+      throw FileError("Ошибка индекса названий " + target + ": " + ErrorOf(db));
+    for (const auto& [w, n] : sorted) {
+      sqlite3_bind_text(word.stmt, 1, w.data(), static_cast<int>(w.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(word.stmt, 2, n);
+      if (sqlite3_step(word.stmt) != SQLITE_DONE)
+        throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
+      sqlite3_reset(word.stmt);
+    }
   }
   const std::string metaSql = "INSERT INTO meta VALUES('format', '" + std::string(kIndexFormat) +
                               "'), ('base_size', " + std::to_string(stamp->size) + "), ('base_mtime_ns', " +
@@ -361,19 +391,19 @@ std::unique_ptr<TitleIndex> TitleIndex::Open(const std::string& basePath, std::s
   db->db = index.db;
   if (why) *why = reason;
   if (!fresh) return nullptr;
+  // Queries read the index through memory mapped from the file (shared by every connection and
+  // the page cache) rather than a read call a page.
+  Exec(db->db, "PRAGMA mmap_size=4294967296; PRAGMA cache_size=-32768;", TitleIndexPath(basePath));
   return std::unique_ptr<TitleIndex>(new TitleIndex(std::move(db), index.records));
 }
 
 std::uint64_t TitleIndex::RecordsWithWord(const std::string& word) const {
   if (word.empty() || word.find(' ') != std::string::npos) return 0;
   const std::lock_guard lock(db_->vocabMutex);
-  if (!db_->vocab.stmt) {
-    // The index's own table of words and their record counts, in the connection's memory.
-    Exec(db_->db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.vocab USING fts5vocab(main, titles, 'row');", "");
-    if (sqlite3_prepare_v2(db_->db, "SELECT doc FROM temp.vocab WHERE term = ?", -1, &db_->vocab.stmt, nullptr) !=
-        SQLITE_OK)
-      throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
-  }
+  if (!db_->vocab.stmt &&
+      sqlite3_prepare_v2(db_->db, "SELECT records FROM words WHERE term = ?", -1, &db_->vocab.stmt, nullptr) !=
+          SQLITE_OK)
+    throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
   sqlite3_stmt* q = db_->vocab.stmt;
   sqlite3_bind_text(q, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
   std::uint64_t count = 0;
@@ -385,7 +415,7 @@ std::uint64_t TitleIndex::RecordsWithWord(const std::string& word) const {
 }
 
 std::vector<std::uint64_t> TitleIndex::RecordsWithRareWords(const std::vector<std::string>& words, int rarest,
-                                                            int limit) const {
+                                                            int limit, std::uint64_t mostRecords) const {
   std::vector<std::pair<std::uint64_t, std::string>> counted;
   for (const std::string& word : words) {
     for (const std::string& folded : SplitWords(FoldWords(word))) {
@@ -395,6 +425,8 @@ std::vector<std::uint64_t> TitleIndex::RecordsWithRareWords(const std::vector<st
   }
   std::sort(counted.begin(), counted.end());
   if (counted.size() > static_cast<std::size_t>(std::max(rarest, 0))) counted.resize(static_cast<std::size_t>(rarest));
+  // A word of many records would make the ranking read them all and finds nothing the rare ones miss.
+  while (counted.size() > 2 && counted.back().first > mostRecords) counted.pop_back();
   std::vector<std::uint64_t> found;
   if (counted.empty() || limit <= 0) return found;
   std::string match;

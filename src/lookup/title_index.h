@@ -64,9 +64,11 @@ class TitleIndex {
   // index cannot be read (damaged since it was opened).
   std::vector<std::uint64_t> RecordsWithAll(const std::vector<std::string>& words, int limit) const;
   // The records that hold any of the `rarest` rarest of the folded words (those no record holds
-  // left out), the records with more and rarer of them first, at most `limit`: the candidates for
-  // a text of many words, most of them in many records. Throws FileError as RecordsWithAll.
-  std::vector<std::uint64_t> RecordsWithRareWords(const std::vector<std::string>& words, int rarest, int limit) const;
+  // left out, and those more than `mostRecords` hold but for the two rarest), the records with
+  // more and rarer of them first, at most `limit`: the candidates for a text of many words, most
+  // of them in many records. Throws FileError as RecordsWithAll.
+  std::vector<std::uint64_t> RecordsWithRareWords(const std::vector<std::string>& words, int rarest, int limit,
+                                                  std::uint64_t mostRecords = UINT64_MAX) const;
   // How many records hold the folded word.
   std::uint64_t RecordsWithWord(const std::string& word) const;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "lookup/local_isbn_base.h"
@@ -65,10 +66,13 @@ int Distance(const Word& a, const Word& b, int most) {
 // How many letters a word read by OCR may differ by.
 int Tolerance(const Word& w) { return w.size() >= 9 ? 2 : w.size() >= 5 ? 1 : 0; }
 
-// A run of evidence words: exact ones by set, the others by distance.
+// A run of evidence words: exact ones by set, the others (when `tolerant`) by distance, each
+// word's answer kept for the next candidate that has it.
 struct WordRun {
   std::vector<Word> words;
   std::unordered_set<std::u32string> exact;
+  bool tolerant = true;
+  mutable std::unordered_map<std::u32string, bool> known;
 
   void add(const std::string& folded) {
     for (const std::string& w : Split(folded)) {
@@ -76,12 +80,18 @@ struct WordRun {
       exact.insert(words.back());
     }
   }
-  bool holds(const Word& w) const { return position(w, 0) >= 0; }
+  bool holds(const Word& w) const {
+    if (exact.contains(w)) return true;
+    if (!tolerant || Tolerance(w) == 0) return false;
+    const auto [at, added] = known.try_emplace(w, false);
+    if (added) at->second = position(w, 0) >= 0;
+    return at->second;
+  }
   // The first place at or after `from` where the word stands (a letter or two off for a long
   // word); -1 when nowhere.
   int position(const Word& w, std::size_t from) const {
-    if (from == 0 && !exact.contains(w) && Tolerance(w) == 0) return -1;
-    const int most = Tolerance(w);
+    if (from == 0 && !exact.contains(w) && (!tolerant || Tolerance(w) == 0)) return -1;
+    const int most = tolerant ? Tolerance(w) : 0;
     for (std::size_t i = from; i < words.size(); ++i) {
       if (words[i] == w || (most > 0 && Distance(words[i], w, most) <= most)) return static_cast<int>(i);
     }
@@ -222,6 +232,8 @@ Evidence Gather(const TitleEvidence& e) {
     ev.titleZone.words.push_back(Letters(w));
     ev.titleZone.exact.insert(ev.titleZone.words.back());
   }
+  // Elsewhere in the pages a word counts only as written (and only half).
+  ev.everything.tolerant = false;
   ev.everything.add(FoldWords(e.pageText));
   ev.description.add(FoldWords(e.description));
   const std::string file = FoldWords(e.fileName);
@@ -403,7 +415,10 @@ TitleMatchResult MatchTitle(const TitleIndex& index, const LocalIsbnBase& base, 
   TitleMatchResult result;
   if (ev.queryWords.empty()) return result;
   std::vector<Scored> scored;
-  for (const std::uint64_t id : index.RecordsWithRareWords(ev.queryWords, 8, 200)) {
+  // Candidates by the rarest words only: a word of thousands of records costs a ranking of them
+  // all and finds nothing its rarer neighbours miss.
+  const std::uint64_t common = std::max<std::uint64_t>(500, index.recordCount() / 5000);
+  for (const std::uint64_t id : index.RecordsWithRareWords(ev.queryWords, 6, 200, common)) {
     if (id >= base.byteCount()) continue;  // not of the base loaded
     if (std::optional<Scored> s = Score(ev, base.record(id), id)) scored.push_back(std::move(*s));
   }
