@@ -35,6 +35,7 @@
 #include "shell/program_folder.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
@@ -602,12 +603,7 @@ struct CommandWords {
 };
 
 CommandWords WordsOf(std::string_view args) {
-  std::vector<std::string> tokens;
-  for (std::size_t i = 0; i < args.size();) {
-    const std::size_t end = std::min(args.find(' ', i), args.size());
-    if (end > i) tokens.emplace_back(args.substr(i, end - i));
-    i = end + 1;
-  }
+  const std::vector<std::string> tokens = SplitOnBlanks(args);
   CommandWords w;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     std::string t = tokens[i];

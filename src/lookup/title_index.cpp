@@ -22,6 +22,7 @@
 #include "shell/file_retry.h"
 #include "shell/line_reader.h"
 #include "shell/progress.h"
+#include "shell/text_helpers.h"
 #include "shell/text_files.h"
 #include "shell/ui_hooks.h"
 
@@ -68,17 +69,6 @@ struct Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement() { sqlite3_finalize(stmt); }
 };
-
-// The words of a folded text (FoldWords: single blanks between them).
-std::vector<std::string> SplitWords(const std::string& folded) {
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < folded.size();) {
-    const std::size_t end = std::min(folded.find(' ', i), folded.size());
-    if (end > i) words.push_back(folded.substr(i, end - i));
-    i = end + 1;
-  }
-  return words;
-}
 
 std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "нет памяти"; }
 
@@ -418,7 +408,7 @@ std::vector<std::uint64_t> TitleIndex::RecordsWithRareWords(const std::vector<st
                                                             int limit, std::uint64_t mostRecords) const {
   std::vector<std::pair<std::uint64_t, std::string>> counted;
   for (const std::string& word : words) {
-    for (const std::string& folded : SplitWords(FoldWords(word))) {
+    for (const std::string& folded : SplitOnBlanks(FoldWords(word))) {
       if (std::any_of(counted.begin(), counted.end(), [&](const auto& c) { return c.second == folded; })) continue;
       if (const std::uint64_t n = RecordsWithWord(folded); n > 0) counted.emplace_back(n, folded);
     }
@@ -427,29 +417,21 @@ std::vector<std::uint64_t> TitleIndex::RecordsWithRareWords(const std::vector<st
   if (counted.size() > static_cast<std::size_t>(std::max(rarest, 0))) counted.resize(static_cast<std::size_t>(rarest));
   // A word of many records would make the ranking read them all and finds nothing the rare ones miss.
   while (counted.size() > 2 && counted.back().first > mostRecords) counted.pop_back();
-  std::vector<std::uint64_t> found;
-  if (counted.empty() || limit <= 0) return found;
   std::string match;
   for (const auto& [n, word] : counted) match += (match.empty() ? "\"" : " OR \"") + word + "\"";
-  Statement query;
-  if (sqlite3_prepare_v2(db_->db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,
-                         &query.stmt, nullptr) != SQLITE_OK)
-    throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
-  sqlite3_bind_text(query.stmt, 1, match.data(), static_cast<int>(match.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(query.stmt, 2, limit);
-  int rc;
-  while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW)
-    found.push_back(static_cast<std::uint64_t>(sqlite3_column_int64(query.stmt, 0)));
-  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
-  return found;
+  return Records(match, limit);
 }
 
 std::vector<std::uint64_t> TitleIndex::RecordsWithAll(const std::vector<std::string>& words, int limit) const {
-  std::vector<std::uint64_t> found;
   std::string match;
   for (const std::string& word : words) {
-    for (const std::string& folded : SplitWords(FoldWords(word))) match += (match.empty() ? "\"" : " \"") + folded + "\"";
+    for (const std::string& folded : SplitOnBlanks(FoldWords(word))) match += (match.empty() ? "\"" : " \"") + folded + "\"";
   }
+  return Records(match, limit);
+}
+
+std::vector<std::uint64_t> TitleIndex::Records(const std::string& match, int limit) const {
+  std::vector<std::uint64_t> found;
   if (match.empty() || limit <= 0) return found;
   Statement query;
   if (sqlite3_prepare_v2(db_->db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,

@@ -75,6 +75,9 @@ class TitleIndex {
  private:
   struct Db;
   TitleIndex(std::unique_ptr<Db> db, std::uint64_t records);
+  // The records of an FTS5 query of quoted folded words, best ranked first, at most `limit`.
+  std::vector<std::uint64_t> Records(const std::string& match, int limit) const;
+
   std::unique_ptr<Db> db_;
   std::uint64_t records_;
 };

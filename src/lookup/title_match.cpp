@@ -12,22 +12,13 @@
 
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_index.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 
 namespace {
 
 using Word = std::u32string;
-
-std::vector<std::string> Split(const std::string& folded) {
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < folded.size();) {
-    const std::size_t end = std::min(folded.find(' ', i), folded.size());
-    if (end > i) words.push_back(folded.substr(i, end - i));
-    i = end + 1;
-  }
-  return words;
-}
 
 Word Letters(std::string_view utf8) {
   Word w;
@@ -75,7 +66,7 @@ struct WordRun {
   mutable std::unordered_map<std::u32string, bool> known;
 
   void add(const std::string& folded) {
-    for (const std::string& w : Split(folded)) {
+    for (const std::string& w : SplitOnBlanks(folded)) {
       words.push_back(Letters(w));
       exact.insert(words.back());
     }
@@ -99,10 +90,6 @@ struct WordRun {
   }
 };
 
-bool IsDigits(std::string_view w) {
-  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int Roman(std::string_view w) {
   if (w.empty() || w.size() > 6 || w.find_first_not_of("ivxl") != std::string_view::npos) return 0;
   const auto value = [](char c) { return c == 'i' ? 1 : c == 'v' ? 5 : c == 'x' ? 10 : 50; };
@@ -119,10 +106,10 @@ int Roman(std::string_view w) {
 int NumberOf(std::string_view w) {
   std::string_view digits = w;
   for (std::string_view end : {"st", "nd", "rd", "th"}) {
-    if (digits.size() > end.size() && digits.ends_with(end) && IsDigits(digits.substr(0, digits.size() - 2)))
+    if (digits.size() > end.size() && digits.ends_with(end) && IsAllDigits(digits.substr(0, digits.size() - 2)))
       digits.remove_suffix(2);
   }
-  if (IsDigits(digits) && digits.size() <= 4) return std::atoi(std::string(digits).c_str());
+  if (IsAllDigits(digits) && digits.size() <= 4) return std::atoi(std::string(digits).c_str());
   if (const int r = Roman(w)) return r;
   static constexpr std::pair<std::string_view, int> kStems[] = {
       {"перв", 1},  {"втор", 2},   {"трет", 3},  {"четверт", 4}, {"пят", 5},   {"шест", 6},  {"седьм", 7},
@@ -179,7 +166,7 @@ bool IsDesignationWord(std::string_view w) { return KindOf(w) != Kind::None || N
 std::vector<int> YearsOf(const std::vector<std::string>& words) {
   std::vector<int> years;
   for (const std::string& w : words) {
-    if (w.size() == 4 && IsDigits(w)) {
+    if (w.size() == 4 && IsAllDigits(w)) {
       const int y = std::atoi(w.c_str());
       if (y >= 1700 && y <= 2100) years.push_back(y);
     }
@@ -193,8 +180,8 @@ std::vector<std::string> SurnamesOf(const std::string& authors) {
   static constexpr std::string_view kCredits[] = {"под", "ред", "редакцией", "сост", "пер", "and", "et", "al",
                                                   "ed", "eds", "by", "пред", "вступ", "ст", "комм"};
   std::vector<std::string> surnames;
-  for (const std::string& w : Split(FoldWords(authors))) {
-    if (Letters(w).size() < 3 || IsDigits(w)) continue;
+  for (const std::string& w : SplitOnBlanks(FoldWords(authors))) {
+    if (Letters(w).size() < 3 || IsAllDigits(w)) continue;
     if (std::find(std::begin(kCredits), std::end(kCredits), w) != std::end(kCredits)) continue;
     surnames.push_back(w);
   }
@@ -226,7 +213,7 @@ Evidence Gather(const TitleEvidence& e) {
     zone += e.pageText.substr(at, end - at) + "\n";
     at = end + 1;
   }
-  ev.zoneWords = Split(FoldWords(zone));
+  ev.zoneWords = SplitOnBlanks(FoldWords(zone));
   if (ev.zoneWords.size() > kZoneWords) ev.zoneWords.resize(kZoneWords);
   for (const std::string& w : ev.zoneWords) {
     ev.titleZone.words.push_back(Letters(w));
@@ -242,17 +229,17 @@ Evidence Gather(const TitleEvidence& e) {
   if (fileCyrillic != file) ev.fileName.add(fileCyrillic);
   ev.years = YearsOf(ev.zoneWords);
   ev.zone = DesignationOf(ev.zoneWords);
-  std::vector<std::string> named = Split(FoldWords(e.description));
-  for (const std::string& w : Split(file)) named.push_back(w);
+  std::vector<std::string> named = SplitOnBlanks(FoldWords(e.description));
+  for (const std::string& w : SplitOnBlanks(file)) named.push_back(w);
   ev.named = DesignationOf(named);
   for (const std::string& w : named) {
-    if (NumberOf(w) != 0 && IsDigits(w) && w.size() == 4) ev.years.push_back(std::atoi(w.c_str()));
+    if (NumberOf(w) != 0 && IsAllDigits(w) && w.size() == 4) ev.years.push_back(std::atoi(w.c_str()));
   }
   // The candidates are asked for by the words of the title zone, the description and the file
   // name (as written and as transliteration): letters, three or more of them.
   std::vector<std::string> all = ev.zoneWords;
-  for (const std::string& w : Split(FoldWords(e.description))) all.push_back(w);
-  for (const std::string& w : Split(file + " " + fileCyrillic)) all.push_back(w);
+  for (const std::string& w : SplitOnBlanks(FoldWords(e.description))) all.push_back(w);
+  for (const std::string& w : SplitOnBlanks(file + " " + fileCyrillic)) all.push_back(w);
   for (const std::string& w : all) {
     if (Letters(w).size() >= 3 && NumberOf(w) == 0 && KindOf(w) == Kind::None) ev.queryWords.push_back(w);
   }
@@ -268,7 +255,7 @@ struct Scored {
 
 // The candidate's score, or nothing when the evidence rules it out.
 std::optional<Scored> Score(const Evidence& ev, const BaseRecord& record, std::uint64_t id) {
-  const std::vector<std::string> titleWords = Split(FoldWords(record.title));
+  const std::vector<std::string> titleWords = SplitOnBlanks(FoldWords(record.title));
   std::vector<Word> content;
   for (const std::string& w : titleWords) {
     if (!IsDesignationWord(w) && Letters(w).size() >= 2) content.push_back(Letters(w));
@@ -341,7 +328,7 @@ std::optional<Scored> Score(const Evidence& ev, const BaseRecord& record, std::u
 
   // The year: printed on the title page (or in the description or file name) it must agree;
   // numbers that are words of the title itself are no year of the book.
-  const std::vector<std::string> yearField = Split(FoldWords(record.year));
+  const std::vector<std::string> yearField = SplitOnBlanks(FoldWords(record.year));
   const std::vector<int> recordYears = YearsOf(yearField);
   std::vector<int> shown = ev.years;
   for (const int y : YearsOf(titleWords)) std::erase(shown, y);

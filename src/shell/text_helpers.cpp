@@ -1,5 +1,7 @@
 #include "shell/text_helpers.h"
 
+#include <algorithm>
+
 #include <array>
 #include <optional>
 
@@ -68,6 +70,16 @@ std::string PadLeftChar(char32_t ch, std::string_view text, int width) {
   std::string out = RepeatChar(ch, static_cast<int>(width - length));
   out.append(text);
   return out;
+}
+
+std::vector<std::string> SplitOnBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    if (end > i) words.emplace_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return words;
 }
 
 bool IsAllDigits(std::string_view text) {

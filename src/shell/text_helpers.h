@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambrel {
 
@@ -28,6 +29,9 @@ std::string_view TrimControl(std::string_view text);
 
 // Not empty and nothing but the digits 0 to 9.
 bool IsAllDigits(std::string_view text);
+
+// The words of a text between blanks; several blanks in a row give no empty word.
+std::vector<std::string> SplitOnBlanks(std::string_view text);
 
 // Text from outside (a database cell, a catalogue page) made safe to show and to write as one
 // line: every control character (C0 with CR and LF, DEL, and C1 in UTF-8) becomes a blank, so
