@@ -264,6 +264,8 @@ struct LocalIsbnBase::Index {
   HugeArray<NumericKey> numeric;      // sorted by code
   std::vector<std::uint64_t> sample;  // every 256th code of numeric, searched first
   std::vector<OtherKey> other;        // sorted without regard to case
+  std::string source;                 // the file it was loaded from (empty: from bytes)
+  std::optional<FileStamp> stamp;     // that file as it was read, unless it changed meanwhile
 
   const char* data() const { return text.data(); }
   std::string_view line(RecordId id) const {
@@ -321,6 +323,7 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
   // of what is new is indexed while it is in cache, so that whatever happens to the file
   // meanwhile, what is indexed is exactly what the copy holds.
   InputFile file(path);  // opens regular files only; throws FileError
+  const std::optional<FileStamp> before = file.stamp();
   Snapshot text;
   text.reserve(file.size() + 1, path);  // the read that finds the end needs a byte of room
   Indexer indexer(hooks);
@@ -349,9 +352,14 @@ bool LocalIsbnBase::LoadBaseISBN(const std::string& path, UiHooks& hooks) {
     indexed += cut;
     progress.step(text.size(), path);
   }
+  // The copy is of one state of the file only when nothing wrote to it while it was read.
+  const std::optional<FileStamp> after = file.stamp();
+  const bool whole = before && after == before && before->size == text.size();
   text.seal();
   Finish(*index_, indexer, std::move(text), hooks);
   index_->utf8 = utf8;
+  index_->source = path;
+  if (whole) index_->stamp = before;
   return true;
 }
 
@@ -368,6 +376,8 @@ void LocalIsbnBase::LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks) {
 }
 
 bool LocalIsbnBase::utf8() const { return index_->utf8; }
+const std::string& LocalIsbnBase::sourcePath() const { return index_->source; }
+std::optional<FileStamp> LocalIsbnBase::sourceStamp() const { return index_->stamp; }
 
 std::optional<LocalIsbnBase::RecordId> LocalIsbnBase::FindBaseRecord(std::string_view key) const {
   const Index& x = *index_;

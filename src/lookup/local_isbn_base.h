@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/text_files.h"
+
 namespace ambrel {
 
 class UiHooks;
@@ -77,6 +79,11 @@ class LocalIsbnBase {
   BaseFields rawFields(RecordId id) const;
   // Whether the base loaded is UTF-8 (its file began with a byte-order mark).
   bool utf8() const;
+  // The file the base was loaded from (empty when none was), and that file as the load read it;
+  // no stamp when the file changed while it was read. A title index names records of one state
+  // of the file: it fits this base only when its stamp is this one.
+  const std::string& sourcePath() const;
+  std::optional<FileStamp> sourceStamp() const;
 
   void clear();
 

@@ -21,6 +21,7 @@
 #include "shell/errors.h"
 #include "shell/file_retry.h"
 #include "shell/line_reader.h"
+#include "shell/ordered_work.h"
 #include "shell/progress.h"
 #include "shell/text_helpers.h"
 #include "shell/text_files.h"
@@ -31,7 +32,7 @@ namespace ambrel {
 namespace {
 
 // The format of the index file; an index of another format is stale.
-constexpr std::string_view kIndexFormat = "2";
+constexpr std::string_view kIndexFormat = "3";
 
 // A letter as the index keeps it (already case-folded): Cyrillic letters as they are but "ё" as
 // "е"; any other letter without its diacritics (the first letter of its canonical decomposition).
@@ -82,26 +83,11 @@ void Exec(sqlite3* db, const char* sql, const std::string& file) {
   }
 }
 
-// What the base file is now: the index keeps it and is fresh only for the same.
-struct BaseStamp {
-  std::uint64_t size = 0, mtimeNs = 0, inode = 0;
-  bool operator==(const BaseStamp&) const = default;
-};
-
-std::optional<BaseStamp> StampOf(const std::string& basePath) {
-  struct stat st {};
-  if (stat(basePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return BaseStamp{static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
-                       static_cast<std::uint64_t>(st.st_mtim.tv_nsec),
-                   static_cast<std::uint64_t>(st.st_ino)};
-}
-
 // An index file open read-only: the base's stamp it was built for and its record count, or why
 // it cannot be used.
 struct OpenedIndex {
   sqlite3* db = nullptr;
-  BaseStamp stamp;
+  FileStamp stamp;
   std::uint64_t records = 0;
   std::string format;
 };
@@ -120,7 +106,7 @@ bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& s
     why = "индекс названий " + path + " - не обычный файл";
     return false;
   }
-  if (sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     why = "индекс названий " + path + " не открывается: " + ErrorOf(out.db);
     state = TitleIndexState::Damaged;
@@ -152,7 +138,7 @@ bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& s
 
 // Checks the opened index against the base file now.
 bool IsFresh(const OpenedIndex& index, const std::string& basePath, TitleIndexState& state, std::string& why) {
-  const std::optional<BaseStamp> now = StampOf(basePath);
+  const std::optional<FileStamp> now = StampOfFile(basePath);
   if (!now) {
     state = TitleIndexState::Stale;
     why = "нет файла базы ISBN \"" + basePath + "\"";
@@ -191,6 +177,13 @@ std::string FoldWords(std::string_view utf8) {
         gap = true;
         continue;
       }
+    } else if ((cp >= 0x410 && cp <= 0x44F) || cp == 0x401 || cp == 0x451) {
+      // The Russian alphabet, most of a base's letters: folded here as ICU folds it below.
+      if (cp == 0x401 || cp == 0x451) {
+        cp = 0x435;
+      } else if (cp <= 0x42F) {
+        cp += 0x20;
+      }
     } else {
       const int8_t type = u_charType(cp);
       // The marks of a decomposed letter go with their letter's diacritics.
@@ -221,9 +214,62 @@ TitleIndexState CheckTitleIndex(const std::string& basePath, std::string* why) {
   return state;
 }
 
+namespace {
+
+// A block of the base file and where it starts in the file.
+struct BaseBlock {
+  TextBlock text;
+  std::uint64_t start = 0;
+  bool first = false;  // the file's first block: a byte-order mark may open it
+};
+
+// The records of a block, their fields folded: one buffer of text, the fields as its slices.
+struct FoldedRecords {
+  struct Record {
+    std::uint64_t offset;
+    std::size_t title, author, year, end;  // where each field starts in `text`, and where the last ends
+  };
+  std::string text;
+  std::vector<Record> records;
+  std::uint64_t end = 0;  // where the block ends in the file
+};
+
+void FoldBlock(const BaseBlock& block, bool utf8, FoldedRecords& out) {
+  out.text.clear();
+  out.records.clear();
+  std::string_view text = block.text.text();
+  std::size_t skipped = 0;
+  if (block.first && text.starts_with(kUtf8Bom)) skipped = kUtf8Bom.size();
+  out.end = block.start + text.size();
+  std::string decoded;
+  LineSplitter lines(text.substr(skipped));
+  for (std::string_view line; lines.next(line);) {
+    const BaseFields f = SplitBaseLine(line);
+    if (f.field[1].empty() && f.field[2].empty()) continue;
+    FoldedRecords::Record r{};
+    r.offset = block.start + static_cast<std::uint64_t>(line.data() - text.data());
+    std::size_t* const starts[] = {&r.title, &r.author, &r.year};
+    for (int i = 0; i < 3; ++i) {
+      *starts[i] = out.text.size();
+      const std::string_view v = f.field[i + 1];
+      if (utf8) {
+        out.text += FoldWords(v);
+      } else {
+        decoded = Cp1251ToUtf8(v);
+        out.text += FoldWords(decoded);
+      }
+    }
+    r.end = out.text.size();
+    if (r.year == r.title) continue;  // neither title nor authors hold a word
+    out.records.push_back(r);
+  }
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHooks& hooks,
                                              const std::atomic<bool>& stop) {
-  const std::optional<BaseStamp> stamp = StampOf(basePath);
+  const std::optional<FileStamp> stamp = StampOfFile(basePath);
   if (!stamp) throw FileError("Нет файла базы ISBN \"" + basePath + "\"");
   const std::string target = TitleIndexPath(basePath);
   NewTempFile temp = CreateTempFile(target + ".", ".tmp", 0644);
@@ -249,12 +295,18 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   // Written once and put in place whole: no journal, no syncs until the end.
   // Large pages for a large base (fewer, longer runs of the index), small ones for a small base.
   Exec(db, stamp->size > (std::uint64_t{64} << 20) ? "PRAGMA page_size=65536;" : "PRAGMA page_size=4096;", target);
+  // The words come folded and separated by blanks (FoldWords), so the plain ASCII tokenizer splits
+  // them as they are (every byte of a UTF-8 letter is part of a word to it) and at a fraction of
+  // the Unicode tokenizer's cost. No positions, no column sizes: queries ask for words, never for
+  // phrases, and rank by how rare the words they hold are. The words of a million records are
+  // gathered in memory before they are written: fewer, larger runs to merge.
   Exec(db,
        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-131072;"
        "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
        "CREATE TABLE words(term TEXT PRIMARY KEY, records INTEGER) WITHOUT ROWID;"
-       "CREATE VIRTUAL TABLE titles USING fts5(title, author, year, content='', detail=column, "
-       "tokenize='unicode61 remove_diacritics 0');"
+       "CREATE VIRTUAL TABLE titles USING fts5(title, author, year, content='', detail=none, columnsize=0, "
+       "tokenize='ascii');"
+       "INSERT INTO titles(titles, rank) VALUES('hashsize', 67108864);"
        "BEGIN;",
        target);
   Statement insert;
@@ -264,78 +316,58 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
 
   ProgressMeter progress(hooks, stamp->size);
   LineBlockReader reader(basePath);
-  TextBlock block;
-  std::uint64_t blockStart = 0, records = 0;
-  bool first = true, utf8 = false;
-  std::string title, author, year;
-  // How many records hold each word: the candidates of a text are asked for by its rarest words.
-  std::unordered_map<std::string, std::uint32_t> wordRecords;
-  std::vector<std::string_view> recordWords;
-  while (reader.next(block)) {
-    std::string_view text = block.text();
-    std::uint64_t skipped = 0;
-    if (first) {
-      utf8 = text.starts_with(kUtf8Bom);
-      if (utf8) skipped = kUtf8Bom.size();
-      first = false;
-    }
-    LineSplitter lines(text.substr(skipped));
-    for (std::string_view line; lines.next(line);) {
-      const BaseFields f = SplitBaseLine(line);
-      if (f.field[1].empty() && f.field[2].empty()) continue;
-      const auto decoded = [&](std::string_view v) { return FoldWords(utf8 ? std::string(v) : Cp1251ToUtf8(v)); };
-      title = decoded(f.field[1]);
-      author = decoded(f.field[2]);
-      year = decoded(f.field[3]);
-      if (title.empty() && author.empty()) continue;
-      const std::uint64_t offset = blockStart + static_cast<std::uint64_t>(line.data() - text.data());
-      sqlite3_bind_int64(insert.stmt, 1, static_cast<sqlite3_int64>(offset));
-      sqlite3_bind_text(insert.stmt, 2, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
-      sqlite3_bind_text(insert.stmt, 3, author.data(), static_cast<int>(author.size()), SQLITE_STATIC);
-      sqlite3_bind_text(insert.stmt, 4, year.data(), static_cast<int>(year.size()), SQLITE_STATIC);
-      if (sqlite3_step(insert.stmt) != SQLITE_DONE)
-        throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
-      sqlite3_reset(insert.stmt);
-      ++records;
-      recordWords.clear();
-      for (const std::string* field : {&title, &author, &year}) {
-        for (std::size_t i = 0; i < field->size();) {
-          const std::size_t end = std::min(field->find(' ', i), field->size());
-          if (end > i) recordWords.emplace_back(field->data() + i, end - i);
-          i = end + 1;
+  std::uint64_t next = 0, records = 0;
+  bool first = true, stopped = false;
+  // Whether the base is UTF-8 is known from its first block, which is read before any is folded.
+  std::atomic<bool> utf8{false};
+  // The blocks are folded on the cores and written here, in the order of the file.
+  RunInOrder<BaseBlock, FoldedRecords>(
+      [&](BaseBlock& block) {
+        if (stop || !reader.next(block.text)) return false;
+        block.start = next;
+        block.first = first;
+        if (first) utf8 = block.text.text().starts_with(kUtf8Bom);
+        first = false;
+        next += block.text.text().size();
+        return true;
+      },
+      [&](const BaseBlock& block, FoldedRecords& out) { FoldBlock(block, utf8.load(), out); },
+      [&](FoldedRecords& folded) {
+        const std::string_view text = folded.text;
+        for (const FoldedRecords::Record& r : folded.records) {
+          const std::string_view fields[] = {text.substr(r.title, r.author - r.title),
+                                             text.substr(r.author, r.year - r.author),
+                                             text.substr(r.year, r.end - r.year)};
+          sqlite3_bind_int64(insert.stmt, 1, static_cast<sqlite3_int64>(r.offset));
+          for (int i = 0; i < 3; ++i)
+            sqlite3_bind_text(insert.stmt, i + 2, fields[i].data(), static_cast<int>(fields[i].size()), SQLITE_STATIC);
+          if (sqlite3_step(insert.stmt) != SQLITE_DONE)
+            throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
+          sqlite3_reset(insert.stmt);
         }
-      }
-      std::sort(recordWords.begin(), recordWords.end());
-      recordWords.erase(std::unique(recordWords.begin(), recordWords.end()), recordWords.end());
-      for (std::string_view w : recordWords) ++wordRecords[std::string(w)];
-    }
-    blockStart += text.size();
-    progress.step(blockStart, basePath);
-    hooks.processEvents();
-    if (stop) return std::nullopt;
-  }
-  {
-    std::vector<std::pair<std::string_view, std::uint32_t>> sorted(wordRecords.begin(), wordRecords.end());
-    std::sort(sorted.begin(), sorted.end());
-    Statement word;
-    if (sqlite3_prepare_v2(db, "INSERT INTO words VALUES(?, ?)", -1, &word.stmt, nullptr) != SQLITE_OK)
-      throw FileError("Ошибка индекса названий " + target + ": " + ErrorOf(db));
-    for (const auto& [w, n] : sorted) {
-      sqlite3_bind_text(word.stmt, 1, w.data(), static_cast<int>(w.size()), SQLITE_STATIC);
-      sqlite3_bind_int64(word.stmt, 2, n);
-      if (sqlite3_step(word.stmt) != SQLITE_DONE)
-        throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
-      sqlite3_reset(word.stmt);
-    }
-  }
+        records += folded.records.size();
+        progress.step(folded.end, basePath);
+        hooks.processEvents();
+        if (stop) stopped = true;
+        return !stopped;
+      },
+      [&] { hooks.processEvents(); });
+  if (stopped || stop) return std::nullopt;
+  // How many records hold each word: the candidates of a text are asked for by its rarest words.
+  // Read off the finished index in one pass, kept in a table of their own (a look-up of the
+  // index's own word list costs a millisecond or two a word).
+  Exec(db,
+       "CREATE VIRTUAL TABLE temp.vocabulary USING fts5vocab(main, titles, 'row');"
+       "INSERT INTO words SELECT term, doc FROM vocabulary;"
+       "DROP TABLE temp.vocabulary;",
+       target);
   const std::string metaSql = "INSERT INTO meta VALUES('format', '" + std::string(kIndexFormat) +
                               "'), ('base_size', " + std::to_string(stamp->size) + "), ('base_mtime_ns', " +
                               std::to_string(stamp->mtimeNs) + "), ('base_inode', " + std::to_string(stamp->inode) +
                               "), ('records', " + std::to_string(records) + "); COMMIT;";
   Exec(db, metaSql.c_str(), target);
-  Exec(db, "INSERT INTO titles(titles) VALUES('optimize');", target);
   // The base changed while it was read: this index would be stale at once.
-  if (!(StampOf(basePath) == stamp)) throw FileError("База ISBN \"" + basePath + "\" изменилась, пока строился индекс");
+  if (!(StampOfFile(basePath) == stamp)) throw FileError("База ISBN \"" + basePath + "\" изменилась, пока строился индекс");
   sqlite3_finalize(insert.stmt);
   insert.stmt = nullptr;
   if (sqlite3_close(db) != SQLITE_OK) throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
@@ -357,50 +389,110 @@ std::optional<std::uint64_t> IndexTitlesFromSettings(Engine& engine) {
   return records;
 }
 
+// Each thread that asks takes a connection of its own (made when none is free), so lanes read the
+// index at once; the file's pages are shared through the page cache and the memory mapped from it.
+// A connection made later checks that the file it opened is an index of the same state of the base
+// as the first (an index rebuilt meanwhile for the same base is the same index).
 struct TitleIndex::Db {
-  sqlite3* db = nullptr;
-  std::mutex vocabMutex;  // the prepared statement of word counts is one for all threads
-  Statement vocab;
-  ~Db() {
-    sqlite3_finalize(vocab.stmt);
-    vocab.stmt = nullptr;
-    sqlite3_close(db);
+  struct Connection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* wordCount = nullptr;  // prepared once a connection: asked for every word
+    ~Connection() {
+      sqlite3_finalize(wordCount);
+      sqlite3_close(db);
+    }
+  };
+  std::string path;
+  FileStamp stamp;
+  std::string format;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Connection>> idle;
+};
+
+namespace {
+
+void SetUpReading(sqlite3* db, const std::string& path) {
+  // Queries read the index through memory mapped from the file (shared by every connection and
+  // the page cache) rather than a read call a page.
+  Exec(db, "PRAGMA mmap_size=4294967296; PRAGMA cache_size=-8192;", path);
+}
+
+}  // namespace
+
+// A connection of the index for the time of one query.
+class TitleIndex::Lease {
+ public:
+  explicit Lease(Db& db) : db_(db) {
+    {
+      const std::lock_guard lock(db_.mutex);
+      if (!db_.idle.empty()) {
+        c_ = std::move(db_.idle.back());
+        db_.idle.pop_back();
+        return;
+      }
+    }
+    OpenedIndex opened;
+    TitleIndexState state = TitleIndexState::Missing;
+    std::string why;
+    const bool ok = OpenIndexFile(db_.path, opened, state, why);
+    c_ = std::make_unique<Db::Connection>();
+    c_->db = opened.db;
+    if (!ok) throw FileError("Индекс названий не читается: " + why);
+    if (!(opened.stamp == db_.stamp) || opened.format != db_.format)
+      throw FileError("Индекс названий " + db_.path + " заменён другим во время работы");
+    SetUpReading(c_->db, db_.path);
   }
+  ~Lease() {
+    const std::lock_guard lock(db_.mutex);
+    db_.idle.push_back(std::move(c_));
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Db::Connection& operator*() const { return *c_; }
+
+ private:
+  Db& db_;
+  std::unique_ptr<Db::Connection> c_;
 };
 
 TitleIndex::TitleIndex(std::unique_ptr<Db> db, std::uint64_t records) : db_(std::move(db)), records_(records) {}
 TitleIndex::~TitleIndex() = default;
 
+const FileStamp& TitleIndex::baseStamp() const { return db_->stamp; }
+
 std::unique_ptr<TitleIndex> TitleIndex::Open(const std::string& basePath, std::string* why) {
   OpenedIndex index;
   TitleIndexState state = TitleIndexState::Missing;
   std::string reason;
-  auto db = std::make_unique<Db>();
-  const bool fresh = OpenIndexFile(TitleIndexPath(basePath), index, state, reason) &&
-                     IsFresh(index, basePath, state, reason);
-  db->db = index.db;
+  auto first = std::make_unique<Db::Connection>();
+  const std::string path = TitleIndexPath(basePath);
+  const bool fresh = OpenIndexFile(path, index, state, reason) && IsFresh(index, basePath, state, reason);
+  first->db = index.db;
   if (why) *why = reason;
   if (!fresh) return nullptr;
-  // Queries read the index through memory mapped from the file (shared by every connection and
-  // the page cache) rather than a read call a page.
-  Exec(db->db, "PRAGMA mmap_size=4294967296; PRAGMA cache_size=-32768;", TitleIndexPath(basePath));
+  SetUpReading(first->db, path);
+  auto db = std::make_unique<Db>();
+  db->path = path;
+  db->stamp = index.stamp;
+  db->format = index.format;
+  db->idle.push_back(std::move(first));
   return std::unique_ptr<TitleIndex>(new TitleIndex(std::move(db), index.records));
 }
 
 std::uint64_t TitleIndex::RecordsWithWord(const std::string& word) const {
   if (word.empty() || word.find(' ') != std::string::npos) return 0;
-  const std::lock_guard lock(db_->vocabMutex);
-  if (!db_->vocab.stmt &&
-      sqlite3_prepare_v2(db_->db, "SELECT records FROM words WHERE term = ?", -1, &db_->vocab.stmt, nullptr) !=
-          SQLITE_OK)
-    throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
-  sqlite3_stmt* q = db_->vocab.stmt;
+  const Lease lease(*db_);
+  Db::Connection& c = *lease;
+  if (!c.wordCount &&
+      sqlite3_prepare_v2(c.db, "SELECT records FROM words WHERE term = ?", -1, &c.wordCount, nullptr) != SQLITE_OK)
+    throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
+  sqlite3_stmt* q = c.wordCount;
   sqlite3_bind_text(q, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
   std::uint64_t count = 0;
   int rc;
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) count += static_cast<std::uint64_t>(sqlite3_column_int64(q, 0));
   sqlite3_reset(q);
-  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
   return count;
 }
 
@@ -433,16 +525,18 @@ std::vector<std::uint64_t> TitleIndex::RecordsWithAll(const std::vector<std::str
 std::vector<std::uint64_t> TitleIndex::Records(const std::string& match, int limit) const {
   std::vector<std::uint64_t> found;
   if (match.empty() || limit <= 0) return found;
+  const Lease lease(*db_);
+  Db::Connection& c = *lease;
   Statement query;
-  if (sqlite3_prepare_v2(db_->db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,
+  if (sqlite3_prepare_v2(c.db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,
                          &query.stmt, nullptr) != SQLITE_OK)
-    throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+    throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
   sqlite3_bind_text(query.stmt, 1, match.data(), static_cast<int>(match.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(query.stmt, 2, limit);
   int rc;
   while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW)
     found.push_back(static_cast<std::uint64_t>(sqlite3_column_int64(query.stmt, 0)));
-  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(db_->db));
+  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
   return found;
 }
 

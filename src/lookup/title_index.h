@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/text_files.h"
+
 namespace ambrel {
 
 class Engine;
@@ -48,8 +50,8 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
 // when no base is set, and what BuildTitleIndex throws.
 std::optional<std::uint64_t> IndexTitlesFromSettings(Engine& engine);
 
-// A fresh index open for reading. Queries may come from several threads at once (each takes the
-// connection in turn).
+// A fresh index open for reading. Queries may come from several threads at once (each reads
+// through a connection of its own).
 class TitleIndex {
  public:
   // The index of the base file when it is fresh; nothing otherwise (`why` says why).
@@ -59,6 +61,9 @@ class TitleIndex {
   TitleIndex& operator=(const TitleIndex&) = delete;
 
   std::uint64_t recordCount() const { return records_; }
+  // The base file as it was when the index was built: the records the index names are of that
+  // state of the file (a base loaded from another state does not fit it).
+  const FileStamp& baseStamp() const;
   // The records (their lines' offsets in the base file) that hold every one of the folded words
   // (in title, authors or year), best ranked first, at most `limit`. Throws FileError when the
   // index cannot be read (damaged since it was opened).
@@ -74,6 +79,7 @@ class TitleIndex {
 
  private:
   struct Db;
+  class Lease;
   TitleIndex(std::unique_ptr<Db> db, std::uint64_t records);
   // The records of an FTS5 query of quoted folded words, best ranked first, at most `limit`.
   std::vector<std::uint64_t> Records(const std::string& match, int limit) const;

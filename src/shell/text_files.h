@@ -90,6 +90,13 @@ struct NewTempFile {
 NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix = {}, mode_t mode = 0666);
 // The size of a file in bytes; 0 when it cannot be told.
 std::uint64_t FileSize(const std::string& path);
+// What a file is now: a file written to, touched or replaced since has another stamp.
+struct FileStamp {
+  std::uint64_t size = 0, mtimeNs = 0, inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file the path names (through a link); nothing for anything else.
+std::optional<FileStamp> StampOfFile(const std::string& path);
 // The raw bytes of a file; throws FileError when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
@@ -105,6 +112,8 @@ class InputFile {
   std::size_t read(char* buf, std::size_t size);
   // The file's size now.
   std::uint64_t size() const;
+  // The open file's stamp now; nothing when it cannot be told.
+  std::optional<FileStamp> stamp() const;
   // The next read starts at this byte.
   void seek(std::uint64_t offset);
   // A buffer size for reading the file whole: `most`, or less for a smaller file (so a small
