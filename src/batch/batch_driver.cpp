@@ -28,7 +28,8 @@ std::string SummaryText(const BatchSummary& s) {
   text += ": книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed);
   if (s.runStopped) text += ", остановлено " + std::to_string(s.stopped);
   return text + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
-         ", ISBN без названия " + std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
+         (s.matched ? " (по тексту " + std::to_string(s.matched) + ")" : std::string()) + ", ISBN без названия " +
+         std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
          (s.failedList.empty() ? "" : " (список: " + s.failedList + ")") + ", время " + DurationText(s.seconds);
 }
 
@@ -98,6 +99,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
   engine.bookTrouble.clear();
+  engine.bookMatchedBy.reset();
   BookOutcome outcome{book, BookState::New, {}};
   if (!FileExists(book)) {
     // A list file names books that may have moved since: never make satellites beside nothing.
@@ -157,6 +159,11 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     } else if (FileExists(book + std::string(kNameBookExt))) {
       ++summary.titles;
       outcome.state = BookState::Title;
+      if (engine.bookMatchedBy) {
+        ++summary.matched;
+        outcome.state = BookState::Matched;
+        outcome.reason = *engine.bookMatchedBy;
+      }
     } else if (FileExists(book + std::string(kIsbnExt))) {
       ++summary.isbnsWithoutTitle;
       outcome.state = BookState::Isbn;
@@ -214,6 +221,10 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     engine.Log("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. "
                "Текст и ISBN будут извлечены, названия - нет.");
   const TitleLookup& titles = sources.OpenLookup(engine.settings());
+  // Books without an ISBN matched by their words: the title index opened once for every lane.
+  CloseTitleMatchingAtEnd closeMatching(sources);
+  if (engine.settings().checked("CBoxTitleByText") && sources.OpenTitleMatching(engine))
+    (void)CandidatesFile(engine.programFile(kCandidatesFileName)).Compact();  // as it was when it cannot be
   // A book listed twice (a list file put together by hand) would be worked twice, at the same
   // time with books side by side: each book is worked once, at its first place in the list.
   {

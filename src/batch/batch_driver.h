@@ -61,6 +61,7 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
 // What a batch did, for the line that ends it.
 struct BatchSummary {
   std::uint64_t listed = 0, processed = 0, skipped = 0, titles = 0, isbnsWithoutTitle = 0, errors = 0;
+  std::uint64_t matched = 0;  // of the titles, those found by the books' words (no ISBN)
   std::uint64_t stopped = 0;  // books a stop ended in the middle: not processed, nothing found
   bool runStopped = false;    // the run ended by Stop (Ctrl+C) before its end
   double seconds = 0;
@@ -72,7 +73,8 @@ struct BatchSummary {
 // taken), so two runs sharing the program folder never overwrite or delete each other's list. A
 // run without failures writes none.
 inline constexpr std::string_view kFailedListPrefix = "Failed-";
-// "Итог: книг в списке N, обработано ..., время M:SS"; a run ended by Stop says so first
+// "Итог: книг в списке N, обработано ..., время M:SS" (the titles found by the books' words, when
+// any, after the count of titles: "названия найдены 12 (по тексту 3)"); a run ended by Stop says so first
 // ("Итог (обработка остановлена): ...") and counts the books it stopped in the middle
 // ("остановлено K"). Errors are books that are gone, books nothing could be read from, and a
 // book a failure ended the run in; the list file they were saved to follows their count.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "batch/title_by_text.h"
 #include "extract/isbn_detect.h"
 #include "extract/reflowable.h"
 #include "extract/text_layer_helper.h"
 #include "extract/tool_check.h"
+#include "lookup/title_lookup.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
 #include "shell/engine.h"
@@ -128,7 +130,19 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
       tools_.fail("распознавание не дало текста");
     }
   }
-  if (!read) engine_.bookTrouble.unread = true;
+  if (!read) {
+    engine_.bookTrouble.unread = true;
+    return;
+  }
+  TitleByText(bookPath, titles);
+}
+
+void BookPipelines::TitleByText(const std::string& bookPath, const TitleLookup& titles) {
+  const TitleCandidateSource* source = titles.byText();
+  if (!source || !engine_.settings().checked("CBoxTitleByText") || FileExists(bookPath + std::string(kNameBookExt)))
+    return;
+  const TextMatch m = MatchBookByText(engine_, *source, bookPath);
+  if (m.kind == TextMatchKind::Matched) engine_.bookMatchedBy = m.why;
 }
 
 }  // namespace ambrel

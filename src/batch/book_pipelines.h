@@ -1,7 +1,9 @@
 #pragma once
 // The per-format pipelines: page count and description (".info"), text of the first and last
 // pages (".txt"), ISBNs in it (".ISBN"), titles for them (".NameBook"), and OCR of the same pages
-// when no title is known (or always, when asked) followed by a second ISBN and title pass.
+// when no title is known (or always, when asked) followed by a second ISBN and title pass; last,
+// when asked, a title for a book still without one by its own words (title page, description,
+// file name).
 
 #include <memory>
 #include <string>
@@ -55,6 +57,9 @@ class BookPipelines : public BatchStages {
   // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when
   // no title source found a title.
   void TitleFromBook(const std::string& bookPath);
+  // CBoxTitleByText: a book still without a title after the ISBN steps (and OCR) matched by its
+  // words in the run's title index, when the run opened one.
+  void TitleByText(const std::string& bookPath, const TitleLookup& titles);
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
 
   BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);

@@ -1,6 +1,7 @@
 #include "batch/book_results.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
@@ -186,6 +187,45 @@ BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::stri
   const OutcomeFile file(engine.programFile(kOutcomeFileName));
   if (!file.Append(outcome)) engine.Log("Не удалось записать итог книги в " + file.path());
   return outcome;
+}
+
+std::vector<BookCandidateRows> ListCandidates(const Engine& engine) {
+  const auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
+  std::vector<BookCandidateRows> rows;
+  if (all.empty()) return rows;
+  for (const std::string& item : engine.workList()) {
+    const std::string book = engine.bookPath(item);
+    const auto found = all.find(book);
+    if (found == all.end() || SatelliteExists(book + std::string(kNameBookExt))) continue;
+    const std::size_t slash = book.rfind('/');
+    BookCandidateRows r;
+    r.folder = book.substr(0, slash);
+    while (r.folder.size() > 1 && r.folder.back() == '/') r.folder.pop_back();
+    r.file = book.substr(slash + 1);
+    r.choices = found->second.choices;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+void WriteCandidates(const std::vector<BookCandidateRows>& rows, ReportFormat format, std::ostream& out) {
+  const char between = format == ReportFormat::Tsv ? '\t' : ',';
+  out << "file" << between << "folder" << between << "choice" << between << "score" << between << "title" << between
+      << "why\n";
+  for (const BookCandidateRows& r : rows) {
+    for (std::size_t i = 0; i < r.choices.size(); ++i) {
+      char score[16];
+      std::snprintf(score, sizeof score, "%.2f", r.choices[i].score);
+      Field(r.file, format, out);
+      out << between;
+      Field(r.folder, format, out);
+      out << between << i + 1 << between << score << between;
+      Field(r.choices[i].titleText, format, out);
+      out << between;
+      Field(r.choices[i].why, format, out);
+      out << '\n';
+    }
+  }
 }
 
 std::vector<std::string> ItemsInState(const Engine& engine, BookState state,

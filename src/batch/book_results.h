@@ -48,6 +48,17 @@ enum class ReportFormat { Tsv, Csv };
 // breaks too) is written "\xHH" and a backslash "\\", so every file name reads back byte for byte.
 void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::ostream& out);
 
+// The candidates of the listed books still without a title (no ".NameBook"): the titles that
+// matching by their words found close but not sure (see CandidatesFile), in list order.
+struct BookCandidateRows {
+  std::string file, folder;
+  std::vector<TitleChoice> choices;  // best first; choice N of choose-title is the Nth
+};
+std::vector<BookCandidateRows> ListCandidates(const Engine& engine);
+// A header ("file", "folder", "choice", "score", "title", "why") and one line a candidate, written
+// as WriteReport writes its fields.
+void WriteCandidates(const std::vector<BookCandidateRows>& rows, ReportFormat format, std::ostream& out);
+
 // "Ввести ISBN вручную...": the ISBN a user read on the book's page (10 or 13 digits, an X last in an
 // ISBN-10, blanks and hyphens as printed) is added to the book's ".ISBN" as a line of its own, and
 // the titles are looked up at once with the title sources of the settings (MySQL connected for it

@@ -235,6 +235,7 @@ void Add(BatchSummary& to, const BatchSummary& book) {
   to.processed += book.processed;
   to.skipped += book.skipped;
   to.titles += book.titles;
+  to.matched += book.matched;
   to.isbnsWithoutTitle += book.isbnsWithoutTitle;
   to.errors += book.errors;
   to.stopped += book.stopped;

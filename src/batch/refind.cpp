@@ -4,6 +4,7 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
+#include "shell/book_outcome.h"
 #include "shell/engine.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
@@ -18,6 +19,9 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
   const TitleLookup& titles = sources.OpenLookup(s);
   ProgressMeter progress(engine.hooks(), engine.workList().size());
   std::size_t found = 0, missed = 0;
+  // A book whose title was matched by its words and now has one by its ISBN is found, not matched.
+  const OutcomeFile outcomeFile(engine.programFile(kOutcomeFileName));
+  const auto outcomes = outcomeFile.Latest();
   for (std::size_t i = 0; i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     ShowSatellites(book);
@@ -30,6 +34,11 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
         RethrowNamingBook(book);
       }
       (ok ? found : missed) += 1;
+      if (const auto last = outcomes.find(book); ok && last != outcomes.end() && last->second.state == BookState::Matched) {
+        const BookOutcome now{book, BookState::Title, {}};
+        if (!outcomeFile.Append(now)) engine.Log("Не удалось записать итог книги в " + outcomeFile.path());
+        engine.hooks().bookFinished(now);
+      }
       engine.hooks().appendLog(LogId::MemoScriptLog, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
     }
     progress.step(i + 1, book);

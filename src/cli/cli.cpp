@@ -20,6 +20,7 @@
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
 #include "batch/rename_run.h"
+#include "batch/title_by_text.h"
 #include "batch/work_list.h"
 #include "cli/cli_hooks.h"
 #include "extract/tool_runner.h"
@@ -236,7 +237,8 @@ ReportArgs ParseReportArgs(const Options& options, bool formats) {
       if (a[i - 1] == "--state") {
         r.state = StateOfName(v);
         if (!r.state)
-          throw CommandLineError("--state takes title, isbn, no-isbn, failed, stopped, skipped or new, not \"" + v + "\"");
+          throw CommandLineError("--state takes title, matched, isbn, no-isbn, failed, stopped, skipped or new, not \"" +
+                                 v + "\"");
       } else if (v == "tsv" || v == "csv") {
         r.format = v == "csv" ? ReportFormat::Csv : ReportFormat::Tsv;
       } else {
@@ -342,8 +344,8 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"report", "[--format tsv|csv] [--state STATE]",
-     "one row a listed book: file, folder, pages, isbn, title, state (title, isbn, no-isbn, failed, "
-     "stopped, skipped, new), reason",
+     "one row a listed book: file, folder, pages, isbn, title, state (title, matched, isbn, no-isbn, "
+     "failed, stopped, skipped, new), reason",
      "", true,
      [](CommandContext& c) {
        const ReportArgs args = ParseReportArgs(c.options, true);
@@ -370,18 +372,50 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"index-base", "",
-     "build the title index of the local ISBN base (beside it: EditNBazaISBN.titles), for books without an ISBN",
-     "EditNBazaISBN", false,
+     "build the title index of the local ISBN base (beside it: EditNBazaISBN.titles), or with CkBoxUseMySQL "
+     "the FULLTEXT index of tRGB, for books without an ISBN",
+     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings)", false,
      [](CommandContext& c) {
-       if (c.engine.settings().text("EditNBazaISBN").empty())
+       if (!TitleSources::UsesMySQL(c.engine.settings()) && c.engine.settings().text("EditNBazaISBN").empty())
          throw CommandLineError("index-base: no base is set (EditNBazaISBN.Text)");
-       const std::optional<std::uint64_t> records = IndexTitlesFromSettings(c.engine);
-       if (!records) {
+       const std::optional<std::string> done = BuildTitleIndexOfSource(c.engine);
+       if (!done) {
          c.hooks.reportError("Индекс названий не построен: остановлено (прежний индекс оставлен как был)");
          return kExitStopped;
        }
-       c.out << "records indexed: " << *records << ", index: " << TitleIndexPath(c.engine.settings().text("EditNBazaISBN"))
-             << '\n';
+       c.out << *done << '\n';
+       return kExitOk;
+     }},
+    {"match-titles", "",
+     "titles for the listed books without one, by their title pages, descriptions and file names matched "
+     "against the title index (from the satellites they have; no tool runs)",
+     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings) RGroupSetFAtt", true,
+     [](CommandContext& c) {
+       BuildListThenLoadBase(c);
+       (void)MatchTitlesOfList(c.engine, c.sources);
+       return c.engine.StopFlag ? kExitStopped : kExitOk;
+     }},
+    {"candidates", "[--format tsv|csv]",
+     "the titles matching by text found close but not sure, for the listed books without a title: file, "
+     "folder, choice, score, title, why",
+     "", true,
+     [](CommandContext& c) {
+       const ReportArgs args = ParseReportArgs(c.options, true);
+       if (args.state || !args.rest.empty()) throw CommandLineError("candidates takes only --format");
+       BuildWorkList(c.engine, c.options);
+       WriteCandidates(ListCandidates(c.engine), args.format, c.out);
+       return kExitOk;
+     }},
+    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates)", "RGroupSetFAtt",
+     false,
+     [](CommandContext& c) {
+       const auto& a = c.options.commandArgs;
+       if (a.size() != 2) throw CommandLineError("choose-title takes a book and a number");
+       std::size_t n = 0;
+       const auto [end, ec] = std::from_chars(a[1].data(), a[1].data() + a[1].size(), n);
+       if (ec != std::errc() || end != a[1].data() + a[1].size() || n < 1)
+         throw CommandLineError("choose-title: N is a candidate's number (1, 2, ...), not \"" + a[1] + "\"");
+       ChooseTitle(c.engine, std::filesystem::absolute(a[0]).string(), n);
        return kExitOk;
      }},
     {"batch", "",
@@ -392,7 +426,8 @@ constexpr Command kCommands[] = {
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
      "SpinEditCompressionQuality SditTimeWaitOCR RGNameJPG RGroupSetFAtt CheckBoxFInfo CheckBoxFTxt "
      "CheckBoxFISBN CheckBoxFNameBook CheckBoxFTTH CheckBoxFED2K CheckBoxError SpinEditBooksAtOnce "
-     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxOcrCleanup CBoxTitleFromBook CBoxTextInProcess",
+     "CBoxIsbnCheckDigit CBoxIsbnCrossLookup CBoxOcrDigitRepair CBoxOcrCleanup CBoxTitleFromBook CBoxTextInProcess "
+     "CBoxTitleByText",
      true,
      [](CommandContext& c) {
        BookPipelines stages(c.engine);

@@ -29,7 +29,9 @@ constexpr std::pair<const char*, const char*> kHints[] = {
     {"EditNBazaISBN", "Файл локальной базы ISBN (его делают конвертеры на последних вкладках)"},
     {"ButtonGetNBazaISBN", "Выбрать файл базы ISBN"},
     {"ButtonLoadInMemISBN", "Загрузить базу ISBN в память: без неё названия не ищутся (если не включён MySQL)"},
-    {"ButtonIndexTitles", "Построить индекс названий базы ISBN (рядом с ней, файл .titles): по нему ищутся книги без ISBN"},
+    {"ButtonIndexTitles",
+     "Построить индекс названий базы ISBN (рядом с ней, файл .titles; при \"Исп. MySQL\" - индекс FULLTEXT "
+     "таблицы tRGB): по нему ищутся книги без ISBN"},
     {"edtHostName", "Сервер MySQL"},
     {"EditPortMySQL", "Порт сервера MySQL (обычно 3306)"},
     {"edtDatabase", "База данных MySQL с таблицей tRGB"},

@@ -34,6 +34,7 @@
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/refind.h"
+#include "batch/title_by_text.h"
 #include "batch/work_list.h"
 #include "gui/form_pages.h"
 #include "gui/control_hints.h"
@@ -160,6 +161,7 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick);
   on("ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick);
   on("ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick);
+  on("ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick);
   on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
   on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
   on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
@@ -179,6 +181,7 @@ void TFormAmbrel::wireHandlers() {
   connect(results_, &ResultsPage::openFolder, this, &TFormAmbrel::ResultsOpenFolder);
   connect(results_, &ResultsPage::copyTitle, this, &TFormAmbrel::ResultsCopyTitle);
   connect(results_, &ResultsPage::enterIsbn, this, &TFormAmbrel::ResultsEnterIsbn);
+  connect(results_, &ResultsPage::chooseTitle, this, &TFormAmbrel::ResultsChooseTitle);
 }
 
 void TFormAmbrel::ResultsOpenBook(int row) {
@@ -209,6 +212,34 @@ void TFormAmbrel::ResultsEnterIsbn(int row) {
     hooks_.showStatus(std::string(outcome.state == ambrel::BookState::Title ? "Название найдено: "
                                                                             : "ISBN записан, название не найдено: ") +
                       book);
+  });
+}
+
+void TFormAmbrel::ResultsChooseTitle(int row) {
+  if (refusedWhileRunning()) return;
+  const std::string book = results_->model().bookPath(row);
+  const std::vector<ambrel::TitleChoice> choices = ambrel::CandidatesOfBook(*engine_, book);
+  if (choices.empty()) {
+    hooks_.showStatus("У книги нет кандидатов названия: " + book);
+    return;
+  }
+  QStringList lines;
+  for (const ambrel::TitleChoice& c : choices)
+    lines << QString::number(c.score, 'f', 2) + "  " + ToQString(c.titleText) + "  (" + ToQString(c.why) + ")";
+  int chosen = -1;
+  if (chooseCandidate) {
+    chosen = chooseCandidate(ToQString(book), lines);
+  } else {
+    bool ok = false;
+    const QString line = QInputDialog::getItem(this, "Выбрать название", "Название книги\n" + ToQString(book), lines,
+                                               0, false, &ok);
+    if (ok) chosen = static_cast<int>(lines.indexOf(line));
+  }
+  if (chosen < 0 || chosen >= lines.size()) return;
+  guarded(nullptr, [&] {
+    ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);
+    results_->model().bookFinished({book, ambrel::BookState::Matched, {}});
+    hooks_.showStatus("Название выбрано: " + book);
   });
 }
 
@@ -370,7 +401,7 @@ constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",
                                        "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
                                        "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
                                        "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter",
-                                       "ButtonIndexTitles"};
+                                       "ButtonIndexTitles",   "ButtonMatchTitles"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -526,7 +557,7 @@ void TFormAmbrel::ButtonLoadInMemISBNClick() {
 }
 
 void TFormAmbrel::ButtonIndexTitlesClick() {
-  guarded("ButtonIndexTitles", [this] { (void)ambrel::IndexTitlesFromSettings(*engine_); });
+  guarded("ButtonIndexTitles", [this] { (void)ambrel::BuildTitleIndexOfSource(*engine_); });
 }
 
 void TFormAmbrel::ButtonTestMySQLClick() {
@@ -549,6 +580,10 @@ void TFormAmbrel::ButtonStartOpenLibraryLookupClick() { runCatalogue(ambrel::kCa
 
 void TFormAmbrel::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });
+}
+
+void TFormAmbrel::ButtonMatchTitlesClick() {
+  guarded("ButtonMatchTitles", [this] { (void)ambrel::MatchTitlesOfList(*engine_, sources_); });
 }
 
 void TFormAmbrel::ButtonRGBStartClick() {

@@ -41,6 +41,8 @@ class TFormAmbrel : public QMainWindow {
   // The ISBN typed for a book (null: cancelled), and the desktop's opening of a file or folder.
   std::function<QString(const QString& book)> askIsbn;
   std::function<void(const QUrl& url)> openUrl;
+  // The candidate chosen for a book among the lines shown (its index; -1: cancelled).
+  std::function<int(const QString& book, const QStringList& candidates)> chooseCandidate;
 
   ResultsPage* resultsPage() { return results_; }
 
@@ -86,6 +88,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonStartScriptClick();
   void ButtonStartSiglaClick();
   void ButtonReFindRGBClick();
+  void ButtonMatchTitlesClick();
   void ButtonRGBStartClick();
   void ButtonRGBStopClick();
   void ButtonOzonStartClick();
@@ -98,6 +101,7 @@ class TFormAmbrel : public QMainWindow {
   void ResultsOpenFolder(int row);
   void ResultsCopyTitle(int row);
   void ResultsEnterIsbn(int row);
+  void ResultsChooseTitle(int row);
 
   // A run started from a dialog's button, under the same guard as the window's runs.
   void runFromDialog(const char* button, const std::function<void()>& operation) { guarded(button, operation); }

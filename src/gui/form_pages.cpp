@@ -96,6 +96,10 @@ void BuildBatchPage(QTabWidget* pages) {
   grid->addWidget(Button("ButtonRenameByTemplate", "Переименовать найденные...", control,
                          "Переименовать отобранные книги с найденным названием по шаблону, с просмотром и отменой"),
                   3, 4);
+  grid->addWidget(Button("ButtonMatchTitles", "Найти названия по тексту (книги без ISBN)", control,
+                         "Книгам списка без названия - название по титульному листу, описанию и имени файла "
+                         "(из уже готовых сателлитов, через индекс названий)"),
+                  4, 3, 1, 2);
   layout->addWidget(control);
 
   pages->addTab(page, "Поиск ISBN в файлах Pdf и DJVU");
@@ -136,6 +140,12 @@ void BuildSettingsPage(QTabWidget* pages) {
   password->setEchoMode(QLineEdit::Password);
   baseGrid->addWidget(password, 3, 3);
   baseGrid->addWidget(Named(new QCheckBox("Исп. MySQL", base), "CkBoxUseMySQL"), 3, 5);
+  baseGrid->addWidget(
+      Named(new QCheckBox("Название по тексту для книг без ISBN (титульный лист, описание, имя файла)", base),
+            "CBoxTitleByText",
+            "Книга, у которой после ISBN нет названия, сверяется с базой по индексу названий; название "
+            "пишется, только если запись базы ясно лучше прочих, иначе остаются кандидаты на выбор"),
+      4, 0, 1, 6);
   layout->addWidget(base);
 
   auto* tools = new QGroupBox(" Настройка работы программы PdfToTxt.exe и pdfinfo.exe", page);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "batch/book_results.h"
+#include "batch/title_by_text.h"
 #include "gui/widgets.h"
 #include "shell/engine.h"
 
@@ -29,6 +30,8 @@ QColor StateColor(BookState state) {
   switch (state) {
     case BookState::Title:
       return {0x5c, 0xb8, 0x5c};
+    case BookState::Matched:
+      return {0x4a, 0xa8, 0xc0};
     case BookState::Isbn:
       return {0xf0, 0xc0, 0x40};
     case BookState::NoIsbn:
@@ -213,6 +216,7 @@ void ResultsBar::setCounts(const std::array<int, std::size(ambrel::kBookStates)>
   auto n = [&](BookState s) { return counts[Index(s)]; };
   segments_ = {
       {"Название найдено", StateColor(BookState::Title), n(BookState::Title)},
+      {"найдено по тексту", StateColor(BookState::Matched), n(BookState::Matched)},
       {"ISBN без названия", StateColor(BookState::Isbn), n(BookState::Isbn)},
       {"Нет ISBN", StateColor(BookState::NoIsbn), n(BookState::NoIsbn)},
       {"Ошибка", StateColor(BookState::Failed), n(BookState::Failed)},
@@ -316,6 +320,8 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
     menu.addAction("Копировать название", this, [this, row] { emit copyTitle(row); })
         ->setEnabled(!model_->titleOf(row).isEmpty());
     menu.addAction("Ввести ISBN вручную...", this, [this, row] { emit enterIsbn(row); });
+    menu.addAction("Выбрать название...", this, [this, row] { emit chooseTitle(row); })
+        ->setEnabled(!ambrel::CandidatesOfBook(model_->engine(), model_->bookPath(row)).empty());
     menu.exec(table_->viewport()->mapToGlobal(at));
   });
   showCounts();
@@ -328,6 +334,10 @@ std::string ResultsPage::bookAt(int viewRow) const { return model_->bookPath(sou
 void ResultsPage::showCounts() {
   bar_->setCounts(model_->counts());
   QStringList parts;
-  for (const ResultsBar::Segment& s : bar_->segments()) parts << s.caption + " " + QString::number(s.count);
+  for (const ResultsBar::Segment& s : bar_->segments()) {
+    // Titles found by the books' words are counted once there are any (the option is opt-in).
+    if (s.count == 0 && s.color == StateColor(BookState::Matched)) continue;
+    parts << s.caption + " " + QString::number(s.count);
+  }
   counts_->setText(parts.join("  ·  ") + (model_->statesPending() ? "  (подсчёт...)" : ""));
 }

@@ -41,6 +41,7 @@ class ResultsModel : public QAbstractTableModel {
   void bookFinished(const ambrel::BookOutcome& outcome);
 
   std::string bookPath(int row) const;
+  const ambrel::Engine& engine() const { return engine_; }
   ambrel::BookState stateOf(int row) const { return known(row).state; }
   QString titleOf(int row) const;
   // Books per state, in the order of ambrel::kBookStates, of the rows whose state is found.
@@ -133,6 +134,7 @@ class ResultsPage : public QWidget {
   void openFolder(int sourceRow);
   void copyTitle(int sourceRow);
   void enterIsbn(int sourceRow);
+  void chooseTitle(int sourceRow);
 
  private:
   void showCounts();

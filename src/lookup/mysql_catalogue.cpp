@@ -1,6 +1,8 @@
 #include "lookup/mysql_catalogue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
@@ -192,6 +194,65 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
     }
   }
   return count;
+}
+
+MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine) {
+  const Settings& s = engine.settings();
+  engine.StopFlag = false;
+  const auto connect = [&](MySqlConnection& db) {
+    // A connection that waits as long as one that loads rows: the server reads the whole table.
+    ConnectMySqlServer(db, s.text("edtHostName"), s.text("EditPortMySQL"), s.text("edtDatabase"),
+                       s.text("edtUserName"), s.text("edtPassword"), true);
+  };
+  MySqlConnection control, builder;
+  connect(control);
+  const QueryRows there = control.Query(
+      "SELECT COUNT(*) AS n FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = 'tRGB' AND INDEX_NAME = '" +
+      std::string(kMySqlTitleIndexName) + "' AND INDEX_TYPE = 'FULLTEXT'");
+  if (!there.rows.empty() && there.value(0, "n") != "0") {
+    engine.ShowStatus("У таблицы tRGB уже есть индекс названий " + std::string(kMySqlTitleIndexName));
+    return MySqlIndexBuild::AlreadyThere;
+  }
+  connect(builder);
+  const std::string builderId = builder.Query("SELECT CONNECTION_ID() AS id").value(0, "id");
+  const std::string alter = "ALTER TABLE tRGB ADD FULLTEXT INDEX " + std::string(kMySqlTitleIndexName) + " (Title, Author)";
+  engine.Log(alter);
+  // The statement runs on a thread of its own; this one shows the time and takes Stop, which
+  // asks the server to cancel it.
+  std::future<void> done = std::async(std::launch::async, [&] { builder.Execute(alter); });
+  const auto start = std::chrono::steady_clock::now();
+  bool cancelled = false;
+  long long shown = -1;
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    const long long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    if (seconds / 5 != shown) {
+      shown = seconds / 5;
+      engine.ShowStatus("Сервер MySQL строит индекс названий таблицы tRGB: " + std::to_string(seconds) + " с");
+    } else {
+      engine.hooks().processEvents();
+    }
+    if (engine.StopFlag && !cancelled) {
+      cancelled = true;
+      try {
+        control.Execute("KILL QUERY " + builderId);
+      } catch (const DatabaseError&) {
+        // the statement may have ended meanwhile: its own outcome tells
+      }
+    }
+  }
+  try {
+    done.get();
+  } catch (const DatabaseError&) {
+    if (cancelled) {
+      engine.ShowStatus("Индекс названий таблицы tRGB не построен: остановлено");
+      return MySqlIndexBuild::Stopped;
+    }
+    throw;
+  }
+  engine.ShowStatus("Индекс названий таблицы tRGB построен: " + std::string(kMySqlTitleIndexName));
+  return MySqlIndexBuild::Built;
 }
 
 }  // namespace ambrel

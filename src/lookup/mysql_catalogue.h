@@ -44,4 +44,11 @@ struct LoadCount {
 // the statements before it stay loaded.
 LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files);
 
+enum class MySqlIndexBuild { Built, AlreadyThere, Stopped };
+// The FULLTEXT index of tRGB over Title and Author (kMySqlTitleIndexName) by which books without an
+// ISBN are matched, added when the table lacks it. The server builds it whole or not at all; while
+// it works the status counts the seconds and Stop cancels it (the table is left as it was). Throws
+// DatabaseError when the server refuses (no table, no right to alter it).
+MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine);
+
 }  // namespace ambrel

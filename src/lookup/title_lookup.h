@@ -13,6 +13,7 @@
 namespace ambrel {
 
 class Engine;
+class TitleCandidateSource;
 
 // The fields of a record as its source holds them (UTF-8).
 struct TitleRecord {
@@ -32,6 +33,10 @@ class TitleLookup {
   virtual std::optional<TitleRecord> FirstRecord(Engine& engine, const std::string& key) const = 0;
   // False when the source can give no title at all (a local base that is not loaded).
   virtual bool HasTitles() const = 0;
+  // Where the records a book without an ISBN may be are found by its words (CBoxTitleByText):
+  // the title index the run opened for this source (TitleSources::OpenTitleMatching); null when
+  // it has none.
+  virtual const TitleCandidateSource* byText() const { return nullptr; }
 };
 
 }  // namespace ambrel

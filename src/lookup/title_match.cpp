@@ -12,6 +12,7 @@
 
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_index.h"
+#include "lookup/title_resolution.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
@@ -254,7 +255,7 @@ struct Scored {
 };
 
 // The candidate's score, or nothing when the evidence rules it out.
-std::optional<Scored> Score(const Evidence& ev, const BaseRecord& record, std::uint64_t id) {
+std::optional<Scored> Score(const Evidence& ev, const TitleRecord& record, std::uint64_t id) {
   const std::vector<std::string> titleWords = SplitOnBlanks(FoldWords(record.title));
   std::vector<Word> content;
   for (const std::string& w : titleWords) {
@@ -397,17 +398,37 @@ std::string CyrillicFromLatin(std::string_view folded) {
   return out;
 }
 
+std::vector<CandidateRecord> LocalTitleCandidates::RecordsForWords(const std::vector<std::string>& words,
+                                                                  int limit) const {
+  // Candidates by the rarest words only: a word of thousands of records costs a ranking of them
+  // all and finds nothing its rarer neighbours miss.
+  const std::uint64_t common = std::max<std::uint64_t>(500, index_.recordCount() / 5000);
+  std::vector<CandidateRecord> found;
+  for (const std::uint64_t id : index_.RecordsWithRareWords(words, 6, limit, common)) {
+    if (id >= base_.byteCount()) continue;  // not of the base loaded
+    BaseRecord r = base_.record(id);
+    found.push_back({id,
+                     TitleRecord{std::move(r.title), std::move(r.author), std::move(r.year), std::move(r.pages),
+                                 std::move(r.isbnText)},
+                     GetNameBookLocal(base_, id)});
+  }
+  return found;
+}
+
 TitleMatchResult MatchTitle(const TitleIndex& index, const LocalIsbnBase& base, const TitleEvidence& evidence) {
+  return MatchTitle(LocalTitleCandidates(index, base), evidence);
+}
+
+TitleMatchResult MatchTitle(const TitleCandidateSource& source, const TitleEvidence& evidence) {
   const Evidence ev = Gather(evidence);
   TitleMatchResult result;
   if (ev.queryWords.empty()) return result;
   std::vector<Scored> scored;
-  // Candidates by the rarest words only: a word of thousands of records costs a ranking of them
-  // all and finds nothing its rarer neighbours miss.
-  const std::uint64_t common = std::max<std::uint64_t>(500, index.recordCount() / 5000);
-  for (const std::uint64_t id : index.RecordsWithRareWords(ev.queryWords, 6, 200, common)) {
-    if (id >= base.byteCount()) continue;  // not of the base loaded
-    if (std::optional<Scored> s = Score(ev, base.record(id), id)) scored.push_back(std::move(*s));
+  for (CandidateRecord& c : source.RecordsForWords(ev.queryWords, 200)) {
+    if (std::optional<Scored> s = Score(ev, c.fields, c.record)) {
+      s->candidate.titleText = std::move(c.titleText);
+      scored.push_back(std::move(*s));
+    }
   }
   std::stable_sort(scored.begin(), scored.end(),
                    [](const Scored& a, const Scored& b) { return a.candidate.score > b.candidate.score; });

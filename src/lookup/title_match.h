@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "lookup/title_lookup.h"
+
 namespace ambrel {
 
 class LocalIsbnBase;
@@ -30,11 +32,41 @@ struct TitleEvidence {
   std::string fileName;     // its file name without folder and extension
 };
 
+// A record a book may be, as its source gives it.
+struct CandidateRecord {
+  std::uint64_t record = 0;  // the local base: where its line starts in the base file; MySQL: tRGB's id
+  TitleRecord fields;        // UTF-8
+  std::string titleText;     // the title text the source writes for it, as for an ISBN hit
+};
+
+// Where the records a book may be are looked for by its words: the title index of the local
+// base, the FULLTEXT index of tRGB. Safe to ask from several threads at once.
+class TitleCandidateSource {
+ public:
+  virtual ~TitleCandidateSource() = default;
+  // The records that hold the most and the rarest of the folded words (those of the title zone,
+  // the description and the file name), at most `limit`, the likeliest first. Throws FileError
+  // or DatabaseError when the index cannot be read.
+  virtual std::vector<CandidateRecord> RecordsForWords(const std::vector<std::string>& words, int limit) const = 0;
+};
+
+// The local base's records by its title index; both must be of one state of the base file.
+class LocalTitleCandidates : public TitleCandidateSource {
+ public:
+  LocalTitleCandidates(const TitleIndex& index, const LocalIsbnBase& base) : index_(index), base_(base) {}
+  std::vector<CandidateRecord> RecordsForWords(const std::vector<std::string>& words, int limit) const override;
+
+ private:
+  const TitleIndex& index_;
+  const LocalIsbnBase& base_;
+};
+
 // A record of the base and how well the evidence holds it.
 struct TitleCandidate {
-  std::uint64_t record = 0;  // where the record's line starts in the base file
+  std::uint64_t record = 0;  // as CandidateRecord::record
   double score = 0;          // 0 to 1
   std::string why;           // what of it the evidence holds: "заглавие, авторы, год на титульном листе"
+  std::string titleText;     // the title text the book gets when this record is chosen
 };
 
 struct TitleMatchResult {
@@ -42,8 +74,9 @@ struct TitleMatchResult {
   std::vector<TitleCandidate> candidates;  // otherwise up to three, best first
 };
 
-// The record of the book, or the candidates. `index` and `base` are of the same base file (the
-// index fresh for it, the base loaded from it). Throws FileError when the index cannot be read.
+// The record of the book, or the candidates. Throws what the source throws.
+TitleMatchResult MatchTitle(const TitleCandidateSource& source, const TitleEvidence& evidence);
+// The same over a local base and its title index (of one state of the base file).
 TitleMatchResult MatchTitle(const TitleIndex& index, const LocalIsbnBase& base, const TitleEvidence& evidence);
 
 // Latin letters of a file name read as Russian transliteration ("voyna" -> "война"); other

@@ -1,14 +1,20 @@
 #include "lookup/title_sources.h"
 
+#include "lookup/mysql_catalogue.h"
+#include "lookup/title_index.h"
+#include "lookup/title_match.h"
 #include "lookup/title_resolution.h"
+#include "shell/engine.h"
 #include "shell/settings.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
 
 class LocalBaseLookup : public TitleLookup {
  public:
-  explicit LocalBaseLookup(const LocalIsbnBase& base) : base_(base) {}
+  LocalBaseLookup(const LocalIsbnBase& base, const TitleCandidateSource* const& byText)
+      : base_(base), byText_(byText) {}
   std::string Titles(Engine&, const std::string& key, std::optional<std::string_view> printedIsbn) const override {
     const auto record = base_.FindBaseRecord(key);
     return record ? GetNameBookLocal(base_, *record, printedIsbn) : std::string();
@@ -21,14 +27,17 @@ class LocalBaseLookup : public TitleLookup {
                        std::move(r.isbnText)};
   }
   bool HasTitles() const override { return base_.recordCount() > 0; }
+  const TitleCandidateSource* byText() const override { return byText_; }
 
  private:
   const LocalIsbnBase& base_;
+  const TitleCandidateSource* const& byText_;  // what TitleSources opened for the local base
 };
 
 class MySqlLookup : public TitleLookup {
  public:
-  explicit MySqlLookup(TitleSources& sources) : sources_(sources) {}
+  MySqlLookup(TitleSources& sources, const TitleCandidateSource* const& byText)
+      : sources_(sources), byText_(byText) {}
   std::string Titles(Engine& engine, const std::string& key,
                      std::optional<std::string_view> printedIsbn) const override {
     return GetNameBookMySQL(engine, sources_, MySqlTitleStatement(key), printedIsbn);
@@ -40,17 +49,123 @@ class MySqlLookup : public TitleLookup {
                        rows.value(0, "ISBN")};
   }
   bool HasTitles() const override { return true; }
+  const TitleCandidateSource* byText() const override { return byText_; }
 
  private:
   TitleSources& sources_;  // its statements are serialised (QueryTitles)
+  const TitleCandidateSource* const& byText_;  // what TitleSources opened for tRGB
+};
+
+// tRGB's records by its FULLTEXT index over Title and Author: MySQL ranks the rows by how many
+// of the words they hold and how rare the words are in the table.
+class MySqlTitleCandidates : public TitleCandidateSource {
+ public:
+  explicit MySqlTitleCandidates(TitleSources& sources) : sources_(sources) {}
+  std::vector<CandidateRecord> RecordsForWords(const std::vector<std::string>& words, int limit) const override {
+    // Folded words are letters and digits only: nothing in them can end the literal. The first
+    // of them are the description's and the file name's, then the title page's from its top.
+    constexpr std::size_t kMostWords = 64;
+    std::vector<std::string> asked;
+    for (const std::string& word : words) {
+      for (const std::string& folded : SplitOnBlanks(FoldWords(word))) {
+        if (asked.size() < kMostWords && folded.find_first_of("'\"\\") == std::string::npos &&
+            std::find(asked.begin(), asked.end(), folded) == asked.end())
+          asked.push_back(folded);
+      }
+    }
+    std::vector<CandidateRecord> found;
+    if (asked.empty() || limit <= 0) return found;
+    std::string against;
+    for (const std::string& w : asked) against += (against.empty() ? "" : " ") + w;
+    const QueryRows rows = sources_.QueryTitles(
+        "SELECT id, Title, Author, Year, Pages, ISBN FROM tRGB WHERE MATCH(Title, Author) AGAINST('" + against +
+        "') LIMIT " + std::to_string(limit));
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+      TitleRecord fields{rows.value(r, "Title"), rows.value(r, "Author"), rows.value(r, "Year"),
+                         rows.value(r, "Pages"), rows.value(r, "ISBN")};
+      std::string text = TitleText(fields.author, fields.title, fields.year, fields.pages, fields.isbnText);
+      found.push_back({std::strtoull(rows.value(r, "id").c_str(), nullptr, 10), std::move(fields), std::move(text)});
+    }
+    return found;
+  }
+
+ private:
+  TitleSources& sources_;
 };
 
 }  // namespace
 
+bool MySqlHasTitleIndex(TitleSources& sources) {
+  const QueryRows rows = sources.QueryTitles(
+      "SELECT COUNT(*) AS n FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = 'tRGB' AND INDEX_NAME = '" +
+      std::string(kMySqlTitleIndexName) + "' AND INDEX_TYPE = 'FULLTEXT'");
+  return !rows.rows.empty() && rows.value(0, "n") != "0";
+}
+
+const TitleCandidateSource* TitleSources::OpenTitleMatching(Engine& engine, std::string* why) {
+  CloseTitleMatching();
+  const Settings& s = engine.settings();
+  const auto fail = [&](const std::string& reason) -> const TitleCandidateSource* {
+    if (why) {
+      *why = reason;
+    } else {
+      engine.Log("Названия по тексту (без ISBN) в этой работе не ищутся: " + reason);
+    }
+    return nullptr;
+  };
+  if (UsesMySQL(s)) {
+    if (!titleDatabase_->connected()) return fail("нет соединения с MySQL");
+    if (!MySqlHasTitleIndex(*this))
+      return fail("у таблицы tRGB нет индекса FULLTEXT " + std::string(kMySqlTitleIndexName) +
+                  " (кнопка \"Индекс названий\" или ambrel-cli index-base при \"Исп. MySQL\")");
+    byText_ = std::make_unique<MySqlTitleCandidates>(*this);
+    byTextMySql_ = byText_.get();
+    return byTextMySql_;
+  }
+  const std::string& path = localBase_.sourcePath();
+  if (localBase_.recordCount() == 0 || path.empty())
+    return fail("база ISBN не загружена (\"Загрузка в память\")");
+  std::string reason;
+  titleIndex_ = TitleIndex::Open(path, &reason);
+  if (!titleIndex_) return fail(reason + " (кнопка \"Индекс названий\" или ambrel-cli index-base)");
+  if (!localBase_.sourceStamp() || !(*localBase_.sourceStamp() == titleIndex_->baseStamp())) {
+    titleIndex_.reset();
+    return fail("база ISBN в памяти загружена из прежнего состояния файла " + path +
+                ", а индекс названий построен по нынешнему (\"Загрузка в память\" заново)");
+  }
+  byText_ = std::make_unique<LocalTitleCandidates>(*titleIndex_, localBase_);
+  byTextLocal_ = byText_.get();
+  return byTextLocal_;
+}
+
+std::optional<std::string> BuildTitleIndexOfSource(Engine& engine) {
+  if (TitleSources::UsesMySQL(engine.settings())) {
+    switch (BuildMySqlTitleIndex(engine)) {
+      case MySqlIndexBuild::Built:
+        return "tRGB: built the FULLTEXT index " + std::string(kMySqlTitleIndexName);
+      case MySqlIndexBuild::AlreadyThere:
+        return "tRGB: the FULLTEXT index " + std::string(kMySqlTitleIndexName) + " is there already";
+      case MySqlIndexBuild::Stopped:
+        return std::nullopt;
+    }
+  }
+  const std::optional<std::uint64_t> records = IndexTitlesFromSettings(engine);
+  if (!records) return std::nullopt;
+  return "records indexed: " + std::to_string(*records) + ", index: " +
+         TitleIndexPath(engine.settings().text("EditNBazaISBN"));
+}
+
+void TitleSources::CloseTitleMatching() noexcept {
+  byTextLocal_ = byTextMySql_ = nullptr;
+  byText_.reset();
+  titleIndex_.reset();
+}
+
 TitleSources::TitleSources()
     : titleDatabase_(MakeMySqlTitleDatabase()),
-      localLookup_(std::make_unique<LocalBaseLookup>(localBase_)),
-      mySqlLookup_(std::make_unique<MySqlLookup>(*this)) {}
+      localLookup_(std::make_unique<LocalBaseLookup>(localBase_, byTextLocal_)),
+      mySqlLookup_(std::make_unique<MySqlLookup>(*this, byTextMySql_)) {}
 
 bool TitleSources::UsesMySQL(const Settings& settings) { return settings.checked("CkBoxUseMySQL"); }
 

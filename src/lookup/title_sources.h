@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lookup/local_isbn_base.h"
@@ -13,7 +14,10 @@
 
 namespace ambrel {
 
+class Engine;
 class Settings;
+class TitleCandidateSource;
+class TitleIndex;
 
 class TitleSources {
  public:
@@ -45,12 +49,50 @@ class TitleSources {
   // connection. Throws DatabaseError.
   QueryRows QueryTitles(const std::string& sql);
 
+  // For a run that matches books without an ISBN by their words: the title index of the source
+  // the settings choose, opened for the run's lookup (TitleLookup::byText) until the next call or
+  // CloseTitleMatching. The local base must be loaded and its index file fresh and of the state of
+  // the file the base in memory was loaded from; MySQL's table tRGB must have its FULLTEXT index
+  // (the connection open). When it is not so: null, and one line says why and where to build it,
+  // in `why` when given, else in the work log (the batch then goes on without matching).
+  const TitleCandidateSource* OpenTitleMatching(Engine& engine, std::string* why = nullptr);
+  void CloseTitleMatching() noexcept;
+
  private:
   LocalIsbnBase localBase_;
   std::unique_ptr<TitleDatabase> titleDatabase_;
   std::mutex queryMutex_;
+  // What OpenTitleMatching opened, as each lookup gives it (byText).
+  const TitleCandidateSource* byTextLocal_ = nullptr;
+  const TitleCandidateSource* byTextMySql_ = nullptr;
   std::unique_ptr<TitleLookup> localLookup_, mySqlLookup_;
+  std::unique_ptr<TitleIndex> titleIndex_;
+  std::unique_ptr<TitleCandidateSource> byText_;  // of the local base's index, or of tRGB's
 };
+
+// Closes what OpenTitleMatching opened however the scope ends.
+class CloseTitleMatchingAtEnd {
+ public:
+  explicit CloseTitleMatchingAtEnd(TitleSources& sources) : sources_(sources) {}
+  ~CloseTitleMatchingAtEnd() { sources_.CloseTitleMatching(); }
+  CloseTitleMatchingAtEnd(const CloseTitleMatchingAtEnd&) = delete;
+  CloseTitleMatchingAtEnd& operator=(const CloseTitleMatchingAtEnd&) = delete;
+
+ private:
+  TitleSources& sources_;
+};
+
+// The name of tRGB's FULLTEXT index over Title and Author, by which books without an ISBN are
+// matched when MySQL is the source of titles.
+inline constexpr std::string_view kMySqlTitleIndexName = "ftTitleAuthor";
+// Whether tRGB has that index. Throws DatabaseError.
+bool MySqlHasTitleIndex(TitleSources& sources);
+
+// "Индекс названий" (ambrel-cli index-base): the title index of the source the settings choose,
+// built: the local base's index file beside it (IndexTitlesFromSettings), or with "Исп. MySQL"
+// the FULLTEXT index of tRGB (BuildMySqlTitleIndex). A line that says what was done; nothing when
+// stopped. Throws what those throw.
+std::optional<std::string> BuildTitleIndexOfSource(Engine& engine);
 
 // Closes the connection of the title sources however the scope ends.
 class DisconnectAtEnd {

@@ -15,15 +15,17 @@ namespace ambrel {
 
 inline constexpr std::string_view kOutcomeFileName = "Outcomes.tsv";
 
-enum class BookState { Title, Isbn, NoIsbn, Failed, Stopped, Skipped, New };
+// Matched: a title found by the book's own words (title page, description, file name) in the
+// base, with no ISBN; its reason says what of the record the book holds.
+enum class BookState { Title, Matched, Isbn, NoIsbn, Failed, Stopped, Skipped, New };
 
 // Every state, in the order the window's bar and filter show them.
-inline constexpr BookState kBookStates[] = {BookState::Title,  BookState::Isbn,    BookState::NoIsbn,
-                                            BookState::Failed, BookState::Stopped, BookState::Skipped,
-                                            BookState::New};
+inline constexpr BookState kBookStates[] = {BookState::Title,   BookState::Matched, BookState::Isbn,
+                                            BookState::NoIsbn,  BookState::Failed,  BookState::Stopped,
+                                            BookState::Skipped, BookState::New};
 
-// "title", "isbn", "no-isbn", "failed", "stopped", "skipped", "new": the words of reports and of
-// the outcome file.
+// "title", "matched", "isbn", "no-isbn", "failed", "stopped", "skipped", "new": the words of
+// reports and of the outcome file.
 std::string_view StateName(BookState state);
 std::optional<BookState> StateOfName(std::string_view name);
 // The words the window shows.
@@ -38,8 +40,9 @@ struct BookOutcome {
 
 // A book's state now: a failure or a stop of the last run that worked on the book (`last`, null
 // when none is known) first, then the satellites: an ".Error" left by a run that never finished
-// the book, ".NameBook", ".ISBN", ".txt", an ".info" alone (the pages were counted, the text
-// could not be read), a skip of the last run; otherwise the book is new.
+// the book, ".NameBook" (matched by its words when the last outcome says so), ".ISBN", ".txt", an
+// ".info" alone (the pages were counted, the text could not be read), a skip of the last run;
+// otherwise the book is new.
 BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last);
 
 // What went wrong with the book in work: the first reason a stage noted and the first message a
@@ -90,5 +93,39 @@ class OutcomeFile {
 // does not parse. Tabs, line breaks and backslashes in the path and the reason are escaped.
 std::string OutcomeRow(const BookOutcome& outcome, std::string_view time);
 std::optional<BookOutcome> ParseOutcomeRow(std::string_view row);
+
+// The titles a book without an ISBN may have, kept for the user to choose from when matching its
+// words against the base found no sure one: a file of the program folder ("Candidates.tsv"), one
+// row a book as the outcome file has (appended whole under a lock; the last row of a book holds;
+// a row without choices clears the book's).
+inline constexpr std::string_view kCandidatesFileName = "Candidates.tsv";
+
+struct TitleChoice {
+  double score = 0;       // 0 to 1
+  std::string why;        // what of the record the book holds
+  std::string titleText;  // the ".NameBook" line it would get
+};
+struct BookCandidates {
+  std::string book;  // the book path
+  std::vector<TitleChoice> choices;  // best first
+};
+
+class CandidatesFile {
+ public:
+  explicit CandidatesFile(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  // False when the row could not be written.
+  [[nodiscard]] bool Append(const BookCandidates& candidates) const;
+  // The last row of every book that has choices in it.
+  std::unordered_map<std::string, BookCandidates> Latest() const;
+  // As OutcomeFile::Compact.
+  bool Compact() const;
+
+ private:
+  std::string path_;
+};
+
+std::string CandidatesRow(const BookCandidates& candidates, std::string_view time);
+std::optional<BookCandidates> ParseCandidatesRow(std::string_view row);
 
 }  // namespace ambrel

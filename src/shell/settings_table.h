@@ -106,6 +106,9 @@ inline constexpr std::array kSettingsTable = {
                SettingFile::Second},
     // PDF and DjVu text layers read by the helper on the tools' libraries, not by the tools.
     SettingDef{"CBoxTextInProcess", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
+    // Books without an ISBN matched against the base by their title pages, descriptions and file
+    // names (through the base's title index).
+    SettingDef{"CBoxTitleByText", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "book_maker.h"
+#include "shell/cp1251.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
 #include "support/child_process.h"
@@ -107,7 +108,7 @@ TEST_F(CommandLine, SetValuesShowInSettingsAndInTheSavedFile) {
 // The help of every command that walks the list names every setting the list is built from.
 TEST_F(CommandLine, TheHelpOfEveryListCommandNamesTheSettingsOfTheList) {
   for (const char* command : {"list", "filter", "save-list", "batch", "hide", "show", "delete-titles", "move-found",
-                              "refind", "lookup-library", "lookup-union"}) {
+                              "refind", "lookup-library", "lookup-union", "match-titles", "candidates"}) {
     const CliRun help = Cli({"help", command});
     EXPECT_EQ(help.status, kExitOk) << command;
     EXPECT_NE(help.out.find("EditDir EditExt CheckBoxSubDir"), std::string::npos) << command << ": " << help.out;
@@ -297,6 +298,58 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   const CliRun batch = with({"--set", "EditDir.Text=" + books.path(), "batch"});
   EXPECT_EQ(batch.status, kExitError) << "its one book failed: " << batch.err;
   EXPECT_NE(batch.out.find("Итог: книг в списке 1, обработано 1"), std::string::npos) << batch.out;
+}
+
+// Books without an ISBN: the index built, the batch with the option matches them, report and
+// save-list know "matched", candidates lists the unsure book's choices and choose-title takes one;
+// match-titles without an index fails in one line.
+TEST_F(CommandLine, BooksWithoutAnIsbnAreMatchedAndTheirCandidatesChosen) {
+  test::TempDir books;
+  test::WriteBytes(home_.file("base.txt"),
+                   Utf8ToCp1251(";Теоретическая физика. Т. 1. Механика;Ландау Л. Д., Лифшиц Е. М.;1973;208;\r\n"
+                                ";Теоретическая физика. Т. 2. Теория поля;Ландау Л. Д., Лифшиц Е. М.;1973;504;\r\n"
+                                ";Война и мир. Том 1;Толстой Л. Н.;1978;640;\r\n"
+                                ";Война и мир. Том 2;Толстой Л. Н.;1978;620;\r\n"));
+  samples::MakeTextDjvu(books.file("scan.djvu"), 2, [](int k) {
+    return k == 1 ? std::string("Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ ТЕОРЕТИЧЕСКАЯ ФИЗИКА ТОМ I МЕХАНИКА МОСКВА 1973") : "текст";
+  });
+  samples::MakeTextPdf(books.file("Voyna_i_mir_1978.pdf"), 2, [](int) { return std::string("text"); });
+  const auto with = CliWith({"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("base.txt"), "--set",
+                             "EditDir.Text=" + books.path(), "--set", "CBoxUseOCR.Checked=0", "--set",
+                             "EditExt.Text=*.pdf;*.djvu;", "--quiet"});
+  EXPECT_EQ(with({"index-base"}).out, "records indexed: 4, index: " + home_.file("base.txt.titles") + "\n");
+  const CliRun batch = with({"--set", "CBoxTitleByText.Checked=1", "batch"});
+  ASSERT_EQ(batch.status, kExitOk) << batch.err;
+  EXPECT_NE(batch.out.find("названия найдены 1 (по тексту 1)"), std::string::npos) << batch.out;
+  const std::string dir = books.path().substr(0, books.path().size() - 1);
+  EXPECT_EQ(with({"report", "--state", "matched"}).out,
+            "file\tfolder\tpages\tisbn\ttitle\tstate\treason\n"
+            "scan.djvu\t" + dir + "\t2\t\tЛандау Л. Д., Лифшиц Е. М. Теоретическая физика. Т. 1. Механика 1973г. 208с."
+            "\tmatched\tзаглавие, авторы, год на титульном листе\n");
+  const CliRun candidates = with({"candidates", "--format", "csv"});
+  ASSERT_EQ(candidates.status, kExitOk) << candidates.err;
+  const std::vector<std::string> lines = SplitTextLines(candidates.out);
+  ASSERT_EQ(lines.size(), 3u) << candidates.out;
+  EXPECT_EQ(lines[0], "file,folder,choice,score,title,why");
+  EXPECT_TRUE(lines[1].starts_with("Voyna_i_mir_1978.pdf," + dir + ",1,0.")) << lines[1];
+  EXPECT_NE(candidates.out.find("Война и мир. Том 2"), std::string::npos);
+
+  const int two = lines[1].find("Том 2") != std::string::npos ? 1 : 2;
+  ASSERT_EQ(with({"choose-title", books.file("Voyna_i_mir_1978.pdf"), std::to_string(two)}).status, kExitOk);
+  EXPECT_EQ(LoadTextRetry(books.file("Voyna_i_mir_1978.pdf.NameBook")), "Толстой Л. Н. Война и мир. Том 2 1978г. 620с.\r\n");
+  EXPECT_EQ(with({"candidates"}).out, "file\tfolder\tchoice\tscore\ttitle\twhy\n") << "titled now";
+  ASSERT_EQ(with({"save-list", "--state", "matched", home_.file("matched")}).status, kExitOk);
+  EXPECT_EQ(with({"load-list", home_.file("matched.LFs")}).out, "/Voyna_i_mir_1978.pdf\n/scan.djvu\n");
+
+  const CliRun notANumber = with({"choose-title", books.file("scan.djvu"), "first"});
+  EXPECT_EQ(notANumber.status, kExitUsage);
+  EXPECT_NE(notANumber.err.find("not \"first\""), std::string::npos) << notANumber.err;
+  EXPECT_EQ(with({"choose-title", books.file("scan.djvu"), "1"}).status, kExitError) << "it has no candidates";
+
+  std::filesystem::remove(home_.file("base.txt.titles"));
+  const CliRun noIndex = with({"match-titles"});
+  EXPECT_EQ(noIndex.status, kExitError);
+  EXPECT_NE(noIndex.err.find("нет индекса названий"), std::string::npos) << noIndex.err;
 }
 
 TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftThem) {

@@ -1,5 +1,5 @@
-// The outcome file ("Outcomes.tsv"): any bytes read without harm, and every row that parses
-// writes back to the same row.
+// The outcome file ("Outcomes.tsv") and the candidates file ("Candidates.tsv"): any bytes read
+// without harm, and every row that parses writes back to the same row.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,6 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(again && again->book == row->book && again->state == row->state && again->reason == row->reason,
                 "a row that parses writes back to the same row");
   }
+  for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+    const std::string_view line = text.substr(start, nl - start);
+    const auto row = ParseCandidatesRow(line);
+    if (!row) continue;
+    const auto again = ParseCandidatesRow(CandidatesRow(*row, line.substr(0, line.find('\t'))));
+    bool same = again && again->book == row->book && again->choices.size() == row->choices.size();
+    for (std::size_t i = 0; same && i < row->choices.size(); ++i) {
+      const TitleChoice &a = row->choices[i], &b = again->choices[i];
+      // A score is written with three decimals.
+      same = a.why == b.why && a.titleText == b.titleText && a.score - b.score < 0.0006 && b.score - a.score < 0.0006;
+    }
+    fuzz::Check(same, "a candidates row that parses writes back to the same row");
+  }
   (void)OutcomeFile(fuzz::WriteInput("Outcomes.tsv", text)).Latest();
+  (void)CandidatesFile(fuzz::WriteInput("Candidates.tsv", text)).Latest();
   return 0;
 }

@@ -398,7 +398,7 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   QApplication::processEvents();
   EXPECT_FALSE(model.statesPending());
   for (int r = 0; r < 4; ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::New);
-  EXPECT_EQ(page.bar().segments()[4].count, 4);
+  EXPECT_EQ(page.bar().segments()[5].count, 4);
 
   // Rows change while the batch goes, one book at a time, not all at its end.
   std::vector<int> doneWhenChanged;
@@ -421,12 +421,13 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   // The bar counts what the summary counts.
   const QString summary = form->statusText();
   const auto& segments = page.bar().segments();
-  ASSERT_EQ(segments.size(), 5u);
+  ASSERT_EQ(segments.size(), 6u);
   EXPECT_TRUE(summary.contains(QString("названия найдены %1,").arg(segments[0].count))) << summary.toStdString();
-  EXPECT_TRUE(summary.contains(QString("ISBN без названия %1,").arg(segments[1].count))) << summary.toStdString();
-  EXPECT_TRUE(summary.contains(QString("ошибок %1 ").arg(segments[3].count))) << summary.toStdString();
-  EXPECT_EQ(segments[2].count, 1);
-  EXPECT_EQ(segments[4].count, 0);
+  EXPECT_EQ(segments[1].count, 0) << "none matched by text: the option is off";
+  EXPECT_TRUE(summary.contains(QString("ISBN без названия %1,").arg(segments[2].count))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QString("ошибок %1 ").arg(segments[4].count))) << summary.toStdString();
+  EXPECT_EQ(segments[3].count, 1);
+  EXPECT_EQ(segments[5].count, 0);
   EXPECT_EQ(child<QLabel>(*form, "LabelResultsCounts")->text(),
             "Название найдено 1  ·  ISBN без названия 1  ·  Нет ISBN 1  ·  Ошибка 1  ·  Не обработаны 0");
 
@@ -464,6 +465,76 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   EXPECT_EQ(opened[1].toLocalFile().toStdString() + "/", books.path() + "/");
 }
 
+// Books without an ISBN in the window: the option on the settings page, the batch titles the sure
+// one ("найдено по тексту" in the table and its bar), the unsure one's candidates are chosen from
+// the table's menu; the button beside re-finding matches books already worked on.
+TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
+  ambrel::test::TempDir books;
+  WriteBytes(home_.file("base.txt"),
+             ambrel::Utf8ToCp1251(";Теоретическая физика. Т. 1. Механика;Ландау Л. Д., Лифшиц Е. М.;1973;208;\r\n"
+                                  ";Война и мир. Том 1;Толстой Л. Н.;1978;640;\r\n"
+                                  ";Война и мир. Том 2;Толстой Л. Н.;1978;620;\r\n"));
+  ambrel::samples::MakeTextDjvu(books.file("scan.djvu"), 2, [](int k) {
+    return k == 1 ? std::string("Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ ТЕОРЕТИЧЕСКАЯ ФИЗИКА ТОМ I МЕХАНИКА МОСКВА 1973") : "текст";
+  });
+  ambrel::samples::MakeTextPdf(books.file("Voyna_i_mir_1978.pdf"), 2, [](int) { return std::string("text"); });
+  ambrel::samples::MakeTextPdf(books.file("Tolstoy_Voyna_i_mir_tom_1_1978.pdf"), 2, [](int) { return std::string("x"); });
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QLineEdit>(*form, "EditExt")->setText("*.pdf;*.djvu;");
+  child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  child<QPushButton>(*form, "ButtonIndexTitles")->click();
+  form->ButtonLoadInMemISBNClick();
+  form->GroupBoxLBFilesClick();
+  ResultsPage& page = *form->resultsPage();
+  ResultsModel& model = page.model();
+  model.finishStates();
+
+  // Without the option the batch is as ever; the button matches the books it worked on.
+  form->ButtonStartClick();
+  for (int r = 0; r < model.rowCount(); ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn) << r;
+  child<QPushButton>(*form, "ButtonMatchTitles")->click();
+  EXPECT_NE(child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().indexOf("По тексту: книг в списке 3, найдено 2"), -1)
+      << child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().toStdString();
+  int matched = 0, unsure = -1;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    matched += model.stateOf(r) == ambrel::BookState::Matched;
+    if (model.bookPath(r).ends_with("/Voyna_i_mir_1978.pdf")) unsure = r;
+  }
+  EXPECT_EQ(matched, 2);
+  ASSERT_GE(unsure, 0);
+  EXPECT_EQ(page.bar().segments()[1].count, 2);
+  EXPECT_NE(child<QLabel>(*form, "LabelResultsCounts")->text().indexOf("найдено по тексту 2"), -1);
+
+  // The batch with the option gives the same; its titles are the records' own.
+  for (const char* name : {"scan.djvu", "Tolstoy_Voyna_i_mir_tom_1_1978.pdf"}) {
+    std::filesystem::remove(books.file(std::string(name) + ".NameBook"));
+  }
+  child<QCheckBox>(*form, "CBoxTitleByText")->setChecked(true);
+  form->ButtonStartClick();
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("scan.djvu.NameBook")),
+            "Ландау Л. Д., Лифшиц Е. М. Теоретическая физика. Т. 1. Механика 1973г. 208с.\r\n");
+  EXPECT_EQ(page.bar().segments()[1].count, 2);
+  EXPECT_TRUE(form->statusText().contains("(по тексту 2)")) << form->statusText().toStdString();
+
+  // The unsure book: its candidates offered with their evidence, the chosen one written.
+  QStringList offered;
+  form->chooseCandidate = [&](const QString&, const QStringList& lines) {
+    offered = lines;
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].contains("Том 2")) return i;
+    return -1;
+  };
+  form->ResultsChooseTitle(unsure);
+  ASSERT_EQ(offered.size(), 2) << offered.join("\n").toStdString();
+  EXPECT_TRUE(offered[0].contains("Война и мир. Том")) << offered[0].toStdString();
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("Voyna_i_mir_1978.pdf.NameBook")),
+            "Толстой Л. Н. Война и мир. Том 2 1978г. 620с.\r\n");
+  EXPECT_EQ(model.stateOf(unsure), ambrel::BookState::Matched);
+  EXPECT_EQ(page.bar().segments()[1].count, 3);
+}
+
 // Every run's handler, to press during another run.
 using Handler = void (TFormAmbrel::*)();
 const std::pair<const char*, Handler> kRuns[] = {
@@ -477,6 +548,8 @@ const std::pair<const char*, Handler> kRuns[] = {
     {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
     {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
     {"ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick},
+    {"ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick},
+    {"ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick},
     {"ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick},
     {"ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick},
     {"ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick},
@@ -536,7 +609,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;
     EXPECT_EQ(refused, pressed) << running;
-    EXPECT_EQ(waiting, 15) << running << ": every run button waits (the list stays usable)";
+    EXPECT_EQ(waiting, 17) << running << ": every run button waits (the list stays usable)";
     EXPECT_FALSE(ambrel::FileExists(books.file("feed.txt"))) << running;
     EXPECT_FALSE(ambrel::FileExists("/never/asked.LFs"));
     for (const auto& [name, handler] : kRuns) {

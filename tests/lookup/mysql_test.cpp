@@ -395,6 +395,77 @@ TEST_F(MySql, BooksSideBySideShareTheConnection) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "select * from tRGB where nISBN=\"5020331649\"; "), 8);
 }
 
+// Books without an ISBN with MySQL as the source: tRGB's FULLTEXT index, missing at first (said in
+// one line, the batch goes on without it), built by index-base (once), then the batch titles the
+// book by its record, and two books at once find what one finds.
+TEST_F(MySql, BooksWithoutAnIsbnAreMatchedThroughTheFullTextIndexOfTRGB) {
+  loadRows("\"\",\"Теоретическая физика. Т. 1. Механика\",\"Ландау Л. Д., Лифшиц Е. М.\",\"1973\",\"208\",\"\"\r\n"
+           "\"\",\"Теоретическая физика. Т. 2. Теория поля\",\"Ландау Л. Д., Лифшиц Е. М.\",\"1973\",\"504\",\"\"\r\n"
+           "\"\",\"Теоретическая физика. Т. 1. Механика\",\"Ландау Л. Д., Лифшиц Е. М.\",\"1988\",\"216\",\"\"\r\n"
+           "\"\",\"Механика\",\"Сивухин Д. В.\",\"1979\",\"520\",\"\"\r\n");
+  for (int i = 0; i < 4; ++i)
+    samples::MakeTextDjvu(book("scan" + std::to_string(i) + ".djvu"), 2, [](int k) {
+      return k == 1 ? std::string("Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ ТЕОРЕТИЧЕСКАЯ ФИЗИКА ТОМ I МЕХАНИКА МОСКВА 1973")
+                    : "текст";
+    });
+  const auto run = [&](int atOnce) {
+    for (int i = 0; i < 4; ++i) std::filesystem::remove(book("scan" + std::to_string(i) + ".djvu.NameBook"));
+    test::RecordingHooks hooks;
+    Engine engine(home_.path(), hooks);
+    engine.settings().setChecked("CBoxTitleByText", true);
+    engine.settings().setNumber("SpinEditBooksAtOnce", atOnce);
+    forBatch(engine);
+    BookPipelines pipelines(engine);
+    EXPECT_EQ(RunBatch(engine, sources_, pipelines), 0u);
+    return hooks.logLines();
+  };
+  const auto without = run(1);
+  EXPECT_NE(std::find(without.begin(), without.end(),
+                      "Названия по тексту (без ISBN) в этой работе не ищутся: у таблицы tRGB нет индекса FULLTEXT "
+                      "ftTitleAuthor (кнопка \"Индекс названий\" или ambrel-cli index-base при \"Исп. MySQL\")"),
+            without.end());
+  EXPECT_FALSE(FileExists(book("scan0.djvu.NameBook")));
+
+  const CliRun built = cli({"--set", "CkBoxUseMySQL.Checked=1", "index-base"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out,
+            "ALTER TABLE tRGB ADD FULLTEXT INDEX ftTitleAuthor (Title, Author)\n"
+            "tRGB: built the FULLTEXT index ftTitleAuthor\n");
+  EXPECT_EQ(cli({"--set", "CkBoxUseMySQL.Checked=1", "index-base"}).out,
+            "tRGB: the FULLTEXT index ftTitleAuthor is there already\n");
+  for (const int atOnce : {1, 2}) {
+    (void)run(atOnce);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(LoadTextRetry(book("scan" + std::to_string(i) + ".djvu.NameBook")),
+                "Ландау Л. Д., Лифшиц Е. М. Теоретическая физика. Т. 1. Механика 1973г. 208с.\r\n")
+          << atOnce << " " << i;
+  }
+}
+
+// Stop while the server builds the FULLTEXT index cancels it: the table is left without one.
+TEST_F(MySql, StopCancelsTheFullTextIndexTheServerBuilds) {
+  loadRows("\"\",\"Механика\",\"Сивухин Д. В.\",\"1979\",\"520\",\"\"\r\n");
+  Root("INSERT INTO ambrel_test.tRGB (nISBN, Title, Author, Year, Pages, ISBN) SELECT '', CONCAT('Заглавие ', seq, ' "
+       "книги ', seq * 7), CONCAT('Автор', seq), '2000', '100', '' FROM ambrel_test.seq_1_to_400000");
+  class StopOnStatus : public test::RecordingHooks {
+   public:
+    void showStatus(std::string_view text) override {
+      RecordingHooks::showStatus(text);
+      if (text.starts_with("Сервер MySQL строит индекс") && engine) engine->StopFlag = true;
+    }
+    Engine* engine = nullptr;
+  } hooks;
+  Engine engine(home_.path(), hooks);
+  configure(engine.settings());
+  hooks.engine = &engine;
+  EXPECT_EQ(BuildMySqlTitleIndex(engine), MySqlIndexBuild::Stopped);
+  EXPECT_EQ(hooks.statuses.back(), "Индекс названий таблицы tRGB не построен: остановлено");
+  engine.settings().setChecked("CkBoxUseMySQL", true);
+  sources_.ConnectMySQL(engine.settings());
+  EXPECT_FALSE(MySqlHasTitleIndex(sources_));
+  sources_.DisconnectMySQL();
+}
+
 // The server's database, with the run's connection killed by the server as the n-th statement
 // is sent: a server gone mid-run at a moment the test chooses.
 class DroppedAt : public TitleDatabase {

@@ -171,7 +171,8 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
               "EditFileOpenLibraryAuthors.Text=\r\nEditFileOpenLibraryTxt.Text=\r\n"
               "EditUrlOpenLibrary.Text=https://openlibrary.org\r\nSpinEditWaitOpenLibrary.Value=1\r\n"
               "SpinEditShardIndex.Value=1\r\nSpinEditShardCount.Value=1\r\n"
-              "EditRenameTemplate.Text=%author% - %title% (%year%)\r\nCBoxTextInProcess.Checked=0\r\n");
+              "EditRenameTemplate.Text=%author% - %title% (%year%)\r\nCBoxTextInProcess.Checked=0\r\n"
+              "CBoxTitleByText.Checked=0\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
   }

@@ -1,0 +1,197 @@
+#include "batch/title_by_text.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "extract/reflowable.h"
+#include "lookup/mysql_connection.h"
+#include "lookup/title_match.h"
+#include "lookup/title_sources.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/book_outcome.h"
+#include "shell/engine.h"
+#include "shell/progress.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+
+namespace {
+
+// No satellite of ours comes near this; a larger one (planted in a shared folder) is not read.
+constexpr std::uint64_t kMostSatelliteBytes = std::uint64_t{16} << 20;
+
+std::string ReadSatellite(const std::string& path) {
+  if (!SatelliteExists(path)) return {};
+  return LoadTextRetry(path, ReadLimits{true, kMostSatelliteBytes}).value_or(std::string());
+}
+
+bool ExtensionLike(std::string_view ext) {
+  if (ext.empty() || ext.size() > 5) return false;
+  for (const char c : ext) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// The title line a record gives, as ".NameBook" holds it for an ISBN hit.
+std::string NameBookLine(const std::string& titleText) {
+  const std::string line = CleanNameCompact(ReplaceAllText(titleText, "\r\n", " "));
+  return line == kBlankName ? std::string() : line;
+}
+
+[[nodiscard]] bool WriteNameBook(const std::string& bookPath, const std::string& line) {
+  return !line.empty() && SaveTextRetry(line + "\r\n", bookPath + std::string(kNameBookExt), TextFileForm::Cp1251OrUtf8Bom);
+}
+
+void RecordOutcome(Engine& engine, const BookOutcome& outcome) {
+  const OutcomeFile file(engine.programFile(kOutcomeFileName));
+  if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
+  engine.hooks().bookFinished(outcome);
+}
+
+std::string ScoreText(double score) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", score);
+  return text;
+}
+
+}  // namespace
+
+std::string BookFileStem(const std::string& bookPath) {
+  std::string name = bookPath.substr(bookPath.rfind('/') + 1);
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || !ExtensionLike(std::string_view(name).substr(dot + 1))) break;
+    const std::string ext = name.substr(dot + 1);
+    name.resize(dot);
+    if (ext != "zip" && ext != "ZIP" && ext != "gz") break;  // ".fb2.zip": the book's own extension too
+  }
+  return name;
+}
+
+TitleEvidence EvidenceOfBook(const std::string& bookPath) {
+  TitleEvidence e;
+  e.pageText = ReadSatellite(bookPath + std::string(kTxtExt));
+  const OwnDescription own = ParseReflowableInfo(ReadSatellite(bookPath + std::string(kInfoExt)));
+  for (const std::string* part : {&own.title, &own.authors, &own.year}) {
+    if (!part->empty()) e.description += (e.description.empty() ? "" : "\n") + *part;
+  }
+  e.fileName = BookFileStem(bookPath);
+  return e;
+}
+
+TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, const std::string& bookPath) {
+  TextMatch outcome;
+  if (SatelliteExists(bookPath + std::string(kNameBookExt))) return outcome;
+  const TitleMatchResult r = MatchTitle(source, EvidenceOfBook(bookPath));
+  BookCandidates kept{bookPath, {}};
+  if (r.chosen) {
+    const std::string line = NameBookLine(r.chosen->titleText);
+    if (WriteNameBook(bookPath, line)) {
+      engine.Log(" найдено название по тексту (" + r.chosen->why + ") ");
+      engine.Log(line);
+      outcome.kind = TextMatchKind::Matched;
+      outcome.why = r.chosen->why;
+    }
+  } else {
+    for (const TitleCandidate& c : r.candidates) {
+      const std::string line = NameBookLine(c.titleText);
+      if (!line.empty()) kept.choices.push_back({c.score, c.why, line});
+    }
+    if (!kept.choices.empty()) {
+      engine.Log(" кандидаты названия по тексту: " + std::to_string(kept.choices.size()) + " (лучший " +
+                 ScoreText(kept.choices.front().score) + ": " + kept.choices.front().titleText + ")");
+      outcome.kind = TextMatchKind::Candidates;
+      outcome.candidates = kept.choices.size();
+    }
+  }
+  const CandidatesFile file(engine.programFile(kCandidatesFileName));
+  if (!file.Append(kept)) engine.Log(" Не удалось записать кандидатов названия в " + file.path());
+  return outcome;
+}
+
+std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
+  engine.StopFlag = false;
+  DisconnectAtEnd disconnect(sources);
+  CloseTitleMatchingAtEnd close(sources);
+  const Settings& s = engine.settings();
+  (void)sources.OpenLookup(s);  // connects to MySQL when that is the source
+  std::string why;
+  const TitleCandidateSource* source = sources.OpenTitleMatching(engine, &why);
+  if (!source) throw FileError("Названия по тексту не ищутся: " + why);
+  (void)CandidatesFile(engine.programFile(kCandidatesFileName)).Compact();  // as it was when it cannot be
+  ProgressMeter progress(engine.hooks(), engine.workList().size());
+  std::size_t matched = 0, withCandidates = 0, nothing = 0, titled = 0;
+  for (std::size_t i = 0; i < engine.workList().size(); ++i) {
+    const std::string book = engine.bookPath(engine.workList()[i]);
+    if (!FileExists(book)) {
+      ++nothing;
+    } else if (SatelliteExists(book + std::string(kNameBookExt))) {
+      ++titled;
+    } else {
+      ShowSatellites(book);
+      TextMatch m;
+      try {
+        m = MatchBookByText(engine, *source, book);
+      } catch (...) {
+        RethrowNamingBook(book);
+      }
+      if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
+      const char* said = "Нет названия по тексту для ";
+      if (m.kind == TextMatchKind::Matched) {
+        ++matched;
+        said = "Найдено назв. по тексту для ";
+        RecordOutcome(engine, {book, BookState::Matched, m.why});
+      } else if (m.kind == TextMatchKind::Candidates) {
+        ++withCandidates;
+        said = "Кандидаты назв. по тексту для ";
+      } else {
+        ++nothing;
+      }
+      engine.hooks().appendLog(LogId::MemoScriptLog, said + book);
+    }
+    progress.step(i + 1, book);
+    engine.hooks().processEvents();
+    if (engine.StopFlag) break;
+  }
+  ReportSummary(engine.hooks(), LogId::MemoScriptLog,
+                std::string(engine.StopFlag ? "По тексту (остановлено)" : "По тексту") + ": книг в списке " +
+                    std::to_string(engine.workList().size()) + ", найдено " + std::to_string(matched) +
+                    ", с кандидатами " + std::to_string(withCandidates) + ", без названия " + std::to_string(nothing) +
+                    ", уже с названием " + std::to_string(titled) + ", время " + DurationText(progress.elapsed()));
+  return matched;
+}
+
+std::vector<TitleChoice> CandidatesOfBook(const Engine& engine, const std::string& bookPath) {
+  auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
+  const auto found = all.find(bookPath);
+  return found == all.end() ? std::vector<TitleChoice>() : std::move(found->second.choices);
+}
+
+void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice) {
+  const auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
+  // The book as the list named it ("EditDir/" + "/item" holds two slashes) or as typed.
+  auto found = all.find(bookPath);
+  const std::string normal = std::filesystem::path(bookPath).lexically_normal().string();
+  for (auto it = all.begin(); found == all.end() && it != all.end(); ++it) {
+    if (std::filesystem::path(it->first).lexically_normal().string() == normal) found = it;
+  }
+  const std::size_t count = found == all.end() ? 0 : found->second.choices.size();
+  if (choice < 1 || choice > count)
+    throw UsageError(count == 0 ? "У книги " + bookPath + " нет кандидатов названия"
+                                : "У книги " + bookPath + " кандидатов названия " + std::to_string(count) +
+                                      ", нет кандидата " + std::to_string(choice));
+  const std::string& book = found->first;
+  if (!FileExists(book)) throw FileError("Нет файла книги " + book);
+  const TitleChoice& chosen = found->second.choices[choice - 1];
+  ShowSatellites(book);
+  const bool written = WriteNameBook(book, chosen.titleText);
+  if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
+  if (!written) throw FileError("Не удалось записать " + book + std::string(kNameBookExt));
+  engine.Log("Выбрано название для " + book + ": " + chosen.titleText);
+  RecordOutcome(engine, {book, BookState::Matched, "выбрано из кандидатов: " + chosen.why});
+}
+
+}  // namespace ambrel
