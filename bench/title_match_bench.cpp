@@ -5,9 +5,15 @@
 // right record is among the candidates of the rest, and the median time of one match.
 //   build/bin/bench_title_match [RECORDS=5000000] [BOOKS=200] [FOLDER=/tmp/ambrel-bench-titles]
 // The base is generated once into the folder and reused while its record count matches. Title
-// pages come from templates of several eras and languages; every fifth is damaged as OCR reads
-// a worn scan (a letter of a long word wrong, Latin letters for Cyrillic look-alikes).
+// pages come from templates of several eras and languages; two in ten are scans read by OCR
+// (the page drawn at 300 dpi in DejaVu Serif, specks added, recognised by tesseract with Russian
+// and English), and every tenth other one is damaged as OCR reads a worn scan (a letter of a long
+// word wrong, Latin letters for Cyrillic look-alikes).
 #include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +30,10 @@
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_index.h"
 #include "lookup/title_match.h"
+#include "book_maker.h"
+#include "extract/tool_script.h"
 #include "shell/cp1251.h"
+#include "shell/text_files.h"
 #include "shell/ui_hooks.h"
 
 using namespace ambrel;
@@ -35,14 +44,28 @@ namespace {
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 
+// A word as a language might have it: two to four syllables of a consonant and a vowel, a
+// consonant closing some (OCR reads such words as it reads real ones, with its language model).
 std::string MadeWord(std::mt19937_64& rng, bool cyrillic) {
-  static const char* const kCyrillic[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к", "л", "м", "н",
-                                          "о", "п", "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "я", "ы"};
-  static const char* const kLatin[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "k", "l",
-                                       "m", "n", "o", "p", "r", "s", "t", "u", "v", "w", "y"};
+  static const char* const kCyrillicConsonants[] = {"б", "в", "г", "д", "ж", "з", "к", "л", "м", "н", "п",
+                                                    "р", "с", "т", "ф", "х", "ц", "ч", "ш"};
+  static const char* const kCyrillicVowels[] = {"а", "е", "и", "о", "у", "ы", "я", "ю"};
+  static const char* const kLatinConsonants[] = {"b", "c", "d", "f", "g", "h", "k", "l", "m", "n", "p",
+                                                 "r", "s", "t", "v", "w"};
+  static const char* const kLatinVowels[] = {"a", "e", "i", "o", "u", "y"};
   std::string w;
-  const int n = 4 + static_cast<int>(rng() % 7);
-  for (int i = 0; i < n; ++i) w += cyrillic ? kCyrillic[rng() % std::size(kCyrillic)] : kLatin[rng() % std::size(kLatin)];
+  const int syllables = 2 + static_cast<int>(rng() % 3);
+  for (int i = 0; i < syllables; ++i) {
+    if (cyrillic) {
+      w += kCyrillicConsonants[rng() % std::size(kCyrillicConsonants)];
+      w += kCyrillicVowels[rng() % std::size(kCyrillicVowels)];
+      if (rng() % 4 == 0) w += kCyrillicConsonants[rng() % std::size(kCyrillicConsonants)];
+    } else {
+      w += kLatinConsonants[rng() % std::size(kLatinConsonants)];
+      w += kLatinVowels[rng() % std::size(kLatinVowels)];
+      if (rng() % 4 == 0) w += kLatinConsonants[rng() % std::size(kLatinConsonants)];
+    }
+  }
   return w;
 }
 
@@ -162,15 +185,48 @@ std::string Worn(std::mt19937_64& rng, std::string page) {
   return page;
 }
 
+// The title page as a scan: drawn at 300 dpi (A5), a speck here and there, read by tesseract.
+std::string Scanned(std::mt19937_64& rng, const std::string& page, const std::string& folder, int n) {
+  QImage image(1748, 2480, QImage::Format_Grayscale8);
+  image.fill(255);
+  {
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    QFont serif("DejaVu Serif");
+    serif.setPixelSize(54);
+    p.setFont(serif);
+    int y = 500;
+    const std::string titlePage = page.substr(0, page.find('\f'));
+    for (std::size_t at = 0; at <= titlePage.size();) {
+      const std::size_t end = std::min(titlePage.find('\n', at), titlePage.size());
+      QRect used;
+      p.drawText(QRect(120, y, 1508, 600), Qt::AlignHCenter | Qt::TextWordWrap,
+                 QString::fromStdString(titlePage.substr(at, end - at)), &used);
+      y += std::max(used.height(), 60) + 40;
+      at = end + 1;
+    }
+  }
+  for (int i = 0; i < 3000; ++i)
+    image.setPixel(static_cast<int>(rng() % 1748), static_cast<int>(rng() % 2480), qRgb(0, 0, 0));
+  const std::string png = folder + "/scan" + std::to_string(n) + ".png", out = folder + "/scan" + std::to_string(n);
+  image.save(QString::fromStdString(png));
+  samples::Shell("OMP_THREAD_LIMIT=1 tesseract " + ShellQuote(png) + " " + ShellQuote(out) + " -l rus+eng >/dev/null 2>&1");
+  return ReadFileBytes(out + ".txt") + "\f" + page.substr(page.find('\f') + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   const std::uint64_t records = argc > 1 ? std::stoull(argv[1]) : 5000000;
   const int bookCount = argc > 2 ? std::stoi(argv[2]) : 200;
   const std::string folder = argc > 3 ? argv[3] : "/tmp/ambrel-bench-titles";
   std::filesystem::create_directories(folder);
   const std::string basePath = folder + "/base.txt";
+  // The base's record count and the form of its generator: another of either makes it anew.
   const std::string countPath = folder + "/records";
+  constexpr int kGenerator = 2;
 
   std::mt19937_64 rng(20261216);
   std::vector<std::string> words, names;
@@ -183,8 +239,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < bookCount; ++i) books.push_back(MadeBook(rng, words, names, i % 2 == 0));
   std::ifstream countIn(countPath);
   std::uint64_t made = 0;
-  countIn >> made;
-  if (made != records) {
+  int generator = 0;
+  countIn >> made >> generator;
+  if (made != records || generator != kGenerator) {
     std::ofstream out(basePath, std::ios::binary);
     out << kUtf8Bom;
     std::uint64_t n = 0;
@@ -208,7 +265,7 @@ int main(int argc, char** argv) {
     }
     while (n < records) out << Line(rng, MadeBook(rng, words, names, n % 2 == 0), n), ++n;
     out.close();
-    std::ofstream(countPath) << records;
+    std::ofstream(countPath) << records << ' ' << kGenerator;
   }
   struct stat st {};
   stat(basePath.c_str(), &st);
@@ -227,13 +284,17 @@ int main(int argc, char** argv) {
   const auto index = TitleIndex::Open(basePath);
   if (!index) return 1;
 
-  int titled = 0, wrong = 0, amongCandidates = 0, worn = 0;
+  int titled = 0, wrong = 0, amongCandidates = 0, worn = 0, scans = 0, scansTitled = 0;
   std::vector<double> times;
   for (int i = 0; i < bookCount; ++i) {
     const Book& b = books[static_cast<std::size_t>(i)];
     TitleEvidence evidence;
     evidence.pageText = TitlePage(rng, b);
-    if (i % 5 == 4) {
+    const bool scan = i % 10 >= 8;  // one Russian and one English book in ten
+    if (scan) {
+      evidence.pageText = Scanned(rng, evidence.pageText, folder, i);
+      ++scans;
+    } else if (i % 10 == 4) {
       evidence.pageText = Worn(rng, evidence.pageText);
       ++worn;
     }
@@ -247,6 +308,7 @@ int main(int argc, char** argv) {
     };
     if (r.chosen) {
       ++titled;
+      scansTitled += scan;
       if (!isBook(r.chosen->record)) {
         ++wrong;
         std::cout << "wrong: " << b.title << " / " << b.author << " / " << b.year << " -> "
@@ -259,14 +321,16 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   const int rest = bookCount - titled;
-  std::printf("records %llu (%.0f MiB), books %d (%d worn as by OCR)\n", static_cast<unsigned long long>(records),
-              static_cast<double>(st.st_size) / 1048576.0, bookCount, worn);
+  std::printf("records %llu (%.0f MiB), books %d (%d scans read by OCR, %d worn as by OCR)\n",
+              static_cast<unsigned long long>(records), static_cast<double>(st.st_size) / 1048576.0, bookCount, scans,
+              worn);
   std::printf("load %.2f s, title index %.2f s (%.1fx the load), index %.0f MiB (%.2fx the base)\n", load, build,
               build / load, static_cast<double>(ist.st_size) / 1048576.0,
               static_cast<double>(ist.st_size) / static_cast<double>(st.st_size));
   std::printf("titled %d (%.0f%%), wrong %d, the right record among the candidates of the rest %d of %d (%.0f%%)\n",
               titled, 100.0 * titled / bookCount, wrong, amongCandidates, rest,
               rest ? 100.0 * amongCandidates / rest : 100.0);
+  std::printf("scans read by OCR titled %d of %d\n", scansTitled, scans);
   std::printf("match median %.2f ms, 90%% %.2f ms\n", times[times.size() / 2], times[times.size() * 9 / 10]);
   return wrong == 0 ? 0 : 1;
 }

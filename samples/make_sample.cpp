@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
   MakeScannedPdf(books + "Булгаков - Мастер и Маргарита (скан).pdf", 3, [&](int k) {
     return k == 2 ? std::string("Moskva, Azbuka, 2011\nISBN 978-5-389-01686-6") : page(k);
   });
+  // An edition older than ISBNs: its title page names it, the base holds it without a key.
+  MakeTextDjvu(books + "scan0001.djvu", 6, [&](int k) {
+    return k == 1 ? std::string("Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ\nТЕОРЕТИЧЕСКАЯ ФИЗИКА\nТОМ I\nМЕХАНИКА\n"
+                                "ИЗДАТЕЛЬСТВО «НАУКА»\nМОСКВА 1973")
+                  : page(k);
+  });
   // Reflowable books: the EPUB's ISBN stands in its metadata, the FB2's in its text.
   ambrel::samples::ReflowableSpec austen;
   austen.title = "Pride and Prejudice";
@@ -58,7 +64,9 @@ int main(int argc, char** argv) {
                            "978-0-13-110362-7, 0-13-110362-8\r\n"
                            "9785389016866;Мастер и Маргарита;Булгаков М.А.;2011;480;978-5-389-01686-6\r\n"
                            "9780141439518;Pride and Prejudice;Austen J.;2003;480;978-0-14-143951-8\r\n"
-                           "9785170000029;Рассказы;Чехов А.П.;2010;320;978-5-17-000002-9\r\n"));
+                           "9785170000029;Рассказы;Чехов А.П.;2010;320;978-5-17-000002-9\r\n"
+                           ";Теоретическая физика. Т. 1. Механика;Ландау Л. Д., Лифшиц Е. М.;1973;208;\r\n"
+                           ";Теоретическая физика. Т. 2. Теория поля;Ландау Л. Д., Лифшиц Е. М.;1973;504;\r\n"));
   std::printf("sample collection in %s\n", folder.c_str());
   return 0;
 }

@@ -16,9 +16,14 @@ fi
 sample="$PWD/build/sample"
 # The masks of every format the batch reads (the default is PDF and DjVu only).
 masks='*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;'
-if [ ! -f "$sample/base.txt" ] || [ ! -f "$sample/books/Чехов - Рассказы.fb2" ]; then
+if [ ! -f "$sample/base.txt" ] || [ ! -f "$sample/books/scan0001.djvu" ]; then
   echo "Making the sample collection in $sample ..." >&2
+  rm -f "$sample/base.txt.titles"
   build/bin/ambrel-make-sample "$sample" >/dev/null
+fi
+# The base's title index, by which the book without an ISBN is found by its title page.
+if [ ! -f "$sample/base.txt.titles" ]; then
+  build/bin/ambrel-cli --home "$sample" --quiet --set "EditNBazaISBN.Text=$sample/base.txt" index-base >/dev/null
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -26,7 +31,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # "Загрузка в память" on the settings page to load the base, then "Старт!".
   if [ ! -f build/bin/ops.txt ]; then
     build/bin/ambrel-cli --home build/bin --set "EditDir.Text=$sample/books" --set "EditExt.Text=$masks" \
-      --set "EditNBazaISBN.Text=$sample/base.txt" save-settings
+      --set "EditNBazaISBN.Text=$sample/base.txt" --set CBoxTitleByText.Checked=1 save-settings
   fi
   exec build/bin/ambrel "$@"
 fi
@@ -34,7 +39,7 @@ fi
 echo "No display: the batch over the sample collection with ambrel-cli." >&2
 home="$sample/home"
 mkdir -p "$home"
-build/bin/ambrel-cli --home "$home" --set "EditExt.Text=$masks" \
+build/bin/ambrel-cli --home "$home" --set "EditExt.Text=$masks" --set CBoxTitleByText.Checked=1 \
   --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch "$sample/books" >"$home/batch.log"
 echo
 echo "Titles found:"
@@ -47,7 +52,8 @@ cat <<EOF
 
 Done: the programs are built in build/bin, and the batch ran over the sample collection in
 $sample/books: PDF, DjVu, an EPUB and an FB2 book (its work log: $home/batch.log;
-the scanned book's title came through OCR).
+the scanned book's title came through OCR, and scan0001.djvu, which has no ISBN, was found by its
+title page in the base's title index: CBoxTitleByText, built by index-base).
 
 To run it over your own books you need an ISBN base. Build one with a converter (on the window's
 last tabs, or on the command line):

@@ -9,7 +9,10 @@ sample="$(mktemp -d)"
 trap 'rm -rf "$sample"' EXIT
 build/bin/ambrel-make-sample "$sample" >/dev/null
 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot docs/window.png "$sample"
-# The results table after the same run, with two books the tools cannot read added to the sample.
+# The results table after the same run on a fresh sample (the titles the first run wrote would be an
+# earlier program folder's), with two books the tools cannot read added to it.
+rm -rf "$sample"/*
+build/bin/ambrel-make-sample "$sample" >/dev/null
 head -c 300 "$sample/books/Толстой - Война и мир.pdf" >"$sample/books/Повреждённая.pdf"
 echo "<html>a web page saved under a book's name</html>" >"$sample/books/Не книга.pdf"
 AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \

@@ -94,12 +94,14 @@ void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool log
 }  // namespace
 
 void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
-                       std::size_t number, std::size_t listed, BatchSummary& summary,
+                       std::size_t number, std::size_t listed, BatchSummary& summary, const BookOutcome* prior,
                        const std::function<bool()>& failsFirst) {
+  // A title an earlier run found by the book's words stays "matched" while no run gives another.
+  const bool matchedBefore = prior && prior->state == BookState::Matched;
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
   engine.bookTrouble.clear();
-  engine.bookMatchedBy.reset();
+  engine.bookTitle.clear();
   BookOutcome outcome{book, BookState::New, {}};
   if (!FileExists(book)) {
     // A list file names books that may have moved since: never make satellites beside nothing.
@@ -115,6 +117,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     ++summary.skipped;
     outcome.state = BookState::Skipped;
     outcome.reason = "есть " + std::string(*skip);
+    if (matchedBefore && FileExists(book + std::string(kNameBookExt))) outcome = *prior;
     Record(engine, outcome, summary);
   } else {
     ++summary.processed;
@@ -159,10 +162,10 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     } else if (FileExists(book + std::string(kNameBookExt))) {
       ++summary.titles;
       outcome.state = BookState::Title;
-      if (engine.bookMatchedBy) {
+      if (engine.bookTitle.matchedBy || (!engine.bookTitle.written && matchedBefore)) {
         ++summary.matched;
         outcome.state = BookState::Matched;
-        outcome.reason = *engine.bookMatchedBy;
+        outcome.reason = engine.bookTitle.matchedBy ? *engine.bookTitle.matchedBy : prior->reason;
       }
     } else if (FileExists(book + std::string(kIsbnExt))) {
       ++summary.isbnsWithoutTitle;
@@ -264,7 +267,13 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
       }
     }
   } atEnd{engine, summary, progress, dir};
-  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary)) return summary.errors;
+  // What the books were before this run: a title found by a book's words is told by its outcome.
+  const PriorOutcomes prior = OutcomeFile(engine.programFile(kOutcomeFileName)).Latest();
+  const auto priorOf = [&](const std::string& book) -> const BookOutcome* {
+    const auto found = prior.find(book);
+    return found == prior.end() ? nullptr : &found->second;
+  };
+  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary, prior)) return summary.errors;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
     engine.hooks().processEvents();
@@ -272,7 +281,7 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     if (i >= list.size()) break;  // the list got shorter under the run
     const std::string book = engine.bookPath(list[i]);
     RememberLastBook(engine, book);
-    ProcessListedBook(engine, stages, titles, book, i + 1, list.size(), summary);
+    ProcessListedBook(engine, stages, titles, book, i + 1, list.size(), summary, priorOf(book));
     progress.step(i + 1, book);
     if (engine.StopFlag) break;
   }

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "extract/book_format.h"
+#include "shell/book_outcome.h"
 
 namespace ambrel {
 
@@ -86,9 +88,14 @@ std::string SummaryText(const BatchSummary& summary);
 // file and handed to the hooks (bookFinished); a book that failed gets a line with the reason. Throws what the stages
 // throw (the book then keeps its ".Error"), unless `failsFirst` is given and says that another
 // book's failure came first: the book then ends as after Stop.
+// `prior` is the book's last outcome as the run started (null: none): a title an earlier run found by
+// the book's words stays "matched" while this run gives it no other.
 void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
                        std::size_t number, std::size_t listed, BatchSummary& summary,
-                       const std::function<bool()>& failsFirst = {});
+                       const BookOutcome* prior = nullptr, const std::function<bool()>& failsFirst = {});
+
+// The last outcome of every book as a run starts.
+using PriorOutcomes = std::unordered_map<std::string, BookOutcome>;
 
 // False when a ticked skip condition finds its satellite.
 bool MustProcessBook(const Engine& engine, const std::string& bookPath);

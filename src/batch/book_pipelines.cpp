@@ -1,6 +1,7 @@
 #include "batch/book_pipelines.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "batch/title_by_text.h"
 #include "extract/isbn_detect.h"
@@ -13,6 +14,7 @@
 #include "shell/engine.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "shell/work_folder.h"
 
 namespace ambrel {
@@ -66,7 +68,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
-  (void)ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt));  // counted by its satellite
+  if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt))) engine_.bookTitle.written = true;
 }
 
 void BookPipelines::TitleFromBook(const std::string& bookPath) {
@@ -81,6 +83,7 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
   }
   const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
   if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;
+  engine_.bookTitle.written = true;
   engine_.Log(" название из самой книги ");
   engine_.Log(title);
 }
@@ -114,10 +117,14 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
   bool read = false;
+  // The text layer's pages, kept for matching the book by its words: OCR replaces ".txt" with
+  // what it reads, or removes it when it reads nothing.
+  std::optional<std::string> layerText;
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     read = true;
     IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
     if (format.describesItself) TitleFromBook(bookPath);
+    if (MatchingWanted(bookPath, titles)) layerText = LoadTextRetry(bookPath + std::string(kTxtExt));
   } else {
     engine_.Log("Ошибка, текстовый слой не извлечен! ");
     tools_.fail("текстовый слой не извлечён");
@@ -134,15 +141,19 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
     engine_.bookTrouble.unread = true;
     return;
   }
-  TitleByText(bookPath, titles);
+  if (!MatchingWanted(bookPath, titles)) return;
+  // The text layer when it held words, else what OCR read.
+  const bool layerHasWords = layerText && !TrimControl(*layerText).empty();
+  const TextMatch m = MatchBookByText(engine_, *titles.byText(), bookPath, layerHasWords ? &*layerText : nullptr);
+  if (m.kind == TextMatchKind::Matched) {
+    engine_.bookTitle.written = true;
+    engine_.bookTitle.matchedBy = m.why;
+  }
 }
 
-void BookPipelines::TitleByText(const std::string& bookPath, const TitleLookup& titles) {
-  const TitleCandidateSource* source = titles.byText();
-  if (!source || !engine_.settings().checked("CBoxTitleByText") || FileExists(bookPath + std::string(kNameBookExt)))
-    return;
-  const TextMatch m = MatchBookByText(engine_, *source, bookPath);
-  if (m.kind == TextMatchKind::Matched) engine_.bookMatchedBy = m.why;
+bool BookPipelines::MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const {
+  return titles.byText() && engine_.settings().checked("CBoxTitleByText") &&
+         !FileExists(bookPath + std::string(kNameBookExt));
 }
 
 }  // namespace ambrel

@@ -57,9 +57,9 @@ class BookPipelines : public BatchStages {
   // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when
   // no title source found a title.
   void TitleFromBook(const std::string& bookPath);
-  // CBoxTitleByText: a book still without a title after the ISBN steps (and OCR) matched by its
-  // words in the run's title index, when the run opened one.
-  void TitleByText(const std::string& bookPath, const TitleLookup& titles);
+  // CBoxTitleByText, the run's title index open and the book still without a title: it is matched
+  // by its words once the ISBN steps (and OCR) are done.
+  bool MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const;
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
 
   BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);

@@ -49,9 +49,11 @@ class Bell {
 
 // A book given to a lane, and what the lane reports of it.
 struct LaneBook {
-  LaneBook(std::size_t n, std::size_t l, std::string p) : number(n), listed(l), path(std::move(p)) {}
+  LaneBook(std::size_t n, std::size_t l, std::string p, const BookOutcome* before)
+      : number(n), listed(l), path(std::move(p)), prior(before) {}
   const std::size_t number, listed;
   const std::string path;
+  const BookOutcome* const prior;  // its outcome as the run started, read only
 
   std::mutex mutex;  // guards everything below
   std::vector<HookCall> calls;  // the hooks' calls not shown yet, in order
@@ -198,7 +200,7 @@ class Lane {
       BatchSummary counts;
       std::exception_ptr error;
       try {
-        ProcessListedBook(engine_, *stages_, titles_, book->path, book->number, book->listed, counts,
+        ProcessListedBook(engine_, *stages_, titles_, book->path, book->number, book->listed, counts, book->prior,
                           [this] { return failure_.claim(engine_); });
       } catch (...) {
         error = std::current_exception();
@@ -245,7 +247,7 @@ void Add(BatchSummary& to, const BatchSummary& book) {
 }  // namespace
 
 bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
-                        ProgressMeter& progress, BatchSummary& summary) {
+                        ProgressMeter& progress, BatchSummary& summary, const PriorOutcomes& prior) {
   const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(engine.settings().number("SpinEditBooksAtOnce")), count);
   if (wanted < 2) return false;
   Bell bell;
@@ -286,7 +288,10 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
         handingOut = false;
         break;
       }
-      auto book = std::make_shared<LaneBook>(next + 1, list.size(), engine.bookPath(list[next]));
+      std::string path = engine.bookPath(list[next]);
+      const auto before = prior.find(path);
+      auto book = std::make_shared<LaneBook>(next + 1, list.size(), std::move(path),
+                                             before == prior.end() ? nullptr : &before->second);
       for (const std::string& line : pauseLines)
         book->calls.push_back([line](UiHooks& h) { h.appendLog(LogId::MLog, line); });
       pauseLines.clear();

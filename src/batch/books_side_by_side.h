@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "batch/batch_driver.h"
+
 namespace ambrel {
 
 class BatchStages;
@@ -17,8 +19,8 @@ struct BatchSummary;
 // Works the first `count` books of the work list when SpinEditBooksAtOnce is above 1, more than
 // one book is listed and the stages have lanes; false (nothing done) otherwise, and the caller
 // works the list one book at a time. See RunBatch for what is kept of the serial run.
-// Every lane looks titles up in `titles`.
+// Every lane looks titles up in `titles`; `prior` holds the books' outcomes as the run started.
 bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
-                        ProgressMeter& progress, BatchSummary& summary);
+                        ProgressMeter& progress, BatchSummary& summary, const PriorOutcomes& prior);
 
 }  // namespace ambrel

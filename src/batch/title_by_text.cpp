@@ -71,9 +71,9 @@ std::string BookFileStem(const std::string& bookPath) {
   return name;
 }
 
-TitleEvidence EvidenceOfBook(const std::string& bookPath) {
+TitleEvidence EvidenceOfBook(const std::string& bookPath, const std::string* pageText) {
   TitleEvidence e;
-  e.pageText = ReadSatellite(bookPath + std::string(kTxtExt));
+  e.pageText = pageText ? *pageText : ReadSatellite(bookPath + std::string(kTxtExt));
   const OwnDescription own = ParseReflowableInfo(ReadSatellite(bookPath + std::string(kInfoExt)));
   for (const std::string* part : {&own.title, &own.authors, &own.year}) {
     if (!part->empty()) e.description += (e.description.empty() ? "" : "\n") + *part;
@@ -82,10 +82,11 @@ TitleEvidence EvidenceOfBook(const std::string& bookPath) {
   return e;
 }
 
-TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, const std::string& bookPath) {
+TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, const std::string& bookPath,
+                          const std::string* pageText) {
   TextMatch outcome;
   if (SatelliteExists(bookPath + std::string(kNameBookExt))) return outcome;
-  const TitleMatchResult r = MatchTitle(source, EvidenceOfBook(bookPath));
+  const TitleMatchResult r = MatchTitle(source, EvidenceOfBook(bookPath, pageText));
   BookCandidates kept{bookPath, {}};
   if (r.chosen) {
     const std::string line = NameBookLine(r.chosen->titleText);

@@ -18,8 +18,8 @@ class TitleCandidateSource;
 class TitleSources;
 struct TitleEvidence;
 
-// The evidence of a book as its satellites and its path give it.
-TitleEvidence EvidenceOfBook(const std::string& bookPath);
+// The evidence of a book as its satellites and its path give it; `pageText` as for MatchBookByText.
+TitleEvidence EvidenceOfBook(const std::string& bookPath, const std::string* pageText = nullptr);
 
 // The file name of a book path without its folder and its extension (two for ".fb2.zip").
 std::string BookFileStem(const std::string& bookPath);
@@ -35,9 +35,11 @@ struct TextMatch {
 // and the title in the log). Candidates: they are kept (" кандидаты названия по тексту: N" in the
 // log). Either way the book's row of the candidates file is renewed (no choices once it is
 // matched or when nothing comes close). Nothing is done for a book that has ".NameBook". A
-// ".NameBook" that cannot be written is Nothing (the retries logged why). Throws what the source
-// throws.
-TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, const std::string& bookPath);
+// ".NameBook" that cannot be written is Nothing (the retries logged why). `pageText`, when given,
+// stands for the text of ".txt" (the batch keeps the text layer's, which OCR may have replaced).
+// Throws what the source throws.
+TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, const std::string& bookPath,
+                          const std::string* pageText = nullptr);
 
 // "Найти названия по тексту": matching by text over every listed book from the satellites it
 // already has (no tool runs), the books with ".NameBook" passed over; shown and hidden again as

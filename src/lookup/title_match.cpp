@@ -21,6 +21,14 @@ namespace {
 
 using Word = std::u32string;
 
+// Cyrillic letters that look like Latin ones, folded, and their Latin twins: OCR reading a page in
+// Russian and English at once gives either for the other ("ТУУК" for "TYYK", "ЛАНДAУ").
+constexpr std::pair<char32_t, char32_t> kTwins[] = {
+    {U'а', U'a'}, {U'в', U'b'}, {U'е', U'e'}, {U'к', U'k'}, {U'м', U'm'}, {U'н', U'h'},
+    {U'о', U'o'}, {U'р', U'p'}, {U'с', U'c'}, {U'т', U't'}, {U'у', U'y'}, {U'х', U'x'}};
+
+// A folded word as words are compared: its letters, a Cyrillic letter that has a Latin twin as
+// that twin, so that a word read in the wrong script is the same word.
 Word Letters(std::string_view utf8) {
   Word w;
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
@@ -28,9 +36,45 @@ Word Letters(std::string_view utf8) {
   for (int32_t i = 0; i < n;) {
     UChar32 cp = 0;
     U8_NEXT(s, i, n, cp);
-    if (cp >= 0) w.push_back(static_cast<char32_t>(cp));
+    if (cp < 0) continue;
+    auto c = static_cast<char32_t>(cp);
+    for (const auto& [cyrillic, latin] : kTwins) {
+      if (c == cyrillic) c = latin;
+    }
+    w.push_back(c);
   }
   return w;
+}
+
+// The word spelt wholly in Latin letters and wholly in Cyrillic ones, when every letter has its
+// twin (a word OCR read in the wrong script, or in both): the index holds only its true spelling.
+std::vector<std::string> OtherScripts(std::string_view folded) {
+  std::u32string latin, cyrillic;
+  const auto* s = reinterpret_cast<const uint8_t*>(folded.data());
+  const auto n = static_cast<int32_t>(folded.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 cp = 0;
+    U8_NEXT(s, i, n, cp);
+    const auto c = static_cast<char32_t>(cp);
+    const auto twin = std::find_if(std::begin(kTwins), std::end(kTwins),
+                                   [&](const auto& t) { return t.first == c || t.second == c; });
+    if (twin == std::end(kTwins)) return {};
+    latin.push_back(twin->second);
+    cyrillic.push_back(twin->first);
+  }
+  std::vector<std::string> out;
+  for (const std::u32string* w : {&latin, &cyrillic}) {
+    std::string utf8;
+    for (const char32_t c : *w) {
+      char buf[4];
+      int32_t len = 0;
+      UBool error = false;
+      U8_APPEND(reinterpret_cast<uint8_t*>(buf), len, 4, static_cast<UChar32>(c), error);
+      if (!error) utf8.append(buf, static_cast<std::size_t>(len));
+    }
+    if (utf8 != folded) out.push_back(std::move(utf8));
+  }
+  return out;
 }
 
 // Levenshtein distance of two words when it is at most `most`; `most` + 1 otherwise.
@@ -242,7 +286,9 @@ Evidence Gather(const TitleEvidence& e) {
   for (const std::string& w : SplitOnBlanks(FoldWords(e.description))) all.push_back(w);
   for (const std::string& w : SplitOnBlanks(file + " " + fileCyrillic)) all.push_back(w);
   for (const std::string& w : all) {
-    if (Letters(w).size() >= 3 && NumberOf(w) == 0 && KindOf(w) == Kind::None) ev.queryWords.push_back(w);
+    if (Letters(w).size() < 3 || NumberOf(w) != 0 || KindOf(w) != Kind::None) continue;
+    ev.queryWords.push_back(w);
+    for (std::string& other : OtherScripts(w)) ev.queryWords.push_back(std::move(other));
   }
   return ev;
 }

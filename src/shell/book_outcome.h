@@ -69,6 +69,15 @@ struct BookTrouble {
   std::string text(std::string_view fallback) const;
 };
 
+// The title the stages gave the book in work this time: none (a ".NameBook" beside it is then an
+// earlier run's), one they wrote (by an ISBN, from the book's own description), or one found by
+// the book's own words, with what of the record the book holds (BookState::Matched).
+struct BookTitleThisRun {
+  bool written = false;
+  std::optional<std::string> matchedBy;
+  void clear() { *this = {}; }
+};
+
 // The outcome file. Rows are appended whole under an exclusive lock, so two runs (two windows,
 // the window and the command line) can write at once; a row cut short by a crash is passed over
 // by the reader and never glued to the next one. The last row of a book is its outcome.

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +63,9 @@ class Engine {
   // What went wrong with the book this engine works on (see BookTrouble): noted by the stages
   // and the tools they run, read by the batch when the book ends.
   BookTrouble bookTrouble;
-  // Set by the stages when the book's title was found by its own words, not by an ISBN (see
-  // BookState::Matched): what of the record the book holds. Cleared as each book starts.
-  std::optional<std::string> bookMatchedBy;
+  // Where the title the stages gave the book in work came from (see BookTitleThisRun): noted by
+  // the stages, read by the batch when the book ends, cleared as each book starts.
+  BookTitleThisRun bookTitle;
 
   // Sequence numbers for temporary page images, as 7-digit texts.
   std::string ResetTempNumber();

@@ -88,10 +88,13 @@ class TitleByText : public ::testing::Test {
     std::vector<std::string> homeFiles;
   };
   // A batch over a fresh copy of the collection.
-  Run batch(bool byText, int atOnce = 1, const std::function<void(Engine&, TitleSources&)>& beforeRun = {}) {
-    fs::remove_all(books());
-    fs::copy(pristine_.path(), books());
-    for (const char* file : {"Outcomes.tsv", "Candidates.tsv"}) fs::remove(home_.file(file));
+  Run batch(bool byText, int atOnce = 1, const std::function<void(Engine&, TitleSources&)>& beforeRun = {},
+            bool fresh = true) {
+    if (fresh) {
+      fs::remove_all(books());
+      fs::copy(pristine_.path(), books());
+      for (const char* file : {"Outcomes.tsv", "Candidates.tsv"}) fs::remove(home_.file(file));
+    }
     test::RecordingHooks hooks;
     Engine engine(home_.path(), hooks);
     TitleSources sources;
@@ -278,6 +281,47 @@ TEST_F(TitleByText, MatchingOverBooksAlreadyWorkedOn) {
   EXPECT_NE(hooks.summaries.back().find("уже с названием 4"), std::string::npos) << hooks.summaries.back();
   sources.localBase().clear();
   EXPECT_THROW(MatchTitlesOfList(engine, sources), FileError);
+}
+
+// A title found by the book's words stays "matched" through later runs that give it no other:
+// one with the option off, one that skips the books with a title, two books at once.
+TEST_F(TitleByText, AMatchedTitleStaysMatchedThroughLaterRuns) {
+  buildIndex();
+  const Run first = batch(true);
+  const std::string matched = reportRow(first, "scan0001.djvu");
+  ASSERT_NE(matched.find("\tmatched\t"), std::string::npos) << matched;
+  const Run again = batch(false, 2, {}, false);
+  EXPECT_EQ(reportRow(again, "scan0001.djvu"), matched);
+  EXPECT_EQ(reportRow(again, "zadachi.pdf"), reportRow(first, "zadachi.pdf")) << "found by its ISBN: title";
+  EXPECT_NE(again.outcome.summary.find("названия найдены 4 (по тексту 3)"), std::string::npos) << again.outcome.summary;
+  const Run skipping = batch(false, 1, [](Engine& e, TitleSources&) { e.settings().setChecked("CheckBoxFNameBook", true); },
+                             false);
+  EXPECT_EQ(reportRow(skipping, "scan0001.djvu"), matched);
+}
+
+// OCR runs on a book without a title and reads nothing from its (blank) page images: ".txt" is
+// gone, as after every such OCR, yet the book is matched by the text layer it had.
+TEST_F(TitleByText, TheTextLayerIsMatchedWhenOcrReadsNothing) {
+  buildIndex();
+  test::TempDir one;
+  fs::copy_file(pristine_.path() + "scan0001.djvu", one.file("scan0001.djvu"));
+  test::RecordingHooks hooks;
+  Engine engine(home_.path(), hooks);
+  TitleSources sources;
+  Settings& s = engine.settings();
+  s.setText("EditDir", one.path());
+  s.setText("EditNBazaISBN", base());
+  s.setChecked("CBoxUseOCR", true);
+  s.setChecked("CBoxTitleByText", true);
+  s.setNumber("SpinEditStrBegin", 1);
+  s.setNumber("SpinEditStrEnd", 0);
+  ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
+  ASSERT_TRUE(RebuildFileList(engine));
+  BookPipelines stages(engine);
+  EXPECT_EQ(RunBatch(engine, sources, stages), 0u);
+  EXPECT_FALSE(FileExists(one.file("scan0001.djvu.txt"))) << "OCR read nothing";
+  EXPECT_EQ(LoadTextRetry(one.file("scan0001.djvu.NameBook")), kLandauTitle + "\r\n");
+  EXPECT_EQ(BookStateNow(engine.bookPath("/scan0001.djvu"), LatestOutcomes(engine)).state, BookState::Matched);
 }
 
 TEST(BookFileStems, TheExtensionsOfTheBookGo) {

@@ -1,11 +1,12 @@
 // Pictures of the window for the README and for checking its sizes by eye:
 //   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
-// list, "Загрузка в память", "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
+// list, "Индекс названий", "Загрузка в память", "Название по тексту" on, "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
 // AMBREL_SCREENSHOT_RESULTS=1 shows the results table below; AMBREL_SCREENSHOT_BOOKS=N lists N
 // made-up books (files that need not exist) to see a long list; AMBREL_SCREENSHOT_RENAME=TEMPLATE
 // pictures the rename dialog instead, its preview of that template shown.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     form.findChild<QLineEdit*>("EditDir")->setText(sample + "/books");
     form.findChild<QLineEdit*>("EditNBazaISBN")->setText(sample + "/base.txt");
     form.GroupBoxLBFilesClick();
+    form.findChild<QCheckBox*>("CBoxTitleByText")->setChecked(true);
+    form.ButtonIndexTitlesClick();
     form.ButtonLoadInMemISBNClick();
     form.ButtonStartClick();
   }

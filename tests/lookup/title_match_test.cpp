@@ -36,7 +36,11 @@ const char* const kBase =
     ";Война и мир. Том 2;Толстой Л. Н.;1978;620;\r\n"
     ";История России;;2001;300;\r\n"
     ";Краткий курс высшей математики. 2-е изд.;Шипачев В. С.;1985;736;\r\n"
-    ";Краткий курс высшей математики;Шипачев В. С.;1978;688;\r\n";
+    ";Краткий курс высшей математики;Шипачев В. С.;1978;688;\r\n"
+    ";Сборник задач по общему курсу физики. Часть 1;Иродов И. Е.;1979;368;\r\n"
+    ";Сборник задач по общему курсу физики. Часть 2;Иродов И. Е.;1979;320;\r\n"
+    ";A Treatise on Probability;Keynes, John Maynard;1921;466;\r\n"
+    ";A Treatise on Money. Vol. 1;Keynes, John Maynard;1930;363;\r\n";
 
 class TitleMatches : public ::testing::Test {
  protected:
@@ -88,6 +92,16 @@ TEST_F(TitleMatches, ATitlePageGivesItsOwnRecordOrNone) {
        "Теоретическая физика. Т. 1. Механика / 1973", ""},
       {"an edition in words", {"В. С. ШИПАЧЕВ\nКРАТКИЙ КУРС\nВЫСШЕЙ МАТЕМАТИКИ\nИздание второе\nМосква 1985", "", "b"},
        "Краткий курс высшей математики. 2-е изд. / 1985", ""},
+      {"a part as a Roman numeral after \"Ч.\"",
+       {"И. Е. ИРОДОВ\nСБОРНИК ЗАДАЧ\nПО ОБЩЕМУ КУРСУ ФИЗИКИ\nЧ. II\nМОСКВА «НАУКА» 1979", "", "irodov"},
+       "Сборник задач по общему курсу физики. Часть 2 / 1979", ""},
+      {"a part in words", {"ИРОДОВ И. Е.\nСборник задач по общему курсу физики\nЧасть первая\nМосква 1979", "", "b"},
+       "Сборник задач по общему курсу физики. Часть 1 / 1979", ""},
+      {"an English title page of the 1920s, the author's names in full",
+       {"A TREATISE ON\nPROBABILITY\nBY\nJOHN MAYNARD KEYNES\nFELLOW OF KING'S COLLEGE, CAMBRIDGE\n"
+        "MACMILLAN AND CO., LIMITED\nST. MARTIN'S STREET, LONDON\n1921",
+        "", "keynes"},
+       "A Treatise on Probability / 1921", ""},
       {"a transliterated file name alone", {"", "", "Tolstoy_Voyna_i_mir_tom_1_1978"}, "Война и мир. Том 1 / 1978", ""},
       {"a Cyrillic file name alone", {"", "", "Толстой - Война и мир. Том 2 (1978)"}, "Война и мир. Том 2 / 1978", ""},
       {"the book's own description", {"", "Title: Квантовая механика\nAuthor: Л. Д. Ландау, Е. М. Лифшиц\nYear: 1974", "qm"},
