@@ -285,17 +285,19 @@ int main(int argc, char** argv) {
   if (!index) return 1;
 
   int titled = 0, wrong = 0, amongCandidates = 0, worn = 0, scans = 0, scansTitled = 0;
+  // The pages have a generator of their own: the same whether the base was made in this run or not.
+  std::mt19937_64 pageRng(20270102);
   std::vector<double> times;
   for (int i = 0; i < bookCount; ++i) {
     const Book& b = books[static_cast<std::size_t>(i)];
     TitleEvidence evidence;
-    evidence.pageText = TitlePage(rng, b);
+    evidence.pageText = TitlePage(pageRng, b);
     const bool scan = i % 10 >= 8;  // one Russian and one English book in ten
     if (scan) {
-      evidence.pageText = Scanned(rng, evidence.pageText, folder, i);
+      evidence.pageText = Scanned(pageRng, evidence.pageText, folder, i);
       ++scans;
     } else if (i % 10 == 4) {
-      evidence.pageText = Worn(rng, evidence.pageText);
+      evidence.pageText = Worn(pageRng, evidence.pageText);
       ++worn;
     }
     evidence.fileName = "scan" + std::to_string(i);
