@@ -237,8 +237,7 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
   }
   if (chosen < 0 || chosen >= lines.size()) return;
   guarded(nullptr, [&] {
-    ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);
-    results_->model().bookFinished({book, ambrel::BookState::Matched, {}});
+    ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);  // its row follows (bookFinished)
     hooks_.showStatus("Название выбрано: " + book);
   });
 }
