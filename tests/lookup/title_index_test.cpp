@@ -25,6 +25,9 @@ TEST(TitleIndexWords, LettersAreFoldedAndEverythingElseBreaksWords) {
       {"Éducation française, 2e éd.", "education francaise 2e ed"},
       {"Knuth, Donald E.", "knuth donald e"},
       {"Йод и ёж", "йод и еж"},                 // "й" stays a letter of its own
+      {"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
+       "абвгдеежзийклмнопрстуфхцчшщъыьэюя абвгдеежзийклмнопрстуфхцчшщъыьэюя"},
+      {"ЄЇІҐ Ўў", "єїіґ ўў"},                     // beyond the Russian alphabet, ICU folds
       {"е\xCC\x88лка", "елка"},                 // "ё" written as "е" and a combining diaeresis
       {"  «Война и мир» —  1978 ", "война и мир 1978"},
       {"Straße", "straße"},
