@@ -1,0 +1,63 @@
+#include "extract/paper_ids.h"
+
+#include <gtest/gtest.h>
+
+namespace ambrel {
+namespace {
+
+using Ids = std::vector<std::string>;
+
+TEST(PaperIds, EveryWrittenFormIsFoundAndLookAlikesAreNot) {
+  struct Case {
+    const char* text;
+    Ids ids;
+  };
+  const Case cases[] = {
+      {"Phys. Rev. 47, 777 (1935). DOI: 10.1103/PhysRev.47.777", {"10.1103/PhysRev.47.777"}},
+      {"https://doi.org/10.1038/171737a0", {"10.1038/171737a0"}},
+      {"(doi:10.1016/j.cell.2006.07.024).", {"10.1016/j.cell.2006.07.024"}},
+      {"see http://dx.doi.org/10.1000/182.", {"10.1000/182"}},
+      {"DOI 10.1007/s00220-015-2391-x, received", {"10.1007/s00220-015-2391-x"}},
+      {"doi:10.1002/(SICI)1097-4636(199706)35:4<489::AID-JBM9>3.0.CO;2-B;",
+       {"10.1002/(SICI)1097-4636(199706)35:4<489::AID-JBM9>3.0.CO;2-B"}},
+      // Broken at a line end after "/" or "-".
+      {"DOI: 10.1016/\r\nj.cell.2006.07.024", {"10.1016/j.cell.2006.07.024"}},
+      {"doi:10.1093/bioinfor-\n   matics/btp324 and more", {"10.1093/bioinfor-matics/btp324"}},
+      {"arXiv:1706.03762v5 [cs.CL] 6 Dec 2017", {"arXiv:1706.03762v5"}},
+      {"arXiv: 0704.0001", {"arXiv:0704.0001"}},
+      {"arXiv:hep-th/9711200", {"arXiv:hep-th/9711200"}},
+      {"arXiv:math.GT/0309136v2.", {"arXiv:math.GT/0309136v2"}},
+      {"https://arxiv.org/abs/1501.00001", {"arXiv:1501.00001"}},
+      {"doi:10.1000/ABC and again DOI 10.1000/abc", {"10.1000/ABC"}},
+      {"DOI: 10.1103/PhysRev.47.777 arXiv:quant-ph/0101012", {"10.1103/PhysRev.47.777", "arXiv:quant-ph/0101012"}},
+      // Look-alikes.
+      {"Table 10.1/2 and version 10.12; 1706.03762 without its label", {}},
+      {"doi:10.12/x", {}},                    // a registrant of two digits
+      {"doi:10.1234567890/x", {}},            // of ten
+      {"pseudoinverse 10.1234/x", {}},        // "doi" inside a word
+      {"DOI: 10.1234/", {}},                  // nothing after the "/"
+      {"arXiv:1413.0001", {}},                // month 13
+      {"arXiv:1501.0001", {}},                // four digits where 2015 has five
+      {"arXiv:0612.1234", {}},                // before the new form began
+      {"arXiv:1706.03762x", {}},
+      {"arXiv:nosuch-th/9711200", {}},
+      {"arXiv:hep-th/0813001", {}},           // month 13 of the old form
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindPaperIds(c.text), c.ids) << c.text;
+}
+
+TEST(PaperIds, TheDescriptionComesFirstAndOnlyItsSubjectKeywordsAndIdentifier) {
+  const std::string info =
+      "Title:          Molecular Structure of Nucleic Acids\n"
+      "Subject:        Nature 171, 737 (1953). doi:10.1038/171737a0\n"
+      "Keywords:       DNA; arXiv:0704.0001\n"
+      "Producer:       doi:10.9999/ignored\n"
+      "Pages:          1\n";
+  EXPECT_EQ(PaperIdsOfBook(info, "text DOI: 10.1103/PhysRev.47.777 and doi:10.1038/171737a0"),
+            (Ids{"10.1038/171737a0", "arXiv:0704.0001", "10.1103/PhysRev.47.777"}));
+  EXPECT_EQ(PaperIdsOfBook("Identifier: doi:10.5555/12345678\r\n", ""), Ids{"10.5555/12345678"});
+}
+
+}  // namespace
+}  // namespace ambrel
