@@ -5,6 +5,7 @@
 
 #include "batch/title_by_text.h"
 #include "extract/isbn_detect.h"
+#include "extract/paper_ids.h"
 #include "extract/reflowable.h"
 #include "extract/text_layer_helper.h"
 #include "extract/tool_check.h"
@@ -123,6 +124,7 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     read = true;
     IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
+    PaperIds(bookPath);
     if (format.describesItself) TitleFromBook(bookPath);
     if (MatchingWanted(bookPath, titles)) layerText = LoadTextRetry(bookPath + std::string(kTxtExt));
   } else {
@@ -133,6 +135,7 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
     if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
       read = true;
       IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
+      PaperIds(bookPath);
     } else {
       tools_.fail("распознавание не дало текста");
     }
@@ -149,6 +152,12 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
     engine_.bookTitle.written = true;
     engine_.bookTitle.matchedBy = m.why;
   }
+}
+
+void BookPipelines::PaperIds(const std::string& bookPath) {
+  if (!engine_.settings().checked("CBoxFindDoi")) return;
+  const bool had = FileExists(bookPath + std::string(kDoiExt));
+  if (PaperIdsFromSatellites(bookPath) && !had) engine_.Log(" найдены DOI/arXiv ");
 }
 
 bool BookPipelines::MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const {

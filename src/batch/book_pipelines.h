@@ -54,6 +54,8 @@ class BookPipelines : public BatchStages {
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
   void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine, bool fromOcr);
+  // CBoxFindDoi: the DOI and arXiv identifiers of the book's text and description into ".DOI".
+  void PaperIds(const std::string& bookPath);
   // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when
   // no title source found a title.
   void TitleFromBook(const std::string& bookPath);

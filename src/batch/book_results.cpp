@@ -115,6 +115,7 @@ BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last) 
   r.reason = now.reason;
   r.pages = PagesOf(bookPath + std::string(kInfoExt));
   r.isbns = Join(SatelliteLines(bookPath + std::string(kIsbnExt)), ", ");
+  r.paperIds = Join(SatelliteLines(bookPath + std::string(kDoiExt)), ", ");
   r.title = Join(SatelliteLines(bookPath + std::string(kNameBookExt)), " | ");
   return r;
 }

@@ -24,6 +24,7 @@ struct BookResult {
   std::string title;         // the lines of ".NameBook", joined by " | "
   BookState state = BookState::New;
   std::string reason;
+  std::string paperIds;  // the lines of ".DOI", joined by ", " (the window shows them; the report does not)
 };
 
 // The last outcome of every book, from the engine's outcome file, or from the outcome files given

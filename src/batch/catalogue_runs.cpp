@@ -31,10 +31,10 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
   std::size_t found = 0, missed = 0, failed = 0;
   for (std::size_t i = 0; i < count && i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
-    const std::string isbn = book + std::string(kIsbnExt), nameBook = book + std::string(kNameBookExt);
-    if (FileExists(isbn) && !FileExists(nameBook)) {
+    const std::string input = book + std::string(catalogue.input), nameBook = book + std::string(kNameBookExt);
+    if (!FileExists(nameBook) && (FileExists(input) || (catalogue.makeInput && catalogue.makeInput(book)))) {
       page.failure.clear();
-      const bool ok = catalogue.findNameBook(page, isbn, nameBook);
+      const bool ok = catalogue.findNameBook(page, input, nameBook);
       if (engine.StopFlag && !ok) break;
       if (ok) {
         ++found;

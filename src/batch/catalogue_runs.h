@@ -1,7 +1,7 @@
 #pragma once
 // The runs of the online catalogues over the work list, rebuilt from the book folder first
-// (unless the caller has built it: the command line's --list and --filter): every book with an
-// ".ISBN" satellite and no ".NameBook" is looked up, and the run's log says whether a title was
+// (unless the caller has built it: the command line's --list and --filter): every book with the
+// catalogue's satellite of identifiers (".ISBN"; ".DOI" for papers) and no ".NameBook" is looked up, and the run's log says whether a title was
 // found, or that a download failed and why (counted apart from "not found"; the book is asked
 // again next time). The caption of the start button shows the progress. Stop ends the run after
 // the book in hand; a book whose look-up a stop cut short gets no satellite and no log line, so
@@ -12,8 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "extract/paper_ids.h"
 #include "lookup/catalogues.h"
 #include "lookup/open_library_titles.h"
+#include "lookup/paper_catalogues.h"
+#include "shell/satellites.h"
 #include "shell/settings_table.h"
 #include "shell/ui_hooks.h"
 
@@ -28,9 +31,13 @@ struct Catalogue {
   LogId log;                     // the run's log
   std::string_view startButton;  // the window's start button, whose caption shows the progress
   ControlName requestTemplate;   // the URL template, "%ISBN%" standing for the ISBN
-  // Looks up the ISBNs of one ".ISBN" satellite and writes what it finds to the ".NameBook";
-  // true when something was found. A download that failed leaves its reason in the page.
-  bool (*findNameBook)(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath);
+  // Looks up the identifiers of one satellite (`input`) and writes what it finds to the
+  // ".NameBook"; true when something was found. A download that failed leaves its reason in the page.
+  bool (*findNameBook)(CataloguePage& page, const std::string& inputPath, const std::string& nameBookPath);
+  std::string_view input = kIsbnExt;  // the satellite of the identifiers it asks for
+  // Makes that satellite for a book that lacks it from the satellites it has; true when it is
+  // there afterwards. Null: a book without it is passed over.
+  bool (*makeInput)(const std::string& bookPath) = nullptr;
 };
 
 inline constexpr Catalogue kCatalogues[] = {
@@ -41,6 +48,10 @@ inline constexpr Catalogue kCatalogues[] = {
     {"lookup-openlibrary", "look titles up in Open Library (its JSON books API, one ISBN at a time)",
      "EditUrlOpenLibrary SpinEditWaitOpenLibrary", LogId::MemoOpenLibraryLookupLog, "ButtonStartOpenLibraryLookup",
      "EditUrlOpenLibrary", FindNameBookOpenLibrary},
+    {"lookup-doi",
+     "look papers up: DOIs in Crossref, arXiv identifiers in arXiv (.DOI; made from .txt and .info when missing)",
+     "EditUrlCrossref EditMailtoCrossref EditUrlArxiv SpinEditWaitArxiv", LogId::MemoDoiLog, "ButtonStartDoi",
+     "EditUrlCrossref", FindNameBookPaper, kDoiExt, PaperIdsFromSatellites},
 };
 
 // The run of one catalogue. False when the book folder is missing or the template empty (the

@@ -28,4 +28,9 @@ std::vector<std::string> FindPaperIds(std::string_view text);
 // lines, where a PDF and an EPUB keep them) and then of its pages' text, each once.
 std::vector<std::string> PaperIdsOfBook(std::string_view info, std::string_view pages);
 
+// The identifiers of a book's ".info" and ".txt" merged into its ".DOI" satellite (what it held
+// first, then the new ones in order). True when the satellite holds any afterwards; false leaves
+// it untouched (nothing found, or it could not be written: the retries logged that).
+bool PaperIdsFromSatellites(const std::string& bookPath);
+
 }  // namespace ambrel

@@ -60,6 +60,12 @@ constexpr std::pair<const char*, const char*> kHints[] = {
     {"CheckBoxFED2K", "Пропускать книги с сателлитом .ED2K"},
     {"CheckBoxError", "Пропускать книги с флагом ошибки (.Error)"},
     // The catalogues.
+    {"EditUrlCrossref", "Адрес интерфейса Crossref: по нему ищутся статьи по DOI (запрос /works/DOI)"},
+    {"EditMailtoCrossref", "Ваш e-mail: Crossref просит вежливых клиентов называть его (уходит в заголовке User-Agent)"},
+    {"EditUrlArxiv", "Адрес интерфейса arXiv: по нему ищутся статьи по идентификатору arXiv (/api/query)"},
+    {"SpinEditWaitArxiv", "Сколько секунд ждать между запросами к arXiv (arXiv просит не меньше трёх)"},
+    {"ButtonStartDoi", "Найти названия статей списка без названия по их DOI и идентификаторам arXiv"},
+    {"ButtonStopDoi", "Остановить поиск статей"},
     {"EditUrlSigla", "Адрес сводного каталога"},
     {"SpinEditCountDSigla", "Сколько раз повторить загрузку страницы, пока каталог не отвечает записью"},
     {"SpinEditWaitSigla", "Пауза перед каждой повторной загрузкой, с"},

@@ -170,6 +170,8 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonOpenLibraryStop", &TFormAmbrel::ButtonStopClick);
   on("ButtonStartOpenLibraryLookup", &TFormAmbrel::ButtonStartOpenLibraryLookupClick);
   on("ButtonStopOpenLibraryLookup", &TFormAmbrel::ButtonStopClick);
+  on("ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick);
+  on("ButtonStopDoi", &TFormAmbrel::ButtonStopClick);
   // Every Stop button sets the one stop flag, also those of the catalogue pages.
   on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
   on("Button2", &TFormAmbrel::ButtonStopClick);
@@ -400,7 +402,7 @@ constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",
                                        "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
                                        "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
                                        "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter",
-                                       "ButtonIndexTitles",   "ButtonMatchTitles"};
+                                       "ButtonIndexTitles",   "ButtonMatchTitles",      "ButtonStartDoi"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -576,6 +578,8 @@ void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(ambrel::kCatalogues[0]
 void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(ambrel::kCatalogues[1]); }
 
 void TFormAmbrel::ButtonStartOpenLibraryLookupClick() { runCatalogue(ambrel::kCatalogues[2]); }
+
+void TFormAmbrel::ButtonStartDoiClick() { runCatalogue(ambrel::kCatalogues[3]); }
 
 void TFormAmbrel::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });

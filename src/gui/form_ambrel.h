@@ -95,6 +95,7 @@ class TFormAmbrel : public QMainWindow {
   void ButtonOzonStopClick();
   void ButtonOpenLibraryStartClick();
   void ButtonStartOpenLibraryLookupClick();
+  void ButtonStartDoiClick();
 
   // The results table's actions on a book (a row of its model).
   void ResultsOpenBook(int row);

@@ -195,6 +195,9 @@ void BuildSettingsPage(QTabWidget* pages) {
   moreColumn->addWidget(Named(new QCheckBox("Исправлять цифры в распознанном тексте (О→0, l→1, З→3, б→6, B→8, S→5)", more),
                               "CBoxOcrDigitRepair",
                               "Только в тексте после OCR и только если номер проходит проверку контрольной цифры"));
+  moreColumn->addWidget(Named(new QCheckBox("Искать DOI и arXiv статей (сателлит .DOI; названия - на странице «DOI»)", more),
+                              "CBoxFindDoi",
+                              "Идентификаторы статей с первых и последних страниц и из описания PDF записываются в .DOI"));
   moreColumn->addWidget(Named(new QCheckBox("Название из самой книги (EPUB, FB2, MOBI), если его нет в базе", more),
                               "CBoxTitleFromBook",
                               "Автор, название и год из описания книги, когда источники названий его не нашли"));
@@ -310,6 +313,31 @@ void BuildSiglaPage(QTabWidget* pages) {
   row->addStretch(1);
   layout->addLayout(row);
   pages->addTab(page, "sigla.ru");
+}
+
+// Papers by their DOI (Crossref) and arXiv identifier (arXiv): the two services' addresses, the
+// address Crossref's polite clients give, arXiv's pause, the run's log, Start and Stop.
+void BuildDoiPage(QTabWidget* pages) {
+  auto* page = Named(new QWidget, "TabSheetDoi");
+  auto* layout = new QVBoxLayout(page);
+  auto* note = new QLabel(QString::fromUtf8(kDoiInfoText), page);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  auto* form = new QFormLayout;
+  form->addRow("Crossref (DOI)", Named(new QLineEdit(page), "EditUrlCrossref"));
+  form->addRow("Адрес e-mail для Crossref (mailto)", Named(new QLineEdit(page), "EditMailtoCrossref"));
+  form->addRow("arXiv", Named(new QLineEdit(page), "EditUrlArxiv"));
+  form->addRow("Пауза между запросами к arXiv (сек.)", Spin("SpinEditWaitArxiv", page));
+  layout->addLayout(form);
+  auto* logGroup = new QGroupBox("Ход поиска статей по DOI и arXiv", page);
+  (new QVBoxLayout(logGroup))->addWidget(Memo("MemoDoiLog", logGroup, true));
+  layout->addWidget(logGroup, 1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button("ButtonStartDoi", "Start DOI", page));
+  row->addWidget(Button("ButtonStopDoi", "Stop", page));
+  row->addStretch(1);
+  layout->addLayout(row);
+  pages->addTab(page, "DOI");
 }
 
 // The two converter pages have one shape: the input and output file fields, the options, Start,
@@ -438,5 +466,6 @@ void BuildFormPages(QTabWidget* pages) {
               "MemoOpenLibraryLog",
               kOpenLibraryLogStartNote});
   BuildOpenLibraryLookup(pages->findChild<QWidget*>("TabSheetOpenLibrary"));
+  BuildDoiPage(pages);
   pages->setCurrentIndex(0);
 }

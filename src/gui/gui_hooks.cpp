@@ -24,6 +24,8 @@ const char* MemoName(ambrel::LogId log) {
       return "MemoOpenLibraryLog";
     case ambrel::LogId::MemoOpenLibraryLookupLog:
       return "MemoOpenLibraryLookupLog";
+    case ambrel::LogId::MemoDoiLog:
+      return "MemoDoiLog";
   }
   return "MLog";
 }

@@ -128,6 +128,7 @@ const ResultsModel::Row& ResultsModel::loaded(int row) const {
     const ambrel::BookResult result = ambrel::ReadBookResult(bookPath(row), nullptr);
     r.pages = result.pages;
     r.isbns = ToQString(result.isbns);
+    r.paperIds = ToQString(result.paperIds);
     r.title = ToQString(result.title);
     r.loaded = true;
   }
@@ -179,6 +180,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     }
     case Isbn:
       return loaded(index.row()).isbns;
+    case Doi:
+      return loaded(index.row()).paperIds;
     case Title:
       return loaded(index.row()).title;
     case State:
@@ -194,7 +197,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  static const char* const kCaptions[] = {"Файл", "Папка", "Страниц", "ISBN", "Название", "Состояние", "Причина"};
+  static const char* const kCaptions[] = {"Файл", "Папка", "Страниц", "ISBN", "DOI", "Название", "Состояние", "Причина"};
   return section >= 0 && section < ColumnCount ? QString::fromUtf8(kCaptions[section]) : QVariant();
 }
 
@@ -296,7 +299,7 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   // long reason is read by widening its column (or in its tooltip) and a scroll bar.
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table_->horizontalHeader()->setStretchLastSection(false);
-  const int widths[] = {220, 140, 60, 130, 280, 130, 520};
+  const int widths[] = {220, 140, 60, 130, 110, 280, 130, 520};
   for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) table_->setColumnWidth(c, widths[c]);
   // Room for a few rows at the window's smallest: the window's minimum size counts it.
   table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +

@@ -27,7 +27,7 @@ class QTableView;
 class ResultsModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum Column { File, Folder, Pages, Isbn, Title, State, Reason, ColumnCount };
+  enum Column { File, Folder, Pages, Isbn, Doi, Title, State, Reason, ColumnCount };
   static constexpr int kSortRole = Qt::UserRole;
 
   explicit ResultsModel(ambrel::Engine& engine, QObject* parent = nullptr);
@@ -64,7 +64,7 @@ class ResultsModel : public QAbstractTableModel {
     // What the satellites hold, read on first show.
     bool loaded = false;
     int pages = 0;
-    QString isbns, title;
+    QString isbns, paperIds, title;
   };
   const Row& loaded(int row) const;
   const Row& known(int row) const;

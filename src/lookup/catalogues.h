@@ -22,6 +22,7 @@ struct CataloguePage {
   std::string path;
   std::string failure;
   std::chrono::steady_clock::time_point lastRequest{};  // for a catalogue that asks for pauses
+  std::chrono::steady_clock::time_point lastArxivRequest{};  // arXiv's own pause, beside Crossref
 };
 
 // Fetches the page of one ISBN: every "%ISBN%" of the template replaced by it percent-encoded,

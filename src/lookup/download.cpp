@@ -3,8 +3,12 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "shell/engine.h"
@@ -75,8 +79,9 @@ std::string PercentEncode(std::string_view text) {
 }
 
 std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path, std::string* failureOut,
-                          std::string_view agent) {
+                          std::string_view agent, DownloadReply* reply) {
   if (failureOut) failureOut->clear();
+  if (reply) *reply = {};
   engine.ShowStatus("Start Download ");
   CURL* easy = CurlReady() ? curl_easy_init() : nullptr;
   CURLM* multi = easy ? curl_multi_init() : nullptr;
@@ -157,6 +162,21 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (reply) {
+    reply->status = status;
+    curl_header* header = nullptr;
+    if ((status == 429 || status == 503) &&
+        curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header) {
+      const std::string value = header->value;
+      char* end = nullptr;
+      const long seconds = std::strtol(value.c_str(), &end, 10);
+      if (end != value.c_str() && *end == '\0' && seconds >= 0) {
+        reply->retryAfterSeconds = seconds;
+      } else if (const time_t when = curl_getdate(value.c_str(), nullptr); when > 0) {
+        reply->retryAfterSeconds = std::max<long>(0, static_cast<long>(when - std::time(nullptr)));
+      }
+    }
+  }
   curl_multi_remove_handle(multi, easy);
   curl_easy_cleanup(easy);
   curl_multi_cleanup(multi);

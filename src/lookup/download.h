@@ -32,8 +32,15 @@ inline constexpr std::uint64_t kMaxPageBytes = 8u << 20;
 // (empty for one that succeeded, came back empty, or was stopped).
 // `agent` is the User-Agent sent ("Rss Download" for the catalogues of old).
 inline constexpr std::string_view kDownloadAgent = "Rss Download";
+// What the server answered besides the page: the HTTP status (0 when none came) and, with a 429 or
+// 503, the seconds its Retry-After asks to wait (-1 when it names none).
+struct DownloadReply {
+  long status = 0;
+  long retryAfterSeconds = -1;
+};
 [[nodiscard]] std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::string& path,
-                                        std::string* failure = nullptr, std::string_view agent = kDownloadAgent);
+                                        std::string* failure = nullptr, std::string_view agent = kDownloadAgent,
+                                        DownloadReply* reply = nullptr);
 
 // The text with every byte but the unreserved ones (letters, digits, "-._~") percent-encoded,
 // for a value put into a URL.

@@ -9,16 +9,17 @@ namespace ambrel {
 inline constexpr std::string_view kInfoExt = ".info";
 inline constexpr std::string_view kTxtExt = ".txt";
 inline constexpr std::string_view kIsbnExt = ".ISBN";
+inline constexpr std::string_view kDoiExt = ".DOI";  // a paper's DOI and arXiv identifiers
 inline constexpr std::string_view kNameBookExt = ".NameBook";
 inline constexpr std::string_view kTthExt = ".tth";
 inline constexpr std::string_view kEd2kExt = ".ED2K";
 inline constexpr std::string_view kErrorExt = ".Error";
 
 // Every satellite, in the order they are deleted and moved.
-inline constexpr std::array<std::string_view, 7> kAllSatellites = {kInfoExt, kTxtExt,  kIsbnExt, kNameBookExt,
-                                                                   kTthExt,  kEd2kExt, kErrorExt};
+inline constexpr std::array<std::string_view, 8> kAllSatellites = {kInfoExt, kTxtExt, kIsbnExt, kDoiExt,
+                                                                   kNameBookExt, kTthExt, kEd2kExt, kErrorExt};
 // The satellites that are hidden and shown; the error flag never is.
-inline constexpr std::array<std::string_view, 6> kHideableSatellites = {kInfoExt,     kTxtExt, kIsbnExt,
+inline constexpr std::array<std::string_view, 7> kHideableSatellites = {kInfoExt,     kTxtExt, kIsbnExt, kDoiExt,
                                                                         kNameBookExt, kTthExt, kEd2kExt};
 
 }  // namespace ambrel

@@ -24,7 +24,8 @@ enum class LogId {
   MemoRGBLog,
   MemoOzonLog,
   MemoOpenLibraryLog,
-  MemoOpenLibraryLookupLog
+  MemoOpenLibraryLookupLog,
+  MemoDoiLog
 };
 
 class UiHooks {

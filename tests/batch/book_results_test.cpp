@@ -171,7 +171,7 @@ std::string Unescape(std::string_view field) {
 
 TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
   std::vector<BookResult> rows(1);
-  rows[0] = {"a, \"b\".pdf", "/x\ty", 12, "5-02-033164-9, 978-5-17-000000-1", "line\none", BookState::Failed, "why"};
+  rows[0] = {"a, \"b\".pdf", "/x\ty", 12, "5-02-033164-9, 978-5-17-000000-1", "line\none", BookState::Failed, "why", {}};
   std::ostringstream tsv, csv;
   WriteReport(rows, ReportFormat::Tsv, tsv);
   WriteReport(rows, ReportFormat::Csv, csv);
@@ -197,7 +197,7 @@ TEST_F(Results, TheReportWritesEveryValueSoThatASpreadsheetReadsItBack) {
       {"two\nlines\r.pdf", "two\\x0Alines\\x0D.pdf", "\"two\nlines\r.pdf\""},
   };
   for (const Case& c : cases) {
-    rows[0] = {c.name, "/b", 0, "", "", BookState::New, ""};
+    rows[0] = {c.name, "/b", 0, "", "", BookState::New, "", {}};
     for (const ReportFormat format : {ReportFormat::Tsv, ReportFormat::Csv}) {
       std::ostringstream out;
       WriteReport(rows, format, out);

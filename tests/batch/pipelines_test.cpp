@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <climits>
 
 #include <algorithm>
@@ -160,6 +162,29 @@ TEST_F(Pipelines, OcrDigitsAreRepairedOnlyInRecognisedTextAndOnlyWhenAsked) {
                                       "Иванов Задачник 2012г. 100с. ISBN 978-5-17-000000-5"}))
       << "the text layer is not repaired, the recognised text is";
   EXPECT_EQ(LoadTextRetry(book("scan.pdf.ISBN")), "978-5-17-000000-5\r\n");
+}
+
+// Papers: with CBoxFindDoi the DOI of the first page, the arXiv identifier of the last and those
+// OCR read go into ".DOI", the first page's first; without it the batch is as ever.
+TEST_F(Pipelines, PaperIdentifiersGoIntoTheirSatelliteOnlyWhenAsked) {
+  samples::MakeTextPdf(book("paper.pdf"), 8, [](int k) {
+    return k == 1   ? std::string("Phys. Rev. 47, 777 (1935)\nDOI: 10.1103/PhysRev.47.777")
+           : k == 8 ? std::string("[3] see arXiv:quant-ph/0101012.")
+                    : "page " + std::to_string(k);
+  });
+  ocr_.text = "recognised: doi:10.1038/171737a0\r\n";
+  run();
+  const std::vector<std::string> off = bookLog("paper.pdf");
+  EXPECT_FALSE(FileExists(book("paper.pdf.DOI")));
+  std::filesystem::remove(book("paper.pdf.txt"));
+  hooks_.logs.clear();
+  engine_.settings().setChecked("CBoxFindDoi", true);
+  run();
+  EXPECT_EQ(LoadTextRetry(book("paper.pdf.DOI")),
+            "10.1103/PhysRev.47.777\r\narXiv:quant-ph/0101012\r\n10.1038/171737a0\r\n");
+  std::vector<std::string> on = bookLog("paper.pdf");
+  EXPECT_EQ(std::erase(on, " найдены DOI/arXiv "), 1);
+  EXPECT_EQ(on, off) << "the option adds one line and the satellite";
 }
 
 TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {

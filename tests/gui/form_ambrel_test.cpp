@@ -255,7 +255,9 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
       {"ButtonOpenLibraryStart", "Start"},
       {"ButtonOpenLibraryStop", "Stop"},
       {"ButtonStartOpenLibraryLookup", "Start Open Library"},
-      {"ButtonStopOpenLibraryLookup", "Stop"}};
+      {"ButtonStopOpenLibraryLookup", "Stop"},
+      {"ButtonStartDoi", "Start DOI"},
+      {"ButtonStopDoi", "Stop"}};
   for (const auto& [name, caption] : buttons) {
     auto* b = child<QPushButton>(*form, name);
     if (b && caption) {
@@ -264,16 +266,17 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   }
   const QStringList pages = {"Поиск ISBN в файлах Pdf и DJVU", "Настройки", "Помощь", "Выход"};
   auto* all = child<QTabWidget>(*form, "PControlAll");
-  ASSERT_EQ(all->count(), 9);
+  ASSERT_EQ(all->count(), 10);
   for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(all->tabText(i), pages[i]);
   EXPECT_EQ(all->tabText(6), "Извлечение данных из базы РГБ");
   EXPECT_EQ(all->tabText(7), "Извлечение данных из БД Озона");
   EXPECT_EQ(all->tabText(8), "Open Library");
+  EXPECT_EQ(all->tabText(9), "DOI");
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->count(), 13);
   EXPECT_EQ(child<QComboBox>(*form, "CBoxFFilter")->itemText(12), "12-НетОшибки(no Error)");
   for (const char* memo :
        {"MViewISBN", "MViewText", "MLog", "MNameBook", "MInfo", "MHash", "MemoHelp", "MemoScriptLog", "MemoLogSigla",
-        "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog", "MemoOpenLibraryLog", "MemoOpenLibraryLookupLog"})
+        "MemoHelpSigla", "MemoRGBLog", "MemoOzonLog", "MemoOpenLibraryLog", "MemoOpenLibraryLookupLog", "MemoDoiLog"})
     child<QPlainTextEdit>(*form, memo);
   EXPECT_FALSE(child<QPlainTextEdit>(*form, "MemoHelp")->toPlainText().isEmpty());
   child<QListWidget>(*form, "LBFiles");
@@ -535,6 +538,21 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
   EXPECT_EQ(page.bar().segments()[1].count, 3);
 }
 
+// A paper's identifiers show in the results table beside its ISBNs.
+TEST_F(Window, TheResultsTableShowsAPapersIdentifiers) {
+  ambrel::test::TempDir books;
+  WriteBytes(books.file("paper.pdf"), "%PDF-1.4\n");
+  WriteBytes(books.file("paper.pdf.DOI"), "10.1103/PhysRev.47.777\r\narXiv:quant-ph/0101012\r\n");
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  ResultsModel& model = form->resultsPage()->model();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.headerData(ResultsModel::Doi, Qt::Horizontal, Qt::DisplayRole).toString(), "DOI");
+  EXPECT_EQ(model.data(model.index(0, ResultsModel::Doi), Qt::DisplayRole).toString().toStdString(),
+            "10.1103/PhysRev.47.777, arXiv:quant-ph/0101012");
+}
+
 // Every run's handler, to press during another run.
 using Handler = void (TFormAmbrel::*)();
 const std::pair<const char*, Handler> kRuns[] = {
@@ -547,6 +565,7 @@ const std::pair<const char*, Handler> kRuns[] = {
     {"ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick},
     {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
     {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
+    {"ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick},
     {"ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick},
     {"ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick},
     {"ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick},
@@ -609,7 +628,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;
     EXPECT_EQ(refused, pressed) << running;
-    EXPECT_EQ(waiting, 17) << running << ": every run button waits (the list stays usable)";
+    EXPECT_EQ(waiting, 18) << running << ": every run button waits (the list stays usable)";
     EXPECT_FALSE(ambrel::FileExists(books.file("feed.txt"))) << running;
     EXPECT_FALSE(ambrel::FileExists("/never/asked.LFs"));
     for (const auto& [name, handler] : kRuns) {

@@ -46,6 +46,11 @@ std::vector<std::string> HttpServer::requests() {
   return requests_;
 }
 
+std::vector<std::string> HttpServer::requestHeaders() {
+  std::lock_guard lock(mutex_);
+  return requestHeaders_;
+}
+
 void HttpServer::serve() {
   while (!stopping_) {
     pollfd p{listener_, POLLIN, 0};
@@ -71,6 +76,11 @@ void HttpServer::answer(int client) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(target);
+    const std::size_t lineEnd = request.find("\r\n");
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    requestHeaders_.push_back(lineEnd == std::string::npos || headEnd == std::string::npos
+                                  ? std::string()
+                                  : request.substr(lineEnd + 2, headEnd - lineEnd - 2));
   }
   const HttpReply reply = handler_(target);
   auto wait = [&](int ms) {
@@ -85,6 +95,7 @@ void HttpServer::answer(int client) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
                      std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
   if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
   auto send = [&](std::string_view bytes) {
     while (!bytes.empty()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ambrel::test {
@@ -18,6 +19,7 @@ struct HttpReply {
   int delayMs = 0;           // before the answer
   bool neverAnswer = false;  // accept and say nothing until the server stops
   int trickleMs = 0;         // the body a byte at a time, this long apart
+  std::vector<std::pair<std::string, std::string>> headers;  // more header lines ("Retry-After", "2")
 };
 
 // A loopback port nobody listens on (it was free a moment ago).
@@ -34,6 +36,8 @@ class HttpServer {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // The request targets (path and query) so far.
   std::vector<std::string> requests();
+  // The header lines of the requests so far, as they came (without the request line).
+  std::vector<std::string> requestHeaders();
 
  private:
   void serve();
@@ -44,7 +48,7 @@ class HttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
-  std::vector<std::string> requests_;
+  std::vector<std::string> requests_, requestHeaders_;
   std::vector<std::thread> clients_;
   std::thread thread_;
 };
