@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
   libcurl4-openssl-dev ca-certificates libzip-dev libpugixml-dev libmobi-dev libisal-dev libsimdjson-dev
+  libxxhash-dev  # duplicate files, told by their hashes
   # the title index of a base: SQLite's full-text tables, ICU for folding letters
   libsqlite3-dev libicu-dev
   # the text-layer helper: the libraries under pdfinfo, pdftotext, djvused and djvutxt
@@ -20,6 +21,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libjpeg-turbo-progs tesseract-ocr openssl desktop-file-utils
   qpdf  # an encrypted PDF for the tests
   unzip  # the loop the reflowable books' benchmark is measured against
+  jdupes  # what the duplicates' benchmark is measured against
   # the Debian package (cmake --build build --target package) and its check
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service

@@ -54,12 +54,14 @@ int PagesOf(const std::string& infoPath) {
   return DjvuPageCount(*text);  // djvused's answer: the count alone
 }
 
+}  // namespace
+
 // A field as the report writes it. A file name may hold any byte but "/", so that nothing the
 // report prints acts on a terminal and every name can be read back byte for byte: a control
 // character (C1 included), a byte that is not part of valid UTF-8 and DEL are written "\xHH", a
 // backslash "\\"; everything else is the UTF-8 it was. A CSV field keeps its tab, CR and LF
 // inside its quotes; TSV has no quotes, so there they are escaped too.
-void Field(std::string_view value, ReportFormat format, std::ostream& out) {
+void WriteReportField(std::string_view value, ReportFormat format, std::ostream& out) {
   const bool csv = format == ReportFormat::Csv;
   const bool quoted = csv && value.find_first_of(",\"\r\n") != std::string_view::npos;
   if (quoted) out << '"';
@@ -86,8 +88,6 @@ void Field(std::string_view value, ReportFormat format, std::ostream& out) {
   }
   if (quoted) out << '"';
 }
-
-}  // namespace
 
 std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine,
                                                             const std::vector<std::string>& outcomeFiles) {
@@ -137,17 +137,17 @@ void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::
   out << "file" << between << "folder" << between << "pages" << between << "isbn" << between << "title" << between
       << "state" << between << "reason\n";
   for (const BookResult& r : rows) {
-    Field(r.file, format, out);
+    WriteReportField(r.file, format, out);
     out << between;
-    Field(r.folder, format, out);
+    WriteReportField(r.folder, format, out);
     out << between;
     if (r.pages > 0) out << r.pages;
     out << between;
-    Field(r.isbns, format, out);
+    WriteReportField(r.isbns, format, out);
     out << between;
-    Field(r.title, format, out);
+    WriteReportField(r.title, format, out);
     out << between << StateName(r.state) << between;
-    Field(r.reason, format, out);
+    WriteReportField(r.reason, format, out);
     out << '\n';
   }
 }
@@ -217,13 +217,13 @@ void WriteCandidates(const std::vector<BookCandidateRows>& rows, ReportFormat fo
     for (std::size_t i = 0; i < r.choices.size(); ++i) {
       char score[16];
       std::snprintf(score, sizeof score, "%.2f", r.choices[i].score);
-      Field(r.file, format, out);
+      WriteReportField(r.file, format, out);
       out << between;
-      Field(r.folder, format, out);
+      WriteReportField(r.folder, format, out);
       out << between << i + 1 << between << score << between;
-      Field(r.choices[i].titleText, format, out);
+      WriteReportField(r.choices[i].titleText, format, out);
       out << between;
-      Field(r.choices[i].why, format, out);
+      WriteReportField(r.choices[i].why, format, out);
       out << '\n';
     }
   }

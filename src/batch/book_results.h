@@ -43,6 +43,8 @@ BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<s
 std::vector<BookResult> ListResults(const Engine& engine, const std::vector<std::string>& outcomeFiles = {});
 
 enum class ReportFormat { Tsv, Csv };
+// One value as every report writes it (see WriteReport).
+void WriteReportField(std::string_view value, ReportFormat format, std::ostream& out);
 // A header line ("file", "folder", "pages", "isbn", "title", "state", "reason") and one line a
 // book, in UTF-8. CSV: every value in double quotes when it holds a comma, a quote or a line break
 // (quotes doubled). Both: a byte that is not valid UTF-8, a control character (in TSV tab and line

@@ -18,6 +18,7 @@
 #include "batch/book_pipelines.h"
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
+#include "batch/duplicates.h"
 #include "batch/refind.h"
 #include "batch/rename_run.h"
 #include "batch/title_by_text.h"
@@ -355,6 +356,48 @@ constexpr Command kCommands[] = {
        if (args.state) std::erase_if(rows, [&](const BookResult& r) { return r.state != *args.state; });
        WriteReport(rows, args.format, c.out);
        return kExitOk;
+     }},
+    {"duplicates", "[--format tsv|csv]",
+     "the listed books that are the same file or the same edition, in groups: group, kind (file, edition), path, "
+     "size, pages, state, title, keep (the copy the group keeps)",
+     "", true,
+     [](CommandContext& c) {
+       const ReportArgs args = ParseReportArgs(c.options, true);
+       if (args.state || !args.rest.empty()) throw CommandLineError("duplicates takes only --format");
+       c.hooks.logToStandardError = true;  // the table alone on standard output
+       BuildWorkList(c.engine, c.options);
+       const DuplicateScan scan = FindDuplicates(c.engine);
+       if (scan.stopped) return kExitStopped;
+       WriteDuplicates(scan, args.format, c.out);
+       return kExitOk;
+     },
+     nullptr,
+     "The copy a group keeps: a title before none, a text layer before OCR before nothing, then more\n"
+     "pages, then the larger file, then the shorter path. move-duplicates moves the others aside.\n"},
+    {"move-duplicates", "--to DIR [--dry-run]",
+     "move every listed duplicate its group does not keep, with its satellites, into DIR under its path in the "
+     "book folder; the journal is for undo-rename",
+     "", true,
+     [](CommandContext& c) {
+       std::string to;
+       bool dryRun = false;
+       const auto& a = c.options.commandArgs;
+       for (std::size_t i = 0; i < a.size(); ++i) {
+         if (a[i] == "--dry-run") {
+           dryRun = true;
+         } else if (a[i] == "--to" && i + 1 < a.size()) {
+           to = a[++i];
+         } else {
+           throw CommandLineError("move-duplicates takes --to DIR and --dry-run, not \"" + a[i] + "\"");
+         }
+       }
+       if (to.empty()) throw CommandLineError("move-duplicates needs --to DIR");
+       BuildWorkList(c.engine, c.options);
+       const DuplicateScan scan = FindDuplicates(c.engine);
+       if (scan.stopped) return kExitStopped;
+       const DuplicateMoves moves = MoveDuplicates(c.engine, scan, to, dryRun);
+       if (c.engine.StopFlag) return kExitStopped;
+       return moves.failed > 0 ? kExitError : kExitOk;
      }},
     {"load-list", "FILE", "print the books of a list file", "", false,
      [](CommandContext& c) {

@@ -13,8 +13,9 @@ CliHooks::~CliHooks() {
 void CliHooks::appendLog(LogId, std::string_view line) {
   endStatusLine();
   flushHeldBack();
-  out_ << line << '\n';
-  out_.flush();
+  std::ostream& to = logToStandardError ? err_ : out_;
+  to << line << '\n';
+  to.flush();
 }
 
 void CliHooks::showStatus(std::string_view text) {
@@ -55,7 +56,7 @@ void CliHooks::endProgress() {
 
 void CliHooks::showSummary(LogId log, std::string_view text) {
   appendLog(log, text);
-  if (quiet) return;
+  if (quiet || logToStandardError) return;
   err_ << text << '\n';
   err_.flush();
 }

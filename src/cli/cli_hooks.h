@@ -23,6 +23,8 @@ class CliHooks : public UiHooks {
   bool quiet = false;
   // The answer to every question: --yes on the command.
   bool assumeYes = false;
+  // Log lines on standard error too: the command writes a table on standard output.
+  bool logToStandardError = false;
   // The engine whose pause a stop request releases.
   Engine* engine = nullptr;
 

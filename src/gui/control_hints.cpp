@@ -66,6 +66,7 @@ constexpr std::pair<const char*, const char*> kHints[] = {
     {"SpinEditWaitArxiv", "Сколько секунд ждать между запросами к arXiv (arXiv просит не меньше трёх)"},
     {"ButtonStartDoi", "Найти названия статей списка без названия по их DOI и идентификаторам arXiv"},
     {"ButtonStopDoi", "Остановить поиск статей"},
+    {"ButtonGetDirDuplicates", "Выбрать папку для лишних копий"},
     {"EditUrlSigla", "Адрес сводного каталога"},
     {"SpinEditCountDSigla", "Сколько раз повторить загрузку страницы, пока каталог не отвечает записью"},
     {"SpinEditWaitSigla", "Пауза перед каждой повторной загрузкой, с"},

@@ -33,9 +33,12 @@
 #include "batch/book_pipelines.h"
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
+#include "batch/duplicates.h"
 #include "batch/refind.h"
+#include "batch/rename_run.h"
 #include "batch/title_by_text.h"
 #include "batch/work_list.h"
+#include "gui/duplicates_view.h"
 #include "gui/form_pages.h"
 #include "gui/control_hints.h"
 #include "gui/form_rename.h"
@@ -75,6 +78,9 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   results_ = new ResultsPage(*engine_, this);
   auto* view = findChild<QTabWidget*>("PControlView");
   view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, "Результаты");
+  // "Дубликаты", beside the results.
+  duplicates_ = new DuplicatesPage(this);
+  view->insertTab(view->indexOf(results_) + 1, duplicates_, "Дубликаты");
   // Every layout around it takes in the page's minimum before the window's is taken below.
   for (QWidget* w = view; w; w = w->parentWidget()) {
     w->updateGeometry();
@@ -171,6 +177,10 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonStartOpenLibraryLookup", &TFormAmbrel::ButtonStartOpenLibraryLookupClick);
   on("ButtonStopOpenLibraryLookup", &TFormAmbrel::ButtonStopClick);
   on("ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick);
+  on("ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick);
+  on("ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick);
+  on("ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick);
+  on("ButtonGetDirDuplicates", &TFormAmbrel::ButtonGetDirDuplicatesClick);
   on("ButtonStopDoi", &TFormAmbrel::ButtonStopClick);
   // Every Stop button sets the one stop flag, also those of the catalogue pages.
   on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
@@ -402,7 +412,8 @@ constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",
                                        "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
                                        "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
                                        "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter",
-                                       "ButtonIndexTitles",   "ButtonMatchTitles",      "ButtonStartDoi"};
+                                       "ButtonIndexTitles",   "ButtonMatchTitles",      "ButtonStartDoi",
+                                       "ButtonFindDuplicates", "ButtonMoveDuplicates",  "ButtonUndoDuplicates"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -580,6 +591,37 @@ void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(ambrel::kCatalogues[1])
 void TFormAmbrel::ButtonStartOpenLibraryLookupClick() { runCatalogue(ambrel::kCatalogues[2]); }
 
 void TFormAmbrel::ButtonStartDoiClick() { runCatalogue(ambrel::kCatalogues[3]); }
+
+void TFormAmbrel::ButtonFindDuplicatesClick() {
+  guarded("ButtonFindDuplicates", [this] { duplicates_->show(ambrel::FindDuplicates(*engine_)); });
+}
+
+void TFormAmbrel::ButtonMoveDuplicatesClick() {
+  guarded("ButtonMoveDuplicates", [this] {
+    const bool dryRun = engine_->settings().checked("CBoxDuplicatesDryRun");
+    const ambrel::DuplicateMoves moves =
+        ambrel::MoveDuplicates(*engine_, duplicates_->scan(), engine_->settings().text("EditDirDuplicates"), dryRun);
+    if (dryRun) return;
+    if (!moves.journal.empty()) duplicatesJournal_ = moves.journal;
+    // The copies moved are no longer in the book folder: the list and the table follow.
+    duplicates_->show({});
+    (void)ambrel::RebuildFileList(*engine_);
+  });
+}
+
+void TFormAmbrel::ButtonUndoDuplicatesClick() {
+  guarded("ButtonUndoDuplicates", [this] {
+    if (duplicatesJournal_.empty()) {
+      hooks_.showStatus("Нечего возвращать: дубликаты ещё не переносились");
+      return;
+    }
+    const ambrel::UndoCount count = ambrel::UndoRenames(*engine_, duplicatesJournal_);
+    if (count.refused == 0) duplicatesJournal_.clear();
+    (void)ambrel::RebuildFileList(*engine_);
+  });
+}
+
+void TFormAmbrel::ButtonGetDirDuplicatesClick() { editFolderField("EditDirDuplicates"); }
 
 void TFormAmbrel::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });

@@ -15,6 +15,7 @@
 class QFileDialog;
 class QLabel;
 class QUrl;
+class DuplicatesPage;
 class ResultsPage;
 class TFormRename;
 class TFormSetFlag;
@@ -45,6 +46,7 @@ class TFormAmbrel : public QMainWindow {
   std::function<int(const QString& book, const QStringList& candidates)> chooseCandidate;
 
   ResultsPage* resultsPage() { return results_; }
+  DuplicatesPage* duplicatesPage() { return duplicates_; }
 
   // Handlers.
   void FormCreate();
@@ -96,6 +98,10 @@ class TFormAmbrel : public QMainWindow {
   void ButtonOpenLibraryStartClick();
   void ButtonStartOpenLibraryLookupClick();
   void ButtonStartDoiClick();
+  void ButtonFindDuplicatesClick();
+  void ButtonMoveDuplicatesClick();
+  void ButtonUndoDuplicatesClick();
+  void ButtonGetDirDuplicatesClick();
 
   // The results table's actions on a book (a row of its model).
   void ResultsOpenBook(int row);
@@ -147,6 +153,8 @@ class TFormAmbrel : public QMainWindow {
   TFormSetFlag* FormSetFlag_ = nullptr;
   TFormRename* FormRename_ = nullptr;
   ResultsPage* results_ = nullptr;
+  DuplicatesPage* duplicates_ = nullptr;
+  std::string duplicatesJournal_;  // the journal of the last move of duplicates, for its undo
   const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
   bool destroyed_ = false;
   bool closingForSignal_ = false;

@@ -26,6 +26,8 @@ const char* MemoName(ambrel::LogId log) {
       return "MemoOpenLibraryLookupLog";
     case ambrel::LogId::MemoDoiLog:
       return "MemoDoiLog";
+    case ambrel::LogId::MemoDuplicatesLog:
+      return "MemoDuplicatesLog";
   }
   return "MLog";
 }

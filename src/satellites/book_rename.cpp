@@ -191,13 +191,15 @@ bool PlainPath(std::string_view path) {
 }
 
 // Whether a journal's line is one a rename of this program could have written for a book: both
-// names in one folder, the same book extension. A journal is a file anyone may have written.
+// names in one folder with the same book extension (renaming), or one name in two folders (moving
+// duplicates aside). A journal is a file anyone may have written.
 bool BookRename(const FileRename& r) {
-  if (!PlainPath(r.from) || !PlainPath(r.to) || FolderOf(r.from) != FolderOf(r.to)) return false;
+  if (!PlainPath(r.from) || !PlainPath(r.to)) return false;
   const std::string_view from = std::string_view(r.from).substr(FolderOf(r.from).size());
   const std::string_view to = std::string_view(r.to).substr(FolderOf(r.to).size());
   const std::string_view extension = BookExtension(from);
-  return !extension.empty() && !to.empty() && BookExtension(to) == extension;
+  if (extension.empty() || to.empty()) return false;
+  return FolderOf(r.from) == FolderOf(r.to) ? BookExtension(to) == extension : from == to;
 }
 
 // Whether the line renames a satellite of the book of `book`'s line along with it.

@@ -116,6 +116,8 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"EditMailtoCrossref", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"EditUrlArxiv", SettingKind::Text, "https://export.arxiv.org", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"SpinEditWaitArxiv", SettingKind::Spin, "", 3, 0, 60, SettingFile::Second},
+    // The folder the copies of duplicates are moved aside into.
+    SettingDef{"EditDirDuplicates", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},
@@ -132,6 +134,7 @@ inline constexpr std::array kSettingsTable = {
     SettingDef{"EditUrlSigla", SettingKind::Text, kDefaultUnionUrl, 0, INT_MIN, INT_MAX, SettingFile::None},
     SettingDef{"SpinEditCountDSigla", SettingKind::Spin, "", 2, INT_MIN, INT_MAX, SettingFile::None},
     SettingDef{"SpinEditWaitSigla", SettingKind::Spin, "", 4, INT_MIN, INT_MAX, SettingFile::None},
+    SettingDef{"CBoxDuplicatesDryRun", SettingKind::Check, "", 0, 0, 1, SettingFile::None},
 };
 
 // The first rows are the settings file, in its order; other copies of the program read it.

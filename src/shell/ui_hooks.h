@@ -25,7 +25,8 @@ enum class LogId {
   MemoOzonLog,
   MemoOpenLibraryLog,
   MemoOpenLibraryLookupLog,
-  MemoDoiLog
+  MemoDoiLog,
+  MemoDuplicatesLog
 };
 
 class UiHooks {

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
 #include <chrono>
@@ -34,6 +35,7 @@
 
 #include "book_maker.h"
 #include "cli/cli.h"
+#include "gui/duplicates_view.h"
 #include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
@@ -553,6 +555,46 @@ TEST_F(Window, TheResultsTableShowsAPapersIdentifiers) {
             "10.1103/PhysRev.47.777, arXiv:quant-ph/0101012");
 }
 
+// "Дубликаты": the groups with the rule's choice ticked; another copy ticked stays instead; the move
+// takes the rest aside (the list follows) and "Вернуть перенесённые" puts it back.
+TEST_F(Window, TheDuplicatesPageMovesTheCopiesTheUserDoesNotKeepAndPutsThemBack) {
+  ambrel::test::TempDir books, aside;
+  const std::string bytes(20000, 'x');
+  WriteBytes(books.file("a.pdf"), bytes);
+  WriteBytes(books.file("b.pdf"), bytes);
+  WriteBytes(books.file("b.pdf.NameBook"), "Title\r\n");
+  WriteBytes(books.file("c.pdf"), "another book");
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  child<QLineEdit>(*form, "EditDirDuplicates")->setText(QString::fromStdString(aside.path()));
+  form->GroupBoxLBFilesClick();
+  child<QPushButton>(*form, "ButtonFindDuplicates")->click();
+  QTreeWidget& tree = form->duplicatesPage()->tree();
+  ASSERT_EQ(tree.topLevelItemCount(), 1);
+  QTreeWidgetItem* group = tree.topLevelItem(0);
+  ASSERT_EQ(group->childCount(), 2);
+  EXPECT_EQ(group->child(1)->text(0).toStdString(), books.path() + "/b.pdf");
+  EXPECT_EQ(group->child(1)->checkState(0), Qt::Checked) << "the titled copy, by the rule";
+  group->child(0)->setCheckState(0, Qt::Checked);  // the user keeps the other one
+  EXPECT_EQ(group->child(1)->checkState(0), Qt::Unchecked);
+
+  child<QCheckBox>(*form, "CBoxDuplicatesDryRun")->setChecked(true);
+  child<QPushButton>(*form, "ButtonMoveDuplicates")->click();
+  EXPECT_TRUE(ambrel::FileExists(books.file("b.pdf")));
+  child<QCheckBox>(*form, "CBoxDuplicatesDryRun")->setChecked(false);
+  child<QPushButton>(*form, "ButtonMoveDuplicates")->click();
+  EXPECT_TRUE(ambrel::FileExists(books.file("a.pdf")));
+  EXPECT_TRUE(ambrel::FileExists(aside.file("b.pdf")));
+  EXPECT_TRUE(ambrel::FileExists(aside.file("b.pdf.NameBook")));
+  EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 2) << "the list follows the move";
+  EXPECT_NE(child<QPlainTextEdit>(*form, "MemoDuplicatesLog")->toPlainText().indexOf("Журнал переноса: "), -1);
+
+  child<QPushButton>(*form, "ButtonUndoDuplicates")->click();
+  EXPECT_EQ(ReadBytes(books.file("b.pdf")), bytes);
+  EXPECT_EQ(ReadBytes(books.file("b.pdf.NameBook")), "Title\r\n");
+  EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 3);
+}
+
 // Every run's handler, to press during another run.
 using Handler = void (TFormAmbrel::*)();
 const std::pair<const char*, Handler> kRuns[] = {
@@ -566,6 +608,9 @@ const std::pair<const char*, Handler> kRuns[] = {
     {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
     {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
     {"ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick},
+    {"ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick},
+    {"ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick},
+    {"ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick},
     {"ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick},
     {"ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick},
     {"ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick},
@@ -628,7 +673,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;
     EXPECT_EQ(refused, pressed) << running;
-    EXPECT_EQ(waiting, 18) << running << ": every run button waits (the list stays usable)";
+    EXPECT_EQ(waiting, 21) << running << ": every run button waits (the list stays usable)";
     EXPECT_FALSE(ambrel::FileExists(books.file("feed.txt"))) << running;
     EXPECT_FALSE(ambrel::FileExists("/never/asked.LFs"));
     for (const auto& [name, handler] : kRuns) {

@@ -173,7 +173,8 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
               "SpinEditShardIndex.Value=1\r\nSpinEditShardCount.Value=1\r\n"
               "EditRenameTemplate.Text=%author% - %title% (%year%)\r\nCBoxTextInProcess.Checked=0\r\n"
               "CBoxTitleByText.Checked=0\r\nCBoxFindDoi.Checked=0\r\nEditUrlCrossref.Text=https://api.crossref.org\r\n"
-              "EditMailtoCrossref.Text=\r\nEditUrlArxiv.Text=https://export.arxiv.org\r\nSpinEditWaitArxiv.Value=3\r\n");
+              "EditMailtoCrossref.Text=\r\nEditUrlArxiv.Text=https://export.arxiv.org\r\nSpinEditWaitArxiv.Value=3\r\n"
+              "EditDirDuplicates.Text=\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
   }

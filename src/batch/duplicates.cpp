@@ -1,0 +1,515 @@
+#include "batch/duplicates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <unordered_map>
+
+#include "extract/book_format.h"
+#include "satellites/book_rename.h"
+#include "shell/cpu_count.h"
+#include "shell/engine.h"
+#include "shell/isbn_numbers.h"
+#include "shell/progress.h"
+#include "shell/satellites.h"
+#include "shell/text_codec.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+
+namespace {
+
+// The first block of a file, hashed before the rest: most files of one size differ in it.
+constexpr std::size_t kFirstBlock = 4096;
+// Small enough to stay in the processor's cache between the copy from the page cache and the hash.
+constexpr std::size_t kReadBlock = std::size_t{64} << 10;
+using Digest = std::pair<XXH64_hash_t, XXH64_hash_t>;  // XXH3's 128 bits
+
+struct StateFree {
+  void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+// One listed book whose size another shares, with the hash of what has been read of it so far.
+struct Candidate {
+  std::string path;
+  FileStamp stamp;
+  std::unique_ptr<XXH3_state_t, StateFree> state;
+  Digest first{}, whole{};
+  bool wholeKnown = false;  // the file is no longer than its first block
+  std::string error;        // why it could not be read
+};
+
+std::string ReadError(int err) { return FileErrorText(err); }
+
+// Opens a regular file that is not a link for reading, without waiting on anything.
+int OpenRegular(const std::string& path, const FileStamp& stamp, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = ReadError(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != stamp.inode) {
+    error = "файл заменён во время сравнения";
+    close(fd);
+    return -1;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+// Reads the file from `from` to its end into the hash; false with the reason on a failure.
+bool HashFrom(int fd, std::uint64_t from, std::uint64_t to, XXH3_state_t& state, std::vector<unsigned char>& buffer,
+              std::string& error, const std::atomic<bool>& stop, std::atomic<std::uint64_t>& done) {
+  for (std::uint64_t at = from; at < to;) {
+    if (stop) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
+    const ssize_t n = pread(fd, buffer.data(), want, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = ReadError(errno);
+      return false;
+    }
+    if (n == 0) {
+      error = "файл стал короче во время сравнения";
+      return false;
+    }
+    XXH3_128bits_update(&state, buffer.data(), static_cast<std::size_t>(n));
+    at += static_cast<std::uint64_t>(n);
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// Runs `work(i)` for every index on the usable cores while this thread serves the window and
+// shows the progress; the workers look at the stop flag between blocks.
+template <class Work>
+void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& progress,
+                const std::atomic<std::uint64_t>& done, std::uint64_t total) {
+  std::atomic<std::size_t> next{0};
+  const unsigned threads = std::clamp<unsigned>(UsableCpuCount(), 1, 4);
+  std::vector<std::thread> workers;
+  std::atomic<unsigned> running{threads};
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i; !engine.StopFlag && (i = next++) < count;) work(i);
+      --running;
+    });
+  }
+  while (running > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    progress.setTotal(std::max<std::uint64_t>(total, 1));
+    progress.step(std::min(done.load(), total));
+    engine.hooks().processEvents();
+  }
+  for (std::thread& w : workers) w.join();
+}
+
+// The hash of what has been read so far; the state goes on.
+Digest Finish(const XXH3_state_t& state) {
+  const XXH128_hash_t h = XXH3_128bits_digest(&state);
+  return {h.low64, h.high64};
+}
+
+// What a book's ".txt" says its text came from.
+TextSource TextOf(const std::string& book) {
+  const std::string path = book + std::string(kTxtExt);
+  if (!SatelliteExists(path)) return TextSource::None;
+  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{16} << 20});
+  if (!text || TrimControl(ReplaceAllText(*text, "\f", " ")).empty()) return TextSource::None;
+  const BookFormat* format = FormatOfExtension(book);
+  const bool readInProcess = format && !format->render;
+  return readInProcess || text->find('\f') != std::string::npos ? TextSource::Layer : TextSource::Ocr;
+}
+
+// The lines of a satellite (read when it is no link, and small).
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!SatelliteExists(path)) return lines;
+  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{1} << 20});
+  if (!text) return lines;
+  for (const std::string& line : SplitTextLines(*text)) {
+    const std::string trimmed(TrimControl(line));
+    if (!trimmed.empty()) lines.push_back(trimmed);
+  }
+  return lines;
+}
+
+DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
+                     const std::unordered_map<std::string, BookOutcome>& outcomes) {
+  const auto last = outcomes.find(book);
+  const BookResult r = ReadBookResult(book, last == outcomes.end() ? nullptr : &last->second);
+  const std::vector<std::string> titles = Lines(book + std::string(kNameBookExt));
+  return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
+}
+
+// The keys an edition is known by: every valid ISBN as its ISBN-13, and its title's record (the
+// first line of ".NameBook").
+std::vector<std::string> EditionKeys(const std::string& book) {
+  std::vector<std::string> keys;
+  for (const std::string& line : Lines(book + std::string(kIsbnExt))) {
+    std::string chars;
+    for (const char c : line) {
+      if ((c >= '0' && c <= '9') || c == 'X' || c == 'x') chars += c == 'x' ? 'X' : c;
+    }
+    if (chars.size() == 10 && IsIsbn10(chars)) chars = OtherIsbnForm(chars);
+    if (chars.size() == 13 && IsIsbn13(chars)) keys.push_back("isbn " + chars);
+  }
+  const std::vector<std::string> titles = Lines(book + std::string(kNameBookExt));
+  if (!titles.empty()) keys.push_back("title " + titles.front());
+  return keys;
+}
+
+// Books joined into editions when they share a key, but never two of different titles: volumes of
+// a set print the set's ISBN beside their own, and one volume is no copy of another.
+struct Editions {
+  std::vector<std::size_t> parent;
+  std::vector<std::string> title;  // of each set's root: the title its members have, if any
+  explicit Editions(std::vector<std::string> titles) : parent(titles.size()), title(std::move(titles)) {
+    std::iota(parent.begin(), parent.end(), 0);
+  }
+  std::size_t root(std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void join(std::size_t a, std::size_t b) {
+    a = root(a);
+    b = root(b);
+    if (a == b || (!title[a].empty() && !title[b].empty() && title[a] != title[b])) return;
+    if (a > b) std::swap(a, b);
+    parent[b] = a;
+    if (title[a].empty()) title[a] = title[b];
+  }
+};
+
+void Say(Engine& engine, const std::string& line) { engine.hooks().appendLog(LogId::MemoDuplicatesLog, line); }
+
+std::string SizeText(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f МБ", static_cast<double>(bytes) / 1048576.0);
+  return text;
+}
+
+}  // namespace
+
+std::string_view DuplicateKindName(DuplicateKind kind) { return kind == DuplicateKind::File ? "file" : "edition"; }
+
+std::size_t KeptCopy(const std::vector<DuplicateCopy>& copies) {
+  const auto better = [](const DuplicateCopy& a, const DuplicateCopy& b) {
+    if (a.title.empty() != b.title.empty()) return !a.title.empty();
+    if (a.text != b.text) return a.text > b.text;
+    if (a.pages != b.pages) return a.pages > b.pages;
+    if (a.stamp.size != b.stamp.size) return a.stamp.size > b.stamp.size;
+    return a.book.size() < b.book.size();
+  };
+  std::size_t keep = 0;
+  for (std::size_t i = 1; i < copies.size(); ++i) {
+    if (better(copies[i], copies[keep])) keep = i;
+  }
+  return keep;
+}
+
+DuplicateScan FindDuplicates(Engine& engine) {
+  engine.StopFlag = false;
+  DuplicateScan scan;
+  const auto& list = engine.workList();
+  // Every listed book as it is now; a link or anything but a regular file is left out.
+  std::vector<std::pair<std::string, FileStamp>> books;
+  std::unordered_map<std::string, bool> seen;
+  for (const std::string& item : list) {
+    const std::string book = engine.bookPath(item);
+    if (!seen.emplace(book, true).second) continue;
+    struct stat st {};
+    if (lstat(book.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      Say(engine, " Не сравнивается (" +
+                 std::string(S_ISLNK(st.st_mode) ? "ссылка" : errno == ENOENT ? "нет такого файла" : "не обычный файл") +
+                 "): " + book);
+      ++scan.unreadable;
+      continue;
+    }
+    books.emplace_back(book, FileStamp{static_cast<std::uint64_t>(st.st_size),
+                                       static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+                                           static_cast<std::uint64_t>(st.st_mtim.tv_nsec),
+                                       static_cast<std::uint64_t>(st.st_ino)});
+  }
+
+  // The same file: sizes first, then the first block's hash, then the whole file's.
+  std::map<std::uint64_t, std::vector<std::size_t>> bySize;
+  for (std::size_t i = 0; i < books.size(); ++i) bySize[books[i].second.size].push_back(i);
+  std::vector<Candidate> candidates;
+  std::uint64_t firstBytes = 0;
+  for (const auto& [size, members] : bySize) {
+    if (members.size() < 2) continue;
+    for (const std::size_t i : members) {
+      Candidate c;
+      c.path = books[i].first;
+      c.stamp = books[i].second;
+      candidates.push_back(std::move(c));
+      firstBytes += std::min<std::uint64_t>(size, kFirstBlock);
+    }
+  }
+  ProgressMeter progress(engine.hooks(), 1);
+  std::atomic<std::uint64_t> done{0};
+  std::mutex buffersMutex;
+  std::vector<std::vector<unsigned char>> spareBuffers;
+  const auto withBuffer = [&](auto&& use) {
+    std::vector<unsigned char> buffer;
+    {
+      const std::lock_guard lock(buffersMutex);
+      if (!spareBuffers.empty()) {
+        buffer = std::move(spareBuffers.back());
+        spareBuffers.pop_back();
+      }
+    }
+    if (buffer.empty()) buffer.resize(kReadBlock);
+    use(buffer);
+    const std::lock_guard lock(buffersMutex);
+    spareBuffers.push_back(std::move(buffer));
+  };
+  OnTheCores(
+      engine, candidates.size(),
+      [&](std::size_t i) {
+        Candidate& c = candidates[i];
+        c.state.reset(XXH3_createState());
+        if (!c.state || XXH3_128bits_reset(c.state.get()) != XXH_OK) {
+          c.error = "нет памяти";
+          return;
+        }
+        const int fd = OpenRegular(c.path, c.stamp, c.error);
+        if (fd < 0) return;
+        withBuffer([&](std::vector<unsigned char>& buffer) {
+          const std::uint64_t end = std::min<std::uint64_t>(c.stamp.size, kFirstBlock);
+          if (HashFrom(fd, 0, end, *c.state, buffer, c.error, engine.StopFlag, done)) {
+            c.first = Finish(*c.state);
+            c.wholeKnown = c.stamp.size <= kFirstBlock;
+            if (c.wholeKnown) c.whole = c.first;
+          }
+        });
+        close(fd);
+      },
+      progress, done, firstBytes);
+  if (engine.StopFlag) {
+    scan.stopped = true;
+    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
+    return scan;
+  }
+  // The rest of the files whose first blocks agree with another's of their size.
+  std::map<std::pair<std::uint64_t, Digest>, std::vector<std::size_t>> byFirst;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].error.empty()) byFirst[{candidates[i].stamp.size, candidates[i].first}].push_back(i);
+  }
+  std::vector<std::size_t> rest;
+  std::uint64_t restBytes = 0;
+  for (const auto& [key, members] : byFirst) {
+    if (members.size() < 2 || key.first <= kFirstBlock) continue;
+    for (const std::size_t i : members) {
+      rest.push_back(i);
+      restBytes += key.first - kFirstBlock;
+    }
+  }
+  done = 0;
+  OnTheCores(
+      engine, rest.size(),
+      [&](std::size_t r) {
+        Candidate& c = candidates[rest[r]];
+        const int fd = OpenRegular(c.path, c.stamp, c.error);
+        if (fd < 0) return;
+        withBuffer([&](std::vector<unsigned char>& buffer) {
+          if (HashFrom(fd, kFirstBlock, c.stamp.size, *c.state, buffer, c.error, engine.StopFlag, done)) {
+            c.whole = Finish(*c.state);
+            c.wholeKnown = true;
+          }
+          c.state.reset();
+        });
+        close(fd);
+      },
+      progress, done, restBytes);
+  if (engine.StopFlag) {
+    scan.stopped = true;
+    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
+    return scan;
+  }
+  for (const Candidate& c : candidates) {
+    if (!c.error.empty()) {
+      Say(engine, " Не сравнивается (" + c.error + "): " + c.path);
+      ++scan.unreadable;
+    }
+  }
+
+  const auto outcomes = LatestOutcomes(engine);
+  // Groups of identical files, in the order of their first book in the list.
+  std::unordered_map<std::string, std::size_t> order;
+  for (std::size_t i = 0; i < books.size(); ++i) order.emplace(books[i].first, i);
+  std::map<std::pair<std::uint64_t, Digest>, std::vector<std::size_t>> byWhole;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.error.empty() && c.wholeKnown) byWhole[{c.stamp.size, c.whole}].push_back(i);
+  }
+  std::vector<std::vector<std::string>> fileGroups;
+  for (auto& [key, members] : byWhole) {
+    if (members.size() < 2) continue;
+    std::vector<std::string> group;
+    for (const std::size_t i : members) group.push_back(candidates[i].path);
+    std::sort(group.begin(), group.end(), [&](const auto& a, const auto& b) { return order[a] < order[b]; });
+    fileGroups.push_back(std::move(group));
+  }
+  std::sort(fileGroups.begin(), fileGroups.end(), [&](const auto& a, const auto& b) { return order[a[0]] < order[b[0]]; });
+  std::unordered_map<std::string, bool> notKept;  // copies of file groups other than the kept one
+  for (const auto& group : fileGroups) {
+    DuplicateGroup g;
+    g.kind = DuplicateKind::File;
+    for (const std::string& book : group) g.copies.push_back(CopyOf(book, books[order[book]].second, outcomes));
+    g.keep = KeptCopy(g.copies);
+    for (std::size_t i = 0; i < g.copies.size(); ++i) {
+      if (i != g.keep) notKept.emplace(g.copies[i].book, true);
+    }
+    scan.groups.push_back(std::move(g));
+  }
+
+  // The same edition among the other books (a file group by its kept copy).
+  std::unordered_map<std::string, bool> unread;
+  for (const Candidate& c : candidates) {
+    if (!c.error.empty()) unread.emplace(c.path, true);
+  }
+  // Only the keys of every book are read here; what a group shows, of its members alone.
+  std::vector<std::size_t> others;  // indexes into books
+  std::vector<std::vector<std::string>> keys;
+  std::vector<std::string> titles;
+  for (std::size_t b = 0; b < books.size(); ++b) {
+    const std::string& book = books[b].first;
+    if (notKept.contains(book) || unread.contains(book)) continue;
+    std::vector<std::string> bookKeys = EditionKeys(book);
+    if (bookKeys.empty()) continue;  // nothing to know an edition by
+    others.push_back(b);
+    titles.push_back(bookKeys.back().starts_with("title ") ? bookKeys.back() : std::string());
+    keys.push_back(std::move(bookKeys));
+  }
+  Editions joined(std::move(titles));
+  std::unordered_map<std::string, std::size_t> firstWithKey;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    for (const std::string& key : keys[i]) {
+      const auto [at, added] = firstWithKey.emplace(key, i);
+      if (!added) joined.join(at->second, i);
+    }
+  }
+  std::map<std::size_t, std::vector<std::size_t>> editions;
+  for (std::size_t i = 0; i < others.size(); ++i) editions[joined.root(i)].push_back(i);
+  for (const auto& [root, members] : editions) {
+    if (members.size() < 2) continue;
+    DuplicateGroup g;
+    g.kind = DuplicateKind::Edition;
+    for (const std::size_t i : members) g.copies.push_back(CopyOf(books[others[i]].first, books[others[i]].second, outcomes));
+    g.keep = KeptCopy(g.copies);
+    scan.groups.push_back(std::move(g));
+  }
+
+  std::size_t fileKind = 0, copies = 0;
+  for (const DuplicateGroup& g : scan.groups) {
+    fileKind += g.kind == DuplicateKind::File;
+    copies += g.copies.size();
+    for (std::size_t i = 0; i < g.copies.size(); ++i) {
+      if (i != g.keep) scan.bytesToFree += g.copies[i].stamp.size;
+    }
+  }
+  ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
+                "Дубликаты: групп " + std::to_string(scan.groups.size()) + " (одинаковые файлы " +
+                    std::to_string(fileKind) + ", одно издание " + std::to_string(scan.groups.size() - fileKind) +
+                    "), книг в них " + std::to_string(copies) + ", лишних " +
+                    std::to_string(copies - scan.groups.size()) + " (" + SizeText(scan.bytesToFree) +
+                    "), не сравнивались " + std::to_string(scan.unreadable) + ", время " +
+                    DurationText(progress.elapsed()));
+  return scan;
+}
+
+void WriteDuplicates(const DuplicateScan& scan, ReportFormat format, std::ostream& out) {
+  const char between = format == ReportFormat::Tsv ? '\t' : ',';
+  out << "group" << between << "kind" << between << "path" << between << "size" << between << "pages" << between
+      << "state" << between << "title" << between << "keep\n";
+  for (std::size_t g = 0; g < scan.groups.size(); ++g) {
+    const DuplicateGroup& group = scan.groups[g];
+    for (std::size_t i = 0; i < group.copies.size(); ++i) {
+      const DuplicateCopy& c = group.copies[i];
+      out << g + 1 << between << DuplicateKindName(group.kind) << between;
+      WriteReportField(c.book, format, out);
+      out << between << c.stamp.size << between;
+      if (c.pages > 0) out << c.pages;
+      out << between << StateName(c.state) << between;
+      WriteReportField(c.title, format, out);
+      out << between << (i == group.keep ? "yes" : "no") << '\n';
+    }
+  }
+}
+
+DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const std::string& to, bool dryRun) {
+  namespace fs = std::filesystem;
+  std::string folder(TrimControl(to));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) throw UsageError("Не задана папка, куда переносить дубликаты");
+  std::error_code ec;
+  const std::string target = fs::weakly_canonical(fs::absolute(folder), ec).string();
+  std::string dir = engine.settings().text("EditDir");
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string books = fs::weakly_canonical(fs::absolute(dir), ec).string();
+  if (!books.empty() && (target == books || target.starts_with(books + "/")))
+    throw UsageError("Папка для дубликатов " + folder + " лежит в папке книг " + dir +
+                     ": перенесённые книги попали бы в список снова");
+  engine.StopFlag = false;
+  DuplicateMoves moves;
+  std::unique_ptr<RenameJournal> journal;
+  for (const DuplicateGroup& group : scan.groups) {
+    for (std::size_t i = 0; i < group.copies.size(); ++i) {
+      if (i == group.keep || engine.StopFlag) continue;
+      const DuplicateCopy& c = group.copies[i];
+      const std::string relative =
+          c.book.starts_with(dir + "/") ? c.book.substr(dir.size()) : std::string(c.book.starts_with("/") ? "" : "/") + c.book;
+      std::string rel = relative;
+      while (rel.starts_with("//")) rel.erase(0, 1);
+      const std::string destination = target + rel;
+      if (!(StampOfFile(c.book) == std::optional<FileStamp>(c.stamp))) {
+        Say(engine, " Не перенесён (изменился после сравнения): " + c.book);
+        ++moves.changed;
+        continue;
+      }
+      if (dryRun) {
+        Say(engine, " Был бы перенесён: " + c.book + " -> " + destination);
+        ++moves.moved;
+        continue;
+      }
+      fs::create_directories(fs::path(destination).parent_path(), ec);
+      if (!journal) {
+        journal = std::make_unique<RenameJournal>(engine.programFolder());
+        moves.journal = journal->path();
+        Say(engine, "Журнал переноса: " + journal->path());
+      }
+      const std::string why = RenameBookWithSatellites(c.book, destination, journal.get());
+      if (why.empty()) {
+        Say(engine, " Перенесён: " + c.book + " -> " + destination);
+        ++moves.moved;
+      } else {
+        Say(engine, " Не перенесён (" + why + "): " + c.book);
+        ++moves.failed;
+      }
+      engine.hooks().processEvents();
+    }
+  }
+  ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
+                std::string(dryRun ? "Дубликаты (проба, ничего не перенесено)" : "Дубликаты") + ": перенесено " +
+                    std::to_string(moves.moved) + ", изменились после сравнения " + std::to_string(moves.changed) +
+                    ", ошибок " + std::to_string(moves.failed) +
+                    (moves.journal.empty() ? std::string() : ", журнал " + moves.journal));
+  return moves;
+}
+
+}  // namespace ambrel

@@ -1,0 +1,231 @@
+// Duplicates among the listed books: the same file and the same edition, the copy each group
+// keeps, the dry run, moving aside and its undo, a copy changed since the scan, Stop while hashing.
+#include "batch/duplicates.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "batch/rename_run.h"
+#include "batch/work_list.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/dos_attributes.h"
+#include "shell/engine.h"
+#include "shell/text_files.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+
+namespace ambrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+class StoppingHooks : public test::RecordingHooks {
+ public:
+  void processEvents() override {
+    if (onPump) onPump();
+  }
+  std::function<void()> onPump;
+};
+
+class Duplicates : public ::testing::Test {
+ protected:
+  Duplicates() : engine_(home_.path(), hooks_) {
+    const std::string one = Bytes(300000, 1), two = Bytes(5000, 2);
+    std::string changed = one;
+    changed[150000] ^= 1;  // the same size, one byte other
+    put("a/one.pdf", one);
+    put("b/copy.pdf", one);
+    put("c/deep/копия.pdf", one);
+    put("b/copy.pdf.NameBook", "Толстой Л.Н. Война и мир\r\n");  // the titled copy is kept
+    put("two.djvu", two);
+    put("two.djvu.txt", "page one\fpage two\f");  // read by its text layer: kept
+    put("a/two2.djvu", two);
+    put("a/two2.djvu.txt", "recognised page\r\n\r\n");
+    put("a/diff.pdf", changed);
+    // One edition: a PDF and a DjVu, its ISBN-10 and its ISBN-13.
+    put("e1.pdf", Bytes(3000, 3));
+    put("e1.pdf.ISBN", "0-201-89683-4\r\n");
+    put("c/e2.djvu", Bytes(7000, 4));
+    put("c/e2.djvu.ISBN", "978-0-201-89683-1\r\n");
+    put("c/e2.djvu.NameBook", "Knuth D. E. The Art of Computer Programming\r\n");
+    put("alone.pdf", Bytes(1234, 5));
+    // Two volumes of a set: each prints the set's ISBN beside its own; no copy of each other.
+    put("v1.pdf", Bytes(2000, 6));
+    put("v1.pdf.ISBN", "978-5-02-000001-8\r\n978-5-02-000002-5\r\n");
+    put("v1.pdf.NameBook", "Собрание сочинений. Том 1\r\n");
+    put("v2.pdf", Bytes(2100, 7));
+    put("v2.pdf.ISBN", "978-5-02-000001-8\r\n978-5-02-000003-2\r\n");
+    put("v2.pdf.NameBook", "Собрание сочинений. Том 2\r\n");
+    for (const char* hidden : {"c/deep/копия.pdf", "a/two2.djvu"}) {
+      put(std::string(hidden) + ".info", "Pages:          3\r\n");
+      EXPECT_TRUE(HideSatellites(book(hidden)));
+    }
+    engine_.settings().setText("EditDir", books());
+    engine_.settings().setChecked("CheckBoxSubDir", true);
+    EXPECT_TRUE(RebuildFileList(engine_));
+  }
+  std::string books() const { return library_.path() + "books"; }
+  std::string book(const std::string& name) const { return books() + "/" + name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(fs::path(book(name)).parent_path());
+    test::WriteBytes(book(name), bytes);
+  }
+  // Every file under a folder by its path there, with its bytes.
+  static std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) files[e.path().string().substr(folder.size())] = ReadFileBytes(e.path());
+    return files;
+  }
+  // "kind: kept file, other files" for each group, the books by their names in the book folder.
+  static std::vector<std::string> Groups(const DuplicateScan& scan, const std::string& root) {
+    std::vector<std::string> out;
+    for (const DuplicateGroup& g : scan.groups) {
+      std::string line = std::string(DuplicateKindName(g.kind)) + ": " + g.copies[g.keep].book.substr(root.size() + 1);
+      for (std::size_t i = 0; i < g.copies.size(); ++i)
+        if (i != g.keep) line += ", " + g.copies[i].book.substr(root.size() + 1);
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  test::TempDir home_, library_;
+  StoppingHooks hooks_;
+  Engine engine_;
+};
+
+TEST_F(Duplicates, TheSameFileAndTheSameEditionAreGroupedAndEachGroupKeepsItsBestCopy) {
+  const DuplicateScan scan = FindDuplicates(engine_);
+  EXPECT_EQ(Groups(scan, books()),
+            (std::vector<std::string>{"file: b/copy.pdf, a/one.pdf, c/deep/копия.pdf", "file: two.djvu, a/two2.djvu",
+                                      "edition: c/e2.djvu, e1.pdf"}));
+  EXPECT_EQ(scan.bytesToFree, 300000u * 2 + 5000 + 3000);
+  EXPECT_EQ(scan.unreadable, 0u);
+  ASSERT_FALSE(hooks_.summaries.empty());
+  EXPECT_TRUE(hooks_.summaries.back().starts_with(
+      "Дубликаты: групп 3 (одинаковые файлы 2, одно издание 1), книг в них 7, лишних 4"))
+      << hooks_.summaries.back();
+  std::ostringstream tsv;
+  WriteDuplicates(scan, ReportFormat::Tsv, tsv);
+  const std::string rows = tsv.str();
+  EXPECT_TRUE(rows.starts_with("group\tkind\tpath\tsize\tpages\tstate\ttitle\tkeep\n1\tfile\t" + book("a/one.pdf") +
+                               "\t300000\t\tnew\t\tno\n"))
+      << rows;
+  EXPECT_NE(rows.find("3\tedition\t" + book("c/e2.djvu") + "\t7000\t\ttitle\tKnuth D. E. The Art of Computer "
+                      "Programming\tyes\n"),
+            std::string::npos)
+      << rows;
+  EXPECT_EQ(rows.find("diff.pdf"), std::string::npos) << "the same size with another byte is no copy";
+  EXPECT_EQ(rows.find("v1.pdf"), std::string::npos) << "volumes that share the set's ISBN are no copies";
+  EXPECT_EQ(rows.find(".NameBook"), std::string::npos) << "satellites are never books";
+}
+
+TEST(DuplicateKeeping, TheRuleTakesTitleThenTextThenPagesThenSizeThenTheShorterPath) {
+  struct Case {
+    const char* what;
+    DuplicateCopy a, b;
+    std::size_t kept;
+  };
+  const DuplicateCopy plain{"/b/long/name.pdf", {100, 0, 1}, 10, BookState::NoIsbn, "", TextSource::Layer};
+  auto with = [&](auto change) {
+    DuplicateCopy c = plain;
+    change(c);
+    return c;
+  };
+  const Case cases[] = {
+      {"a title before more of everything else", with([](DuplicateCopy& c) { c.pages = 500; }),
+       with([](DuplicateCopy& c) { c.title = "T"; c.text = TextSource::None; c.pages = 1; }), 1},
+      {"a text layer before OCR", with([](DuplicateCopy& c) { c.text = TextSource::Ocr; c.pages = 90; }), plain, 1},
+      {"OCR before nothing", with([](DuplicateCopy& c) { c.text = TextSource::None; }),
+       with([](DuplicateCopy& c) { c.text = TextSource::Ocr; }), 1},
+      {"more pages", plain, with([](DuplicateCopy& c) { c.pages = 11; }), 1},
+      {"the larger file", with([](DuplicateCopy& c) { c.stamp.size = 200; }), plain, 0},
+      {"the shorter path", plain, with([](DuplicateCopy& c) { c.book = "/b/n.pdf"; }), 1},
+      {"all alike: the first", plain, plain, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeptCopy({c.a, c.b}), c.kept) << c.what;
+}
+
+// The dry run writes nothing at all; the move takes every copy a group does not keep, with all its
+// satellites (hidden ones too), under its path in the book folder; undo-rename puts every file
+// back byte for byte.
+TEST_F(Duplicates, MovingAsideAndItsUndoRestoreEveryFile) {
+  const std::string aside = library_.path() + "aside";
+  const auto before = Tree(books());
+  const auto homeBefore = Tree(home_.path());
+  const DuplicateScan scan = FindDuplicates(engine_);
+
+  const DuplicateMoves dry = MoveDuplicates(engine_, scan, aside, true);
+  EXPECT_EQ(dry.moved, 4u);
+  EXPECT_TRUE(dry.journal.empty());
+  EXPECT_FALSE(fs::exists(aside));
+  EXPECT_EQ(Tree(books()), before);
+  EXPECT_EQ(Tree(home_.path()), homeBefore);
+
+  const DuplicateMoves moved = MoveDuplicates(engine_, scan, aside, false);
+  EXPECT_EQ(moved.moved, 4u);
+  EXPECT_EQ(moved.failed, 0u);
+  const auto away = Tree(aside);
+  for (const char* name : {"/a/one.pdf", "/c/deep/копия.pdf", "/c/deep/копия.pdf.info", "/a/two2.djvu",
+                           "/a/two2.djvu.txt", "/a/two2.djvu.info", "/e1.pdf", "/e1.pdf.ISBN"})
+    EXPECT_EQ(away.count(name), 1u) << name;
+  EXPECT_TRUE(HasHiddenOrSystemAttribute(aside + "/a/two2.djvu.txt")) << "a hidden satellite stays hidden";
+  EXPECT_TRUE(FileExists(book("b/copy.pdf")));
+  EXPECT_FALSE(FileExists(book("a/one.pdf")));
+  ASSERT_FALSE(moved.journal.empty());
+  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Журнал переноса: " + moved.journal), log.end());
+
+  EXPECT_EQ(UndoRenames(engine_, moved.journal).refused, 0u);
+  EXPECT_EQ(Tree(books()), before);
+  EXPECT_TRUE(Tree(aside).empty());
+}
+
+// A copy that changed after the scan stays where it is; Stop while hashing leaves nothing behind.
+TEST_F(Duplicates, AChangedCopyStaysAndStopWhileHashingGivesNoGroups) {
+  const DuplicateScan scan = FindDuplicates(engine_);
+  test::WriteBytes(book("a/two2.djvu"), Bytes(5000, 9));
+  const DuplicateMoves moves = MoveDuplicates(engine_, scan, library_.path() + "aside", false);
+  EXPECT_EQ(moves.changed, 1u);
+  EXPECT_EQ(moves.moved, 3u);
+  EXPECT_TRUE(FileExists(book("a/two2.djvu")));
+  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  EXPECT_NE(std::find(log.begin(), log.end(), " Не перенесён (изменился после сравнения): " + book("a/two2.djvu")),
+            log.end());
+
+  const auto homeBefore = Tree(home_.path());
+  hooks_.onPump = [&] { engine_.StopFlag = true; };
+  const DuplicateScan stopped = FindDuplicates(engine_);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.groups.empty());
+  EXPECT_EQ(Tree(home_.path()), homeBefore);
+}
+
+// A listed book that is a link is named and never read; a folder for the copies inside the book
+// folder is refused.
+TEST_F(Duplicates, ALinkIsNeverFollowedAndTheFolderMustLieOutside) {
+  ASSERT_EQ(symlink(book("a/one.pdf").c_str(), book("link.pdf").c_str()), 0);
+  engine_.workList().push_back("/link.pdf");
+  const DuplicateScan scan = FindDuplicates(engine_);
+  EXPECT_EQ(scan.unreadable, 1u);
+  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  EXPECT_NE(std::find(log.begin(), log.end(), " Не сравнивается (ссылка): " + book("link.pdf")), log.end());
+  EXPECT_EQ(Groups(scan, books())[0], "file: b/copy.pdf, a/one.pdf, c/deep/копия.pdf");
+  EXPECT_THROW(MoveDuplicates(engine_, scan, book("aside"), true), UsageError);
+}
+
+}  // namespace
+}  // namespace ambrel
