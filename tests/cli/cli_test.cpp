@@ -352,6 +352,23 @@ TEST_F(CommandLine, BooksWithoutAnIsbnAreMatchedAndTheirCandidatesChosen) {
   EXPECT_NE(noIndex.err.find("нет индекса названий"), std::string::npos) << noIndex.err;
 }
 
+// duplicates writes its table alone on standard output (its log on standard error);
+// move-duplicates wants its folder.
+TEST_F(CommandLine, DuplicatesPrintTheirTableAndMoveDuplicatesWantsItsFolder) {
+  test::TempDir books;
+  test::WriteBytes(books.file("a.pdf"), std::string(10000, 'a'));
+  test::WriteBytes(books.file("b.pdf"), std::string(10000, 'a'));
+  const std::string dir = books.path().substr(0, books.path().size() - 1);
+  const CliRun run = Cli({"--home", home_.path(), "duplicates", dir});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "group\tkind\tpath\tsize\tpages\tstate\ttitle\tkeep\n1\tfile\t" + dir + "/a.pdf\t10000\t\tnew\t\tyes\n"
+                     "1\tfile\t" + dir + "/b.pdf\t10000\t\tnew\t\tno\n");
+  EXPECT_NE(run.err.find("Дубликаты: групп 1"), std::string::npos) << run.err;
+  const CliRun noFolder = Cli({"--home", home_.path(), "move-duplicates", dir});
+  EXPECT_EQ(noFolder.status, kExitUsage);
+  EXPECT_NE(noFolder.err.find("move-duplicates needs --to DIR"), std::string::npos) << noFolder.err;
+}
+
 TEST_F(CommandLine, ReportAndSaveListByStateListTheBooksOfTheListAsTheBatchLeftThem) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF");
