@@ -22,6 +22,7 @@ packages=(
   qpdf  # an encrypted PDF for the tests
   unzip  # the loop the reflowable books' benchmark is measured against
   jdupes  # what the duplicates' benchmark is measured against
+  pandoc  # the reader the exported references are read back with
   # the Debian package (cmake --build build --target package) and its check
   dpkg-dev lintian
   # the private MariaDB server of the tests (scripts/test-db.sh), without the system service

@@ -11,6 +11,7 @@
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
 #include "shell/progress.h"
+#include "shell/row_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -49,6 +50,41 @@ void RecordOutcome(Engine& engine, const BookOutcome& outcome) {
   const OutcomeFile file(engine.programFile(kOutcomeFileName));
   if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
   engine.hooks().bookFinished(outcome);
+}
+
+// A row of the records file: the time, the book, the record's fields.
+std::string RecordRow(const std::string& book, const TitleRecord& r) {
+  std::string row = LocalTimeNow("%Y-%m-%d %H:%M:%S");
+  for (const std::string* field : {&book, &r.title, &r.author, &r.year, &r.pages, &r.isbnText}) {
+    row += '\t';
+    EscapeTabField(*field, row);
+  }
+  return row;
+}
+
+struct BookRecord {
+  std::string book;
+  TitleRecord record;
+};
+
+std::optional<BookRecord> ParseRecordRow(std::string_view row) {
+  if (!NextField(row)) return std::nullopt;
+  BookRecord out;
+  std::string* const fields[] = {&out.book, &out.record.title, &out.record.author, &out.record.year,
+                                 &out.record.pages, &out.record.isbnText};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    const auto field = NextField(row, i + 1 == std::size(fields));
+    auto value = field ? UnescapeTabField(*field) : std::nullopt;
+    if (!value) return std::nullopt;
+    *fields[i] = std::move(*value);
+  }
+  if (out.book.empty()) return std::nullopt;
+  return out;
+}
+
+void KeepRecord(Engine& engine, const std::string& book, const TitleRecord& record) {
+  const std::string path = engine.programFile(kTitleRecordsFileName);
+  if (!AppendRow(path, RecordRow(book, record))) engine.Log(" Не удалось записать " + path);
 }
 
 std::string ScoreText(double score) {
@@ -93,13 +129,14 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
     if (WriteNameBook(bookPath, line)) {
       engine.Log(" найдено название по тексту (" + r.chosen->why + ") ");
       engine.Log(line);
+      KeepRecord(engine, bookPath, r.chosen->fields);
       outcome.kind = TextMatchKind::Matched;
       outcome.why = r.chosen->why;
     }
   } else {
     for (const TitleCandidate& c : r.candidates) {
       const std::string line = NameBookLine(c.titleText);
-      if (!line.empty()) kept.choices.push_back({c.score, c.why, line});
+      if (!line.empty()) kept.choices.push_back({c.score, c.why, line, c.fields});
     }
     if (!kept.choices.empty()) {
       engine.Log(" кандидаты названия по тексту: " + std::to_string(kept.choices.size()) + " (лучший " +
@@ -165,6 +202,15 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
   return matched;
 }
 
+std::unordered_map<std::string, TitleRecord> MatchedRecords(const Engine& engine) {
+  std::unordered_map<std::string, TitleRecord> records;
+  for (auto& [book, row] :
+       LatestRows<BookRecord>(engine.programFile(kTitleRecordsFileName), ParseRecordRow,
+                              [](const BookRecord& r) { return r.book; }))
+    records.emplace(book, std::move(row.record));
+  return records;
+}
+
 std::vector<TitleChoice> CandidatesOfBook(const Engine& engine, const std::string& bookPath) {
   auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
   const auto found = all.find(bookPath);
@@ -192,6 +238,7 @@ void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice
   if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
   if (!written) throw FileError("Не удалось записать " + book + std::string(kNameBookExt));
   engine.Log("Выбрано название для " + book + ": " + chosen.titleText);
+  KeepRecord(engine, book, chosen.record);
   RecordOutcome(engine, {book, BookState::Matched, "выбрано из кандидатов: " + chosen.why});
 }
 

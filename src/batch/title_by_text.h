@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/book_outcome.h"
@@ -50,6 +52,12 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
 // disconnects however it ends. The books matched get their outcome "matched". Returns the number
 // of books matched.
 std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources);
+
+// The records the titles matched or chosen by the books' words came from ("TitleRecords.tsv" of the
+// program folder, a row a book as the outcome file keeps its rows), by book path: what a reference
+// of such a book is made of.
+inline constexpr std::string_view kTitleRecordsFileName = "TitleRecords.tsv";
+std::unordered_map<std::string, TitleRecord> MatchedRecords(const Engine& engine);
 
 // The book's candidates as the candidates file keeps them (none when it has none).
 std::vector<TitleChoice> CandidatesOfBook(const Engine& engine, const std::string& bookPath);

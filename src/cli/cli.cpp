@@ -19,6 +19,7 @@
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/duplicates.h"
+#include "batch/references.h"
 #include "batch/refind.h"
 #include "batch/rename_run.h"
 #include "batch/title_by_text.h"
@@ -224,15 +225,19 @@ std::vector<std::string> OutcomeFiles(const Options& options) {
 // The words of report and save-list: --format (report only), --state, and the rest.
 struct ReportArgs {
   ReportFormat format = ReportFormat::Tsv;
+  std::optional<ReferenceFormat> references;  // --format bibtex, csljson or ris
   std::optional<BookState> state;
   std::vector<std::string> rest;
 };
 
-ReportArgs ParseReportArgs(const Options& options, bool formats) {
+// What --format may say: the report's formats, or also the references'.
+constexpr int kTableFormats = 1, kReportFormats = 2;
+
+ReportArgs ParseReportArgs(const Options& options, int formats) {
   ReportArgs r;
   const auto& a = options.commandArgs;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] == "--format" && formats) || a[i] == "--state") {
+    if ((a[i] == "--format" && formats != 0) || a[i] == "--state") {
       if (i + 1 >= a.size()) throw CommandLineError(a[i] + " needs a value");
       const std::string& v = a[++i];
       if (a[i - 1] == "--state") {
@@ -242,8 +247,11 @@ ReportArgs ParseReportArgs(const Options& options, bool formats) {
                                  v + "\"");
       } else if (v == "tsv" || v == "csv") {
         r.format = v == "csv" ? ReportFormat::Csv : ReportFormat::Tsv;
+      } else if (formats == kReportFormats && (v == "bibtex" || v == "csljson" || v == "ris")) {
+        r.references = v == "bibtex" ? ReferenceFormat::Bibtex : v == "csljson" ? ReferenceFormat::CslJson : ReferenceFormat::Ris;
       } else {
-        throw CommandLineError("--format takes tsv or csv, not \"" + v + "\"");
+        throw CommandLineError(formats == kReportFormats ? "--format takes tsv, csv, bibtex, csljson or ris, not \"" + v + "\""
+                                                         : "--format takes tsv or csv, not \"" + v + "\"");
       }
     } else if (a[i].starts_with("--")) {
       throw CommandLineError(options.command + ": unknown option " + a[i]);
@@ -333,7 +341,7 @@ constexpr Command kCommands[] = {
     {"save-list", "[--state STATE] FILE",
      "save the work list (only its books in that state) as a list file (.LFs appended when missing)", "", true,
      [](CommandContext& c) {
-       const ReportArgs args = ParseReportArgs(c.options, false);
+       const ReportArgs args = ParseReportArgs(c.options, 0);
        if (args.rest.size() != 1) throw CommandLineError("save-list takes one file");
        const std::string& file = args.rest[0];
        BuildWorkList(c.engine, c.options);
@@ -344,13 +352,28 @@ constexpr Command kCommands[] = {
        if (saved.empty()) throw FileError("Не удалось записать список " + ListFileName(file));
        return kExitOk;
      }},
-    {"report", "[--format tsv|csv] [--state STATE]",
+    {"report", "[--format tsv|csv|bibtex|csljson|ris] [--state STATE]",
      "one row a listed book: file, folder, pages, isbn, title, state (title, matched, isbn, no-isbn, "
-     "failed, stopped, skipped, new), reason",
-     "", true,
+     "failed, stopped, skipped, new), reason; or the titled books as references (BibTeX, CSL JSON, RIS)",
+     "EditNBazaISBN CkBoxUseMySQL (and the MySQL settings, for references)", true,
      [](CommandContext& c) {
-       const ReportArgs args = ParseReportArgs(c.options, true);
+       const ReportArgs args = ParseReportArgs(c.options, kReportFormats);
        if (!args.rest.empty()) throw CommandLineError("report takes no file");
+       if (args.references) {
+         // The records of books titled by their ISBN come from the title source.
+         DisconnectAtEnd disconnect(c.sources);
+         BuildListThenLoadBase(c);
+         const TitleLookup& titles = c.sources.OpenLookup(c.engine.settings());
+         std::size_t untitled = 0;
+         std::vector<Reference> refs = ListReferences(c.engine, &titles, untitled);
+         if (args.state) {
+           const auto outcomes = LatestOutcomes(c.engine, OutcomeFiles(c.options));
+           std::erase_if(refs, [&](const Reference& r) { return BookStateNow(r.book, outcomes).state != *args.state; });
+         }
+         WriteReferences(refs, *args.references, c.out);
+         c.err << "Выгружено ссылок: " << refs.size() << ", книг без названия (не выгружены): " << untitled << '\n';
+         return kExitOk;
+       }
        BuildWorkList(c.engine, c.options);
        std::vector<BookResult> rows = ListResults(c.engine, OutcomeFiles(c.options));
        if (args.state) std::erase_if(rows, [&](const BookResult& r) { return r.state != *args.state; });
@@ -362,7 +385,7 @@ constexpr Command kCommands[] = {
      "size, pages, state, title, keep (the copy the group keeps)",
      "", true,
      [](CommandContext& c) {
-       const ReportArgs args = ParseReportArgs(c.options, true);
+       const ReportArgs args = ParseReportArgs(c.options, kTableFormats);
        if (args.state || !args.rest.empty()) throw CommandLineError("duplicates takes only --format");
        c.hooks.logToStandardError = true;  // the table alone on standard output
        BuildWorkList(c.engine, c.options);
@@ -443,7 +466,7 @@ constexpr Command kCommands[] = {
      "folder, choice, score, title, why",
      "", true,
      [](CommandContext& c) {
-       const ReportArgs args = ParseReportArgs(c.options, true);
+       const ReportArgs args = ParseReportArgs(c.options, kTableFormats);
        if (args.state || !args.rest.empty()) throw CommandLineError("candidates takes only --format");
        BuildWorkList(c.engine, c.options);
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);

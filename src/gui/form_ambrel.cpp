@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <iostream>
+#include <sstream>
 
 #include "basebuild/library_csv.h"
 #include "basebuild/open_library.h"
@@ -34,6 +35,7 @@
 #include "batch/book_results.h"
 #include "batch/catalogue_runs.h"
 #include "batch/duplicates.h"
+#include "batch/references.h"
 #include "batch/refind.h"
 #include "batch/rename_run.h"
 #include "batch/title_by_text.h"
@@ -194,6 +196,7 @@ void TFormAmbrel::wireHandlers() {
   connect(results_, &ResultsPage::copyTitle, this, &TFormAmbrel::ResultsCopyTitle);
   connect(results_, &ResultsPage::enterIsbn, this, &TFormAmbrel::ResultsEnterIsbn);
   connect(results_, &ResultsPage::chooseTitle, this, &TFormAmbrel::ResultsChooseTitle);
+  connect(results_, &ResultsPage::exportReferences, this, &TFormAmbrel::ResultsExportReferences);
 }
 
 void TFormAmbrel::ResultsOpenBook(int row) {
@@ -251,6 +254,32 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
   guarded(nullptr, [&] {
     ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);  // its row follows (bookFinished)
     hooks_.showStatus("Название выбрано: " + book);
+  });
+}
+
+void TFormAmbrel::ResultsExportReferences() {
+  if (refusedWhileRunning()) return;
+  const QString filter = "BibTeX (*.bib);;CSL JSON (*.json);;RIS (*.ris)";
+  QString file;
+  if (chooseFile) {
+    file = chooseFile(filter, QString());
+  } else {
+    file = QFileDialog::getSaveFileName(this, "Экспорт ссылок", QString(), filter);
+  }
+  if (file.isEmpty()) return;
+  const ambrel::ReferenceFormat format = file.endsWith(".json", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::CslJson
+                                         : file.endsWith(".ris", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::Ris
+                                                                                      : ambrel::ReferenceFormat::Bibtex;
+  guarded("ButtonExportReferences", [&] {
+    ambrel::DisconnectAtEnd disconnect(sources_);
+    const ambrel::TitleLookup& titles = sources_.OpenLookup(engine_->settings());
+    std::size_t untitled = 0;
+    const std::vector<ambrel::Reference> refs = ambrel::ListReferences(*engine_, &titles, untitled);
+    std::ostringstream out;
+    ambrel::WriteReferences(refs, format, out);
+    ambrel::WriteFileAtomically(ToStdString(file), out.str());
+    hooks_.showStatus("Выгружено ссылок: " + std::to_string(refs.size()) + ", книг без названия (не выгружены): " +
+                      std::to_string(untitled) + ", " + ToStdString(file));
   });
 }
 

@@ -109,6 +109,7 @@ class TFormAmbrel : public QMainWindow {
   void ResultsCopyTitle(int row);
   void ResultsEnterIsbn(int row);
   void ResultsChooseTitle(int row);
+  void ResultsExportReferences();
 
   // A run started from a dialog's button, under the same guard as the window's runs.
   void runFromDialog(const char* button, const std::function<void()>& operation) { guarded(button, operation); }

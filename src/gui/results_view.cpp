@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -269,6 +270,10 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   top->addWidget(states_);
   bar_ = Named(new ResultsBar(this), "ResultsBar");
   top->addWidget(bar_, 1);
+  auto* exportButton = Button("ButtonExportReferences", "Экспорт...", this,
+                              "Книги с названием - в BibTeX, CSL JSON или RIS для Zotero, JabRef, pandoc");
+  top->addWidget(exportButton);
+  connect(exportButton, &QPushButton::clicked, this, [this] { emit exportReferences(); });
   layout->addLayout(top);
   counts_ = Named(new QLabel(this), "LabelResultsCounts");
   counts_->setWordWrap(true);

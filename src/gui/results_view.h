@@ -135,6 +135,7 @@ class ResultsPage : public QWidget {
   void copyTitle(int sourceRow);
   void enterIsbn(int sourceRow);
   void chooseTitle(int sourceRow);
+  void exportReferences();
 
  private:
   void showCounts();

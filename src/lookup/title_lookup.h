@@ -10,15 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "shell/title_record.h"
+
 namespace ambrel {
 
 class Engine;
 class TitleCandidateSource;
 
-// The fields of a record as its source holds them (UTF-8).
-struct TitleRecord {
-  std::string title, author, year, pages, isbnText;
-};
+// The fields of a record as its source holds them: TitleRecord (shell/title_record.h).
 
 class TitleLookup {
  public:

@@ -473,6 +473,7 @@ TitleMatchResult MatchTitle(const TitleCandidateSource& source, const TitleEvide
   for (CandidateRecord& c : source.RecordsForWords(ev.queryWords, 200)) {
     if (std::optional<Scored> s = Score(ev, c.fields, c.record)) {
       s->candidate.titleText = std::move(c.titleText);
+      s->candidate.fields = std::move(c.fields);
       scored.push_back(std::move(*s));
     }
   }

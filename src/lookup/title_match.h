@@ -67,6 +67,7 @@ struct TitleCandidate {
   double score = 0;          // 0 to 1
   std::string why;           // what of it the evidence holds: "заглавие, авторы, год на титульном листе"
   std::string titleText;     // the title text the book gets when this record is chosen
+  TitleRecord fields;        // the record's
 };
 
 struct TitleMatchResult {

@@ -145,6 +145,11 @@ std::string CandidatesRow(const BookCandidates& candidates, std::string_view tim
     EscapeTabField(c.why, row);
     row += '\t';
     EscapeTabField(c.titleText, row);
+    for (const std::string* field : {&c.record.title, &c.record.author, &c.record.year, &c.record.pages,
+                                     &c.record.isbnText}) {
+      row += '\t';
+      EscapeTabField(*field, row);
+    }
   }
   return row;
 }
@@ -166,8 +171,16 @@ std::optional<BookCandidates> ParseCandidatesRow(std::string_view row) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto score = NextField(row);
     const auto why = score ? NextField(row) : std::nullopt;
-    const auto title = why ? NextField(row, i + 1 == n) : std::nullopt;
+    const auto title = why ? NextField(row) : std::nullopt;
     if (!title) return std::nullopt;
+    TitleRecord record;
+    std::string* const fields[] = {&record.title, &record.author, &record.year, &record.pages, &record.isbnText};
+    for (std::size_t k = 0; k < std::size(fields); ++k) {
+      const auto field = NextField(row, i + 1 == n && k + 1 == std::size(fields));
+      auto value = field ? UnescapeTabField(*field) : std::nullopt;
+      if (!value) return std::nullopt;
+      *fields[k] = std::move(*value);
+    }
     char* end = nullptr;
     const std::string scoreText(*score);
     const double value = std::strtod(scoreText.c_str(), &end);
@@ -176,7 +189,7 @@ std::optional<BookCandidates> ParseCandidatesRow(std::string_view row) {
     if (scoreText.empty() || *end != '\0' || !(value >= 0 && value <= 1) || !whyText || !titleText ||
         titleText->empty())
       return std::nullopt;
-    out.choices.push_back({value, std::move(*whyText), std::move(*titleText)});
+    out.choices.push_back({value, std::move(*whyText), std::move(*titleText), std::move(record)});
   }
   return out;
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/title_record.h"
+
 namespace ambrel {
 
 inline constexpr std::string_view kOutcomeFileName = "Outcomes.tsv";
@@ -113,6 +115,7 @@ struct TitleChoice {
   double score = 0;       // 0 to 1
   std::string why;        // what of the record the book holds
   std::string titleText;  // the ".NameBook" line it would get
+  TitleRecord record;     // the record's fields, for a reference made later
 };
 struct BookCandidates {
   std::string book;  // the book path

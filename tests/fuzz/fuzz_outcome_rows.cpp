@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; same && i < row->choices.size(); ++i) {
       const TitleChoice &a = row->choices[i], &b = again->choices[i];
       // A score is written with three decimals.
-      same = a.why == b.why && a.titleText == b.titleText && a.score - b.score < 0.0006 && b.score - a.score < 0.0006;
+      same = a.why == b.why && a.titleText == b.titleText && a.score - b.score < 0.0006 && b.score - a.score < 0.0006 &&
+             a.record.title == b.record.title && a.record.author == b.record.author &&
+             a.record.isbnText == b.record.isbnText;
     }
     fuzz::Check(same, "a candidates row that parses writes back to the same row");
   }

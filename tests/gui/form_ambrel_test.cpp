@@ -595,6 +595,29 @@ TEST_F(Window, TheDuplicatesPageMovesTheCopiesTheUserDoesNotKeepAndPutsThemBack)
   EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 3);
 }
 
+// "Экспорт..." on the results page: the titled books into the file chosen, in its extension's format.
+TEST_F(Window, TheResultsPageExportsTheTitledBooksAsReferences) {
+  ambrel::test::TempDir books;
+  WriteBytes(books.file("a.pdf"), "%PDF-1.4\n");
+  WriteBytes(books.file("a.pdf.NameBook"), ambrel::Utf8ToCp1251("Война и мир\r\n"));
+  WriteBytes(books.file("b.pdf"), "%PDF-1.4\n");
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  for (const char* name : {"refs.bib", "refs.ris"}) {
+    const std::string file = home_.file(name);
+    form->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(file); };
+    child<QPushButton>(*form, "ButtonExportReferences")->click();
+    const std::string text = ReadBytes(file);
+    EXPECT_NE(text.find(std::string(name).ends_with(".bib") ? "title = {{Война и мир}}" : "TI  - Война и мир"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("b.pdf"), std::string::npos) << "a book without a title is left out";
+    EXPECT_TRUE(form->statusText().startsWith("Выгружено ссылок: 1, книг без названия (не выгружены): 1"))
+        << form->statusText().toStdString();
+  }
+}
+
 // Every run's handler, to press during another run.
 using Handler = void (TFormAmbrel::*)();
 const std::pair<const char*, Handler> kRuns[] = {

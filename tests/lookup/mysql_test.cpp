@@ -442,6 +442,19 @@ TEST_F(MySql, BooksWithoutAnIsbnAreMatchedThroughTheFullTextIndexOfTRGB) {
   }
 }
 
+// References of books titled by their ISBN come from tRGB's record when MySQL is the source.
+TEST_F(MySql, ReferencesOfBooksTitledByIsbnComeFromTheTable) {
+  loadRows("\"9785389016866\",\"Мастер и Маргарита\",\"Булгаков М. А.\",\"2011\",\"480\",\"978-5-389-01686-6\"\r\n");
+  test::WriteBytes(book("m.pdf"), "%PDF-1.4\n");
+  test::WriteBytes(book("m.pdf.ISBN"), "978-5-389-01686-6\r\n");
+  test::WriteBytes(book("m.pdf.NameBook"), Utf8ToCp1251("Булгаков М. А. Мастер и Маргарита\r\n"));
+  const CliRun ris = cli({"--set", "CkBoxUseMySQL.Checked=1", "--quiet", "report", "--format", "ris", bookFolder()});
+  ASSERT_EQ(ris.status, 0) << ris.err;
+  EXPECT_EQ(ris.out, "TY  - BOOK\r\nTI  - Мастер и Маргарита\r\nAU  - Булгаков, М. А.\r\nPY  - 2011\r\n"
+                     "SN  - 978-5-389-01686-6\r\nSP  - 480\r\nL1  - " + bookFolder() + "/m.pdf\r\nER  - \r\n");
+  EXPECT_NE(ris.err.find("Выгружено ссылок: 1, книг без названия (не выгружены): 0"), std::string::npos) << ris.err;
+}
+
 // Stop while the server builds the FULLTEXT index cancels it: the table is left without one.
 TEST_F(MySql, StopCancelsTheFullTextIndexTheServerBuilds) {
   loadRows("\"\",\"Механика\",\"Сивухин Д. В.\",\"1979\",\"520\",\"\"\r\n");

@@ -1,0 +1,439 @@
+#include "batch/references.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
+
+#include "batch/book_results.h"
+#include "batch/title_by_text.h"
+#include "satellites/book_rename.h"
+#include "extract/book_format.h"
+#include "extract/reflowable.h"
+#include "lookup/local_isbn_base.h"
+#include "lookup/paper_catalogues.h"
+#include "lookup/title_index.h"
+#include "lookup/title_lookup.h"
+#include "shell/cp1251.h"
+#include "shell/engine.h"
+#include "shell/satellites.h"
+#include "shell/text_codec.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!SatelliteExists(path)) return lines;
+  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{1} << 20});
+  if (!text) return lines;
+  for (const std::string& line : SplitTextLines(*text)) {
+    const std::string trimmed(TrimControl(line));
+    if (!trimmed.empty()) lines.push_back(trimmed);
+  }
+  return lines;
+}
+
+bool IsInitials(std::string_view word) {
+  // "Л.", "Д.", "Л.Н.", "J.-P.", "E."
+  if (word.empty() || word.back() != '.') return false;
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < word.size();) {
+    const auto b = static_cast<unsigned char>(word[i]);
+    if (word[i] == '.' || word[i] == '-') {
+      ++i;
+      continue;
+    }
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    ++letters;
+    i += n;
+    if (i < word.size() && word[i] != '.') return false;  // a letter, then its full stop
+  }
+  return letters > 0;
+}
+
+bool IsCredit(std::string_view piece) {
+  for (const std::string_view credit : {"et al.", "et al", "и др.", "и др", "and others"})
+    if (piece == credit) return true;
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += (out.empty() ? "" : " ") + words[i];
+  return out;
+}
+
+// Cyrillic letters as ASCII, for citation keys.
+std::string Ascii(std::string_view utf8) {
+  static const std::pair<std::string_view, std::string_view> kLetters[] = {
+      {"а", "a"}, {"б", "b"}, {"в", "v"},  {"г", "g"},  {"д", "d"},  {"е", "e"},    {"ж", "zh"}, {"з", "z"},
+      {"и", "i"}, {"й", "y"}, {"к", "k"},  {"л", "l"},  {"м", "m"},  {"н", "n"},    {"о", "o"},  {"п", "p"},
+      {"р", "r"}, {"с", "s"}, {"т", "t"},  {"у", "u"},  {"ф", "f"},  {"х", "kh"},   {"ц", "ts"}, {"ч", "ch"},
+      {"ш", "sh"}, {"щ", "shch"}, {"ъ", ""}, {"ы", "y"}, {"ь", ""}, {"э", "e"},   {"ю", "yu"}, {"я", "ya"}};
+  const std::string folded = FoldWords(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < folded.size();) {
+    const char c = folded[i];
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    bool mapped = false;
+    for (const auto& [cyrillic, latin] : kLetters) {
+      if (std::string_view(folded).substr(i).starts_with(cyrillic)) {
+        out += latin;
+        i += cyrillic.size();
+        mapped = true;
+        break;
+      }
+    }
+    if (!mapped) ++i;  // a blank, or a letter of another script: left out
+  }
+  return out;
+}
+
+// A value as BibTeX reads it back: its special characters escaped, control characters blanks.
+std::string Tex(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\textbackslash{}";
+        break;
+      case '{':
+      case '}':
+      case '%':
+      case '$':
+      case '#':
+      case '_':
+      case '&':
+        out += '\\';
+        out += c;
+        break;
+      case '~':
+        out += "\\textasciitilde{}";
+        break;
+      case '^':
+        out += "\\textasciicircum{}";
+        break;
+      default:
+        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+  }
+  return out;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, bytes that are no UTF-8 made
+// U+FFFD.
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8SequenceAt(text, i);
+    if (n > 1) {
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    if (b >= 0x80) {
+      out += "\xEF\xBF\xBD";
+    } else if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b < 0x20 || b == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", b);
+      out += escaped;
+    } else {
+      out += static_cast<char>(b);
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+// A value on one line of RIS.
+std::string Line(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return out;
+}
+
+std::string DigitsOnly(std::string_view text) { return IsAllDigits(text) ? std::string(text) : std::string(); }
+
+void FromRecord(Reference& ref, const TitleRecord& r) {
+  ref.title = r.title;
+  ref.authors = ParseAuthors(r.author);
+  ref.year = YearOf(r.year);
+  ref.pages = DigitsOnly(TrimControl(r.pages));
+  ref.isbn = std::string(TrimControl(r.isbnText));
+}
+
+// The "Publisher:" line of a book's own description.
+std::string PublisherOf(const std::string& info) {
+  for (const std::string& line : SplitTextLines(info)) {
+    if (line.starts_with("Publisher: ")) return std::string(TrimControl(std::string_view(line).substr(11)));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<PersonName> ParseAuthors(std::string_view authors) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at <= authors.size();) {
+    std::size_t end = authors.find(',', at);
+    if (end == std::string_view::npos) end = authors.size();
+    const std::string piece(TrimControl(authors.substr(at, end - at)));
+    if (!piece.empty()) pieces.push_back(piece);
+    at = end + 1;
+  }
+  std::vector<PersonName> people;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (IsCredit(pieces[i])) continue;
+    const std::vector<std::string> words = SplitOnBlanks(pieces[i]);
+    if (words.empty()) continue;
+    // "Knuth, Donald E.": a lone word before a comma is a family name, the piece after it its given
+    // names (a base writes its persons "Family I. O.", never as a lone word).
+    if (words.size() == 1 && i + 1 < pieces.size() && !IsCredit(pieces[i + 1])) {
+      people.push_back({words[0], pieces[i + 1]});
+      ++i;
+      continue;
+    }
+    // "Толстой Л.Н.", "Ландау Л. Д.": the family name, then initials.
+    if (words.size() > 1 && std::all_of(words.begin() + 1, words.end(), [](const std::string& w) { return IsInitials(w); })) {
+      people.push_back({words[0], Joined(words, 1, words.size())});
+      continue;
+    }
+    // "Jane Austen", "Donald E. Knuth": the last word is the family name.
+    if (words.size() > 1 && !IsInitials(words.back())) {
+      people.push_back({words.back(), Joined(words, 0, words.size() - 1)});
+      continue;
+    }
+    people.push_back({pieces[i], {}});
+  }
+  return people;
+}
+
+std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles, std::size_t& untitled) {
+  untitled = 0;
+  const auto outcomes = LatestOutcomes(engine);
+  const auto matched = MatchedRecords(engine);
+  const auto papers = PapersFile(engine.programFile(kPapersFileName)).Latest();
+  std::vector<Reference> refs;
+  for (const std::string& item : engine.workList()) {
+    const std::string book = engine.bookPath(item);
+    const std::vector<std::string> names = Lines(book + std::string(kNameBookExt));
+    if (names.empty()) {
+      ++untitled;
+      continue;
+    }
+    Reference ref;
+    ref.book = book;
+    bool found = false;
+    // A paper: its service's answer.
+    for (const std::string& id : Lines(book + std::string(kDoiExt))) {
+      const auto paper = papers.find(id);
+      if (paper == papers.end()) continue;
+      const PaperRecord& p = paper->second;
+      ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
+      for (const PaperAuthor& a : p.authors) ref.authors.push_back({a.family, a.given});
+      ref.title = p.title;
+      ref.year = p.year;
+      ref.journal = p.journal;
+      ref.volume = p.volume;
+      ref.issue = p.issue;
+      ref.pages = p.pages;
+      ref.publisher = p.publisher;
+      ref.doi = p.doi;
+      ref.arxiv = p.arxivId;
+      found = true;
+      break;
+    }
+    // A title by the book's words: the record it matched.
+    const auto last = outcomes.find(book);
+    if (!found && last != outcomes.end() && last->second.state == BookState::Matched) {
+      if (const auto record = matched.find(book); record != matched.end()) {
+        FromRecord(ref, record->second);
+        found = true;
+      }
+    }
+    // A title by its ISBN: that ISBN's record.
+    if (!found && titles && titles->HasTitles()) {
+      for (const std::string& isbn : Lines(book + std::string(kIsbnExt))) {
+        const std::string key = NormalizeIsbn(isbn);
+        if (key.size() < 10 || key.size() > 13) continue;
+        if (const auto record = titles->FirstRecord(engine, key)) {
+          FromRecord(ref, *record);
+          if (ref.isbn.empty()) ref.isbn = isbn;
+          found = true;
+          break;
+        }
+      }
+    }
+    // A book that describes itself.
+    const BookFormat* format = FormatOfExtension(book);
+    if (!found && format && format->describesItself) {
+      const auto info = LoadTextRetry(book + std::string(kInfoExt), ReadLimits{true, std::uint64_t{1} << 20});
+      if (info) {
+        const OwnDescription own = ParseReflowableInfo(*info);
+        if (!own.title.empty()) {
+          ref.title = own.title;
+          ref.authors = ParseAuthors(own.authors);
+          ref.year = YearOf(own.year);
+          ref.isbn = own.isbn;
+          ref.publisher = PublisherOf(*info);
+          found = true;
+        }
+      }
+    }
+    if (!found) ref.title = names.front();
+    if (ref.isbn.empty()) {
+      const std::vector<std::string> isbns = Lines(book + std::string(kIsbnExt));
+      if (!isbns.empty()) ref.isbn = isbns.front();
+    }
+    refs.push_back(std::move(ref));
+  }
+  return refs;
+}
+
+std::vector<std::string> CitationKeys(const std::vector<Reference>& refs) {
+  static const std::set<std::string> kSmall = {"the", "and", "for", "with", "from", "der", "die", "das", "les"};
+  std::vector<std::string> keys;
+  std::set<std::string> taken;
+  for (const Reference& r : refs) {
+    std::string key = r.authors.empty() ? "anon" : Ascii(r.authors.front().family).substr(0, 20);
+    if (key.empty()) key = "anon";
+    key += r.year;
+    for (const std::string& word : SplitOnBlanks(FoldWords(r.title))) {
+      const std::string ascii = Ascii(word);
+      if (ascii.size() >= 4 && !kSmall.contains(ascii) && !IsAllDigits(ascii)) {
+        key += ascii.substr(0, 12);
+        break;
+      }
+    }
+    std::string unique = key;
+    for (char more = 'a'; taken.contains(unique); ++more) {
+      unique = key + more;
+      if (more == 'z') key += 'z', more = 'a' - 1;
+    }
+    taken.insert(unique);
+    keys.push_back(unique);
+  }
+  return keys;
+}
+
+void WriteReferences(const std::vector<Reference>& refs, ReferenceFormat format, std::ostream& out) {
+  const std::vector<std::string> keys = CitationKeys(refs);
+  if (format == ReferenceFormat::Bibtex) {
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const Reference& r = refs[i];
+      out << '@' << (r.article ? "article" : "book") << '{' << keys[i] << ",\n";
+      const auto field = [&](std::string_view name, const std::string& value, bool keepCase = false) {
+        if (value.empty()) return;
+        out << "  " << name << " = {" << (keepCase ? "{" : "") << Tex(value) << (keepCase ? "}" : "") << "},\n";
+      };
+      field("title", r.title, true);
+      std::string authors;
+      for (const PersonName& p : r.authors) {
+        if (!authors.empty()) authors += " and ";
+        // A family name of several words (or with a comma) stays one name.
+        const bool group = p.family.find_first_of(" ,") != std::string::npos;
+        authors += (group ? "{" : "") + Tex(p.family) + (group ? "}" : "");
+        if (!p.given.empty()) authors += ", " + Tex(p.given);
+      }
+      if (!authors.empty()) out << "  author = {" << authors << "},\n";
+      field("year", r.year);
+      field("publisher", r.publisher);
+      field(r.article ? "pages" : "pagetotal", r.pages);
+      field("journal", r.journal);
+      field("volume", r.volume);
+      field("number", r.issue);
+      field("isbn", r.isbn);
+      field("doi", r.doi);
+      if (!r.arxiv.empty()) {
+        field("eprint", r.arxiv);
+        out << "  archiveprefix = {arXiv},\n";
+      }
+      // JabRef's form of a file: ":path:type", its ":" ";" and "\" escaped.
+      std::string path;
+      for (const char c : r.book) {
+        if (c == ':' || c == ';' || c == '\\' || c == '{' || c == '}') path += '\\';
+        path += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+      }
+      const std::string type = Ascii(std::string(BookExtension(r.book.substr(r.book.rfind('/') + 1))));
+      std::string upper = type;
+      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      out << "  file = {:" << path << ':' << upper << "}\n}\n\n";
+    }
+    return;
+  }
+  if (format == ReferenceFormat::CslJson) {
+    out << "[\n";
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      const Reference& r = refs[i];
+      out << "  {\"id\": " << Json(keys[i]) << ", \"type\": " << Json(r.article ? "article-journal" : "book");
+      const auto field = [&](std::string_view name, const std::string& value) {
+        if (!value.empty()) out << ", " << Json(name) << ": " << Json(value);
+      };
+      field("title", r.title);
+      // Citation styles recase the titles of English items only: a Cyrillic title says its language.
+      const bool cyrillic = std::any_of(r.title.begin(), r.title.end(), [](char c) {
+        return static_cast<unsigned char>(c) == 0xD0 || static_cast<unsigned char>(c) == 0xD1;
+      });
+      if (cyrillic) field("language", "ru");
+      if (!r.authors.empty()) {
+        out << ", \"author\": [";
+        for (std::size_t a = 0; a < r.authors.size(); ++a) {
+          out << (a ? ", " : "") << "{\"family\": " << Json(r.authors[a].family);
+          if (!r.authors[a].given.empty()) out << ", \"given\": " << Json(r.authors[a].given);
+          out << "}";
+        }
+        out << "]";
+      }
+      if (IsAllDigits(r.year)) out << ", \"issued\": {\"date-parts\": [[" << std::stoi(r.year) << "]]}";
+      field("publisher", r.publisher);
+      field("ISBN", r.isbn);
+      field("DOI", r.doi);
+      field("container-title", r.journal);
+      field("volume", r.volume);
+      field("issue", r.issue);
+      field(r.article ? "page" : "number-of-pages", r.pages);
+      out << "}" << (i + 1 < refs.size() ? "," : "") << "\n";
+    }
+    out << "]\n";
+    return;
+  }
+  for (const Reference& r : refs) {
+    const auto tag = [&](std::string_view name, const std::string& value) {
+      if (!value.empty()) out << name << "  - " << Line(value) << "\r\n";
+    };
+    out << "TY  - " << (r.article ? "JOUR" : "BOOK") << "\r\n";
+    tag("TI", r.title);
+    for (const PersonName& p : r.authors) tag("AU", p.family + (p.given.empty() ? "" : ", " + p.given));
+    tag("PY", r.year);
+    tag("PB", r.publisher);
+    tag("SN", r.isbn);
+    tag("DO", r.doi);
+    tag("T2", r.journal);
+    tag("VL", r.volume);
+    tag("IS", r.issue);
+    if (r.article) {
+      const std::size_t dash = r.pages.find('-');
+      tag("SP", r.pages.substr(0, dash));
+      if (dash != std::string::npos) tag("EP", r.pages.substr(dash + 1));
+    } else {
+      tag("SP", r.pages);
+    }
+    tag("L1", r.book);
+    out << "ER  - \r\n";
+  }
+}
+
+}  // namespace ambrel
