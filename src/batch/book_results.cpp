@@ -22,18 +22,6 @@ namespace {
 // Far above what our satellites hold (a few lines): a bigger one is not ours to show.
 constexpr std::uint64_t kSatelliteLimit = 1 << 20;
 
-std::vector<std::string> SatelliteLines(const std::string& path) {
-  std::vector<std::string> lines;
-  if (!SatelliteExists(path)) return lines;
-  const auto text = LoadTextRetry(path, ReadLimits{.maxBytes = kSatelliteLimit});
-  if (!text) return lines;
-  for (std::string& line : SplitTextLines(*text)) {
-    const std::string_view trimmed = TrimControl(line);
-    if (!trimmed.empty()) lines.emplace_back(trimmed);
-  }
-  return lines;
-}
-
 // The lines once each (two ISBNs of one book find the same title), in their order.
 std::string Join(const std::vector<std::string>& lines, std::string_view between) {
   std::string out;
@@ -87,6 +75,18 @@ void WriteReportField(std::string_view value, ReportFormat format, std::ostream&
     ++i;
   }
   if (quoted) out << '"';
+}
+
+std::vector<std::string> SatelliteLines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!SatelliteExists(path)) return lines;
+  const auto text = LoadTextRetry(path, ReadLimits{.maxBytes = kSatelliteLimit});
+  if (!text) return lines;
+  for (std::string& line : SplitTextLines(*text)) {
+    const std::string_view trimmed = TrimControl(line);
+    if (!trimmed.empty()) lines.emplace_back(trimmed);
+  }
+  return lines;
 }
 
 std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine,

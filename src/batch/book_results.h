@@ -42,6 +42,10 @@ BookOutcome BookStateNow(const std::string& bookPath, const std::unordered_map<s
 // Every listed book, in list order (the outcomes as LatestOutcomes reads them).
 std::vector<BookResult> ListResults(const Engine& engine, const std::vector<std::string>& outcomeFiles = {});
 
+// The lines of a satellite, trimmed, the empty ones left out; none when it is missing, a link, or
+// larger than any satellite of ours.
+std::vector<std::string> SatelliteLines(const std::string& path);
+
 enum class ReportFormat { Tsv, Csv };
 // One value as every report writes it (see WriteReport).
 void WriteReportField(std::string_view value, ReportFormat format, std::ostream& out);

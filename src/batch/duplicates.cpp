@@ -135,23 +135,12 @@ TextSource TextOf(const std::string& book) {
 }
 
 // The lines of a satellite (read when it is no link, and small).
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  if (!SatelliteExists(path)) return lines;
-  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{1} << 20});
-  if (!text) return lines;
-  for (const std::string& line : SplitTextLines(*text)) {
-    const std::string trimmed(TrimControl(line));
-    if (!trimmed.empty()) lines.push_back(trimmed);
-  }
-  return lines;
-}
 
 DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
                      const std::unordered_map<std::string, BookOutcome>& outcomes) {
   const auto last = outcomes.find(book);
   const BookResult r = ReadBookResult(book, last == outcomes.end() ? nullptr : &last->second);
-  const std::vector<std::string> titles = Lines(book + std::string(kNameBookExt));
+  const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
   return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
 }
 
@@ -159,7 +148,7 @@ DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
 // first line of ".NameBook").
 std::vector<std::string> EditionKeys(const std::string& book) {
   std::vector<std::string> keys;
-  for (const std::string& line : Lines(book + std::string(kIsbnExt))) {
+  for (const std::string& line : SatelliteLines(book + std::string(kIsbnExt))) {
     std::string chars;
     for (const char c : line) {
       if ((c >= '0' && c <= '9') || c == 'X' || c == 'x') chars += c == 'x' ? 'X' : c;
@@ -167,7 +156,7 @@ std::vector<std::string> EditionKeys(const std::string& book) {
     if (chars.size() == 10 && IsIsbn10(chars)) chars = OtherIsbnForm(chars);
     if (chars.size() == 13 && IsIsbn13(chars)) keys.push_back("isbn " + chars);
   }
-  const std::vector<std::string> titles = Lines(book + std::string(kNameBookExt));
+  const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
   if (!titles.empty()) keys.push_back("title " + titles.front());
   return keys;
 }
@@ -261,6 +250,12 @@ DuplicateScan FindDuplicates(Engine& engine) {
     }
   }
   ProgressMeter progress(engine.hooks(), 1);
+  // A stopped search leaves nothing behind: it has written nothing, and it gives no groups.
+  const auto stopped = [&] {
+    scan.stopped = true;
+    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
+    return scan;
+  };
   std::atomic<std::uint64_t> done{0};
   std::mutex buffersMutex;
   std::vector<std::vector<unsigned char>> spareBuffers;
@@ -300,11 +295,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
         close(fd);
       },
       progress, done, firstBytes);
-  if (engine.StopFlag) {
-    scan.stopped = true;
-    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
-    return scan;
-  }
+  if (engine.StopFlag) return stopped();
   // The rest of the files whose first blocks agree with another's of their size.
   std::map<std::pair<std::uint64_t, Digest>, std::vector<std::size_t>> byFirst;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -336,11 +327,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
         close(fd);
       },
       progress, done, restBytes);
-  if (engine.StopFlag) {
-    scan.stopped = true;
-    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
-    return scan;
-  }
+  if (engine.StopFlag) return stopped();
   for (const Candidate& c : candidates) {
     if (!c.error.empty()) {
       Say(engine, " Не сравнивается (" + c.error + "): " + c.path);

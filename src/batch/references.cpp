@@ -25,17 +25,6 @@ namespace ambrel {
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  if (!SatelliteExists(path)) return lines;
-  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{1} << 20});
-  if (!text) return lines;
-  for (const std::string& line : SplitTextLines(*text)) {
-    const std::string trimmed(TrimControl(line));
-    if (!trimmed.empty()) lines.push_back(trimmed);
-  }
-  return lines;
-}
 
 bool IsInitials(std::string_view word) {
   // "Л.", "Д.", "Л.Н.", "J.-P.", "E."
@@ -229,7 +218,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
   std::vector<Reference> refs;
   for (const std::string& item : engine.workList()) {
     const std::string book = engine.bookPath(item);
-    const std::vector<std::string> names = Lines(book + std::string(kNameBookExt));
+    const std::vector<std::string> names = SatelliteLines(book + std::string(kNameBookExt));
     if (names.empty()) {
       ++untitled;
       continue;
@@ -238,7 +227,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
     ref.book = book;
     bool found = false;
     // A paper: its service's answer.
-    for (const std::string& id : Lines(book + std::string(kDoiExt))) {
+    for (const std::string& id : SatelliteLines(book + std::string(kDoiExt))) {
       const auto paper = papers.find(id);
       if (paper == papers.end()) continue;
       const PaperRecord& p = paper->second;
@@ -266,7 +255,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
     }
     // A title by its ISBN: that ISBN's record.
     if (!found && titles && titles->HasTitles()) {
-      for (const std::string& isbn : Lines(book + std::string(kIsbnExt))) {
+      for (const std::string& isbn : SatelliteLines(book + std::string(kIsbnExt))) {
         const std::string key = NormalizeIsbn(isbn);
         if (key.size() < 10 || key.size() > 13) continue;
         if (const auto record = titles->FirstRecord(engine, key)) {
@@ -295,7 +284,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
     }
     if (!found) ref.title = names.front();
     if (ref.isbn.empty()) {
-      const std::vector<std::string> isbns = Lines(book + std::string(kIsbnExt));
+      const std::vector<std::string> isbns = SatelliteLines(book + std::string(kIsbnExt));
       if (!isbns.empty()) ref.isbn = isbns.front();
     }
     refs.push_back(std::move(ref));
