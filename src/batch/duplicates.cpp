@@ -108,11 +108,13 @@ void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& pro
       --running;
     });
   }
-  while (running > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The window is served at once and then every 50 ms, so a Stop is seen however soon the work ends.
+  for (;;) {
     progress.setTotal(std::max<std::uint64_t>(total, 1));
     progress.step(std::min(done.load(), total));
     engine.hooks().processEvents();
+    if (running == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& w : workers) w.join();
 }
