@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -93,8 +92,9 @@ bool HashFrom(int fd, std::uint64_t from, std::uint64_t to, XXH3_state_t& state,
   return true;
 }
 
-// Runs `work(i)` for every index on the usable cores while this thread serves the window and
-// shows the progress; the workers look at the stop flag between blocks.
+// Runs `work(i, buffer)` for every index on the usable cores (each with a read buffer of its own)
+// while this thread serves the window and shows the progress; the workers look at the stop flag
+// between blocks.
 template <class Work>
 void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& progress,
                 const std::atomic<std::uint64_t>& done, std::uint64_t total) {
@@ -104,7 +104,8 @@ void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& pro
   std::atomic<unsigned> running{threads};
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
-      for (std::size_t i; !engine.StopFlag && (i = next++) < count;) work(i);
+      std::vector<unsigned char> buffer(kReadBlock);
+      for (std::size_t i; !engine.StopFlag && (i = next++) < count;) work(i, buffer);
       --running;
     });
   }
@@ -189,7 +190,11 @@ void Say(Engine& engine, const std::string& line) { engine.hooks().appendLog(Log
 
 std::string SizeText(std::uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f МБ", static_cast<double>(bytes) / 1048576.0);
+  if (bytes < (std::uint64_t{1} << 20)) {
+    std::snprintf(text, sizeof text, "%.1f КБ", static_cast<double>(bytes) / 1024.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f МБ", static_cast<double>(bytes) / 1048576.0);
+  }
   return text;
 }
 
@@ -223,10 +228,11 @@ DuplicateScan FindDuplicates(Engine& engine) {
     const std::string book = engine.bookPath(item);
     if (!seen.emplace(book, true).second) continue;
     struct stat st {};
-    if (lstat(book.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      Say(engine, " Не сравнивается (" +
-                 std::string(S_ISLNK(st.st_mode) ? "ссылка" : errno == ENOENT ? "нет такого файла" : "не обычный файл") +
-                 "): " + book);
+    const bool there = lstat(book.c_str(), &st) == 0;
+    if (!there || !S_ISREG(st.st_mode)) {
+      const int err = errno;
+      const std::string why = !there ? FileErrorText(err) : S_ISLNK(st.st_mode) ? "ссылка" : "не обычный файл";
+      Say(engine, " Не сравнивается (" + why + "): " + book);
       ++scan.unreadable;
       continue;
     }
@@ -259,25 +265,9 @@ DuplicateScan FindDuplicates(Engine& engine) {
     return scan;
   };
   std::atomic<std::uint64_t> done{0};
-  std::mutex buffersMutex;
-  std::vector<std::vector<unsigned char>> spareBuffers;
-  const auto withBuffer = [&](auto&& use) {
-    std::vector<unsigned char> buffer;
-    {
-      const std::lock_guard lock(buffersMutex);
-      if (!spareBuffers.empty()) {
-        buffer = std::move(spareBuffers.back());
-        spareBuffers.pop_back();
-      }
-    }
-    if (buffer.empty()) buffer.resize(kReadBlock);
-    use(buffer);
-    const std::lock_guard lock(buffersMutex);
-    spareBuffers.push_back(std::move(buffer));
-  };
   OnTheCores(
       engine, candidates.size(),
-      [&](std::size_t i) {
+      [&](std::size_t i, std::vector<unsigned char>& buffer) {
         Candidate& c = candidates[i];
         c.state.reset(XXH3_createState());
         if (!c.state || XXH3_128bits_reset(c.state.get()) != XXH_OK) {
@@ -286,14 +276,12 @@ DuplicateScan FindDuplicates(Engine& engine) {
         }
         const int fd = OpenRegular(c.path, c.stamp, c.error);
         if (fd < 0) return;
-        withBuffer([&](std::vector<unsigned char>& buffer) {
-          const std::uint64_t end = std::min<std::uint64_t>(c.stamp.size, kFirstBlock);
-          if (HashFrom(fd, 0, end, *c.state, buffer, c.error, engine.StopFlag, done)) {
-            c.first = Finish(*c.state);
-            c.wholeKnown = c.stamp.size <= kFirstBlock;
-            if (c.wholeKnown) c.whole = c.first;
-          }
-        });
+        const std::uint64_t end = std::min<std::uint64_t>(c.stamp.size, kFirstBlock);
+        if (HashFrom(fd, 0, end, *c.state, buffer, c.error, engine.StopFlag, done)) {
+          c.first = Finish(*c.state);
+          c.wholeKnown = c.stamp.size <= kFirstBlock;
+          if (c.wholeKnown) c.whole = c.first;
+        }
         close(fd);
       },
       progress, done, firstBytes);
@@ -315,17 +303,15 @@ DuplicateScan FindDuplicates(Engine& engine) {
   done = 0;
   OnTheCores(
       engine, rest.size(),
-      [&](std::size_t r) {
+      [&](std::size_t r, std::vector<unsigned char>& buffer) {
         Candidate& c = candidates[rest[r]];
         const int fd = OpenRegular(c.path, c.stamp, c.error);
         if (fd < 0) return;
-        withBuffer([&](std::vector<unsigned char>& buffer) {
-          if (HashFrom(fd, kFirstBlock, c.stamp.size, *c.state, buffer, c.error, engine.StopFlag, done)) {
-            c.whole = Finish(*c.state);
-            c.wholeKnown = true;
-          }
-          c.state.reset();
-        });
+        if (HashFrom(fd, kFirstBlock, c.stamp.size, *c.state, buffer, c.error, engine.StopFlag, done)) {
+          c.whole = Finish(*c.state);
+          c.wholeKnown = true;
+        }
+        c.state.reset();
         close(fd);
       },
       progress, done, restBytes);

@@ -234,7 +234,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
       ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
       for (const PaperAuthor& a : p.authors) ref.authors.push_back({a.family, a.given});
       ref.title = p.title;
-      ref.year = p.year;
+      ref.year = YearOf(p.year);
       ref.journal = p.journal;
       ref.volume = p.volume;
       ref.issue = p.issue;

@@ -52,7 +52,10 @@ DuplicatesPage::DuplicatesPage(QWidget* parent) : QWidget(parent) {
   tree_->header()->setStretchLastSection(true);
   tree_->setColumnWidth(Path, 420);
   layout->addWidget(tree_, 1);
-  layout->addWidget(Memo("MemoDuplicatesLog", this, true));
+  // A few lines of log under the groups: the summary, the books left out, what was moved.
+  auto* log = Memo("MemoDuplicatesLog", this, true);
+  log->setFixedHeight(log->fontMetrics().lineSpacing() * 4 + 2 * log->frameWidth() + 8);
+  layout->addWidget(log);
   connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column == Path) ticked(item);
   });

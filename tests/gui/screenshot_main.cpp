@@ -2,7 +2,8 @@
 //   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
 // list, "Индекс названий", "Загрузка в память", "Название по тексту" on, "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
-// AMBREL_SCREENSHOT_RESULTS=1 shows the results table below; AMBREL_SCREENSHOT_BOOKS=N lists N
+// AMBREL_SCREENSHOT_RESULTS=1 shows the results table below, AMBREL_SCREENSHOT_DUPLICATES=1 the
+// duplicates of the list found; AMBREL_SCREENSHOT_BOOKS=N lists N
 // made-up books (files that need not exist) to see a long list; AMBREL_SCREENSHOT_RENAME=TEMPLATE
 // pictures the rename dialog instead, its preview of that template shown.
 #include <QApplication>
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
       if (!results->model().statesPending()) break;
       app.processEvents();
     }
+  }
+  if (std::getenv("AMBREL_SCREENSHOT_DUPLICATES")) {  // the duplicates of the list, searched for
+    form.ButtonFindDuplicatesClick();
+    auto* view = form.findChild<QTabWidget*>("PControlView");
+    view->setCurrentWidget(form.findChild<QWidget*>("TabDuplicates"));
   }
   if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))
     form.findChild<QTabWidget*>("PControlAll")->setCurrentIndex(std::atoi(tab));
