@@ -25,20 +25,17 @@ namespace ambrel {
 
 namespace {
 
-
 bool IsInitials(std::string_view word) {
   // "Л.", "Д.", "Л.Н.", "J.-P.", "E."
   if (word.empty() || word.back() != '.') return false;
   std::size_t letters = 0;
   for (std::size_t i = 0; i < word.size();) {
-    const auto b = static_cast<unsigned char>(word[i]);
     if (word[i] == '.' || word[i] == '-') {
       ++i;
       continue;
     }
-    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
     ++letters;
-    i += n;
+    i += std::max<std::size_t>(1, Utf8SequenceAt(word, i));
     if (i < word.size() && word[i] != '.') return false;  // a letter, then its full stop
   }
   return letters > 0;

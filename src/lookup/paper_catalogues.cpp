@@ -10,6 +10,7 @@
 
 #include "lookup/download.h"
 #include "lookup/title_index.h"
+#include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/row_file.h"
 #include "shell/text_files.h"
@@ -50,9 +51,7 @@ std::string OneLine(std::string_view text) {
 // The first letter of a name, as UTF-8.
 std::string FirstLetter(std::string_view name) {
   if (name.empty()) return {};
-  const auto b = static_cast<unsigned char>(name[0]);
-  const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-  return std::string(name.substr(0, std::min(n, name.size())));
+  return std::string(name.substr(0, std::max<std::size_t>(1, Utf8SequenceAt(name, 0))));
 }
 
 // "Lev Davidovich" -> "L. D.", "Jean-Pierre" -> "J.-P.", "A." stays.
