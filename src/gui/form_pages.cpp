@@ -26,6 +26,16 @@
 
 namespace {
 
+// A catalogue page's Start and Stop, at the left of a row of their own.
+void AddStartStopRow(QVBoxLayout* layout, QWidget* page, const char* start, const char* startCaption,
+                     const char* stop, const char* stopCaption) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button(start, startCaption, page));
+  row->addWidget(Button(stop, stopCaption, page));
+  row->addStretch(1);
+  layout->addLayout(row);
+}
+
 void BuildBatchPage(QTabWidget* pages) {
   auto* page = Named(new QWidget, "TabSheet1");
   auto* layout = new QVBoxLayout(page);
@@ -284,11 +294,7 @@ void BuildScriptPage(QTabWidget* pages) {
   auto* logGroup = new QGroupBox("Ход выполнения поиска с использованием Script-а", page);
   (new QVBoxLayout(logGroup))->addWidget(Memo("MemoScriptLog", logGroup, true));
   layout->addWidget(logGroup, 1);
-  auto* row = new QHBoxLayout;
-  row->addWidget(Button("ButtonStartScript", "Start Script", page));
-  row->addWidget(Button("ButtonStopScript", "Stop Script", page));
-  row->addStretch(1);
-  layout->addLayout(row);
+  AddStartStopRow(layout, page, "ButtonStartScript", "Start Script", "ButtonStopScript", "Stop Script");
   pages->addTab(page, "aleph.rsl.ru");
 }
 
@@ -307,11 +313,7 @@ void BuildSiglaPage(QTabWidget* pages) {
   help->setPlainText(QString::fromUtf8(kSiglaHelpText));
   memos->addWidget(help);
   layout->addWidget(memos, 1);
-  auto* row = new QHBoxLayout;
-  row->addWidget(Button("ButtonStartSigla", "Start Sigla", page));
-  row->addWidget(Button("Button2", "Stop Sigla", page));
-  row->addStretch(1);
-  layout->addLayout(row);
+  AddStartStopRow(layout, page, "ButtonStartSigla", "Start Sigla", "Button2", "Stop Sigla");
   pages->addTab(page, "sigla.ru");
 }
 
@@ -332,11 +334,7 @@ void BuildDoiPage(QTabWidget* pages) {
   auto* logGroup = new QGroupBox("Ход поиска статей по DOI и arXiv", page);
   (new QVBoxLayout(logGroup))->addWidget(Memo("MemoDoiLog", logGroup, true));
   layout->addWidget(logGroup, 1);
-  auto* row = new QHBoxLayout;
-  row->addWidget(Button("ButtonStartDoi", "Start DOI", page));
-  row->addWidget(Button("ButtonStopDoi", "Stop", page));
-  row->addStretch(1);
-  layout->addLayout(row);
+  AddStartStopRow(layout, page, "ButtonStartDoi", "Start DOI", "ButtonStopDoi", "Stop");
   pages->addTab(page, "DOI");
 }
 
