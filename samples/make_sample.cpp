@@ -10,7 +10,7 @@
 #include "shell/text_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc != 2 || argv[1][0] == '-') {  // "--help" is no folder to fill
     std::fprintf(stderr, "usage: ambrel-make-sample FOLDER\n");
     return 2;
   }
