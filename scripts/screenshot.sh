@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window after a batch over the sample collection: the window
-# under Xvfb at its default size, its log showing the titles found, its results table and the
-# rename dialog's preview. Needs the tests' build
+# under Xvfb at its default size, its log showing the titles found, its results table, the
+# rename dialog's preview and the duplicates page. Needs the tests' build
 # (bash scripts/build.sh) and xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +22,10 @@ rm -rf "$sample"/*
 build/bin/ambrel-make-sample "$sample" >/dev/null
 AMBREL_SCREENSHOT_RENAME='%author% - %title% (%year%)' XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
   build/bin/ambrel-screenshot docs/rename.png "$sample"
-echo "wrote docs/window.png, docs/results.png and docs/rename.png"
+# The duplicates page on a fresh sample after its batch, with a copy of one book under another name.
+rm -rf "$sample"/*
+build/bin/ambrel-make-sample "$sample" >/dev/null
+cp "$sample/books/Толстой - Война и мир.pdf" "$sample/books/Война и мир (копия).pdf"
+AMBREL_SCREENSHOT_DUPLICATES=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/bin/ambrel-screenshot docs/duplicates.png "$sample"
+echo "wrote docs/window.png, docs/results.png, docs/rename.png and docs/duplicates.png"
