@@ -129,12 +129,11 @@ Digest Finish(const XXH3_state_t& state) {
 // What a book's ".txt" says its text came from.
 TextSource TextOf(const std::string& book) {
   const std::string path = book + std::string(kTxtExt);
-  if (!SatelliteExists(path)) return TextSource::None;
-  const auto text = LoadTextRetry(path, ReadLimits{true, std::uint64_t{16} << 20});
-  if (!text || TrimControl(ReplaceAllText(*text, "\f", " ")).empty()) return TextSource::None;
+  const std::string text = ReadSatelliteText(path);
+  if (TrimControl(ReplaceAllText(text, "\f", " ")).empty()) return TextSource::None;
   const BookFormat* format = FormatOfExtension(book);
   const bool readInProcess = format && !format->render;
-  return readInProcess || text->find('\f') != std::string::npos ? TextSource::Layer : TextSource::Ocr;
+  return readInProcess || text.find('\f') != std::string::npos ? TextSource::Layer : TextSource::Ocr;
 }
 
 // The lines of a satellite (read when it is no link, and small).

@@ -266,17 +266,15 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
     // A book that describes itself.
     const BookFormat* format = FormatOfExtension(book);
     if (!found && format && format->describesItself) {
-      const auto info = LoadTextRetry(book + std::string(kInfoExt), ReadLimits{true, std::uint64_t{1} << 20});
-      if (info) {
-        const OwnDescription own = ParseReflowableInfo(*info);
-        if (!own.title.empty()) {
-          ref.title = own.title;
-          ref.authors = ParseAuthors(own.authors);
-          ref.year = YearOf(own.year);
-          ref.isbn = own.isbn;
-          ref.publisher = PublisherOf(*info);
-          found = true;
-        }
+      const std::string info = ReadSatelliteText(book + std::string(kInfoExt));
+      const OwnDescription own = ParseReflowableInfo(info);
+      if (!own.title.empty()) {
+        ref.title = own.title;
+        ref.authors = ParseAuthors(own.authors);
+        ref.year = YearOf(own.year);
+        ref.isbn = own.isbn;
+        ref.publisher = PublisherOf(info);
+        found = true;
       }
     }
     if (!found) ref.title = names.front();

@@ -20,13 +20,6 @@ namespace ambrel {
 
 namespace {
 
-// No satellite of ours comes near this; a larger one (planted in a shared folder) is not read.
-constexpr std::uint64_t kMostSatelliteBytes = std::uint64_t{16} << 20;
-
-std::string ReadSatellite(const std::string& path) {
-  if (!SatelliteExists(path)) return {};
-  return LoadTextRetry(path, ReadLimits{true, kMostSatelliteBytes}).value_or(std::string());
-}
 
 bool ExtensionLike(std::string_view ext) {
   if (ext.empty() || ext.size() > 5) return false;
@@ -109,8 +102,8 @@ std::string BookFileStem(const std::string& bookPath) {
 
 TitleEvidence EvidenceOfBook(const std::string& bookPath, const std::string* pageText) {
   TitleEvidence e;
-  e.pageText = pageText ? *pageText : ReadSatellite(bookPath + std::string(kTxtExt));
-  const OwnDescription own = ParseReflowableInfo(ReadSatellite(bookPath + std::string(kInfoExt)));
+  e.pageText = pageText ? *pageText : ReadSatelliteText(bookPath + std::string(kTxtExt));
+  const OwnDescription own = ParseReflowableInfo(ReadSatelliteText(bookPath + std::string(kInfoExt)));
   for (const std::string* part : {&own.title, &own.authors, &own.year}) {
     if (!part->empty()) e.description += (e.description.empty() ? "" : "\n") + *part;
   }

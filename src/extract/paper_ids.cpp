@@ -194,25 +194,17 @@ std::vector<std::string> PaperIdsOfBook(std::string_view info, std::string_view 
 
 namespace {
 
-// No satellite of ours comes near this; a larger one is not read.
-constexpr std::uint64_t kMostSatelliteBytes = std::uint64_t{16} << 20;
-
-std::string ReadSatellite(const std::string& path) {
-  if (!SatelliteExists(path)) return {};
-  return LoadTextRetry(path, ReadLimits{true, kMostSatelliteBytes}).value_or(std::string());
-}
-
 }  // namespace
 
 bool PaperIdsFromSatellites(const std::string& bookPath) {
   const std::string doiPath = bookPath + std::string(kDoiExt);
   std::vector<std::string> ids;
-  for (std::string& line : SplitTextLines(ReadSatellite(doiPath))) {
+  for (std::string& line : SplitTextLines(ReadSatelliteText(doiPath))) {
     if (!line.empty()) AddOnce(ids, std::move(line));
   }
   const std::size_t before = ids.size();
-  for (std::string& id : PaperIdsOfBook(ReadSatellite(bookPath + std::string(kInfoExt)),
-                                        ReadSatellite(bookPath + std::string(kTxtExt))))
+  for (std::string& id : PaperIdsOfBook(ReadSatelliteText(bookPath + std::string(kInfoExt)),
+                                        ReadSatelliteText(bookPath + std::string(kTxtExt))))
     AddOnce(ids, std::move(id));
   if (ids.empty()) return false;
   if (ids.size() == before) return true;  // nothing new: the satellite stays as it is

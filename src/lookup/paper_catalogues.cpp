@@ -328,11 +328,9 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
   Engine& engine = page.engine;
   const Settings& s = engine.settings();
   const std::string book = doiPath.substr(0, doiPath.size() - 4);  // without ".DOI"
-  const std::string pages = SatelliteExists(book + ".txt")
-                                ? LoadTextRetry(book + ".txt", ReadLimits{true, std::uint64_t{16} << 20}).value_or("")
-                                : std::string();
+  const std::string pages = ReadSatelliteText(book + ".txt");
   const std::string agent = PaperAgent(s.text("EditMailtoCrossref"));
-  for (const std::string& line : SplitTextLines(LoadTextRetry(doiPath, ReadLimits{true, 1 << 20}).value_or(""))) {
+  for (const std::string& line : SplitTextLines(ReadSatelliteText(doiPath))) {
     const std::string id(TrimControl(line));
     if (id.empty()) continue;
     const bool arxiv = id.starts_with(kArxiv);

@@ -200,6 +200,11 @@ std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimi
   return DecodeTextFile(bytes);
 }
 
+std::string ReadSatelliteText(const std::string& path) {
+  if (!SatelliteExists(path)) return {};
+  return LoadTextRetry(path, ReadLimits{true, kMostSatelliteBytes}).value_or(std::string());
+}
+
 bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm form) {
   return WriteBytesRetry(path, EncodeTextFile(text, form));
 }

@@ -55,6 +55,11 @@ struct ReadLimits {
 // LoadTextRetry within the limits; nothing when it could not be read (a refusal gives up at once,
 // with its line in the work log).
 [[nodiscard]] std::optional<std::string> LoadTextRetry(const std::string& path, const ReadLimits& limits);
+// No satellite of ours comes near this; a larger one (planted in a shared folder) is not read.
+inline constexpr std::uint64_t kMostSatelliteBytes = std::uint64_t{16} << 20;
+// A satellite's text (never through a link, at most kMostSatelliteBytes): empty when there is no
+// such regular file (without a word) or it could not be read (its line in the work log).
+std::string ReadSatelliteText(const std::string& path);
 // Writes the text (UTF-8) as a text file; false when it could not be written within the retries.
 [[nodiscard]] bool SaveTextRetry(std::string_view text, const std::string& path,
                                  TextFileForm form = TextFileForm::Cp1251);
