@@ -18,24 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "extract/tool_script.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Groups = std::set<std::set<std::string>>;
 
 namespace {
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // jdupes: groups of paths, a blank line between.
 Groups JdupesGroups(const std::string& text) {
@@ -117,23 +107,23 @@ int main(int argc, char** argv) {
     std::ofstream(marker) << files;
     std::printf("generated %d files, %.2f GB\n", files, static_cast<double>(total) / 1e9);
   }
+  // A warm cache: every byte read once before the timed runs.
   std::uint64_t bytes = 0;
   for (const auto& e : fs::recursive_directory_iterator(books))
-    if (e.is_regular_file()) bytes += e.file_size();
-  // A warm cache: every byte read once before the timed runs.
-  Output("cat $(find " + ambrel::ShellQuote(books) + " -type f) > /dev/null 2>&1");
+    if (e.is_regular_file()) bytes += ambrel::ReadFileBytes(e.path().string()).size();
 
-  const std::string ours = ambrel::ShellQuote(cli) + " --home " + ambrel::ShellQuote(folder) +
-                           " --quiet --set CheckBoxSubDir.Checked=1 duplicates " + ambrel::ShellQuote(books);
-  const std::string theirs = "jdupes -r -q " + ambrel::ShellQuote(books);
+  const std::vector<std::string> ours = {cli, "--home", folder, "--quiet", "--set", "CheckBoxSubDir.Checked=1",
+                                         "duplicates", books};
+  const std::vector<std::string> theirs = {"jdupes", "-r", "-q", books};
+  const ambrel::test::ChildIo quiet{.stderrFile = "/dev/null"};
   double bestOurs = 1e9, bestTheirs = 1e9;
   Groups ourGroups, theirGroups;
   for (int r = 0; r < rounds; ++r) {
     auto t = Clock::now();
-    ourGroups = OurGroups(Output(ours + " 2>/dev/null"));
+    ourGroups = OurGroups(ambrel::test::RunChild(ours, quiet).out);
     bestOurs = std::min(bestOurs, std::chrono::duration<double>(Clock::now() - t).count());
     t = Clock::now();
-    theirGroups = JdupesGroups(Output(theirs + " 2>/dev/null"));
+    theirGroups = JdupesGroups(ambrel::test::RunChild(theirs, quiet).out);
     bestTheirs = std::min(bestTheirs, std::chrono::duration<double>(Clock::now() - t).count());
   }
   std::printf("%d files, %.2f GB: duplicates %.2f s, jdupes -r %.2f s (%.2fx); groups %zu and %zu, %s\n", files,

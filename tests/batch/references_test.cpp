@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include "batch/book_results.h"
 #include "batch/title_by_text.h"
 #include "batch/work_list.h"
-#include "extract/tool_script.h"
 #include "lookup/paper_catalogues.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
@@ -21,20 +22,20 @@
 #include "shell/engine.h"
 #include "shell/row_file.h"
 #include "shell/text_files.h"
+#include "support/child_process.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 
 namespace ambrel {
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+// What pandoc writes, its run required to succeed.
+std::string Pandoc(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"pandoc"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const test::ChildRun run = test::RunChild(argv);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "pandoc failed: " << run.status;
+  return run.out;
 }
 
 TEST(References, AuthorsAreReadInEitherOrder) {
@@ -104,7 +105,7 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
 
   // pandoc reads the BibTeX back into every title, family name and year.
   test::WriteBytes(dir.file("refs.bib"), bib.str());
-  const std::string fromBib = Output("pandoc -f bibtex -t csljson " + ShellQuote(dir.file("refs.bib")));
+  const std::string fromBib = Pandoc({"-f", "bibtex", "-t", "csljson", dir.file("refs.bib")});
   for (const char* expected : {"\"title\": \"Теоретическая физика. Т. 1. Механика\"",
                                "\"title\": \"TeX & METAFONT: 100% {new} $x_1$ #1 ~ \\\\ ^\"", "\"family\": \"Лифшиц\"",
                                "\"family\": \"Rosen\"", "1973", "1935", "\"container-title\": \"Physical Review\"",
@@ -113,8 +114,8 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
   // And cites from the CSL JSON: every title, author and year in the bibliography.
   test::WriteBytes(dir.file("refs.json"), json.str());
   test::WriteBytes(dir.file("doc.md"), "---\nnocite: \"@*\"\n---\n");
-  const std::string cited = Output("pandoc --citeproc --bibliography " + ShellQuote(dir.file("refs.json")) +
-                                   " -t plain --wrap=none " + ShellQuote(dir.file("doc.md")));
+  const std::string cited = Pandoc({"--citeproc", "--bibliography", dir.file("refs.json"), "-t", "plain",
+                                      "--wrap=none", dir.file("doc.md")});
   for (const char* expected : {"Теоретическая физика. Т. 1. Механика", "Ландау", "1973", "Knuth", "METAFONT",
                                "Einstein", "Physical Review", "1935"})
     EXPECT_NE(cited.find(expected), std::string::npos) << expected << "\n" << cited;

@@ -39,7 +39,7 @@ pid_t Start(const std::vector<std::string>& args, const ChildIo& io, int stdoutP
   route(STDOUT_FILENO, stdoutPipe >= 0 ? stdoutPipe : io.stdoutFd, io.stdoutFile);
   route(STDERR_FILENO, io.stderrFd, io.stderrFile);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), io.environment ? envp.data() : environ);
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), io.environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (io.stdoutFd >= 0) close(io.stdoutFd);
   if (io.stderrFd >= 0) close(io.stderrFd);

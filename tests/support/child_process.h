@@ -20,7 +20,8 @@ struct ChildIo {
   std::optional<std::vector<std::string>> environment;  // the whole environment; none: the test's
 };
 
-// Starts argv[0] with argv; -1 when it cannot be started.
+// Starts argv[0] (a path, or a name looked up on PATH: "pandoc") with argv; -1 when it cannot be
+// started.
 pid_t StartChild(const std::vector<std::string>& argv, const ChildIo& io = {});
 // Its wait status once it has ended; -1 when it cannot be waited for.
 int WaitChild(pid_t pid);
