@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> ours = {cli, "--home", folder, "--quiet", "--set", "CheckBoxSubDir.Checked=1",
                                          "duplicates", books};
   const std::vector<std::string> theirs = {"jdupes", "-r", "-q", books};
-  const ambrel::test::ChildIo quiet{.stderrFile = "/dev/null"};
+  ambrel::test::ChildIo quiet;
+  quiet.stderrFile = "/dev/null";
   double bestOurs = 1e9, bestTheirs = 1e9;
   Groups ourGroups, theirGroups;
   for (int r = 0; r < rounds; ++r) {
