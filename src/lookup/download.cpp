@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,6 +51,86 @@ bool CurlReady() {
   return ready;
 }
 
+// Owners of libcurl's handles and of the download's file: whatever way DownloadUrl leaves (a
+// throw included), each is freed once, in the order libcurl wants (the easy handle out of the
+// multi handle first), and the ".part" file is removed unless it was renamed into place.
+struct EasyFree {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiFree {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyFree>;
+using MultiHandle = std::unique_ptr<CURLM, MultiFree>;
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// The easy handle added to the multi handle for as long as this lives.
+class Attached {
+ public:
+  Attached(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) { curl_multi_add_handle(multi_, easy_); }
+  ~Attached() { curl_multi_remove_handle(multi_, easy_); }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+// The temporary file the page is written to: made exclusively beside its final name, closed and
+// removed when this goes unless keep() took it into place.
+class PartFile {
+ public:
+  explicit PartFile(const std::string& path) {
+    const NewTempFile made = CreateTempFile(path + ".part-" + std::to_string(getpid()) + "-");
+    path_ = made.path;
+    file_ = fdopen(made.fd, "wb");
+    if (!file_) {
+      const int err = errno;
+      ::close(made.fd);
+      unlink(path_.c_str());
+      throw FileError("fdopen", err);
+    }
+  }
+  ~PartFile() {
+    if (file_) std::fclose(file_);
+    if (!kept_) unlink(path_.c_str());
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  std::FILE* file() const { return file_; }
+  // Closes the file; false when its last bytes could not be written.
+  bool close() { return std::fclose(std::exchange(file_, nullptr)) == 0; }
+  // Renames the closed file to `path`; the errno of a failed rename, else 0.
+  int keep(const std::string& path) {
+    if (std::rename(path_.c_str(), path.c_str()) != 0) return errno;
+    kept_ = true;
+    return 0;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool kept_ = false;
+};
+
+// The seconds a 429 or 503 answer's Retry-After asks to wait, -1 when it names none.
+long RetryAfterSeconds(CURL* easy) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header) return -1;
+  const std::string value = header->value;
+  char* end = nullptr;
+  const long seconds = std::strtol(value.c_str(), &end, 10);
+  if (end != value.c_str() && *end == '\0' && seconds >= 0) return seconds;
+  if (const time_t when = curl_getdate(value.c_str(), nullptr); when > 0)
+    return std::max<long>(0, static_cast<long>(when - std::time(nullptr)));
+  return -1;
+}
+
 }  // namespace
 
 long& DownloadPageSeconds() {
@@ -83,105 +165,78 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   if (failureOut) failureOut->clear();
   if (reply) *reply = {};
   engine.ShowStatus("Start Download ");
-  CURL* easy = CurlReady() ? curl_easy_init() : nullptr;
-  CURLM* multi = easy ? curl_multi_init() : nullptr;
+  EasyHandle easy(CurlReady() ? curl_easy_init() : nullptr);
+  MultiHandle multi(easy ? curl_multi_init() : nullptr);
   if (!multi) {
-    if (easy) curl_easy_cleanup(easy);
     engine.ShowStatus("Internet Open  Error! Нет доступа к сети!");
     if (failureOut) *failureOut = "Internet Open  Error! Нет доступа к сети!";
     return 0;
   }
   // A new file of its own, never an existing one or a link planted under a guessed name.
-  std::string temp;
-  std::FILE* file = nullptr;
-  int openError = 0;
+  std::optional<PartFile> part;
   try {
-    const NewTempFile made = CreateTempFile(path + ".part-" + std::to_string(getpid()) + "-");
-    temp = made.path;
-    file = fdopen(made.fd, "wb");
-    if (!file) {
-      openError = errno;
-      close(made.fd);
-      unlink(temp.c_str());
-    }
+    part.emplace(path);
   } catch (const FileError& e) {
-    openError = e.code();
+    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(e.code()) + ")", e.code());
   }
-  if (!file) {
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(easy);
-    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(openError) + ")", openError);
-  }
-  Transfer t{engine, url, path, file};
+  Transfer t{engine, url, path, part->file()};
   char error[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
+  if (headers) curl_slist_append(headers.get(), "Pragma: no-cache");
+  CURL* const e = easy.get();
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   const std::string userAgent(agent);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, DownloadStallSeconds());
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, DownloadPageSeconds());
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_multi_add_handle(multi, easy);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, DownloadStallSeconds());
+  curl_easy_setopt(e, CURLOPT_TIMEOUT, DownloadPageSeconds());
+  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPageBytes));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 
   auto showProgress = [&] {
     engine.hooks().showStatus("Download " + std::to_string(t.total) + " byte, file from " + url + "  to " + path);
   };
-  // The transfer runs in slices of at most 100 ms, with the window served between them.
   bool stopped = false;
-  int running = 1;
-  while (running > 0) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running == 0) break;
-    if (engine.StopFlag) {
-      stopped = true;
-      break;
-    }
-    if (std::exchange(t.grew, false)) showProgress();
-    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    engine.hooks().processEvents();
-  }
-  if (t.grew) showProgress();
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-  if (!stopped) {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE) result = message->data.result;
-    }
-  }
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  if (reply) {
-    reply->status = status;
-    curl_header* header = nullptr;
-    if ((status == 429 || status == 503) &&
-        curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header) {
-      const std::string value = header->value;
-      char* end = nullptr;
-      const long seconds = std::strtol(value.c_str(), &end, 10);
-      if (end != value.c_str() && *end == '\0' && seconds >= 0) {
-        reply->retryAfterSeconds = seconds;
-      } else if (const time_t when = curl_getdate(value.c_str(), nullptr); when > 0) {
-        reply->retryAfterSeconds = std::max<long>(0, static_cast<long>(when - std::time(nullptr)));
+  {
+    const Attached attached(multi.get(), e);
+    // The transfer runs in slices of at most 100 ms, with the window served between them.
+    int running = 1;
+    while (running > 0) {
+      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+      if (running == 0) break;
+      if (engine.StopFlag) {
+        stopped = true;
+        break;
+      }
+      if (std::exchange(t.grew, false)) showProgress();
+      curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+      engine.hooks().processEvents();
+    }
+    if (t.grew) showProgress();
+    if (!stopped) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
       }
     }
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    if (reply) {
+      reply->status = status;
+      if (status == 429 || status == 503) reply->retryAfterSeconds = RetryAfterSeconds(e);
+    }
   }
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
-  const bool closed = std::fclose(file) == 0;
+  const bool closed = part->close();
 
   std::string failure;
   if (stopped) {
@@ -189,7 +244,6 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
     failure = "Internet Open URL Error! Страница больше " + std::to_string(kMaxPageBytes >> 20) + " МБ: " + url;
   } else if (t.writeFailed || !closed) {
-    unlink(temp.c_str());
     throw FileError("Не удалось записать файл " + path);
   } else if (result != CURLE_OK) {
     failure = "Internet Open URL Error! Не правльный URL! " + url + " (" + (error[0] ? error : curl_easy_strerror(result)) + ")";
@@ -197,16 +251,12 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
     failure = "Internet Open URL Error! Не правльный URL! " + url + " (HTTP " + std::to_string(status) + ")";
   }
   if (!failure.empty() || t.total == 0) {
-    unlink(temp.c_str());
     if (!failure.empty()) engine.ShowStatus(failure);
     if (failureOut && !stopped) *failureOut = failure;
     return 0;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
+  if (const int err = part->keep(path); err != 0)
     throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
-  }
   return t.total;
 }
 

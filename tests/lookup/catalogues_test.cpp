@@ -1,7 +1,9 @@
 // The online catalogues against a local HTTP server on 127.0.0.1 that serves pages in the
 // catalogues' shape. No test reaches any other host.
-#include <gtest/gtest.h>
+#include "lookup/catalogues.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,12 +14,12 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "batch/catalogue_runs.h"
 #include "book_maker.h"
 #include "cli/cli.h"
 #include "extract/tool_script.h"
-#include "lookup/catalogues.h"
 #include "lookup/download.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -230,6 +232,20 @@ TEST_F(Catalogues, DownloadFailuresSayWhyAndLeaveNoPage) {
   EXPECT_TRUE(hooks_.statuses.back().starts_with("Internet Open URL Error! Не правльный URL! ")) << hooks_.statuses.back();
   for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Catalogues, AThrowDuringADownloadLeavesNoPartFileAndNoHandle) {
+  serveBody("the page");
+  // The window's hook fails while the transfer is open: the handles are freed (the sanitizer run
+  // finds a leak) and the temporary file goes with them.
+  hooks_.onStatus = [](const std::string& status) {
+    if (status.starts_with("Download ")) throw std::runtime_error("the window went away");
+  };
+  EXPECT_THROW((void)DownloadUrl(engine_, server_->url() + "/", home_.file("temp.htm")), std::runtime_error);
+  hooks_.onStatus = nullptr;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+  EXPECT_FALSE(std::filesystem::exists(home_.file("temp.htm")));
 }
 
 TEST_F(Catalogues, AServerThatNeverAnswersEndsWithinTheStallTime) {
