@@ -12,7 +12,6 @@
 
 #include "batch/books_side_by_side.h"
 #include "batch/work_list.h"
-#include "lookup/mysql_connection.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"

@@ -5,7 +5,6 @@
 
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
-#include "lookup/mysql_connection.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"

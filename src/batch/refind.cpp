@@ -1,11 +1,11 @@
 #include "batch/refind.h"
 
-#include "lookup/mysql_connection.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
+#include "shell/errors.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"

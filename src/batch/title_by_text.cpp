@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "extract/reflowable.h"
-#include "lookup/mysql_connection.h"
 #include "lookup/title_match.h"
 #include "lookup/title_sources.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
+#include "shell/errors.h"
 #include "shell/progress.h"
 #include "shell/row_file.h"
 #include "shell/satellites.h"

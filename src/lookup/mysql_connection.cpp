@@ -117,16 +117,6 @@ const std::string& QueryRows::value(std::size_t row, std::string_view column) co
   throw DatabaseError("Unknown column '" + std::string(column) + "' in the result", 1054);
 }
 
-void RethrowNamingBook(const std::string& book) {
-  try {
-    throw;
-  } catch (const DatabaseError& e) {
-    const std::string_view what = e.what();
-    const std::string mysql = what.find("MySQL") == std::string_view::npos ? "MySQL: " : "";
-    throw DatabaseError(mysql + std::string(what) + " (книга " + book + ")", e.code());
-  }
-}
-
 void MySqlConnection::Fail() {
   const std::string message = mysql_error(mysql_);
   const unsigned code = mysql_errno(mysql_);

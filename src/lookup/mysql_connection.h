@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,20 +23,6 @@ namespace ambrel {
 inline constexpr unsigned kConnectSeconds = 5;
 inline constexpr unsigned kReadWriteSeconds = 10;
 inline constexpr unsigned kLoadSeconds = 600;
-
-// An error of the database layer, with its message.
-class DatabaseError : public std::runtime_error {
- public:
-  DatabaseError(const std::string& message, unsigned code) : std::runtime_error(message), code_(code) {}
-  unsigned code() const { return code_; }
-
- private:
-  unsigned code_;
-};
-
-// The error in hand (call it inside a catch block) again, a DatabaseError saying that it is
-// MySQL's and which book it came with; any other error as it is.
-[[noreturn]] void RethrowNamingBook(const std::string& book);
 
 // The rows of a statement, every value as text (NULL as empty text).
 struct QueryRows {

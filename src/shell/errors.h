@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace ambrel {
 
@@ -33,5 +34,20 @@ class FileError : public Error {
 class UsageError : public Error {
   using Error::Error;
 };
+
+// An error of the database layer (MySQL's own message and number, or ours in its words).
+class DatabaseError : public Error {
+ public:
+  DatabaseError(const std::string& message, unsigned code) : Error(message), code_(code) {}
+  unsigned code() const { return code_; }
+
+ private:
+  unsigned code_;
+};
+
+// The error in hand (call it inside a catch block) again, a DatabaseError saying that it is
+// MySQL's and which book it came with; any other error as it is. For every run that works book
+// by book: the batch, re-finding, a typed ISBN, matching by text.
+[[noreturn]] void RethrowNamingBook(const std::string& book);
 
 }  // namespace ambrel
