@@ -19,6 +19,182 @@ constexpr std::size_t kBlockText = 4u << 20;  // what a block holds before its c
 constexpr std::size_t kReadSize = 1u << 20;
 constexpr std::size_t kBlocksAhead = 3;
 
+// The file's bytes, read in pieces of kReadSize; what is not used yet is kept at the front.
+class RawInput {
+ public:
+  RawInput(int fd, const std::string& path) : fd_(fd), path_(path), in_(kReadSize) {}
+
+  // At least `need` bytes to use (what is left moved to the front first); false when the file
+  // ends before.
+  bool fill(std::size_t need = 1) {
+    while (size_ - pos_ < need) {
+      if (eof_) return false;
+      std::memmove(in_.data(), in_.data() + pos_, size_ - pos_);
+      size_ -= pos_;
+      pos_ = 0;
+      ssize_t n;
+      do n = read(fd_, in_.data() + size_, in_.size() - size_);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(errno) + ")");
+      size_ += static_cast<std::size_t>(n);
+      readSoFar_ += static_cast<std::uint64_t>(n);
+      eof_ = n == 0;
+    }
+    return true;
+  }
+  std::uint8_t* data() { return in_.data() + pos_; }
+  std::size_t available() const { return size_ - pos_; }
+  void use(std::size_t n) { pos_ += n; }
+  // How far into the file the bytes used so far reach.
+  std::uint64_t used() const { return readSoFar_ - available(); }
+
+ private:
+  const int fd_;
+  const std::string& path_;
+  std::vector<std::uint8_t> in_;
+  std::size_t size_ = 0, pos_ = 0;
+  std::uint64_t readSoFar_ = 0;
+  bool eof_ = false;
+};
+
+// The file's text: a plain file as it is, a gzip file inflated member after member (anything
+// after the last member that is not another one is ignored, as gzip does).
+class TextStream {
+ public:
+  explicit TextStream(RawInput& in) : in_(in) {
+    gzip_ = in_.fill(2) && in_.data()[0] == 0x1F && in_.data()[1] == 0x8B;
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_GZIP;
+  }
+
+  // Up to `room` bytes of text into `out`; 0 at its end. Throws Error for a damaged or cut stream.
+  std::size_t produce(char* out, std::size_t room) {
+    if (!gzip_) {
+      if (!in_.fill()) return 0;
+      const std::size_t n = std::min(room, in_.available());
+      std::memcpy(out, in_.data(), n);
+      in_.use(n);
+      return n;
+    }
+    while (!done_) {
+      if (state_->block_state == ISAL_BLOCK_FINISH && !nextMember()) break;
+      if (in_.available() == 0 && !in_.fill()) throw Error("архив gzip обрезан: файл кончился раньше потока");
+      state_->next_in = in_.data();
+      state_->avail_in = static_cast<std::uint32_t>(in_.available());
+      state_->next_out = reinterpret_cast<std::uint8_t*>(out);
+      state_->avail_out = static_cast<std::uint32_t>(room);
+      const int ret = isal_inflate(state_.get());
+      in_.use(in_.available() - state_->avail_in);
+      if (ret < 0) throw Error("архив gzip повреждён (igzip: " + std::to_string(ret) + ")");
+      if (const std::size_t n = room - state_->avail_out; n > 0) return n;
+    }
+    return 0;
+  }
+
+ private:
+  // After a member's end: true when another member follows (the inflater is ready for it).
+  bool nextMember() {
+    if (!in_.fill(2) || in_.data()[0] != 0x1F || in_.data()[1] != 0x8B) {
+      done_ = true;
+      return false;
+    }
+    isal_inflate_reset(state_.get());
+    state_->crc_flag = ISAL_GZIP;
+    return true;
+  }
+
+  RawInput& in_;
+  bool gzip_ = false, done_ = false;
+  std::unique_ptr<inflate_state> state_ = std::make_unique<inflate_state>();
+};
+
+// The text cut into blocks of whole lines; a line longer than kLongestLine is passed over and
+// its number noted in the block after it.
+class LineCutter {
+ public:
+  explicit LineCutter(TextStream& text) : text_(text) {}
+
+  // The next lines into `block` (its buffer reused); ended() tells whether the text is used up.
+  void next(LineBlock& block) {
+    block.overlong.clear();
+    block.bytes.resize(std::max(kBlockText, carry_.size()) + kLineBlockPadding);
+    std::memcpy(block.bytes.data(), carry_.data(), carry_.size());
+    block.size = carry_.size();
+    carry_.clear();
+    const std::size_t cut = readLines(block);
+    carry_.assign(block.bytes.data() + cut, block.size - cut);
+    block.size = cut;
+    block.firstLine = lines_ + 1;
+    lines_ += static_cast<std::uint64_t>(std::count(block.bytes.data(), block.bytes.data() + block.size, '\n'));
+    block.overlong.swap(overlong_);
+    overlong_.clear();
+    std::fill_n(block.bytes.data() + block.size, kLineBlockPadding, '\0');
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  static std::size_t Capacity(const LineBlock& block) { return block.bytes.size() - kLineBlockPadding; }
+
+  // Text into the block until it is full and holds a line break, or the text ends; where its
+  // whole lines end.
+  std::size_t readLines(LineBlock& block) {
+    while (true) {
+      const std::size_t room = Capacity(block) - block.size;
+      const std::size_t n = room == 0 ? 0 : text_.produce(block.bytes.data() + block.size, room);
+      if (n == 0 && room != 0) return endOfText(block);
+      const std::size_t from = block.size;
+      block.size += n;
+      if (skipping_ && !leaveLongLine(block, from)) continue;
+      if (block.size < Capacity(block)) continue;
+      std::size_t last = block.size;  // full: cut after its last line break
+      while (last > 0 && block.bytes[last - 1] != '\n') --last;
+      if (last > 0) return last;
+      if (block.size >= kLongestLine) {  // one line fills it: pass over the rest of that line
+        overlong_.push_back(lines_ + 1);
+        skipping_ = true;
+        block.size = 0;
+        continue;
+      }
+      block.bytes.resize(block.bytes.size() * 2);  // a long line: more room for it
+    }
+  }
+
+  // The text that came in at `from` while passing over a long line: false while still inside it
+  // (dropped), true once its end is passed (what follows it moved to `from`).
+  bool leaveLongLine(LineBlock& block, std::size_t from) {
+    const char* nl = static_cast<const char*>(std::memchr(block.bytes.data() + from, '\n', block.size - from));
+    if (nl == nullptr) {
+      block.size = from;
+      return false;
+    }
+    const std::size_t after = static_cast<std::size_t>(nl - block.bytes.data()) + 1;
+    std::memmove(block.bytes.data() + from, block.bytes.data() + after, block.size - after);
+    block.size -= after - from;
+    skipping_ = false;
+    ++lines_;
+    return true;
+  }
+
+  // The text ended: the block keeps all it holds, a last line given its break.
+  std::size_t endOfText(LineBlock& block) {
+    ended_ = true;
+    if (skipping_) {
+      ++lines_;  // a too long last line
+      block.size = 0;
+    } else if (block.size > 0 && block.bytes[block.size - 1] != '\n') {
+      block.bytes[block.size++] = '\n';  // there is room: the text ended before the block was full
+    }
+    return block.size;
+  }
+
+  TextStream& text_;
+  std::string carry_;      // the start of a line the last block could not end
+  bool skipping_ = false;  // inside a line too long to keep
+  bool ended_ = false;
+  std::uint64_t lines_ = 0;
+  std::vector<std::uint64_t> overlong_;
+};
+
 }  // namespace
 
 GzipLineReader::GzipLineReader(const std::string& path) : path_(path) {
@@ -56,148 +232,17 @@ bool GzipLineReader::next(LineBlock& block) {
 }
 
 void GzipLineReader::run() {
-  std::vector<std::uint8_t> in(kReadSize);
-  std::size_t inAvail = 0, inPos = 0;
-  std::uint64_t readSoFar = 0;
-  bool eof = false;
-  // At least `need` compressed bytes at inPos (what is left moved to the front first); false when
-  // the file ends before.
-  auto fill = [&](std::size_t need = 1) -> bool {
-    while (inAvail - inPos < need) {
-      if (eof) return false;
-      std::memmove(in.data(), in.data() + inPos, inAvail - inPos);
-      inAvail -= inPos;
-      inPos = 0;
-      ssize_t n;
-      do n = read(fd_, in.data() + inAvail, in.size() - inAvail);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(errno) + ")");
-      inAvail += static_cast<std::size_t>(n);
-      readSoFar += static_cast<std::uint64_t>(n);
-      eof = n == 0;
-    }
-    return true;
-  };
-
   std::string failure;
   try {
-    const bool gzip = fill(2) && in[0] == 0x1F && in[1] == 0x8B;
-    auto state = std::make_unique<inflate_state>();
-    isal_inflate_init(state.get());
-    state->crc_flag = ISAL_GZIP;
-    bool streamDone = false;  // the last member ended and nothing follows
-
-    std::string carry;      // the start of a line the last block could not end
-    bool skipping = false;  // inside a line too long to keep
-    std::uint64_t lines = 0;
-    std::vector<std::uint64_t> overlong;
-    std::size_t want = kBlockText;
-
-    // Up to `room` bytes of the file's text into `out`; 0 at its end.
-    auto produce = [&](char* out, std::size_t room) -> std::size_t {
-      if (!gzip) {
-        if (!fill()) return 0;
-        const std::size_t n = std::min(room, inAvail - inPos);
-        std::memcpy(out, in.data() + inPos, n);
-        inPos += n;
-        return n;
-      }
-      while (!streamDone) {
-        if (state->block_state == ISAL_BLOCK_FINISH) {
-          // A member ended: another may follow (anything else after it is ignored, as gzip does).
-          if (!fill(2) || in[inPos] != 0x1F || in[inPos + 1] != 0x8B) {
-            streamDone = true;
-            break;
-          }
-          isal_inflate_reset(state.get());
-          state->crc_flag = ISAL_GZIP;
-        }
-        if (inPos == inAvail && !fill()) throw Error("архив gzip обрезан: файл кончился раньше потока");
-        state->next_in = in.data() + inPos;
-        state->avail_in = static_cast<std::uint32_t>(inAvail - inPos);
-        state->next_out = reinterpret_cast<std::uint8_t*>(out);
-        state->avail_out = static_cast<std::uint32_t>(room);
-        const int ret = isal_inflate(state.get());
-        inPos = inAvail - state->avail_in;
-        if (ret < 0) throw Error("архив gzip повреждён (igzip: " + std::to_string(ret) + ")");
-        const std::size_t n = room - state->avail_out;
-        if (n > 0) return n;
-      }
-      return 0;
-    };
-
-    for (bool end = false; !end;) {
+    RawInput in(fd_, path_);
+    TextStream text(in);
+    LineCutter cutter(text);
+    while (!cutter.ended()) {
       LineBlock block;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return ready_.size() < kBlocksAhead || stopping_; });
-        if (stopping_) return;
-        if (!spare_.empty()) {
-          block = std::move(spare_.back());
-          spare_.pop_back();
-        }
-      }
-      block.overlong.clear();
-      block.size = 0;
-      block.bytes.resize(std::max(want, carry.size()) + kLineBlockPadding);
-      std::memcpy(block.bytes.data(), carry.data(), carry.size());
-      block.size = carry.size();
-      carry.clear();
-      std::size_t cut = 0;  // the text's end at its last line break
-      while (true) {
-        const std::size_t room = block.bytes.size() - kLineBlockPadding - block.size;
-        const std::size_t n = room == 0 ? 0 : produce(block.bytes.data() + block.size, room);
-        if (n == 0 && room != 0) {  // the end of the text
-          end = true;
-          if (skipping) {
-            ++lines;  // a too long last line
-            block.size = 0;
-          } else if (block.size > 0 && block.bytes[block.size - 1] != '\n') {
-            block.bytes[block.size++] = '\n';  // a last line without its break (there is room: n was 0)
-          }
-          cut = block.size;
-          break;
-        }
-        const std::size_t from = block.size;
-        block.size += n;
-        if (skipping) {
-          const char* nl = static_cast<const char*>(std::memchr(block.bytes.data() + from, '\n', block.size - from));
-          if (nl == nullptr) {
-            block.size = from;  // still inside the long line: dropped
-            continue;
-          }
-          const std::size_t after = static_cast<std::size_t>(nl - block.bytes.data()) + 1;
-          std::memmove(block.bytes.data() + from, block.bytes.data() + after, block.size - after);
-          block.size -= after - from;
-          skipping = false;
-          ++lines;
-        }
-        if (block.size < block.bytes.size() - kLineBlockPadding) continue;
-        // Full: cut after its last line break.
-        const char* text = block.bytes.data();
-        std::size_t last = block.size;
-        while (last > 0 && text[last - 1] != '\n') --last;
-        if (last > 0) {
-          cut = last;
-          break;
-        }
-        if (block.size >= kLongestLine) {  // one line fills it: pass over the rest of that line
-          overlong.push_back(lines + 1);
-          skipping = true;
-          block.size = 0;
-          continue;
-        }
-        block.bytes.resize(block.bytes.size() * 2);  // a long line: more room for it
-      }
-      carry.assign(block.bytes.data() + cut, block.size - cut);
-      block.size = cut;
-      block.firstLine = lines + 1;
-      lines += static_cast<std::uint64_t>(std::count(block.bytes.data(), block.bytes.data() + block.size, '\n'));
-      block.fileBytes = readSoFar - (inAvail - inPos);
-      block.overlong.swap(overlong);
-      overlong.clear();
-      std::fill_n(block.bytes.data() + block.size, kLineBlockPadding, '\0');
-      if (block.size == 0 && block.overlong.empty() && end) break;
+      if (!waitForRoom(block)) return;
+      cutter.next(block);
+      block.fileBytes = in.used();
+      if (block.size == 0 && block.overlong.empty() && cutter.ended()) break;
       std::lock_guard lock(mutex_);
       ready_.push_back(std::move(block));
       changed_.notify_all();
@@ -209,6 +254,17 @@ void GzipLineReader::run() {
   failure_ = failure;
   finished_ = true;
   changed_.notify_all();
+}
+
+bool GzipLineReader::waitForRoom(LineBlock& block) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return ready_.size() < kBlocksAhead || stopping_; });
+  if (stopping_) return false;
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  return true;
 }
 
 }  // namespace ambrel

@@ -45,6 +45,9 @@ class GzipLineReader {
 
  private:
   void run();
+  // Waits until fewer than the blocks ahead wait to be taken, then hands a spare block to fill;
+  // false when the reader is being closed.
+  bool waitForRoom(LineBlock& block);
 
   std::string path_;
   int fd_ = -1;

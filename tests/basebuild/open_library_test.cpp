@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "basebuild/gzip_lines.h"
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/work_list.h"
@@ -232,6 +235,63 @@ TEST_F(OpenLibraryRun, ABaseIsReplacedOnlyByAWholeDump) {
   engine_.settings().setText("EditFileOpenLibrary", dir_.file("none.gz"));
   EXPECT_FALSE(convert());
   EXPECT_EQ(log(), std::vector<std::string>{" Файл не найден" + dir_.file("none.gz")});
+}
+
+// The dump reader on its own: whatever the file's shape, the blocks join into its text line for
+// line, each block of whole lines numbered from where it starts, a line too long to keep passed
+// over and named in the block after it.
+TEST(GzipLines, BlocksOfWholeLinesFromPlainAndGzipFilesOfEveryShape) {
+  test::TempDir dir;
+  const std::string longLine(2 * kLongestLine, 'x');  // well past the limit: blocks grow by doubling
+  struct Case {
+    const char* name;
+    std::string text;     // the file's text
+    int members;          // gzip members it is cut into; 0 for a plain file
+    std::string trailer;  // bytes after the last member
+    std::string lines;    // what the blocks hold, joined
+    std::vector<std::uint64_t> overlong;
+    std::uint64_t lineCount;
+  };
+  std::string many;
+  for (int i = 0; i < 300000; ++i) many += "line " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"empty plain", "", 0, "", "", {}, 0},
+      {"plain, last line without its break", "a\nb", 0, "", "a\nb\n", {}, 2},
+      {"gzip of many blocks in three members", many, 3, "", many, {}, 300000},
+      {"gzip followed by bytes that are not a member", "a\nb\n", 1, "garbage", "a\nb\n", {}, 2},
+      {"a line too long in the middle", "a\n" + longLine + "\nb\n", 1, "", "a\nb\n", {2}, 3},
+      {"a line too long at the end", "a\n" + longLine, 0, "", "a\n", {2}, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("dump");
+    fs::remove(path);
+    if (c.members == 0) {
+      WriteBytes(path, c.text);
+    } else {
+      const std::size_t part = c.text.size() / static_cast<std::size_t>(c.members) + 1;
+      for (int m = 0; m < c.members; ++m) {
+        WriteBytes(dir.file("part"), c.text.substr(std::min(c.text.size(), part * static_cast<std::size_t>(m)), part));
+        samples::Shell("gzip -c " + dir.file("part") + " >> " + path);
+      }
+      std::ofstream(path, std::ios::app | std::ios::binary) << c.trailer;
+    }
+    GzipLineReader reader(path);
+    std::string joined;
+    std::vector<std::uint64_t> overlong;
+    std::uint64_t next = 1;
+    for (LineBlock block; reader.next(block);) {
+      next += block.overlong.size();  // the lines passed over come before the block that names them
+      EXPECT_EQ(block.firstLine, next) << c.name;
+      EXPECT_TRUE(block.size == 0 || block.text().back() == '\n') << c.name;
+      overlong.insert(overlong.end(), block.overlong.begin(), block.overlong.end());
+      joined += block.text();
+      next += static_cast<std::uint64_t>(std::count(block.text().begin(), block.text().end(), '\n'));
+    }
+    EXPECT_EQ(reader.failure(), "") << c.name;
+    EXPECT_TRUE(joined == c.lines) << c.name << ": " << joined.size() << " bytes, expected " << c.lines.size();
+    EXPECT_EQ(overlong, c.overlong) << c.name;
+    EXPECT_EQ(next - 1, c.lineCount) << c.name;
+  }
 }
 
 }  // namespace
