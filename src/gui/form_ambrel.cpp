@@ -166,8 +166,6 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
   on("ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick);
   on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
-  on("ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick);
-  on("ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick);
   on("ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick);
   on("ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick);
   on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
@@ -176,17 +174,24 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
   on("ButtonOpenLibraryStart", &TFormAmbrel::ButtonOpenLibraryStartClick);
   on("ButtonOpenLibraryStop", &TFormAmbrel::ButtonStopClick);
-  on("ButtonStartOpenLibraryLookup", &TFormAmbrel::ButtonStartOpenLibraryLookupClick);
-  on("ButtonStopOpenLibraryLookup", &TFormAmbrel::ButtonStopClick);
-  on("ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick);
   on("ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick);
   on("ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick);
   on("ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick);
   on("ButtonGetDirDuplicates", &TFormAmbrel::ButtonGetDirDuplicatesClick);
-  on("ButtonStopDoi", &TFormAmbrel::ButtonStopClick);
-  // Every Stop button sets the one stop flag, also those of the catalogue pages.
-  on("ButtonStopScript", &TFormAmbrel::ButtonStopClick);
-  on("Button2", &TFormAmbrel::ButtonStopClick);
+  // Each catalogue's Start runs its row; every Stop sets the one stop flag. The two catalogues
+  // of old keep their handlers' names.
+  for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
+    auto* start = findChild<QAbstractButton*>(ToQString(catalogue.startButton));
+    if (catalogue.startButton == "ButtonStartScript") {
+      connect(start, &QAbstractButton::clicked, this, &TFormAmbrel::ButtonStartScriptClick);
+    } else if (catalogue.startButton == "ButtonStartSigla") {
+      connect(start, &QAbstractButton::clicked, this, &TFormAmbrel::ButtonStartSiglaClick);
+    } else {
+      connect(start, &QAbstractButton::clicked, this, [this, &catalogue] { runCatalogue(catalogue); });
+    }
+    connect(findChild<QAbstractButton*>(ToQString(catalogue.view.stopButton)), &QAbstractButton::clicked, this,
+            &TFormAmbrel::ButtonStopClick);
+  }
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
           &TFormAmbrel::GroupBoxLBFilesClick);
   connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
@@ -433,16 +438,14 @@ void TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick() {
 
 namespace {
 
-// The buttons that start runs: they wait while any run goes.
-constexpr const char* kRunButtons[] = {"ButtonStart",         "ButtonSetHideFS",        "ButtonSetVisibleFS",
-                                       "ButtonDelNameBook",   "ButtonRenFindFiles",     "ButtonRenameByTemplate",
-                                       "ButtonRenamePreview", "ButtonRenameStart",      "ButtonRenameUndo",
-                                       "ButtonLoadInMemISBN", "ButtonTestMySQL",        "ButtonStartScript",
-                                       "ButtonStartSigla",    "ButtonReFindRGB",        "ButtonRGBStart",
-                                       "ButtonOzonStart",     "ButtonOpenLibraryStart", "ButtonStartOpenLibraryLookup",
-                                       "ButtonSaveListFiles", "ButtonLoadListFiles",    "SButtonSetFFilter",
-                                       "ButtonIndexTitles",   "ButtonMatchTitles",      "ButtonStartDoi",
-                                       "ButtonFindDuplicates", "ButtonMoveDuplicates",  "ButtonUndoDuplicates"};
+// The buttons that start runs (with the catalogues' start buttons): they wait while any run goes.
+constexpr const char* kRunButtons[] = {
+    "ButtonStart",          "ButtonSetHideFS",        "ButtonSetVisibleFS",     "ButtonDelNameBook",
+    "ButtonRenFindFiles",   "ButtonRenameByTemplate", "ButtonRenamePreview",    "ButtonRenameStart",
+    "ButtonRenameUndo",     "ButtonLoadInMemISBN",    "ButtonTestMySQL",        "ButtonReFindRGB",
+    "ButtonRGBStart",       "ButtonOzonStart",        "ButtonOpenLibraryStart", "ButtonSaveListFiles",
+    "ButtonLoadListFiles",  "SButtonSetFFilter",      "ButtonIndexTitles",      "ButtonMatchTitles",
+    "ButtonFindDuplicates", "ButtonMoveDuplicates",   "ButtonUndoDuplicates"};
 // (A click on the caption of the book list is refused as well, but the list stays usable: a
 // book's satellites can be looked at during a run.)
 
@@ -460,12 +463,14 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
   std::vector<QWidget*> waiting;
   if (kind == Kind::Run) {
     running_ = button ? button : "";
-    for (const char* name : kRunButtons) {
+    auto wait = [&](const QString& name) {
       if (QWidget* w = findChild<QWidget*>(name); w && w->isEnabled()) {
         w->setEnabled(false);
         waiting.push_back(w);
       }
-    }
+    };
+    for (const char* name : kRunButtons) wait(name);
+    for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) wait(ToQString(catalogue.startButton));
   }
   auto enable = qScopeGuard([&] {
     for (QWidget* w : waiting) w->setEnabled(true);
@@ -613,13 +618,9 @@ void TFormAmbrel::runCatalogue(const ambrel::Catalogue& catalogue) {
   button->setText(caption);
 }
 
-void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(ambrel::kCatalogues[0]); }
+void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartScript")); }
 
-void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(ambrel::kCatalogues[1]); }
-
-void TFormAmbrel::ButtonStartOpenLibraryLookupClick() { runCatalogue(ambrel::kCatalogues[2]); }
-
-void TFormAmbrel::ButtonStartDoiClick() { runCatalogue(ambrel::kCatalogues[3]); }
+void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartSigla")); }
 
 void TFormAmbrel::ButtonFindDuplicatesClick() {
   guarded("ButtonFindDuplicates", [this] { duplicates_->show(ambrel::FindDuplicates(*engine_)); });

@@ -96,8 +96,6 @@ class TFormAmbrel : public QMainWindow {
   void ButtonOzonStartClick();
   void ButtonOzonStopClick();
   void ButtonOpenLibraryStartClick();
-  void ButtonStartOpenLibraryLookupClick();
-  void ButtonStartDoiClick();
   void ButtonFindDuplicatesClick();
   void ButtonMoveDuplicatesClick();
   void ButtonUndoDuplicatesClick();
@@ -110,6 +108,9 @@ class TFormAmbrel : public QMainWindow {
   void ResultsEnterIsbn(int row);
   void ResultsChooseTitle(int row);
   void ResultsExportReferences();
+
+  // A catalogue's run, as its start button (a row of kCatalogues) starts it.
+  void runCatalogue(const ambrel::Catalogue& catalogue);
 
   // A run started from a dialog's button, under the same guard as the window's runs.
   void runFromDialog(const char* button, const std::function<void()>& operation) { guarded(button, operation); }
@@ -138,8 +139,6 @@ class TFormAmbrel : public QMainWindow {
   void guarded(const char* button, const std::function<void()>& operation, Kind kind = Kind::Run);
   // True, with the word in the status bar, when a run is in progress.
   bool refusedWhileRunning();
-  // A catalogue's run from its start button (see kCatalogues).
-  void runCatalogue(const ambrel::Catalogue& catalogue);
 
   GuiHooks hooks_;
   ambrel::TitleSources sources_;

@@ -17,9 +17,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "batch/catalogue_runs.h"
 #include "gui/help_texts.h"
 #include "gui/radio_group.h"
 #include "gui/widgets.h"
@@ -283,59 +285,67 @@ void BuildExitPage(QTabWidget* pages) {
   pages->addTab(page, "Выход");
 }
 
-void BuildScriptPage(QTabWidget* pages) {
-  auto* page = Named(new QWidget, "TabSheet10");
-  auto* layout = new QVBoxLayout(page);
-  auto* info = Named(new QLabel(QString::fromUtf8(kScriptInfoText), page), "STextInfo");
-  info->setWordWrap(true);
-  info->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(info);
-  layout->addWidget(FieldGroup("Ссылка на скрип который возвращает Html  с названием книги", "EditScript", nullptr, page));
-  auto* logGroup = new QGroupBox("Ход выполнения поиска с использованием Script-а", page);
-  (new QVBoxLayout(logGroup))->addWidget(Memo("MemoScriptLog", logGroup, true));
-  layout->addWidget(logGroup, 1);
-  AddStartStopRow(layout, page, "ButtonStartScript", "Start Script", "ButtonStopScript", "Stop Script");
-  pages->addTab(page, "aleph.rsl.ru");
-}
+// A name of the table as the widgets take it (the table's texts are literals, so they end in a
+// zero, but a view does not promise it).
+std::string NameOf(std::string_view name) { return std::string(name); }
 
-void BuildSiglaPage(QTabWidget* pages) {
-  auto* page = Named(new QWidget, "TabSheet11");
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(FieldGroup("UrlSigla", "EditUrlSigla", nullptr, page));
-  auto* form = new QFormLayout;
-  form->addRow("Кол.повторных загр.", Spin("SpinEditCountDSigla", page));
-  form->addRow("Интервал между пов. загр. (сек.)", Spin("SpinEditWaitSigla", page));
-  layout->addLayout(form);
-  auto* memos = new QSplitter(Qt::Horizontal, page);
-  memos->addWidget(Memo("MemoLogSigla", memos, true));
-  auto* help = Memo("MemoHelpSigla", memos, true);
-  help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  help->setPlainText(QString::fromUtf8(kSiglaHelpText));
-  memos->addWidget(help);
-  layout->addWidget(memos, 1);
-  AddStartStopRow(layout, page, "ButtonStartSigla", "Start Sigla", "Button2", "Stop Sigla");
-  pages->addTab(page, "sigla.ru");
-}
-
-// Papers by their DOI (Crossref) and arXiv identifier (arXiv): the two services' addresses, the
-// address Crossref's polite clients give, arXiv's pause, the run's log, Start and Stop.
-void BuildDoiPage(QTabWidget* pages) {
-  auto* page = Named(new QWidget, "TabSheetDoi");
-  auto* layout = new QVBoxLayout(page);
-  auto* note = new QLabel(QString::fromUtf8(kDoiInfoText), page);
-  note->setWordWrap(true);
-  layout->addWidget(note);
-  auto* form = new QFormLayout;
-  form->addRow("Crossref (DOI)", Named(new QLineEdit(page), "EditUrlCrossref"));
-  form->addRow("Адрес e-mail для Crossref (mailto)", Named(new QLineEdit(page), "EditMailtoCrossref"));
-  form->addRow("arXiv", Named(new QLineEdit(page), "EditUrlArxiv"));
-  form->addRow("Пауза между запросами к arXiv (сек.)", Spin("SpinEditWaitArxiv", page));
-  layout->addLayout(form);
-  auto* logGroup = new QGroupBox("Ход поиска статей по DOI и arXiv", page);
-  (new QVBoxLayout(logGroup))->addWidget(Memo("MemoDoiLog", logGroup, true));
-  layout->addWidget(logGroup, 1);
-  AddStartStopRow(layout, page, "ButtonStartDoi", "Start DOI", "ButtonStopDoi", "Stop");
-  pages->addTab(page, "DOI");
+// A catalogue's page (or its group on another page) from its row: the note, the fields, the log
+// and its help, Start and Stop.
+void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
+  const ambrel::CatalogueView& view = catalogue.view;
+  QWidget* page = nullptr;
+  QVBoxLayout* layout = nullptr;
+  if (view.host.empty()) {
+    page = Named(new QWidget, NameOf(view.sheet).c_str());
+    layout = new QVBoxLayout(page);
+  } else {
+    auto* host = pages->findChild<QWidget*>(ToQString(view.host));
+    page = new QGroupBox(ToQString(view.tab), host);
+    layout = new QVBoxLayout(page);
+    static_cast<QVBoxLayout*>(host->layout())->addWidget(page, 1);
+  }
+  if (!view.note.empty()) {
+    auto* note = new QLabel(ToQString(view.note), page);
+    if (!view.noteName.empty()) note->setObjectName(ToQString(view.noteName));
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(note);
+  }
+  QFormLayout* form = nullptr;
+  for (const ambrel::CatalogueField& field : view.fields) {
+    if (field.control.empty()) break;
+    const std::string name = NameOf(field.control);
+    if (field.grouped) {
+      layout->addWidget(FieldGroup(ToQString(field.caption), name.c_str(), nullptr, page));
+      form = nullptr;
+      continue;
+    }
+    if (!form) layout->addLayout(form = new QFormLayout);
+    QWidget* edit = field.control.starts_with("Spin") ? static_cast<QWidget*>(Spin(name.c_str(), page))
+                                                      : Named(new QLineEdit(page), name.c_str());
+    form->addRow(ToQString(field.caption), edit);
+  }
+  const std::string log = NameOf(catalogue.log.memo());
+  if (!view.help.empty()) {
+    auto* memos = new QSplitter(Qt::Horizontal, page);
+    memos->addWidget(Memo(log.c_str(), memos, true));
+    auto* help = Memo(NameOf(view.helpName).c_str(), memos, true);
+    help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    help->setPlainText(ToQString(view.help));
+    memos->addWidget(help);
+    layout->addWidget(memos, 1);
+  } else if (!view.logCaption.empty()) {
+    auto* logGroup = new QGroupBox(ToQString(view.logCaption), page);
+    (new QVBoxLayout(logGroup))->addWidget(Memo(log.c_str(), logGroup, true));
+    layout->addWidget(logGroup, 1);
+  } else {
+    layout->addWidget(Memo(log.c_str(), page, true), 1);
+  }
+  AddStartStopRow(layout, page, NameOf(catalogue.startButton).c_str(), NameOf(view.startCaption).c_str(),
+                  NameOf(view.stopButton).c_str(), NameOf(view.stopCaption).c_str());
+  if (!view.host.empty()) return;
+  const QWidget* after = view.after.empty() ? nullptr : pages->findChild<QWidget*>(ToQString(view.after));
+  pages->insertTab(after ? pages->indexOf(after) + 1 : pages->count(), page, ToQString(view.tab));
 }
 
 // The two converter pages have one shape: the input and output file fields, the options, Start,
@@ -383,23 +393,6 @@ void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
   pages->addTab(page, spec.tab);
 }
 
-// Open Library online, below its converter on the same page: the service's address, the pause
-// between requests, the run's log, Start and Stop.
-void BuildOpenLibraryLookup(QWidget* page) {
-  auto* group = new QGroupBox(" Поиск названий в Open Library онлайн (книги с ISBN, но без названия) ", page);
-  auto* column = new QVBoxLayout(group);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("Адрес", group));
-  row->addWidget(Named(new QLineEdit(group), "EditUrlOpenLibrary"), 1);
-  row->addWidget(new QLabel("Пауза между запросами (сек.)", group));
-  row->addWidget(Spin("SpinEditWaitOpenLibrary", group));
-  row->addWidget(Button("ButtonStartOpenLibraryLookup", "Start Open Library", group));
-  row->addWidget(Button("ButtonStopOpenLibraryLookup", "Stop", group));
-  column->addLayout(row);
-  column->addWidget(Memo("MemoOpenLibraryLookupLog", group, true), 1);
-  static_cast<QVBoxLayout*>(page->layout())->addWidget(group, 1);
-}
-
 }  // namespace
 
 void BuildFormPages(QTabWidget* pages) {
@@ -407,8 +400,6 @@ void BuildFormPages(QTabWidget* pages) {
   BuildSettingsPage(pages);
   BuildHelpPage(pages);
   BuildExitPage(pages);
-  BuildScriptPage(pages);
-  BuildSiglaPage(pages);
   BuildConverterPage(pages, {"TabSheet12",
                              "Извлечение данных из базы РГБ",
                              " Файл с базой данных РГБ в формате csv (File RGB.csv)",
@@ -463,7 +454,7 @@ void BuildFormPages(QTabWidget* pages) {
               "LabelOpenLibraryInfo",
               "MemoOpenLibraryLog",
               kOpenLibraryLogStartNote});
-  BuildOpenLibraryLookup(pages->findChild<QWidget*>("TabSheetOpenLibrary"));
-  BuildDoiPage(pages);
+  // The catalogues last: their pages and groups go where their rows say, beside these.
+  for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) BuildCataloguePage(pages, catalogue);
   pages->setCurrentIndex(0);
 }

@@ -13,23 +13,8 @@
 
 namespace {
 
-const char* MemoName(ambrel::LogId log) {
-  switch (log) {
-    case ambrel::LogId::MLog: return "MLog";
-    case ambrel::LogId::MemoScriptLog: return "MemoScriptLog";
-    case ambrel::LogId::MemoLogSigla: return "MemoLogSigla";
-    case ambrel::LogId::MemoRGBLog: return "MemoRGBLog";
-    case ambrel::LogId::MemoOzonLog: return "MemoOzonLog";
-    case ambrel::LogId::MemoOpenLibraryLog:
-      return "MemoOpenLibraryLog";
-    case ambrel::LogId::MemoOpenLibraryLookupLog:
-      return "MemoOpenLibraryLookupLog";
-    case ambrel::LogId::MemoDoiLog:
-      return "MemoDoiLog";
-    case ambrel::LogId::MemoDuplicatesLog:
-      return "MemoDuplicatesLog";
-  }
-  return "MLog";
+QString MemoName(ambrel::LogId log) {
+  return QString::fromUtf8(log.memo().data(), static_cast<qsizetype>(log.memo().size()));
 }
 
 }  // namespace

@@ -16,18 +16,30 @@ struct Progress {
   int secondsLeft = -1;
 };
 
-// The memos that long operations append their lines to.
-enum class LogId {
-  MLog,
-  MemoScriptLog,
-  MemoLogSigla,
-  MemoRGBLog,
-  MemoOzonLog,
-  MemoOpenLibraryLog,
-  MemoOpenLibraryLookupLog,
-  MemoDoiLog,
-  MemoDuplicatesLog
+// A log that long operations append their lines to, named as the window's memo that shows it
+// (the command line prints every log alike). A new log is only a new name: a catalogue's row
+// names its own.
+class LogId {
+ public:
+  constexpr explicit LogId(std::string_view memo) : memo_(memo) {}
+  constexpr std::string_view memo() const { return memo_; }
+  friend constexpr bool operator==(LogId a, LogId b) { return a.memo_ == b.memo_; }
+
+  static const LogId MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog, MemoOpenLibraryLog,
+      MemoOpenLibraryLookupLog, MemoDoiLog, MemoDuplicatesLog;
+
+ private:
+  std::string_view memo_;
 };
+inline constexpr LogId LogId::MLog{"MLog"};
+inline constexpr LogId LogId::MemoScriptLog{"MemoScriptLog"};
+inline constexpr LogId LogId::MemoLogSigla{"MemoLogSigla"};
+inline constexpr LogId LogId::MemoRGBLog{"MemoRGBLog"};
+inline constexpr LogId LogId::MemoOzonLog{"MemoOzonLog"};
+inline constexpr LogId LogId::MemoOpenLibraryLog{"MemoOpenLibraryLog"};
+inline constexpr LogId LogId::MemoOpenLibraryLookupLog{"MemoOpenLibraryLookupLog"};
+inline constexpr LogId LogId::MemoDoiLog{"MemoDoiLog"};
+inline constexpr LogId LogId::MemoDuplicatesLog{"MemoDuplicatesLog"};
 
 class UiHooks {
  public:

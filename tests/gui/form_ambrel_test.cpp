@@ -30,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -618,8 +619,9 @@ TEST_F(Window, TheResultsPageExportsTheTitledBooksAsReferences) {
   }
 }
 
-// Every run's handler, to press during another run.
-using Handler = void (TFormAmbrel::*)();
+// Every run's handler, to press during another run (a catalogue without a handler of its own
+// runs its row as its button does).
+using Handler = std::function<void(TFormAmbrel&)>;
 const std::pair<const char*, Handler> kRuns[] = {
     {"ButtonStart", &TFormAmbrel::ButtonStartClick},
     {"ButtonSetHideFS", &TFormAmbrel::ButtonSetHideFSClick},
@@ -630,7 +632,7 @@ const std::pair<const char*, Handler> kRuns[] = {
     {"ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick},
     {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
     {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
-    {"ButtonStartDoi", &TFormAmbrel::ButtonStartDoiClick},
+    {"ButtonStartDoi", [](TFormAmbrel& form) { form.runCatalogue(*ambrel::FindCatalogue("lookup-doi")); }},
     {"ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick},
     {"ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick},
     {"ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick},
@@ -679,7 +681,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
       tried = true;
       for (const auto& [name, handler] : kRuns) {
         if (QWidget* w = form->findChild<QWidget*>(name); w && !qobject_cast<QGroupBox*>(w)) waiting += !w->isEnabled();
-        (form.get()->*handler)();
+        handler(*form);
         ++pressed;
         refused += form->statusText().startsWith("Дождитесь окончания");
       }
