@@ -472,8 +472,7 @@ constexpr Command kCommands[] = {
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);
        return kExitOk;
      }},
-    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates)", "RGroupSetFAtt",
-     false,
+    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates)", "RGroupSetFAtt", false,
      [](CommandContext& c) {
        const auto& a = c.options.commandArgs;
        if (a.size() != 2) throw CommandLineError("choose-title takes a book and a number");
@@ -485,8 +484,8 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"batch", "",
-     "text, ISBNs and titles of the listed books (the base loaded first when set); EPUB, FB2 and "
-     "MOBI too with their masks: --set 'EditExt.Text=*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;'",
+     "text, ISBNs and titles of the listed books (the base loaded first when set); {own formats and} too "
+     "with their masks: --set 'EditExt.Text={masks}'",
      "EditNBazaISBN CkBoxUseMySQL edtHostName EditPortMySQL edtDatabase edtUserName "
      "edtPassword EPathPdfToText EditCfgPdf EPathDjvuToText SpinEditStrBegin SpinEditStrEnd "
      "SditTimeWaitAndKill CBoxUseOCR CBoxUseOCRAll EditDirExchCuneiForm SpinEditScale "
@@ -675,7 +674,7 @@ std::string Usage() {
   for (const Command& c : Commands()) {
     std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
     words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
-    text += "  " + words + std::string(c.what) + "\n";
+    text += "  " + words + WithFormatLists(c.what, " and ") + "\n";
   }
   return text;
 }
@@ -685,8 +684,8 @@ std::string CommandUsage(std::string_view name) {
   const Command* c = FindCommand(name);
   if (!c) return {};
   std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) +
-                     (c->args.empty() ? "" : " " + std::string(c->args)) + (c->walksList ? " [FOLDER]" : "") +
-                     "\n  " + std::string(c->what) + "\n";
+                     (c->args.empty() ? "" : " " + std::string(c->args)) + (c->walksList ? " [FOLDER]" : "") + "\n  " +
+                     WithFormatLists(c->what, " and ") + "\n";
   std::string settings(c->walksList ? kListSettings : "");
   if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
   if (!settings.empty()) text += "settings it reads: " + settings + "\n";

@@ -2,19 +2,54 @@
 
 #include <strings.h>
 
-#include "extract/djvu_text.h"
-#include "extract/epub_book.h"
-#include "extract/fb2_book.h"
-#include "extract/mobi_book.h"
-#include "extract/pdf_text.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "shell/text_files.h"
 
 namespace ambrel {
 
-std::span<const BookFormat* const> BookFormats() {
-  static const BookFormat* const kFormats[] = {&kPdfFormat, &kDjvuFormat,   &kEpubFormat,
-                                               &kFb2Format, &kFb2ZipFormat, &kMobiFormat};
-  return kFormats;
+std::string EveryFormatMask() {
+  std::string masks;
+  for (const BookFormat* format : BookFormats()) masks += format->masks;
+  return masks;
+}
+
+std::string FormatCaptions(bool selfDescribedOnly, std::string_view lastJoin) {
+  std::vector<std::string_view> captions;
+  for (const BookFormat* format : BookFormats()) {
+    if (selfDescribedOnly && !format->describesItself) continue;
+    if (std::find(captions.begin(), captions.end(), format->caption) == captions.end())
+      captions.push_back(format->caption);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    if (i > 0) text += i + 1 == captions.size() ? lastJoin : ", ";
+    text += captions[i];
+  }
+  return text;
+}
+
+std::string WithFormatLists(std::string_view text, std::string_view lastJoin) {
+  const std::pair<std::string_view, std::string> lists[] = {{"{formats}", FormatCaptions(false)},
+                                                            {"{own formats}", FormatCaptions(true)},
+                                                            {"{own formats and}", FormatCaptions(true, lastJoin)},
+                                                            {"{masks}", EveryFormatMask()}};
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    bool put = false;
+    for (const auto& [mark, list] : lists) {
+      if (text.substr(at).starts_with(mark)) {
+        out += list;
+        at += mark.size();
+        put = true;
+        break;
+      }
+    }
+    if (!put) out += text[at++];
+  }
+  return out;
 }
 
 const BookFormat* FormatOfExtension(const std::string& path) {

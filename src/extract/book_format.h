@@ -4,8 +4,9 @@
 // how one of its pages is rendered for OCR. Every format is one row of BookFormats(); the batch's
 // format check, the pipelines, the tool check and OCR read that table and nothing else.
 //
-// Adding a format: a file under extract/ that defines its BookFormat (its page count, text layer
-// and render), and its row in BookFormats().
+// Adding a format: a file under extract/ that defines its BookFormat (its names, masks, page
+// count, text layer and render), and its row in BookFormats() (extract/format_table.cpp); every
+// list of formats the user reads is made from the table.
 
 #include <optional>
 #include <span>
@@ -41,6 +42,8 @@ struct PageRender {
 
 struct BookFormat {
   std::string_view name;                         // "pdf", "djvu"
+  std::string_view caption;                      // as its readers call it: "PDF", "DjVu"
+  std::string_view masks;                        // as EditExt takes them, each with its ";": "*.djv*;"
   std::span<const std::string_view> extensions;  // with the dot; compared in any case
   std::string_view signature;                    // bytes every such file holds somewhere
   std::optional<ControlName> toolFolder;         // the setting that holds the tools' folder; none
@@ -64,6 +67,17 @@ struct BookFormat {
 
 // Every format, in the order the tools are checked.
 std::span<const BookFormat* const> BookFormats();
+
+// What the help texts and captions say of the formats, from the table: the masks of every
+// format as EditExt takes them ("*.pdf;*.djv*;...;"), and the formats' captions, each once, in
+// the table's order ("PDF, DjVu, EPUB, FB2, MOBI"; `lastJoin` before the last one, " и " or
+// " and "), with `selfDescribedOnly` only those that describe themselves (EPUB, FB2, MOBI).
+std::string EveryFormatMask();
+std::string FormatCaptions(bool selfDescribedOnly, std::string_view lastJoin = ", ");
+// A help text with its lists put in: "{formats}" every format, "{own formats}" those that
+// describe themselves (joined by ", "), "{own formats and}" the same with `lastJoin` before the
+// last one, "{masks}" every format's masks.
+std::string WithFormatLists(std::string_view text, std::string_view lastJoin);
 
 // The format whose extension the path ends with (in any case; the longest one wins, so
 // "b.fb2.zip" is an FB2 archive); null for none.

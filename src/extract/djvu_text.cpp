@@ -42,9 +42,9 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", Page
 
 }  // namespace
 
-const BookFormat kDjvuFormat{"djvu",       kExtensions, "AT&TFORM", ControlName("EPathDjvuToText"),
-                             std::nullopt, kTools,      Pages,      TextLayer,
-                             &kRender,     false,       true};
+const BookFormat kDjvuFormat{"djvu",       "DjVu", "*.djv*;", kExtensions, "AT&TFORM", ControlName("EPathDjvuToText"),
+                             std::nullopt, kTools, Pages,     TextLayer,   &kRender,   false,
+                             true};
 
 DjvuTools DjvuToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

@@ -208,7 +208,8 @@ constexpr std::string_view kExtensions[] = {".epub"};
 
 }  // namespace
 
-const BookFormat kEpubFormat{"epub", kExtensions, "application/epub+zip", std::nullopt, std::nullopt,
-                             {},     Pages,       ReflowableTextLayer,    nullptr,      true};
+const BookFormat kEpubFormat{"epub",       "EPUB",       "*.epub;", kExtensions, "application/epub+zip",
+                             std::nullopt, std::nullopt, {},        Pages,       ReflowableTextLayer,
+                             nullptr,      true};
 
 }  // namespace ambrel

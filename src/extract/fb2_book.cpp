@@ -168,11 +168,11 @@ constexpr std::string_view kZipExtensions[] = {".fb2.zip"};
 
 }  // namespace
 
-const BookFormat kFb2Format{"fb2", kExtensions, "<FictionBook",      std::nullopt, std::nullopt,
-                            {},    Pages,       ReflowableTextLayer, nullptr,      true};
-const BookFormat kFb2ZipFormat{"fb2.zip",    kZipExtensions,      std::string_view("PK\x03\x04", 4),
-                               std::nullopt, std::nullopt,        {},
-                               Pages,        ReflowableTextLayer, nullptr,
-                               true};
+const BookFormat kFb2Format{"fb2",        "FB2", "*.fb2;", kExtensions,         "<FictionBook", std::nullopt,
+                            std::nullopt, {},    Pages,    ReflowableTextLayer, nullptr,        true};
+const BookFormat kFb2ZipFormat{
+    "fb2.zip",    "FB2",        "*.fb2.zip;", kZipExtensions, std::string_view("PK\x03\x04", 4),
+    std::nullopt, std::nullopt, {},           Pages,          ReflowableTextLayer,
+    nullptr,      true};
 
 }  // namespace ambrel

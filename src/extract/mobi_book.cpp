@@ -135,7 +135,7 @@ constexpr std::string_view kExtensions[] = {".mobi", ".azw3"};
 
 }  // namespace
 
-const BookFormat kMobiFormat{"mobi", kExtensions, "BOOKMOBI",          std::nullopt, std::nullopt,
-                             {},     Pages,       ReflowableTextLayer, nullptr,      true};
+const BookFormat kMobiFormat{"mobi", "MOBI", "*.mobi;*.azw3;",    kExtensions, "BOOKMOBI", std::nullopt, std::nullopt,
+                             {},     Pages,  ReflowableTextLayer, nullptr,     true};
 
 }  // namespace ambrel

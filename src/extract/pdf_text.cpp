@@ -84,8 +84,8 @@ constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePp
 }  // namespace
 
 const BookFormat kPdfFormat{
-    "pdf",    kExtensions, "%PDF", ControlName("EPathPdfToText"), ControlName("EditCfgPdf"), kTools, Pages, TextLayer,
-    &kRender, false,       true};
+    "pdf", "PDF",     "*.pdf;", kExtensions, "%PDF", ControlName("EPathPdfToText"), ControlName("EditCfgPdf"), kTools,
+    Pages, TextLayer, &kRender, false,       true};
 
 PdfTools PdfToolsOf(const Engine& engine) {
   const Settings& s = engine.settings();

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <utility>
 
+#include "extract/book_format.h"
+
 namespace {
 
 // What each control does, for the controls whose place does not say it by itself. A control that
@@ -23,7 +25,7 @@ constexpr std::pair<const char*, const char*> kHints[] = {
     {"EditDir", "Папка с книгами"},
     {"ButtonGetEditDir", "Выбрать папку с книгами"},
     {"CheckBoxSubDir", "Искать книги и во вложенных папках"},
-    {"EditExt", "Маски файлов книг через \";\", например *.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;"},
+    {"EditExt", "Маски файлов книг через \";\", например {masks}"},
     {"EditDirForFind", "Папка, куда переносятся книги с найденными названиями"},
     {"ButtonGetDirForFind", "Выбрать папку для найденных книг"},
     {"EditNBazaISBN", "Файл локальной базы ISBN (его делают конвертеры на последних вкладках)"},
@@ -61,7 +63,8 @@ constexpr std::pair<const char*, const char*> kHints[] = {
     {"CheckBoxError", "Пропускать книги с флагом ошибки (.Error)"},
     // The catalogues.
     {"EditUrlCrossref", "Адрес интерфейса Crossref: по нему ищутся статьи по DOI (запрос /works/DOI)"},
-    {"EditMailtoCrossref", "Ваш e-mail: Crossref просит вежливых клиентов называть его (уходит в заголовке User-Agent)"},
+    {"EditMailtoCrossref",
+     "Ваш e-mail: Crossref просит вежливых клиентов называть его (уходит в заголовке User-Agent)"},
     {"EditUrlArxiv", "Адрес интерфейса arXiv: по нему ищутся статьи по идентификатору arXiv (/api/query)"},
     {"SpinEditWaitArxiv", "Сколько секунд ждать между запросами к arXiv (arXiv просит не меньше трёх)"},
     {"ButtonStartDoi", "Найти названия статей списка без названия по их DOI и идентификаторам arXiv"},
@@ -124,7 +127,7 @@ constexpr std::pair<const char*, const char*> kHints[] = {
 void AddControlHints(QWidget& top) {
   for (const auto& [name, hint] : kHints) {
     for (QWidget* w : top.findChildren<QWidget*>(name)) {
-      if (w->toolTip().isEmpty()) w->setToolTip(QString::fromUtf8(hint));
+      if (w->toolTip().isEmpty()) w->setToolTip(QString::fromStdString(ambrel::WithFormatLists(hint, " и ")));
     }
   }
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "batch/catalogue_runs.h"
+#include "extract/book_format.h"
 #include "gui/help_texts.h"
 #include "gui/radio_group.h"
 #include "gui/widgets.h"
@@ -210,9 +211,10 @@ void BuildSettingsPage(QTabWidget* pages) {
   moreColumn->addWidget(Named(new QCheckBox("Искать DOI и arXiv статей (сателлит .DOI; названия - на странице «DOI»)", more),
                               "CBoxFindDoi",
                               "Идентификаторы статей с первых и последних страниц и из описания PDF записываются в .DOI"));
-  moreColumn->addWidget(Named(new QCheckBox("Название из самой книги (EPUB, FB2, MOBI), если его нет в базе", more),
-                              "CBoxTitleFromBook",
-                              "Автор, название и год из описания книги, когда источники названий его не нашли"));
+  moreColumn->addWidget(Named(
+      new QCheckBox(
+          ToQString(ambrel::WithFormatLists("Название из самой книги ({own formats}), если его нет в базе", "")), more),
+      "CBoxTitleFromBook", "Автор, название и год из описания книги, когда источники названий его не нашли"));
   layout->addWidget(more);
 
   auto* ocr = new QGroupBox("Настройки программ OCR ", page);
@@ -266,7 +268,7 @@ void BuildHelpPage(QTabWidget* pages) {
   auto* memo = Named(new QPlainTextEdit(group), "MemoHelp");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setPlainText(QString::fromUtf8(kMainHelpText));
+  memo->setPlainText(QString::fromStdString(ambrel::WithFormatLists(kMainHelpText, " и ")));
   groupLayout->addWidget(memo);
   layout->addWidget(group);
   pages->addTab(page, "Помощь");

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "book_maker.h"
+#include "extract/book_format.h"
 #include "shell/cp1251.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
@@ -113,6 +114,21 @@ TEST_F(CommandLine, TheHelpOfEveryListCommandNamesTheSettingsOfTheList) {
     EXPECT_EQ(help.status, kExitOk) << command;
     EXPECT_NE(help.out.find("EditDir EditExt CheckBoxSubDir"), std::string::npos) << command << ": " << help.out;
   }
+}
+
+// The lists of formats a reader sees come from the format table: the help of the batch, and the
+// README (its first lines name every format, and it gives the masks of all of them).
+TEST_F(CommandLine, TheHelpAndTheReadmeNameEveryFormatOfTheTable) {
+  const std::string masks = EveryFormatMask();
+  EXPECT_EQ(masks, "*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;");
+  EXPECT_NE(Cli({"help"}).out.find("EPUB, FB2 and MOBI too with their masks: --set 'EditExt.Text=" + masks + "'"),
+            std::string::npos);
+  EXPECT_NE(Cli({"help", "batch"}).out.find(masks), std::string::npos);
+  const std::string readme = ReadFileBytes(AMBREL_SOURCE_DIR "/README.md");
+  const std::string opening = readme.substr(0, readme.find("\n\n", readme.find("\n\n") + 2));  // title, first paragraph
+  for (const BookFormat* format : BookFormats())
+    EXPECT_NE(opening.find(format->caption), std::string::npos) << format->caption << " in: " << opening;
+  EXPECT_NE(readme.find(masks), std::string::npos);
 }
 
 // A word that cannot be used is one line naming it and where the help is, status 2; a failure
