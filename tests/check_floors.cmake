@@ -46,4 +46,64 @@ if(offenders)
   list(JOIN offenders "\n" text)
   message(FATAL_ERROR "includes against the floors:\n${text}")
 endif()
-message(STATUS "every include of ${checked} files runs down the floors (${CMAKE_CURRENT_LIST_FILE})")
+
+# No two units include each other, directly or through others. A header and its source are one
+# unit (gui/form_rename.h and gui/form_rename.cpp): a unit that includes a header of another one
+# depends on it.
+file(GLOB_RECURSE all_sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
+set(units "")
+foreach(f IN LISTS all_sources)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" unit "${f}")
+  list(APPEND units "${unit}")
+  file(STRINGS "${SRC}/${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/[A-Za-z0-9_/]+\\.h\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z0-9_/]+)\\.h\".*" "\\1" target "${line}")
+    if(NOT target STREQUAL unit)
+      list(APPEND needs_${unit} "${target}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES units)
+# A unit lies on a circle when what it includes leads back to it.
+set(left "")
+foreach(unit IN LISTS units)
+  set(seen "")
+  set(queue ${needs_${unit}})
+  while(queue)
+    list(POP_FRONT queue next)
+    if(next STREQUAL unit)
+      list(APPEND left "${unit}")
+      break()
+    endif()
+    list(FIND seen "${next}" at)
+    if(at EQUAL -1)
+      list(APPEND seen "${next}")
+      list(APPEND queue ${needs_${next}})
+    endif()
+  endwhile()
+endforeach()
+# The circles of the shell, the lookup floor, the batch and the tool runner are older than this
+# check and wait to be untangled: they are named here so that no new one can join them, and a
+# unit freed from them must leave the list.
+set(known_circles
+  batch/batch_driver batch/books_side_by_side
+  extract/text_layer_helper extract/tool_check extract/tool_script
+  lookup/mysql_catalogue lookup/title_match lookup/title_resolution lookup/title_sources
+  shell/book_outcome shell/engine shell/file_retry shell/program_folder shell/row_file shell/secret_box
+  shell/settings shell/text_files shell/ui_hooks)
+list(SORT left)
+list(SORT known_circles)
+if(NOT left STREQUAL known_circles)
+  set(new_ones ${left})
+  list(REMOVE_ITEM new_ones ${known_circles})
+  set(freed ${known_circles})
+  if(left)
+    list(REMOVE_ITEM freed ${left})
+  endif()
+  list(JOIN new_ones ", " new_text)
+  list(JOIN freed ", " freed_text)
+  message(FATAL_ERROR "includes that come back round (a unit is a header and its source): new on a circle: "
+                      "${new_text}; freed, to take off the known list: ${freed_text}")
+endif()
+list(LENGTH units unit_count)
+message(STATUS "every include of ${checked} files runs down the floors; of ${unit_count} units none joins a circle (${CMAKE_CURRENT_LIST_FILE})")

@@ -120,7 +120,7 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   loadListDialog_ = new QFileDialog(this, "Загрузить список файлов", QString::fromStdString(programFolder));
   loadListDialog_->setFileMode(QFileDialog::ExistingFile);
 
-  FormRename_ = new TFormRename(this);  // before the settings are bound: it has the template field
+  FormRename_ = new TFormRename(*this, this);  // before the settings are bound: it has the template field
   FormCreate();
   wireHandlers();
   FormSetFlag_ = new TFormSetFlag(this);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/catalogue_runs.h"
+#include "gui/dialog_host.h"
 #include "gui/gui_hooks.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
@@ -20,15 +21,15 @@ class ResultsPage;
 class TFormRename;
 class TFormSetFlag;
 
-class TFormAmbrel : public QMainWindow {
+class TFormAmbrel : public QMainWindow, public DialogHost {
   Q_OBJECT
  public:
   // Builds the window for the program folder (with its trailing "/") and restores the settings.
   explicit TFormAmbrel(const std::string& programFolder, QWidget* parent = nullptr);
   ~TFormAmbrel() override;
 
-  ambrel::Engine& engine() { return *engine_; }
-  ambrel::TitleSources& titleSources() { return sources_; }
+  ambrel::Engine& engine() override { return *engine_; }
+  ambrel::TitleSources& titleSources() override { return sources_; }
   GuiHooks& hooks() { return hooks_; }
   TFormSetFlag* formSetFlag() { return FormSetFlag_; }
   TFormRename* formRename() { return FormRename_; }
@@ -113,7 +114,12 @@ class TFormAmbrel : public QMainWindow {
   void runCatalogue(const ambrel::Catalogue& catalogue);
 
   // A run started from a dialog's button, under the same guard as the window's runs.
-  void runFromDialog(const char* button, const std::function<void()>& operation) { guarded(button, operation); }
+  void runFromDialog(const char* button, const std::function<void()>& operation) override {
+    guarded(button, operation);
+  }
+  std::function<QString(const QString& filter, const QString& start)> fileChooser() const override {
+    return chooseFile;
+  }
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);

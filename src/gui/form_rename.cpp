@@ -9,10 +9,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "gui/form_ambrel.h"
+#include "gui/dialog_host.h"
 #include "gui/widgets.h"
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
+#include "shell/engine.h"
 #include "shell/errors.h"
 
 namespace {
@@ -21,7 +22,7 @@ QString FileName(const std::string& path) { return ToQString(path.substr(path.fi
 
 }  // namespace
 
-TFormRename::TFormRename(TFormAmbrel* owner) : QDialog(owner), owner_(owner) {
+TFormRename::TFormRename(DialogHost& host, QWidget* parent) : QDialog(parent), owner_(host) {
   setObjectName("FormRename");
   setWindowTitle("Переименовать найденные книги по шаблону");
   resize(900, 520);
@@ -79,7 +80,7 @@ std::string TFormRename::templateText() const {
 void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
   auto* table = findChild<QTableWidget*>("GridRenamePreview");
   table->setRowCount(static_cast<int>(rows.size()));
-  const std::string folder = owner_->engine().bookPath("");
+  const std::string folder = owner_.engine().bookPath("");
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const ambrel::RenameRow& row = rows[static_cast<std::size_t>(r)];
     const std::string shown = row.oldPath.starts_with(folder) ? row.oldPath.substr(folder.size()) : row.oldPath;
@@ -97,13 +98,13 @@ void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
 
 void TFormRename::runWithTitles(const char* button,
                                 const std::function<void(const std::string&, const ambrel::TitleLookup*)>& run) {
-  owner_->runFromDialog(button, [this, &run] {
+  owner_.runFromDialog(button, [this, &run] {
     const std::string tpl = templateText();
     ambrel::CheckRenameTemplate(tpl);
     // A source only for the fields that need one; MySQL is connected for the run alone.
-    ambrel::TitleSources& sources = owner_->titleSources();
+    ambrel::TitleSources& sources = owner_.titleSources();
     sourceNote_.clear();
-    const ambrel::Settings& settings = owner_->engine().settings();
+    const ambrel::Settings& settings = owner_.engine().settings();
     if (ambrel::TemplateNeedsSource(tpl) && !ambrel::TitleSources::UsesMySQL(settings) &&
         sources.localBase().recordCount() == 0) {
       // The base the settings name is loaded here, as "Загрузка в память" does (its progress in
@@ -113,18 +114,18 @@ void TFormRename::runWithTitles(const char* button,
         sourceNote_ =
             "Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице \"Настройки\" "
             "и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\"";
-      } else if (!ambrel::LoadBaseFromSettings(owner_->engine(), sources)) {
+      } else if (!ambrel::LoadBaseFromSettings(owner_.engine(), sources)) {
         throw ambrel::FileError("Нет файла базы ISBN \"" + base + "\"");
       }
     }
     ambrel::DisconnectAtEnd disconnect(sources);
-    run(tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_->engine().settings()) : nullptr);
+    run(tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_.engine().settings()) : nullptr);
   });
 }
 
 void TFormRename::ButtonRenamePreviewClick() {
   runWithTitles("ButtonRenamePreview", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
-    const std::vector<ambrel::RenameRow> rows = ambrel::PlanRenames(owner_->engine(), titles, tpl);
+    const std::vector<ambrel::RenameRow> rows = ambrel::PlanRenames(owner_.engine(), titles, tpl);
     showRows(rows);
     const auto count = [&](ambrel::RenameState s) {
       return std::count_if(rows.begin(), rows.end(), [s](const ambrel::RenameRow& r) { return r.state == s; });
@@ -140,7 +141,7 @@ void TFormRename::ButtonRenamePreviewClick() {
 
 void TFormRename::ButtonRenameStartClick() {
   runWithTitles("ButtonRenameStart", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
-    const ambrel::RenameSummary done = ambrel::RenameBooks(owner_->engine(), titles, tpl, false);
+    const ambrel::RenameSummary done = ambrel::RenameBooks(owner_.engine(), titles, tpl, false);
     showRows(done.rows);
     if (!done.journal.empty()) lastJournal_ = done.journal;
     findChild<QLabel*>("LabelRenameSummary")
@@ -152,17 +153,17 @@ void TFormRename::ButtonRenameStartClick() {
 }
 
 void TFormRename::ButtonRenameUndoClick() {
-  const QString start = ToQString(lastJournal_.empty() ? owner_->engine().programFolder() : lastJournal_);
+  const QString start = ToQString(lastJournal_.empty() ? owner_.engine().programFolder() : lastJournal_);
   QString chosen;
-  if (owner_->chooseFile) {
-    chosen = owner_->chooseFile("Журнал переименования (rename-*.txt)", start);
+  if (const auto choose = owner_.fileChooser()) {
+    chosen = choose("Журнал переименования (rename-*.txt)", start);
   } else {
     chosen = QFileDialog::getOpenFileName(this, "Журнал переименования", start,
                                           "Журнал переименования (rename-*.txt);;Все файлы (*)");
   }
   if (chosen.isEmpty()) return;
-  owner_->runFromDialog("ButtonRenameUndo", [this, chosen] {
-    const ambrel::UndoCount count = ambrel::UndoRenames(owner_->engine(), ToStdString(chosen));
+  owner_.runFromDialog("ButtonRenameUndo", [this, chosen] {
+    const ambrel::UndoCount count = ambrel::UndoRenames(owner_.engine(), ToStdString(chosen));
     findChild<QLabel*>("LabelRenameSummary")
         ->setText(QString("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)")
                       .arg(count.restored)

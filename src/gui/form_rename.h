@@ -10,7 +10,7 @@
 
 #include "batch/rename_run.h"
 
-class TFormAmbrel;
+class DialogHost;
 namespace ambrel {
 class TitleLookup;
 }
@@ -18,7 +18,8 @@ class TitleLookup;
 class TFormRename : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormRename(TFormAmbrel* owner);
+  // `host` is the window it belongs to (its parent widget too).
+  TFormRename(DialogHost& host, QWidget* parent);
 
   void ButtonRenamePreviewClick();
   void ButtonRenameStartClick();
@@ -35,7 +36,7 @@ class TFormRename : public QDialog {
   void showRows(const std::vector<ambrel::RenameRow>& rows);
   std::string templateText() const;
 
-  TFormAmbrel* owner_;
+  DialogHost& owner_;
   std::string lastJournal_;
   // Why the fields of the titles stay empty (no base set, MySQL not in use); empty when a source is there.
   std::string sourceNote_;
