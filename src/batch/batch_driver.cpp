@@ -92,6 +92,40 @@ void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool log
 
 }  // namespace
 
+namespace {
+
+// A book's outcome in the run's counts: a book handed to the stages (`worked`) is processed
+// unless a stop cut it short; a failure is an error (and a book that is gone also skipped).
+void Count(BatchSummary& summary, const BookOutcome& outcome, bool worked) {
+  if (worked && outcome.state != BookState::Stopped) ++summary.processed;
+  switch (outcome.state) {
+    case BookState::Failed:
+      ++summary.errors;
+      if (!worked) ++summary.skipped;
+      break;
+    case BookState::Skipped:
+      ++summary.skipped;
+      break;
+    case BookState::Stopped:
+      ++summary.stopped;
+      break;
+    case BookState::Matched:
+      ++summary.matched;
+      ++summary.titles;
+      break;
+    case BookState::Title:
+      ++summary.titles;
+      break;
+    case BookState::Isbn:
+      ++summary.isbnsWithoutTitle;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
                        std::size_t number, std::size_t listed, BatchSummary& summary, const BookOutcome* prior,
                        const std::function<bool()>& failsFirst) {
@@ -100,42 +134,41 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
   engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
   auto start = std::chrono::steady_clock::now();
   engine.bookTrouble.clear();
-  engine.bookTitle.clear();
   BookOutcome outcome{book, BookState::New, {}};
   if (!FileExists(book)) {
     // A list file names books that may have moved since: never make satellites beside nothing.
     engine.Log(" нет такого файла (или это не обычный файл), пропущен");
-    ++summary.skipped;
-    ++summary.errors;
     outcome.state = BookState::Failed;
     outcome.reason = "нет такого файла (или это не обычный файл)";
+    Count(summary, outcome, false);
     Record(engine, outcome, summary, true);
   } else if (const auto skip = SkipReason(engine, book)) {
     start = std::chrono::steady_clock::now();
     engine.Log(" пропущен");
-    ++summary.skipped;
     outcome.state = BookState::Skipped;
     outcome.reason = "есть " + std::string(*skip);
     if (matchedBefore && FileExists(book + std::string(kNameBookExt))) outcome = *prior;
+    Count(summary, {book, BookState::Skipped, {}}, false);
     Record(engine, outcome, summary);
   } else {
-    ++summary.processed;
-    ++summary.errors;  // until the book is done
     ShowSatellites(book);
     start = std::chrono::steady_clock::now();
     // Without the marker (the retries logged why) the book is still worked: only a crash in it
     // would go unmarked.
     (void)SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
+    StageResult result;
     try {
       if (const BookFormat* format = FormatOfBook(book)) {
-        stages.ProcessBook(book, *format, titles);
+        result = stages.ProcessBook(book, *format, titles);
       } else {
-        engine.bookTrouble.note(NotABook(book));
+        result = {BookState::Failed, NotABook(book), false};
       }
     } catch (...) {
       // The run's failure: the book keeps its ".Error", and the message names it.
       if (!failsFirst || failsFirst()) {
-        Record(engine, {book, BookState::Failed, CurrentErrorText()}, summary);
+        outcome = {book, BookState::Failed, CurrentErrorText()};
+        Count(summary, outcome, true);
+        Record(engine, outcome, summary);
         RethrowNamingBook(book);
       }
       engine.StopFlag = true;  // another book failed first: this one is stopped
@@ -143,35 +176,19 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
     if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     DeleteFileRetry(book + std::string(kErrorExt));
-    --summary.errors;
     if (engine.StopFlag) {
       // stopped: its satellites are gone, as after Stop; not processed, nothing found
-      --summary.processed;
-      ++summary.stopped;
       outcome.state = BookState::Stopped;
       outcome.reason = "обработка остановлена";
-    } else if (engine.bookTrouble.unread || !(FileExists(book + std::string(kNameBookExt)) ||
-                                              FileExists(book + std::string(kIsbnExt)) ||
-                                              FileExists(book + std::string(kTxtExt)))) {
-      // Nothing could be read, this time (satellites of an earlier run, a title of the file as it
-      // was, do not make this run's failure a success) or ever.
-      ++summary.errors;
-      outcome.state = BookState::Failed;
-      outcome.reason = engine.bookTrouble.text("текст не извлечён");
-    } else if (FileExists(book + std::string(kNameBookExt))) {
-      ++summary.titles;
-      outcome.state = BookState::Title;
-      if (engine.bookTitle.matchedBy || (!engine.bookTitle.written && matchedBefore)) {
-        ++summary.matched;
-        outcome.state = BookState::Matched;
-        outcome.reason = engine.bookTitle.matchedBy ? *engine.bookTitle.matchedBy : prior->reason;
-      }
-    } else if (FileExists(book + std::string(kIsbnExt))) {
-      ++summary.isbnsWithoutTitle;
-      outcome.state = BookState::Isbn;
     } else {
-      outcome.state = BookState::NoIsbn;
+      outcome.state = result.state;
+      outcome.reason = std::move(result.reason);
+      if (outcome.state == BookState::Title && !result.titleWritten && matchedBefore) {
+        outcome.state = BookState::Matched;  // the title beside it is the one its words found before
+        outcome.reason = prior->reason;
+      }
     }
+    Count(summary, outcome, true);
     Record(engine, outcome, summary);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

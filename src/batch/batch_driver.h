@@ -20,13 +20,23 @@ class Engine;
 class TitleLookup;
 class TitleSources;
 
+// What the stages made of one book: its state (Failed, Title, Matched, Isbn or NoIsbn) and its
+// reason (a failure's; for Matched, what of the record the book holds), and whether the title
+// beside it was written in this run (a ".NameBook" an earlier run wrote makes the state Title
+// too). The satellites they wrote stay the record on disk; this is what the batch records.
+struct StageResult {
+  BookState state = BookState::NoIsbn;
+  std::string reason;
+  bool titleWritten = false;
+};
+
 // What the batch calls but does not own: the per-format pipelines.
 class BatchStages {
  public:
   virtual ~BatchStages() = default;
   // A book of that format (FormatOfBook): its satellites made, its titles looked up in `titles`
-  // (the run's source, shared by every lane).
-  virtual void ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) = 0;
+  // (the run's source, shared by every lane); what became of it.
+  virtual StageResult ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) = 0;
   // Throws FileError, naming the tool and where it was looked for, when a tool that the books
   // (full paths) need cannot be run; the run then ends before the first book.
   virtual void CheckTools(const std::vector<std::string>& books) { (void)books; }

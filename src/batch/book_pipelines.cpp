@@ -69,7 +69,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
-  if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt))) engine_.bookTitle.written = true;
+  if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt))) titleWritten_ = true;
 }
 
 void BookPipelines::TitleFromBook(const std::string& bookPath) {
@@ -84,7 +84,7 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
   }
   const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
   if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;
-  engine_.bookTitle.written = true;
+  titleWritten_ = true;
   engine_.Log(" название из самой книги ");
   engine_.Log(title);
 }
@@ -108,12 +108,11 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat&
   return r;
 }
 
-void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) {
+StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& format,
+                                       const TitleLookup& titles) {
+  titleWritten_ = false;
   const std::optional<int> pages = format.pages(engine_, tools_, *work_, bookPath);
-  if (!pages) {
-    engine_.bookTrouble.unread = true;
-    return;
-  }
+  if (!pages) return Unread();
   engine_.Log("Страниц " + std::to_string(*pages));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
@@ -140,18 +139,26 @@ void BookPipelines::ProcessBook(const std::string& bookPath, const BookFormat& f
       tools_.fail("распознавание не дало текста");
     }
   }
-  if (!read) {
-    engine_.bookTrouble.unread = true;
-    return;
+  if (!read) return Unread();
+  if (MatchingWanted(bookPath, titles)) {
+    // The text layer when it held words, else what OCR read.
+    const bool layerHasWords = layerText && !TrimControl(*layerText).empty();
+    const TextMatch m = MatchBookByText(engine_, *titles.byText(), bookPath, layerHasWords ? &*layerText : nullptr);
+    if (m.kind == TextMatchKind::Matched) return {BookState::Matched, m.why, true};
   }
-  if (!MatchingWanted(bookPath, titles)) return;
-  // The text layer when it held words, else what OCR read.
-  const bool layerHasWords = layerText && !TrimControl(*layerText).empty();
-  const TextMatch m = MatchBookByText(engine_, *titles.byText(), bookPath, layerHasWords ? &*layerText : nullptr);
-  if (m.kind == TextMatchKind::Matched) {
-    engine_.bookTitle.written = true;
-    engine_.bookTitle.matchedBy = m.why;
-  }
+  return Found(bookPath);
+}
+
+StageResult BookPipelines::Unread() const {
+  return {BookState::Failed, engine_.bookTrouble.text("текст не извлечён"), false};
+}
+
+StageResult BookPipelines::Found(const std::string& bookPath) const {
+  // The satellites beside the book now: a title or ISBNs of an earlier run count as this run's.
+  if (FileExists(bookPath + std::string(kNameBookExt))) return {BookState::Title, {}, titleWritten_};
+  if (FileExists(bookPath + std::string(kIsbnExt))) return {BookState::Isbn, {}, false};
+  if (FileExists(bookPath + std::string(kTxtExt))) return {BookState::NoIsbn, {}, false};
+  return Unread();  // OCR that read nothing took the text layer's pages away
 }
 
 void BookPipelines::PaperIds(const std::string& bookPath) {

@@ -34,12 +34,12 @@ class BookPipelines : public BatchStages {
 
   // The book's page count and description (".info"), the text of its chosen pages, ISBNs and
   // titles, then OCR of the same pages when it is wanted and the format has a page render.
-  void ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) override;
-  void ProcessPdfBook(const std::string& bookPath, const TitleLookup& titles) {
-    ProcessBook(bookPath, kPdfFormat, titles);
+  StageResult ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) override;
+  StageResult ProcessPdfBook(const std::string& bookPath, const TitleLookup& titles) {
+    return ProcessBook(bookPath, kPdfFormat, titles);
   }
-  void ProcessDjvuBook(const std::string& bookPath, const TitleLookup& titles) {
-    ProcessBook(bookPath, kDjvuFormat, titles);
+  StageResult ProcessDjvuBook(const std::string& bookPath, const TitleLookup& titles) {
+    return ProcessBook(bookPath, kDjvuFormat, titles);
   }
   // The tools of each format that a listed book has the extension of.
   void CheckTools(const std::vector<std::string>& books) override;
@@ -63,6 +63,11 @@ class BookPipelines : public BatchStages {
   // by its words once the ISBN steps (and OCR) are done.
   bool MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const;
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
+  // A book nothing could be read from in this run (whatever older runs left beside it), with the
+  // first reason a stage noted.
+  StageResult Unread() const;
+  // A book something was read from: what stands beside it now.
+  StageResult Found(const std::string& bookPath) const;
 
   BookPipelines(Engine& engine, OcrStage* ocr, std::shared_ptr<OcrWorkers> workers);
 
@@ -71,6 +76,7 @@ class BookPipelines : public BatchStages {
   ToolContext tools_;
   std::unique_ptr<WorkFolder> work_;
   std::unique_ptr<ExchangeOcr> ownOcr_;  // after work_: it works in that folder
+  bool titleWritten_ = false;            // the book in work got a title in this run
 };
 
 }  // namespace ambrel

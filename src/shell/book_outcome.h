@@ -48,13 +48,10 @@ struct BookOutcome {
 BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last);
 
 // What went wrong with the book in work: the first reason a stage noted and the first message a
-// tool wrote on its error output. The batch clears it as each book starts and reads it when the
-// book ends without anything read.
+// tool wrote on its error output. The batch clears it as each book starts; the stages read it
+// when the book ends without anything read.
 struct BookTrouble {
   std::string reason, toolMessage;
-  // Nothing could be read from the book in this run (no page count, no text by any means): the
-  // book failed, whatever satellites older runs left beside it.
-  bool unread = false;
   void note(std::string_view why) {
     if (reason.empty()) reason = why;
   }
@@ -64,20 +61,10 @@ struct BookTrouble {
   void clear() {
     reason.clear();
     toolMessage.clear();
-    unread = false;
   }
   // The reason, `fallback` when none was noted, with the tool's message after it; a message that
   // says the file needs a password says so first.
   std::string text(std::string_view fallback) const;
-};
-
-// The title the stages gave the book in work this time: none (a ".NameBook" beside it is then an
-// earlier run's), one they wrote (by an ISBN, from the book's own description), or one found by
-// the book's own words, with what of the record the book holds (BookState::Matched).
-struct BookTitleThisRun {
-  bool written = false;
-  std::optional<std::string> matchedBy;
-  void clear() { *this = {}; }
 };
 
 // The outcome file. Rows are appended whole under an exclusive lock, so two runs (two windows,

@@ -61,11 +61,8 @@ class Engine {
   std::atomic<bool> StopFlag{false};
 
   // What went wrong with the book this engine works on (see BookTrouble): noted by the stages
-  // and the tools they run, read by the batch when the book ends.
+  // and the tools they run, read by the stages when the book ends.
   BookTrouble bookTrouble;
-  // Where the title the stages gave the book in work came from (see BookTitleThisRun): noted by
-  // the stages, read by the batch when the book ends, cleared as each book starts.
-  BookTitleThisRun bookTitle;
 
   // Sequence numbers for temporary page images, as 7-digit texts.
   std::string ResetTempNumber();

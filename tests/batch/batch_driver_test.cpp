@@ -24,12 +24,17 @@ namespace {
 using test::ReadBytes;
 using test::WriteBytes;
 
-// Records which pipeline each book reached; a test can act inside a pipeline.
+// Records which pipeline each book reached; a test can act inside a pipeline. The book comes to
+// what the satellites the test wrote say, as the real stages tell it.
 class FakeStages : public BatchStages {
  public:
-  void ProcessBook(const std::string& book, const BookFormat& format, const TitleLookup&) override {
+  StageResult ProcessBook(const std::string& book, const BookFormat& format, const TitleLookup&) override {
     calls.push_back(std::string(format.name) + " " + book);
     if (during) during(book);
+    if (FileExists(book + ".NameBook")) return {BookState::Title, {}, true};
+    if (FileExists(book + ".ISBN")) return {BookState::Isbn, {}, false};
+    if (FileExists(book + ".txt")) return {BookState::NoIsbn, {}, false};
+    return {BookState::Failed, "текст не извлечён", false};
   }
 
   std::vector<std::string> calls;

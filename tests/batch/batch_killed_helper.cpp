@@ -17,9 +17,11 @@ using ambrel::BatchStages;
 
 class EndlessStages : public BatchStages {
  public:
-  void ProcessBook(const std::string&, const ambrel::BookFormat& format, const ambrel::TitleLookup&) override {
+  ambrel::StageResult ProcessBook(const std::string&, const ambrel::BookFormat& format,
+                                  const ambrel::TitleLookup&) override {
     if (format.name == "pdf")
       for (;;) pause();
+    return {};
   }
   std::unique_ptr<BatchStages> ForLane(ambrel::Engine&) override { return std::make_unique<EndlessStages>(); }
 };

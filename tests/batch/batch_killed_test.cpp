@@ -49,7 +49,10 @@ TEST(BatchKilled, ABookWhoseRunWasKilledKeepsItsMarkerAndIsTheLastBook) {
 // Records the books it is given.
 class RecordingStages : public BatchStages {
  public:
-  void ProcessBook(const std::string& book, const BookFormat&, const TitleLookup&) override { books.push_back(book); }
+  StageResult ProcessBook(const std::string& book, const BookFormat&, const TitleLookup&) override {
+    books.push_back(book);
+    return {};
+  }
   std::vector<std::string> books;
 };
 

@@ -75,6 +75,22 @@ TEST_F(Results, AFailureStandsOverAnOlderTitleAndEachRunKeepsItsOwnFailedList) {
   EXPECT_EQ(test::FailedListOf(first), firstList);
 }
 
+// A file that is no book fails though an older run left a title beside it (the file was a book
+// then, or the satellites were copied): the stages say what became of it, not what lies there.
+TEST_F(Results, AFileThatIsNoBookFailsWhateverSatellitesStandBesideIt) {
+  test::WriteBytes(book("page.pdf"), "<html>a web page saved under a book's name</html>");
+  test::WriteBytes(book("page.pdf.NameBook"), "Война и мир\r\n");
+  RebuildFileList(engine_);
+  BookPipelines stages(engine_);
+  RunBatch(engine_, sources_, stages);
+  const std::vector<BookResult> rows = ListResults(engine_);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(StateName(rows[0].state), StateName(BookState::Failed));
+  EXPECT_EQ(rows[0].reason, "не файл pdf: в нём нет \"%PDF\"");
+  EXPECT_NE(hooks_.summaries.back().find("названия найдены 0, ISBN без названия 0, ошибок 1"), std::string::npos)
+      << hooks_.summaries.back();
+}
+
 TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheFailedList) {
   samples::MakeTextPdf(book("1 title.pdf"), 3, [](int) { return std::string("ISBN 5-02-033164-9"); });
   samples::MakeTextPdf(book("2 isbn.pdf"), 3, [](int) { return std::string("ISBN 978-0-00-000000-2"); });
