@@ -133,12 +133,12 @@ int main(int argc, char** argv) {
   const auto [smallTime, smallPeak] = Measure(out, [&](Engine& e) { ConvertLibraryCsv(e, small, out); });
   const auto [feedTime, feedPeak] = Measure(out, [&](Engine& e) { ConvertStoreXml(e, feed, out); });
 
-  std::printf("CSV export: %llu lines; wc -l %.3f s, conversion %.3f s: ratio %.2f (target <= 8)\n",
+  std::printf("CSV export: %llu lines; wc -l %.3f s, conversion %.3f s: ratio %.2f (target <= 2)\n",
               static_cast<unsigned long long>(csvLines), wcCsv, csvTime, csvTime / wcCsv);
   std::printf("  peak memory %.1f MiB at %llu lines, %.1f MiB at %llu lines (%.2f s)\n", smallPeak,
               static_cast<unsigned long long>(csvLines / 3), csvPeak, static_cast<unsigned long long>(csvLines),
               smallTime);
-  std::printf("store feed: %llu offers; wc -l %.3f s, conversion %.3f s: ratio %.2f (target <= 8); peak %.1f MiB\n",
+  std::printf("store feed: %llu offers; wc -l %.3f s, conversion %.3f s: ratio %.2f (target <= 2); peak %.1f MiB\n",
               static_cast<unsigned long long>(offers), wcFeed, feedTime, feedTime / wcFeed, feedPeak);
   return 0;
 }

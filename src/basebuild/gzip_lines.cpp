@@ -197,6 +197,13 @@ class LineCutter {
 
 }  // namespace
 
+struct GzipLineReader::Source {
+  Source(int fd, const std::string& path) : in(fd, path), text(in), lines(text) {}
+  RawInput in;
+  TextStream text;
+  LineCutter lines;
+};
+
 GzipLineReader::GzipLineReader(const std::string& path) : path_(path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
@@ -207,64 +214,31 @@ GzipLineReader::GzipLineReader(const std::string& path) : path_(path) {
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   fileSize_ = static_cast<std::uint64_t>(st.st_size);
-  thread_ = std::thread([this] { run(); });
+  ahead_ = std::make_unique<ReadAhead<LineBlock>>([this](LineBlock& block) { return read(block); }, kBlocksAhead);
 }
 
 GzipLineReader::~GzipLineReader() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
+  ahead_.reset();  // the reader's thread ends before what it reads through goes
   close(fd_);
 }
 
 bool GzipLineReader::next(LineBlock& block) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
-  if (ready_.empty()) return false;
-  std::swap(block, ready_.front());
-  spare_.push_back(std::move(ready_.front()));
-  ready_.pop_front();
-  changed_.notify_all();
-  return true;
-}
-
-void GzipLineReader::run() {
-  std::string failure;
   try {
-    RawInput in(fd_, path_);
-    TextStream text(in);
-    LineCutter cutter(text);
-    while (!cutter.ended()) {
-      LineBlock block;
-      if (!waitForRoom(block)) return;
-      cutter.next(block);
-      block.fileBytes = in.used();
-      if (block.size == 0 && block.overlong.empty() && cutter.ended()) break;
-      std::lock_guard lock(mutex_);
-      ready_.push_back(std::move(block));
-      changed_.notify_all();
-    }
+    return ahead_->next(block);
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure_ = e.what();
+    return false;
   }
-  std::lock_guard lock(mutex_);
-  failure_ = failure;
-  finished_ = true;
-  changed_.notify_all();
 }
 
-bool GzipLineReader::waitForRoom(LineBlock& block) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return ready_.size() < kBlocksAhead || stopping_; });
-  if (stopping_) return false;
-  if (!spare_.empty()) {
-    block = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  return true;
+// On the reader's thread: the next block of whole lines; false at the end of the text.
+bool GzipLineReader::read(LineBlock& block) {
+  if (!source_) source_ = std::make_unique<Source>(fd_, path_);  // its first read here, not in the constructor
+  LineCutter& lines = source_->lines;
+  if (lines.ended()) return false;
+  lines.next(block);
+  block.fileBytes = source_->in.used();
+  return !(block.size == 0 && block.overlong.empty() && lines.ended());
 }
 
 }  // namespace ambrel

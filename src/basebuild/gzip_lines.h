@@ -3,15 +3,13 @@
 // thread of its own while the caller works on the blocks before. For dumps of many gigabytes:
 // memory stays a few blocks whatever the file's size. Concatenated gzip members are one stream.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "basebuild/read_ahead.h"
 
 namespace ambrel {
 
@@ -44,21 +42,15 @@ class GzipLineReader {
   std::uint64_t fileSize() const { return fileSize_; }
 
  private:
-  void run();
-  // Waits until fewer than the blocks ahead wait to be taken, then hands a spare block to fill;
-  // false when the reader is being closed.
-  bool waitForRoom(LineBlock& block);
+  struct Source;  // the file's bytes, its text and its lines, on the reader's thread
+  bool read(LineBlock& block);
 
   std::string path_;
   int fd_ = -1;
   std::uint64_t fileSize_ = 0;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<LineBlock> ready_;   // inflated, not yet taken
-  std::vector<LineBlock> spare_;  // taken back for reuse
-  bool finished_ = false, stopping_ = false;
   std::string failure_;
-  std::thread thread_;
+  std::unique_ptr<Source> source_;
+  std::unique_ptr<ReadAhead<LineBlock>> ahead_;  // last: its thread reads through the members above
 };
 
 }  // namespace ambrel

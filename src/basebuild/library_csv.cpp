@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basebuild/base_builder.h"
 #include "basebuild/base_records.h"
-#include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
 #include "shell/byte_scan.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
-#include "shell/ordered_work.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -300,57 +299,42 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   const bool isbnOnly = settings.checked("CBoxWithISBNOnly");
   const bool toMySql = settings.checked("CBoxRGBtoMySQL");
 
-  LineBlockReader reader(inputPath);  // an input that cannot be opened ends it here, before any output
-  TSBufOut out;
-  out.CretateNew = false;
-  out.setFileName(outputPath);
+  const LineParts parts(inputPath);  // an input that cannot be opened ends it here, before any output
   engine.ShowStatus(" Работа с файлом " + inputPath);
+  // The export's records are appended to the base: the base so far first, as it is.
+  BaseOutput out(outputPath);
+  out.carryOver([](std::string_view block, std::string&) { return block; });
 
   std::uint64_t lines = 0, withoutTitle = 0;
   IsbnCounters counters;
-  bool writeFailed = false;
-  std::uint64_t bytesRead = 0;
-  ProgressMeter progress(hooks, FileSize(inputPath));
-  // Blocks of lines are converted on all cores; here they are read, and their output and log
-  // are written in the order of the lines. Stop ends the run after the block it cuts short, so
-  // the output always ends with whole lines of the input.
-  RunInOrder<TextBlock, CsvPiece>(
-      [&](TextBlock& block) {
-        if (engine.StopFlag || !reader.next(block)) return false;
-        bytesRead += block.text().size();
-        return true;
-      },
-      [&](const TextBlock& block, CsvPiece& piece) {
+  ProgressMeter progress(hooks, parts.size());
+  // Stop ends the run after the part it cuts short, so the output always ends with whole lines
+  // of the input.
+  (void)ConvertLines<CsvPiece>(
+      engine, parts,
+      [&](std::string_view text, CsvPiece& piece) {
         piece.reset();
         CsvLineConverter converter(isbnOnly, toMySql);
-        LineSplitter split(block.text());
+        LineSplitter split(text);
         for (std::string_view line; !engine.StopFlag && split.next(line);) converter.convert(line, piece);
       },
-      [&](CsvPiece& piece) {
+      [&](CsvPiece& piece, std::uint64_t bytes) {
         for (const std::string& line : piece.log) hooks.appendLog(LogId::MemoRGBLog, line);
-        for (std::uint64_t n = (lines / 500 + 1) * 500; n <= lines + piece.lines; n += 500)
-          hooks.setCaption("LabelRGBInfo", std::to_string(n));
+        EveryFiveHundred(lines + 1, lines + piece.lines + 1,
+                         [&](std::uint64_t n) { hooks.setCaption("LabelRGBInfo", std::to_string(n)); });
         lines += piece.lines;
         withoutTitle += piece.withoutTitle;
         counters += piece.counters;
-        if (!piece.output.empty()) writeFailed |= !out.Put(piece.output);
-        progress.step(bytesRead, inputPath);
-        hooks.processEvents();
-        return !engine.StopFlag;
-      },
-      [&] { hooks.processEvents(); });
-  writeFailed |= !out.Close();
+        out.put(piece.output);
+        progress.step(bytes, inputPath);
+      });
 
   auto stat = [&](const std::string& text) { hooks.appendLog(LogId::MemoRGBLog, text); };
   stat("\n Всего записей  - " + std::to_string(lines) + " в файле " + inputPath);
   stat(" Нет заглавия (пустые 245$a и 245$b) - " + std::to_string(withoutTitle));
-  stat(" Краткая статистика по ISBN ");
-  stat(" Есть ISBN - " + std::to_string(counters.present));
-  stat(" Нет  ISBN - " + std::to_string(counters.absent));
-  stat(" ISBN 13 символов - " + std::to_string(counters.of13));
-  stat(" ISBN 10 символов - " + std::to_string(counters.of10));
-  stat(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
-  if (writeFailed) throw FileError("Не удалось записать файл " + outputPath);
+  LogIsbnStatistics(hooks, LogId::MemoRGBLog, " Краткая статистика по ISBN ", counters.present, counters.absent,
+                    counters);
+  out.commit();  // a stopped run keeps the whole lines it converted
 }
 
 }  // namespace ambrel

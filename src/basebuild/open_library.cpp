@@ -6,15 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "basebuild/base_builder.h"
 #include "basebuild/base_records.h"
 #include "basebuild/gzip_lines.h"
-#include "basebuild/sbuf_out.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/open_library_titles.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/file_retry.h"
-#include "shell/ordered_work.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -224,27 +223,24 @@ bool RunDump(Engine& engine, const std::string& path, Work work, Use use) {
   GzipLineReader reader(path);
   ProgressMeter progress(hooks, reader.fileSize());
   std::uint64_t lines = 0;
-  RunInOrder<LineBlock, EditionPiece>([&](LineBlock& block) { return !engine.StopFlag && reader.next(block); },
-                                      [&](const LineBlock& block, EditionPiece& piece) {
-                                        piece.reset();
-                                        thread_local simdjson::dom::parser parser;
-                                        work(parser, block, piece);
-                                        for (const std::uint64_t l : block.overlong) piece.cut.add(l);
-                                        piece.fileBytes = block.fileBytes;
-                                      },
-                                      [&](EditionPiece& piece) {
-                                        lines += piece.lines;
-                                        use(piece);
-                                        hooks.setCaption("LabelOpenLibraryInfo",
-                                                         std::to_string(lines) + " строк, " +
-                                                             std::to_string(piece.fileBytes >> 20) + " из " +
-                                                             std::to_string(reader.fileSize() >> 20) + " МБ");
-                                        progress.step(piece.fileBytes, path);
-                                        hooks.processEvents();
-                                        return !engine.StopFlag;
-                                      },
-                                      [&] { hooks.processEvents(); });
-  if (engine.StopFlag) return false;
+  const bool whole = ConvertBlocks<LineBlock, EditionPiece>(
+      engine, [&](LineBlock& block) { return reader.next(block); },
+      [&](const LineBlock& block, EditionPiece& piece) {
+        piece.reset();
+        thread_local simdjson::dom::parser parser;
+        work(parser, block, piece);
+        for (const std::uint64_t l : block.overlong) piece.cut.add(l);
+        piece.fileBytes = block.fileBytes;
+      },
+      [&](EditionPiece& piece) {
+        lines += piece.lines;
+        use(piece);
+        hooks.setCaption("LabelOpenLibraryInfo", std::to_string(lines) + " строк, " +
+                                                     std::to_string(piece.fileBytes >> 20) + " из " +
+                                                     std::to_string(reader.fileSize() >> 20) + " МБ");
+        progress.step(piece.fileBytes, path);
+      });
+  if (!whole) return false;
   if (!reader.failure().empty()) {
     hooks.appendLog(LogId::MemoOpenLibraryLog, " Ошибка: " + path + ": " + reader.failure());
     return false;
@@ -252,83 +248,48 @@ bool RunDump(Engine& engine, const std::string& path, Work work, Use use) {
   return true;
 }
 
-}  // namespace
-
-bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const std::string& authorsPath,
-                        const std::string& outputPath) {
-  UiHooks& hooks = engine.hooks();
-  hooks.clearLog(LogId::MemoOpenLibraryLog);
-  engine.StopFlag = false;
-  auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOpenLibraryLog, utf8); };
-  for (const std::string& path : {editionsPath, authorsPath}) {
-    if (path == authorsPath && path.empty()) continue;
-    if (!FileExists(path)) {
-      log(" Файл не найден" + path);
-      return false;
-    }
-  }
-  const Settings& settings = engine.settings();
-  const EditionOptions options{settings.checked("CBoxWithISBNOnlyOpenLibrary")};
-  const bool append = settings.checked("CBoxAppendOpenLibrary");
-  auto stopped = [&] { log(" Остановлено. Файл " + outputPath + " не изменён."); };
-
-  AuthorNames authors;
-  if (!authorsPath.empty()) {
-    engine.ShowStatus(" Работа с файлом " + authorsPath);
-    log(" чтение авторов... " + authorsPath);
-    const bool whole = RunDump(
-        engine, authorsPath,
-        [](simdjson::dom::parser& parser, const LineBlock& block, EditionPiece& piece) {
-          std::uint64_t number = 0;
-          std::string name;
-          ForEachLine(block, [&](std::string_view line, std::uint64_t) {
-            ++piece.lines;
-            if (ReadAuthorLine(parser, line, true, number, name)) piece.authors.emplace_back(number, std::move(name));
-          });
-        },
-        [&](EditionPiece& piece) {
-          for (auto& [number, name] : piece.authors) authors.insert_or_assign(number, std::move(name));
+// The authors dump read into names by key; false when it was not read whole.
+bool ReadAuthors(Engine& engine, const std::string& path, AuthorNames& authors) {
+  return RunDump(
+      engine, path,
+      [](simdjson::dom::parser& parser, const LineBlock& block, EditionPiece& piece) {
+        std::uint64_t number = 0;
+        std::string name;
+        ForEachLine(block, [&](std::string_view line, std::uint64_t) {
+          ++piece.lines;
+          if (ReadAuthorLine(parser, line, true, number, name)) piece.authors.emplace_back(number, std::move(name));
         });
-    if (!whole) {
-      if (engine.StopFlag) stopped();
-      return false;
-    }
-    log(" авторов - " + std::to_string(authors.size()));
-  }
+      },
+      [&](EditionPiece& piece) {
+        for (auto& [number, name] : piece.authors) authors.insert_or_assign(number, std::move(name));
+      });
+}
 
-  engine.ShowStatus(" Работа с файлом " + editionsPath);
-  log(" чтение изданий... " + editionsPath);
-  // A base may lie in a shared folder: its temporary file gets a name nobody can plant.
-  TSBufOut out;
-  const std::string temp = out.OpenTempBeside(outputPath);
-  auto cannotWrite = [&](int err) {
-    out.Close();
-    unlink(temp.c_str());
-    throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(err) + ")");
-  };
-  if (!out.Put(kUtf8Bom)) cannotWrite(errno);
-  if (append && FileExists(outputPath)) {
-    // The base so far first, in UTF-8 (a Windows-1251 base is converted: one base, one encoding).
-    InputFile old(outputPath);
-    std::string block(1u << 20, '\0'), utf8;
-    bool first = true, oldUtf8 = false;
-    while (const std::size_t n = old.read(block.data(), block.size())) {
-      std::string_view bytes(block.data(), n);
-      if (first && bytes.starts_with(kUtf8Bom)) {
-        oldUtf8 = true;
-        bytes.remove_prefix(kUtf8Bom.size());
-      }
-      first = false;
-      if (!out.Put(oldUtf8 ? bytes : (utf8 = Cp1251ToUtf8(bytes)))) cannotWrite(errno);
+// The base so far, for CBoxAppendOpenLibrary: in UTF-8 (a Windows-1251 base is converted: one
+// base, one encoding), its byte-order mark left out (the new one stands before it).
+void CarryOverBase(BaseOutput& out) {
+  bool first = true, utf8 = false;
+  out.carryOver([&](std::string_view bytes, std::string& scratch) {
+    if (first && bytes.starts_with(kUtf8Bom)) {
+      utf8 = true;
+      bytes.remove_prefix(kUtf8Bom.size());
     }
-    log(" дописываем к " + outputPath);
-  }
+    first = false;
+    return utf8 ? bytes : std::string_view(scratch = Cp1251ToUtf8(bytes));
+  });
+}
 
+// What the editions dump gave, for the log.
+struct EditionCounts {
   std::uint64_t lines = 0, editions = 0, isbns = 0;
   LineTally notEditions, cut, badJson;
-  bool writeFailed = false;
-  const bool whole = RunDump(
-      engine, editionsPath,
+};
+
+// The editions dump converted into `out`; false when it was not read whole.
+bool ConvertEditions(Engine& engine, const std::string& path, const AuthorNames& authors, const EditionOptions& options,
+                     BaseOutput& out, EditionCounts& counts) {
+  return RunDump(
+      engine, path,
       [&](simdjson::dom::parser& parser, const LineBlock& block, EditionPiece& piece) {
         ForEachLine(block, [&](std::string_view line, std::uint64_t number) {
           ++piece.lines;
@@ -350,33 +311,71 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
         });
       },
       [&](EditionPiece& piece) {
-        writeFailed = writeFailed || (!piece.output.empty() && !out.Put(piece.output));
-        lines += piece.lines;
-        editions += piece.editions;
-        isbns += piece.isbns;
-        notEditions.add(piece.notEditions);
-        cut.add(piece.cut);
-        badJson.add(piece.badJson);
+        out.put(piece.output);
+        counts.lines += piece.lines;
+        counts.editions += piece.editions;
+        counts.isbns += piece.isbns;
+        counts.notEditions.add(piece.notEditions);
+        counts.cut.add(piece.cut);
+        counts.badJson.add(piece.badJson);
       });
-  if (!whole) {
-    out.Close();
-    unlink(temp.c_str());
-    if (engine.StopFlag) {
-      stopped();
-    } else {
-      log(" Файл " + outputPath + " не изменён.");
+}
+
+}  // namespace
+
+bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const std::string& authorsPath,
+                        const std::string& outputPath) {
+  UiHooks& hooks = engine.hooks();
+  hooks.clearLog(LogId::MemoOpenLibraryLog);
+  engine.StopFlag = false;
+  auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOpenLibraryLog, utf8); };
+  for (const std::string& path : {editionsPath, authorsPath}) {
+    if (path == authorsPath && path.empty()) continue;
+    if (!FileExists(path)) {
+      log(" Файл не найден" + path);
+      return false;
     }
+  }
+  const Settings& settings = engine.settings();
+  const EditionOptions options{settings.checked("CBoxWithISBNOnlyOpenLibrary")};
+  auto notChanged = [&] {
+    log(engine.StopFlag ? " Остановлено. Файл " + outputPath + " не изменён." : " Файл " + outputPath + " не изменён.");
+  };
+
+  AuthorNames authors;
+  if (!authorsPath.empty()) {
+    engine.ShowStatus(" Работа с файлом " + authorsPath);
+    log(" чтение авторов... " + authorsPath);
+    if (!ReadAuthors(engine, authorsPath, authors)) {
+      if (engine.StopFlag) notChanged();
+      return false;
+    }
+    log(" авторов - " + std::to_string(authors.size()));
+  }
+
+  engine.ShowStatus(" Работа с файлом " + editionsPath);
+  log(" чтение изданий... " + editionsPath);
+  BaseOutput out(outputPath);  // nothing replaces the output unless the whole dump was read
+  out.put(kUtf8Bom);
+  if (settings.checked("CBoxAppendOpenLibrary") && FileExists(outputPath)) {
+    CarryOverBase(out);
+    log(" дописываем к " + outputPath);
+  }
+  out.checkWritten();  // an output that cannot be written ends it before the dump is read in vain
+  EditionCounts counts;
+  if (!ConvertEditions(engine, editionsPath, authors, options, out, counts)) {
+    notChanged();
     return false;
   }
   log(" запись в файл... " + outputPath);
-  if (writeFailed || !out.Close() || std::rename(temp.c_str(), outputPath.c_str()) != 0) cannotWrite(errno);
+  out.commit();
   log(" Ok. " + outputPath);
-  log(" Строк в дампе - " + std::to_string(lines));
-  log(" Изданий - " + std::to_string(editions));
-  log(" Записей с ISBN - " + std::to_string(isbns));
-  log(" Не издания - " + notEditions.text());
-  log(" Обрезанные строки - " + cut.text());
-  log(" JSON не разобран - " + badJson.text());
+  log(" Строк в дампе - " + std::to_string(counts.lines));
+  log(" Изданий - " + std::to_string(counts.editions));
+  log(" Записей с ISBN - " + std::to_string(counts.isbns));
+  log(" Не издания - " + counts.notEditions.text());
+  log(" Обрезанные строки - " + counts.cut.text());
+  log(" JSON не разобран - " + counts.badJson.text());
   return true;
 }
 

@@ -1,18 +1,15 @@
 #include "basebuild/store_xml.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "basebuild/base_builder.h"
 #include "basebuild/base_records.h"
-#include "basebuild/sbuf_out.h"
 #include "shell/byte_scan.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
-#include "shell/ordered_work.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -225,14 +222,11 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   engine.ShowStatus(" Работа с файлом " + inputPath);
   log(" загрузка в память файла... " + inputPath);
   // The feed is read twice instead of held whole: once for its number of lines (the progress
-  // shows it), once to convert. The output goes to a temporary file that replaces the old
-  // output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
+  // shows it), once to convert, each time in parts side by side. The output goes to a temporary file that replaces the
+  // old output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
   const std::int64_t lastLine = static_cast<std::int64_t>(CountLines(inputPath)) - 1;
-  LineBlockReader reader(inputPath);
-  // A base may lie in a shared folder: its temporary file gets a name nobody can plant.
-  TSBufOut out;
-  const std::string temp = out.OpenTempBeside(outputPath);
-  bool writeFailed = false;
+  const LineParts parts(inputPath);
+  BaseOutput out(outputPath);
 
   std::uint64_t lines = 0, withIsbn = 0, withoutIsbn = 0, written = 0;
   ProgressMeter progress(hooks, static_cast<std::uint64_t>(std::max<std::int64_t>(lastLine + 1, 0)));
@@ -244,21 +238,22 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   FeedConverter joiner(options);
   auto add = [&](FeedPiece& piece) {
     for (const std::string& line : piece.log) log(line);
-    writeFailed |= !piece.output.empty() && !out.Put(piece.output);
+    out.put(piece.output);
     written += piece.written;
     withIsbn += piece.withIsbn;
     withoutIsbn += piece.withoutIsbn;
     counters += piece.counters;
   };
-  RunInOrder<TextBlock, FeedPiece>(
-      [&](TextBlock& block) { return !engine.StopFlag && reader.next(block); },
-      [&](const TextBlock& block, FeedPiece& piece) {
+  (void)ConvertLines<FeedPiece>(
+      engine, parts,
+      [&](std::string_view text, FeedPiece& piece) {
         piece.reset();
-        FeedConverter(options).convertBlock(block.text(), piece, engine.StopFlag);
+        FeedConverter(options).convertBlock(text, piece, engine.StopFlag);
       },
-      [&](FeedPiece& piece) {
-        for (std::uint64_t n = (lines + 499) / 500 * 500; n < lines + piece.lines; n += 500)
+      [&](FeedPiece& piece, std::uint64_t) {
+        EveryFiveHundred(lines, lines + piece.lines, [&](std::uint64_t n) {
           hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));
+        });
         lines += piece.lines;
         progress.step(lines, inputPath);
         if (piece.headEnds) {
@@ -273,27 +268,14 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
         } else {
           Overlay(open, piece.tail, piece.tailSet);
         }
-        hooks.processEvents();
-        return !engine.StopFlag;
-      },
-      [&] { hooks.processEvents(); });
+      });
 
   log(" запись в файл... " + outputPath);
-  const bool closed = out.Close();
-  if (writeFailed || !closed || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-    const int err = errno;
-    unlink(temp.c_str());
-    throw FileError("Не удалось записать файл " + outputPath + " (" + FileErrorText(err) + ")");
-  }
+  out.commit();  // a stopped run keeps the offers it converted
   log(" Ok." + outputPath);
   if (options.isbnOnly) {
     log(" Всего записей в файле - " + std::to_string(written));
-    log("\n Краткая статистика по ISBN ");
-    log(" Есть ISBN - " + std::to_string(withIsbn));
-    log(" Нет  ISBN - " + std::to_string(withoutIsbn));
-    log(" ISBN 13 символов - " + std::to_string(counters.of13));
-    log(" ISBN 10 символов - " + std::to_string(counters.of10));
-    log(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
+    LogIsbnStatistics(hooks, LogId::MemoOzonLog, "\n Краткая статистика по ISBN ", withIsbn, withoutIsbn, counters);
   }
   return true;
 }

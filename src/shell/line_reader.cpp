@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <vector>
 
 #include "shell/byte_scan.h"
+#include "shell/cpu_count.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -106,16 +109,108 @@ std::uint64_t CountLineEnds(const char* p, std::size_t n) {
 // Lines end at LF, at CR LF and at a lone CR, so their number is the LFs plus the CRs that no LF
 // follows, plus one for a last line without an end. This is a pass over the whole file that must
 // cost about what `wc -l` costs.
-std::uint64_t CountLines(const std::string& path) {
+LineParts::LineParts(const std::string& path, std::size_t partSize)
+    : file_(path), size_(file_.size()), partSize_(std::max<std::size_t>(partSize, 1)) {}
+
+std::string_view LineParts::read(std::uint64_t part, std::vector<char>& buf) const {
+  const std::uint64_t start = part * partSize_, end = this->end(part);
+  if (start >= end) return {};
+  // From the byte before the part on: it tells whether a line starts where the part does.
+  const std::uint64_t from = start == 0 ? 0 : start - 1;
+  std::uint64_t limit = size_;  // less when the file got shorter meanwhile
+  std::size_t have = 0;         // bytes of the file from `from` on in buf
+  // More of the file into buf, up to offset `upto` at least (64 KiB at least); false at its end.
+  auto more = [&](std::uint64_t upto) {
+    const std::uint64_t at = from + have;
+    if (at >= limit) return false;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min(limit, std::max(upto, at + (std::uint64_t{1} << 16))) - at);
+    if (buf.size() < have + want) buf.resize(have + want);
+    const std::size_t got = file_.readAt(at, buf.data() + have, want);
+    if (got == 0) {
+      limit = at;
+      return false;
+    }
+    have += got;
+    return true;
+  };
+  // The first offset at or after x where a line starts (0 for 0), or the end of the file.
+  auto lineStart = [&](std::uint64_t x) -> std::uint64_t {
+    if (x == 0) return 0;
+    std::uint64_t q = x - 1;  // where to look for the line end a line starts after
+    for (;;) {
+      if (q >= from + have && !more(q + 1)) return limit;
+      const char* b = buf.data();
+      const char* e = b + have;
+      const char* hit = FindLineEnd(b + (q - from), e);
+      if (hit == e) {
+        q = from + have;
+        continue;
+      }
+      q = from + static_cast<std::uint64_t>(hit - b);
+      if (*hit == '\n') return q + 1;
+      // A CR: the line starts after it, or after the LF that makes a CR LF with it.
+      if (q + 1 >= from + have && !more(q + 2)) return limit;
+      return buf[static_cast<std::size_t>(q + 1 - from)] == '\n' ? q + 2 : q + 1;
+    }
+  };
+  (void)more(end + 1);
+  const std::uint64_t first = lineStart(start), last = lineStart(end);
+  if (first >= last) return {};
+  return {buf.data() + (first - from), static_cast<std::size_t>(last - first)};
+}
+
+namespace {
+
+// The line ends of `size` bytes from `start` on, and the first and last of them.
+struct RangeCount {
+  std::uint64_t ends = 0;
+  char first = '\0', last = '\n';  // `last` as for a range without bytes
+  bool any = false;
+};
+
+RangeCount CountRange(const std::string& path, std::uint64_t start, std::uint64_t size) {
   InputFile file(path);
-  std::vector<char> buf(file.bufferSize(std::size_t{1} << 20));
+  file.seek(start);
+  std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, std::uint64_t{1} << 20)) + 1);
+  RangeCount r;
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t n = file.read(buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size())));
+    if (n == 0) break;  // the file got shorter meanwhile
+    if (!r.any) r.first = buf[0];
+    // A CR that ended the previous read and an LF that starts this one are one line end.
+    if (r.any && r.last == '\r' && buf[0] == '\n') --r.ends;
+    r.ends += CountLineEnds(buf.data(), n);
+    r.last = buf[n - 1];
+    r.any = true;
+    left -= n;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::uint64_t CountLines(const std::string& path) {
+  // A large file is counted in parts side by side: the count is one pass over the file that a
+  // converter makes before its own, and the copy out of the page cache is most of it.
+  constexpr std::uint64_t kPart = std::uint64_t{16} << 20;
+  const std::uint64_t size = InputFile(path).size();
+  const unsigned parts =
+      static_cast<unsigned>(std::clamp<std::uint64_t>(size / kPart, 1, std::clamp(UsableCpuCount(), 1u, 8u)));
+  std::vector<std::future<RangeCount>> counts;
+  for (unsigned i = 0; i < parts; ++i) {
+    const std::uint64_t start = size / parts * i, end = i + 1 == parts ? size : size / parts * (i + 1);
+    counts.push_back(
+        std::async(parts == 1 ? std::launch::deferred : std::launch::async, CountRange, path, start, end - start));
+  }
   std::uint64_t ends = 0;
   char last = '\n';  // the last byte so far; a file without bytes has no line
-  while (const std::size_t n = file.read(buf.data(), buf.size())) {
-    // A CR that ended the previous block and an LF that starts this one are one line end.
-    if (last == '\r' && buf[0] == '\n') --ends;
-    ends += CountLineEnds(buf.data(), n);
-    last = buf[n - 1];
+  for (auto& future : counts) {
+    const RangeCount r = future.get();
+    if (!r.any) continue;
+    if (last == '\r' && r.first == '\n') --ends;  // a CR LF across two parts
+    ends += r.ends;
+    last = r.last;
   }
   return ends + (last != '\n' && last != '\r' ? 1 : 0);
 }

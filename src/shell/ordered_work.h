@@ -16,9 +16,9 @@
 
 namespace ambrel {
 
-// How many blocks are worked on at once: one a core, at most four (the work is bound by memory
-// beyond that), at least one.
-inline unsigned WorkThreads() { return std::clamp(UsableCpuCount(), 1u, 4u); }
+// How many blocks are worked on at once: one a core, at least one, at most sixteen (each holds a
+// block and its result: a few megabytes). The conversions measured still gain at twelve.
+inline unsigned WorkThreads() { return std::clamp(UsableCpuCount(), 1u, 16u); }
 
 // read(Block&) fills the next block and returns false at the end; work(Block&, Result&) runs on
 // another thread, turns a block into its result (both are reused: a result comes as the last

@@ -293,6 +293,17 @@ void InputFile::seek(std::uint64_t offset) {
   }
 }
 
+std::size_t InputFile::readAt(std::uint64_t offset, char* buf, std::size_t size) const {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buf, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      const int err = errno;
+      throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
+    }
+  }
+}
+
 std::size_t InputFile::read(char* buf, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, buf, size);

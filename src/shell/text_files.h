@@ -115,6 +115,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   // Up to `size` bytes into `buf`; 0 at the end.
   std::size_t read(char* buf, std::size_t size);
+  // Up to `size` bytes from `offset` on, leaving the position of read() alone; 0 at the end.
+  // Several threads may call it at once.
+  std::size_t readAt(std::uint64_t offset, char* buf, std::size_t size) const;
   // The file's size now.
   std::uint64_t size() const;
   // The open file's stamp now; nothing when it cannot be told.

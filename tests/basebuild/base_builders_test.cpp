@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "basebuild/base_records.h"
 #include "basebuild/library_csv.h"
+#include "basebuild/open_library.h"
 #include "basebuild/sbuf_out.h"
 #include "basebuild/store_xml.h"
 #include "lookup/local_isbn_base.h"
@@ -309,6 +313,64 @@ TEST_F(Builders, LargeFeedsKeepOffersWholeAcrossBlocksAndStopEndsWithWholeOffers
   EXPECT_LT(stopped.size(), base.size());
   EXPECT_TRUE(base.starts_with(stopped)) << "the output is the first offers' records, whole";
   EXPECT_EQ(log(LogId::MemoOzonLog).back(), " Ok." + dir_.file("ozon.txt"));
+}
+
+// Whichever builder it is, an output that cannot be written whole (here: the files of the process
+// may grow to 64 KiB only) is reported, and the base stays as it was, with no temporary file left
+// beside it; an output that is a device is refused before anything is written.
+TEST_F(Builders, AnOutputThatCannotBeWrittenWholeLeavesTheBaseAsItWas) {
+  std::string export_, feed = "<offers>\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    export_ += "\"Title " + std::to_string(i) + "\",\"\",\"Author\",\"2000\",\"100 с.\",\"" +
+               std::to_string(5000000000LL + i) + "\"\n";
+    feed += "<offer id=\"" + std::to_string(i) + "\" type=\"book\">\r\n<name>Name " + std::to_string(i) +
+            "</name>\r\n<ISBN>" + std::to_string(5000000000LL + i) + "</ISBN>\r\n</offer>\r\n";
+  }
+  std::string dump;
+  for (int i = 0; i < 5000; ++i)
+    dump += "/type/edition\t/books/OL1M\t1\t2020\t{\"title\":\"Book " + std::to_string(i) + "\",\"isbn_13\":[\"978" +
+            std::to_string(1000000000LL + i) + "\"]}\n";
+  WriteBytes(dir_.file("rgb.csv"), export_);
+  WriteBytes(dir_.file("books.xml"), feed);
+  WriteBytes(dir_.file("editions.txt"), dump);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& output)> run;
+  };
+  const Case cases[] = {
+      {"library CSV", [&](const std::string& out) { ConvertLibraryCsv(engine_, dir_.file("rgb.csv"), out); }},
+      {"store feed", [&](const std::string& out) { (void)ConvertStoreXml(engine_, dir_.file("books.xml"), out); }},
+      {"Open Library",
+       [&](const std::string& out) { (void)ConvertOpenLibrary(engine_, dir_.file("editions.txt"), "", out); }},
+  };
+  const std::string base = dir_.file("base.txt");
+  for (const Case& c : cases) {
+    WriteBytes(base, "5020331649;Старая;Автор;2001;100;5-02-033164-9\r\n");
+    const std::string before = ReadBytes(base);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 << 10;
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+      c.run(base);
+    } catch (const FileError& e) {
+      message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(message.starts_with("Не удалось записать файл " + base + " (")) << c.name << ": " << message;
+    EXPECT_EQ(ReadBytes(base), before) << c.name;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().string().find(".~ambrel-"), std::string::npos) << c.name << ": " << e.path();
+
+    EXPECT_THROW(c.run("/dev/null"), FileError) << c.name << ": a device is no base";
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still there";
 }
 
 }  // namespace

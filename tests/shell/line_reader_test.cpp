@@ -21,6 +21,23 @@ std::vector<std::string> ReadAllInBlocks(const std::string& path, std::size_t bl
   return lines;
 }
 
+// The same read in parts of `partSize` (as threads read them, here one after another); each part
+// must end where a line ends.
+std::vector<std::string> ReadAllInParts(const std::string& path, std::size_t partSize = std::size_t{1} << 20) {
+  LineParts parts(path, partSize);
+  std::vector<std::string> lines;
+  std::vector<char> buf;
+  std::string joined;
+  for (std::uint64_t k = 0; k < parts.count(); ++k) {
+    const std::string_view text = parts.read(k, buf);
+    joined += text;
+    LineSplitter split(text);
+    for (std::string_view line; split.next(line);) lines.emplace_back(line);
+  }
+  EXPECT_EQ(joined, ReadFileBytes(path)) << "the parts tile the file";
+  return lines;
+}
+
 TEST(LineBlockReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   test::TempDir dir;
   const std::string path = dir.file("t.txt");
@@ -36,6 +53,8 @@ TEST(LineBlockReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
     EXPECT_EQ(lines, SplitTextLines(text)) << testing::PrintToString(text);
     EXPECT_EQ(CountLines(path), lines.size()) << testing::PrintToString(text);
     EXPECT_EQ(ReadAllInBlocks(path, 1 + rng() % 8), lines) << testing::PrintToString(text);
+    EXPECT_EQ(ReadAllInParts(path, 1 + rng() % 8), lines) << testing::PrintToString(text);
+    EXPECT_EQ(ReadAllInParts(path, 1 + rng() % 64), lines) << testing::PrintToString(text);
   }
   // A line across the reader's blocks, and a CR LF split between two blocks.
   const std::string longLine(3 << 20, 'x');
@@ -47,7 +66,19 @@ TEST(LineBlockReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   EXPECT_EQ(CountLines(path), 4u);
   EXPECT_EQ(ReadAllInBlocks(path, 1 << 20), lines);
   EXPECT_EQ(ReadAllInBlocks(path, 0), lines) << "a block of no bytes still reads the file";
+  EXPECT_EQ(ReadAllInParts(path), lines) << "a line across parts belongs to the part it starts in";
+  EXPECT_EQ(ReadAllInParts(path, (1 << 20) - 1), lines);
   EXPECT_THROW(LineBlockReader(dir.file("missing")), FileError);
+  EXPECT_THROW(LineParts(dir.file("missing")), FileError);
+
+  // A file large enough to be counted in parts side by side, a CR LF across the middle of it
+  // (where two parts meet), lone CRs and a last line without its end.
+  std::string large(40u << 20, 'x');
+  for (std::size_t i = 100; i < large.size(); i += 1000) large[i] = (i / 1000) % 3 ? '\n' : '\r';
+  large[large.size() / 2 - 1] = '\r';
+  large[large.size() / 2] = '\n';
+  test::WriteBytes(path, large);
+  EXPECT_EQ(CountLines(path), SplitTextLines(large).size());
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "basebuild/base_builder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "shell/text_files.h"
+
+namespace ambrel {
+
+BaseOutput::BaseOutput(std::string outputPath) : outputPath_(std::move(outputPath)) {
+  // The output is renamed over: a device, a FIFO or a folder under its name must not be replaced
+  // (a link is, as a file would be).
+  struct stat st {};
+  if (lstat(outputPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    throw FileError("Не удалось записать файл " + outputPath_ + " (не обычный файл)", EINVAL);
+  temp_ = out_.OpenTempBeside(outputPath_);
+}
+
+BaseOutput::~BaseOutput() {
+  if (committed_) return;
+  (void)out_.Close();  // thrown away: nothing of it is kept
+  unlink(temp_.c_str());
+}
+
+void BaseOutput::put(std::string_view text) {
+  if (error_ != 0 || text.empty()) return;
+  if (!out_.Put(text)) error_ = errno != 0 ? errno : EIO;
+}
+
+void BaseOutput::carryOver(const std::function<std::string_view(std::string_view, std::string&)>& convert) {
+  if (!FileExists(outputPath_)) return;
+  InputFile old(outputPath_);
+  std::string block(std::size_t{1} << 20, '\0'), scratch;
+  while (const std::size_t n = old.read(block.data(), block.size())) put(convert({block.data(), n}, scratch));
+}
+
+void BaseOutput::checkWritten() {
+  if (error_ != 0)
+    throw FileError("Не удалось записать файл " + outputPath_ + " (" + FileErrorText(error_) + ")", error_);
+}
+
+void BaseOutput::commit() {
+  if (!out_.Close() && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  if (error_ == 0 && std::rename(temp_.c_str(), outputPath_.c_str()) != 0) error_ = errno;
+  checkWritten();  // the destructor removes the temporary file
+  committed_ = true;
+}
+
+void EveryFiveHundred(std::uint64_t from, std::uint64_t to, const std::function<void(std::uint64_t)>& each) {
+  for (std::uint64_t n = (from + 499) / 500 * 500; n < to; n += 500) each(n);
+}
+
+void LogIsbnStatistics(UiHooks& hooks, LogId log, std::string_view heading, std::uint64_t withIsbn,
+                       std::uint64_t withoutIsbn, const IsbnCounters& counters) {
+  auto line = [&](const std::string& text) { hooks.appendLog(log, text); };
+  line(std::string(heading));
+  line(" Есть ISBN - " + std::to_string(withIsbn));
+  line(" Нет  ISBN - " + std::to_string(withoutIsbn));
+  line(" ISBN 13 символов - " + std::to_string(counters.of13));
+  line(" ISBN 10 символов - " + std::to_string(counters.of10));
+  line(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
+}
+
+}  // namespace ambrel
