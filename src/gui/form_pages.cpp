@@ -118,19 +118,8 @@ void BuildBatchPage(QTabWidget* pages) {
   pages->addTab(page, "Поиск ISBN в файлах Pdf и DJVU");
 }
 
-void BuildSettingsPage(QTabWidget* pages) {
-  auto* scroll = Named(new QScrollArea, "TabSheet2");
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-
-  auto* subDir = Named(new QCheckBox("Скан.вложен. папок"), "CheckBoxSubDir");
-  layout->addWidget(FieldGroup(" Папка с файлами документов в которых будем искать ISBN  ", "EditDir", "ButtonGetEditDir",
-                               page, subDir));
-  layout->addWidget(FieldGroup(" Расширения файлов в которых будем искать ISBN Например: \"*.pdf;*.djv*; \"", "EditExt",
-                               nullptr, page));
-  layout->addWidget(FieldGroup(" Папка для найденных ", "EditDirForFind", "ButtonGetDirForFind", page));
-
+// The base: its file, loading it, the title index, MySQL, matching by text.
+QWidget* BuildBaseGroup(QWidget* page) {
   auto* base = new QGroupBox(" Файл с библиографическими данными книг ", page);
   auto* baseGrid = new QGridLayout(base);
   auto* baseRow = new QHBoxLayout;
@@ -159,8 +148,11 @@ void BuildSettingsPage(QTabWidget* pages) {
             "Книга, у которой после ISBN нет названия, сверяется с базой по индексу названий; название "
             "пишется, только если запись базы ясно лучше прочих, иначе остаются кандидаты на выбор"),
       4, 0, 1, 6);
-  layout->addWidget(base);
+  return base;
+}
 
+// The tools of the text layers and reading them in-process.
+QWidget* BuildToolsGroup(QWidget* page) {
   auto* tools = new QGroupBox(" Настройка работы программы PdfToTxt.exe и pdfinfo.exe", page);
   auto* toolsGrid = new QGridLayout(tools);
   toolsGrid->addWidget(new QLabel("Путь к pdftotext.exe"), 0, 0);
@@ -177,8 +169,11 @@ void BuildSettingsPage(QTabWidget* pages) {
             "Помощник ambrel-textd читает книги библиотеками poppler и djvulibre, на которых "
             "построены pdfinfo, pdftotext, djvused и djvutxt; результат тот же, папки программ не нужны"),
       3, 0, 1, 3);
-  layout->addWidget(tools);
+  return tools;
+}
 
+// The pages looked at, the time limits, books at once, the share of a collection.
+QWidget* BuildSearchGroup(QWidget* page) {
   auto* search = new QGroupBox("Настройка поиска", page);
   auto* searchForm = new QFormLayout(search);
   searchForm->addRow("Количество просматриваемых страниц с начала книги", Spin("SpinEditStrBegin", search));
@@ -198,8 +193,11 @@ void BuildSettingsPage(QTabWidget* pages) {
                         "своего пути в папке книг"));
   shard->addStretch(1);
   searchForm->addRow("Часть собрания для этой машины", shard);
-  layout->addWidget(search);
+  return search;
+}
 
+// The opt-in ways to more ISBNs and titles.
+QWidget* BuildMoreGroup(QWidget* page) {
   auto* more = Named(new QGroupBox("Больше находок (по умолчанию выключено)", page), "GroupBoxIsbnMore");
   auto* moreColumn = new QVBoxLayout(more);
   moreColumn->addWidget(Named(new QCheckBox("Проверять контрольную цифру ISBN (отбросить лишние цифры после номера)", more),
@@ -215,8 +213,11 @@ void BuildSettingsPage(QTabWidget* pages) {
       new QCheckBox(
           ToQString(ambrel::WithFormatLists("Название из самой книги ({own formats}), если его нет в базе", "")), more),
       "CBoxTitleFromBook", "Автор, название и год из описания книги, когда источники названий его не нашли"));
-  layout->addWidget(more);
+  return more;
+}
 
+// OCR: the exchange folder, the JPEG quality and resolution, when, the clean-up.
+QWidget* BuildOcrGroup(QWidget* page) {
   auto* ocr = new QGroupBox("Настройки программ OCR ", page);
   auto* ocrGrid = new QGridLayout(ocr);
   ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);
@@ -239,11 +240,11 @@ void BuildSettingsPage(QTabWidget* pages) {
       Named(new RadioGroup("  В именах врем. jpg файлов использовать Хэши книг  ", {"Нет", "TTH", "ed2k"}, 3, ocr),
             "RGNameJPG"),
       6, 0, 1, 3);
-  layout->addWidget(ocr);
+  return ocr;
+}
 
-  layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",
-                          "Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)"));
-
+// The satellites whose presence skips a book.
+QWidget* BuildSkipGroup(QWidget* page) {
   auto* skip = new QGroupBox("Условие для поиска ISBN: Не искать ISBN, если есть файлы-сателлиты:", page);
   skip->setObjectName("GroupBoxSkip");
   skip->setToolTip("Наличие любого сателита, является условием пропуска файла (... ИЛИ ...)!");
@@ -252,7 +253,30 @@ void BuildSettingsPage(QTabWidget* pages) {
       {"CheckBoxFInfo", "*.info"}, {"CheckBoxFTxt", "*.txt"},   {"CheckBoxFISBN", "*.ISBN"}, {"CheckBoxFNameBook", "*.NameBook"},
       {"CheckBoxFTTH", "*.tth"},   {"CheckBoxFED2K", "*.ed2k"}, {"CheckBoxError", "*.Error"}};
   for (const auto& [name, caption] : skips) skipRow->addWidget(Named(new QCheckBox(caption, skip), name));
-  layout->addWidget(skip);
+  return skip;
+}
+
+void BuildSettingsPage(QTabWidget* pages) {
+  auto* scroll = Named(new QScrollArea, "TabSheet2");
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+
+  auto* subDir = Named(new QCheckBox("Скан.вложен. папок"), "CheckBoxSubDir");
+  layout->addWidget(FieldGroup(" Папка с файлами документов в которых будем искать ISBN  ", "EditDir",
+                               "ButtonGetEditDir", page, subDir));
+  layout->addWidget(FieldGroup(" Расширения файлов в которых будем искать ISBN Например: \"*.pdf;*.djv*; \"", "EditExt",
+                               nullptr, page));
+  layout->addWidget(FieldGroup(" Папка для найденных ", "EditDirForFind", "ButtonGetDirForFind", page));
+
+  layout->addWidget(BuildBaseGroup(page));
+  layout->addWidget(BuildToolsGroup(page));
+  layout->addWidget(BuildSearchGroup(page));
+  layout->addWidget(BuildMoreGroup(page));
+  layout->addWidget(BuildOcrGroup(page));
+  layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",
+                          "Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)"));
+  layout->addWidget(BuildSkipGroup(page));
   layout->addStretch(1);
 
   scroll->setWidget(page);
