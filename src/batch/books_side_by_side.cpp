@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/batch_driver.h"
+#include "batch/listed_book.h"
 #include "satellites/error_flag.h"
 #include "shell/engine.h"
 #include "shell/progress.h"

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "batch/batch_driver.h"
+#include "batch/listed_book.h"
 
 namespace ambrel {
 

@@ -1,0 +1,191 @@
+#include "batch/listed_book.h"
+
+#include <chrono>
+#include <exception>
+
+#include "satellites/error_flag.h"
+#include "satellites/satellite_visibility.h"
+#include "shell/engine.h"
+#include "shell/errors.h"
+#include "shell/progress.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+
+std::string SummaryText(const BatchSummary& s) {
+  std::string text = s.runStopped ? "Итог (обработка остановлена)" : "Итог";
+  text += ": книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed);
+  if (s.runStopped) text += ", остановлено " + std::to_string(s.stopped);
+  return text + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
+         (s.matched ? " (по тексту " + std::to_string(s.matched) + ")" : std::string()) + ", ISBN без названия " +
+         std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
+         (s.failedList.empty() ? "" : " (список: " + s.failedList + ")") + ", время " + DurationText(s.seconds);
+}
+
+std::optional<std::string_view> SkipReason(const Engine& engine, const std::string& bookPath) {
+  struct Skip {
+    std::string_view extension;
+    ControlName box;
+  };
+  static constexpr Skip kSkips[] = {{kInfoExt, "CheckBoxFInfo"}, {kTxtExt, "CheckBoxFTxt"},
+                                    {kIsbnExt, "CheckBoxFISBN"}, {kNameBookExt, "CheckBoxFNameBook"},
+                                    {kEd2kExt, "CheckBoxFED2K"}, {kTthExt, "CheckBoxFTTH"},
+                                    {kErrorExt, "CheckBoxError"}};
+  for (const auto& [ext, box] : kSkips) {
+    if (engine.settings().checked(box) && FileExists(bookPath + std::string(ext))) return ext;
+  }
+  return std::nullopt;
+}
+
+bool MustProcessBook(const Engine& engine, const std::string& bookPath) { return !SkipReason(engine, bookPath); }
+
+namespace {
+
+// Why a book that passed no format check gets no pipeline.
+std::string NotABook(const std::string& book) {
+  if (const BookFormat* format = FormatOfExtension(book))
+    return "не файл " + std::string(format->name) + ": в нём нет \"" + std::string(format->signature) + "\"";
+  return "формат файла не поддерживается";
+}
+
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "неизвестная ошибка";
+  }
+}
+
+// The book's outcome: into the outcome file, to the face, and a failure into the run's list of
+// failed books and, unless a line said it already, into the log.
+void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool logged = false) {
+  // A reason may carry a book's own words (an FB2's root element name, megabytes long): one short
+  // line without control characters goes to the log, the outcome file and the report.
+  constexpr std::size_t kReasonBytes = 400;
+  outcome.reason = BlankControlCharacters(outcome.reason);
+  if (outcome.reason.size() > kReasonBytes) {
+    std::size_t cut = kReasonBytes;
+    while (cut > 0 && (static_cast<unsigned char>(outcome.reason[cut]) & 0xC0) == 0x80) --cut;
+    outcome.reason.resize(cut);
+    outcome.reason += "...";
+  }
+  if (outcome.state == BookState::Failed) {
+    if (!logged) engine.Log(" Ошибка книги: " + outcome.reason);
+    summary.failedBooks.push_back(outcome.book);
+  }
+  const OutcomeFile file(engine.programFile(kOutcomeFileName));
+  if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
+  engine.hooks().bookFinished(outcome);
+}
+
+}  // namespace
+
+namespace {
+
+// A book's outcome in the run's counts: a book handed to the stages (`worked`) is processed
+// unless a stop cut it short; a failure is an error (and a book that is gone also skipped).
+void Count(BatchSummary& summary, const BookOutcome& outcome, bool worked) {
+  if (worked && outcome.state != BookState::Stopped) ++summary.processed;
+  switch (outcome.state) {
+    case BookState::Failed:
+      ++summary.errors;
+      if (!worked) ++summary.skipped;
+      break;
+    case BookState::Skipped:
+      ++summary.skipped;
+      break;
+    case BookState::Stopped:
+      ++summary.stopped;
+      break;
+    case BookState::Matched:
+      ++summary.matched;
+      ++summary.titles;
+      break;
+    case BookState::Title:
+      ++summary.titles;
+      break;
+    case BookState::Isbn:
+      ++summary.isbnsWithoutTitle;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& titles, const std::string& book,
+                       std::size_t number, std::size_t listed, BatchSummary& summary, const BookOutcome* prior,
+                       const std::function<bool()>& failsFirst) {
+  // A title an earlier run found by the book's words stays "matched" while no run gives another.
+  const bool matchedBefore = prior && prior->state == BookState::Matched;
+  engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
+  auto start = std::chrono::steady_clock::now();
+  engine.bookTrouble.clear();
+  BookOutcome outcome{book, BookState::New, {}};
+  if (!FileExists(book)) {
+    // A list file names books that may have moved since: never make satellites beside nothing.
+    engine.Log(" нет такого файла (или это не обычный файл), пропущен");
+    outcome.state = BookState::Failed;
+    outcome.reason = "нет такого файла (или это не обычный файл)";
+    Count(summary, outcome, false);
+    Record(engine, outcome, summary, true);
+  } else if (const auto skip = SkipReason(engine, book)) {
+    start = std::chrono::steady_clock::now();
+    engine.Log(" пропущен");
+    outcome.state = BookState::Skipped;
+    outcome.reason = "есть " + std::string(*skip);
+    if (matchedBefore && FileExists(book + std::string(kNameBookExt))) outcome = *prior;
+    Count(summary, {book, BookState::Skipped, {}}, false);
+    Record(engine, outcome, summary);
+  } else {
+    ShowSatellites(book);
+    start = std::chrono::steady_clock::now();
+    // Without the marker (the retries logged why) the book is still worked: only a crash in it
+    // would go unmarked.
+    (void)SaveTextRetry(LongTimeNow(), book + std::string(kErrorExt));
+    StageResult result;
+    try {
+      if (const BookFormat* format = FormatOfBook(book)) {
+        result = stages.ProcessBook(book, *format, titles);
+      } else {
+        result = {BookState::Failed, NotABook(book), false};
+      }
+    } catch (...) {
+      // The run's failure: the book keeps its ".Error", and the message names it.
+      if (!failsFirst || failsFirst()) {
+        outcome = {book, BookState::Failed, CurrentErrorText()};
+        Count(summary, outcome, true);
+        Record(engine, outcome, summary);
+        RethrowNamingBook(book);
+      }
+      engine.StopFlag = true;  // another book failed first: this one is stopped
+    }
+    if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
+    if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
+    DeleteFileRetry(book + std::string(kErrorExt));
+    if (engine.StopFlag) {
+      // stopped: its satellites are gone, as after Stop; not processed, nothing found
+      outcome.state = BookState::Stopped;
+      outcome.reason = "обработка остановлена";
+    } else {
+      outcome.state = result.state;
+      outcome.reason = std::move(result.reason);
+      if (outcome.state == BookState::Title && !result.titleWritten && matchedBefore) {
+        outcome.state = BookState::Matched;  // the title beside it is the one its words found before
+        outcome.reason = prior->reason;
+      }
+    }
+    Count(summary, outcome, true);
+    Record(engine, outcome, summary);
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
+  engine.Log("");
+}
+
+}  // namespace ambrel
