@@ -6,10 +6,17 @@
 #include <climits>
 #include <cstdlib>
 
-#include "extract/tool_script.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
+
+std::string ToolPath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  return path + std::string(name);
+}
+
 namespace {
 
 bool Runnable(const std::string& path) {

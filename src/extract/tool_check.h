@@ -8,6 +8,10 @@
 
 namespace ambrel {
 
+// A tool of a tool folder: folder + "/" + name when the folder is set, else the bare name, found
+// on PATH.
+std::string ToolPath(const std::string& folder, std::string_view name);
+
 // The file that would run for a tool: ToolPath's when the folder is set, else the first PATH
 // entry that has it. Empty when there is none that can be run.
 std::string FindRunnableTool(const std::string& folder, std::string_view name);

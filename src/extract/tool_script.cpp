@@ -23,13 +23,6 @@ std::string ShellQuote(std::string_view text) {
   return out;
 }
 
-std::string ToolPath(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  return path + std::string(name);
-}
-
 namespace {
 
 // What a tool wrote on its error output, as the book's trouble, under the script's name.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "extract/text_layer_protocol.h"
+#include "extract/tool_check.h"  // ToolPath, for the scripts' commands
 
 namespace ambrel {
 
@@ -15,10 +16,6 @@ class WorkFolder;
 
 // The text as one sh word: in single quotes, a quote written as '\''.
 std::string ShellQuote(std::string_view text);
-
-// A tool of a tool folder: folder + "/" + name when the folder is set, else the bare name, found
-// on PATH.
-std::string ToolPath(const std::string& folder, std::string_view name);
 
 // Writes the script text (lines ended by LF) to the work folder under `scriptName` and runs it
 // with the time limit. The result is RunScript's; false when the script could not be written.
