@@ -82,11 +82,10 @@ foreach(unit IN LISTS units)
     endif()
   endwhile()
 endforeach()
-# The circles of the shell and the lookup floor are older than this
+# The circles of the shell are older than this
 # check and wait to be untangled: they are named here so that no new one can join them, and a
 # unit freed from them must leave the list.
 set(known_circles
-  lookup/mysql_catalogue lookup/title_match lookup/title_resolution lookup/title_sources
   shell/book_outcome shell/engine shell/file_retry shell/program_folder shell/row_file shell/secret_box
   shell/settings shell/text_files shell/ui_hooks)
 list(SORT left)

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <future>
 
-#include "lookup/title_resolution.h"
-#include "lookup/title_sources.h"
+#include "lookup/mysql_connection.h"
+#include "lookup/title_database.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
@@ -15,13 +15,10 @@
 namespace ambrel {
 namespace {
 
-constexpr char kSampleStatement[] = "select * from tRGB where (id<10) or (nISBN=\"9785392011537\") ; ";
 constexpr std::size_t kColumnWidths[6] = {13, 512, 255, 128, 128, 255};
 constexpr std::uint64_t kRowsAStatement = 100000;
 // LOAD DATA LOCAL refused by the server's settings.
 constexpr unsigned kLocalLoadRefused[] = {1148, 3948, 4166};
-
-std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n", "\n"); }
 
 // The MySQL load rows as UTF-8 lines for LOAD DATA, and the same values for INSERT.
 constexpr char kLoadStatement[] =
@@ -60,29 +57,6 @@ void InsertRows(MySqlConnection& db, const std::string& lines) {
 }
 
 }  // namespace
-
-void TestMySQL(Engine& engine, TitleSources& sources) {
-  TitleDatabase& db = sources.titleDatabase();
-  if (db.connected()) return;
-  sources.ConnectMySQL(engine.settings());
-  if (!db.connected()) return;
-  DisconnectAtEnd disconnect(sources);
-  const QueryRows rows = db.Query(kSampleStatement);
-  engine.Log(kSampleStatement);
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    std::string line;
-    for (const char* column : {"id", "nISBN", "Title", "Author", "Year", "Pages", "ISBN"})
-      line += (line.empty() ? "" : " ") + rows.value(r, column);
-    engine.Log(line);
-  }
-  engine.Log(kMySqlSeparator);
-  engine.Log("GetNameBookMySQL('select * from tRGB where nISBN=\"9785392011537\"; ')");
-  engine.Log(Shown(GetNameBookMySQL(engine, sources, "select * from tRGB where nISBN=\"9785392011537\" ; ")));
-  engine.Log(kMySqlSeparator);
-  engine.Log("GetNameBookMySQL('select * from tRGB where (id<10) or (nISBN=\"9785392011537\"); ')");
-  engine.Log(Shown(GetNameBookMySQL(engine, sources, kSampleStatement)));
-  engine.Log(kMySqlSeparator);
-}
 
 std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values) {
   values.clear();

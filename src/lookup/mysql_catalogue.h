@@ -1,6 +1,6 @@
 #pragma once
-// The MySQL catalogue beyond single look-ups: "Тест MySQL", and loading the MySQL load rows that
-// the base builders write into the table tRGB.
+// The MySQL catalogue beyond single look-ups: loading the MySQL load rows that the base builders
+// write into the table tRGB, and its FULLTEXT index of titles.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,6 @@
 namespace ambrel {
 
 class Engine;
-class TitleSources;
 
 // tRGB as the loader makes it: id numbered automatically, nISBN indexed, every column as wide as
 // the load rows cut it.
@@ -22,11 +21,6 @@ inline constexpr std::string_view kTitleTableDefinition =
     "KEY nISBN (nISBN)) DEFAULT CHARSET=utf8mb4";
 
 inline constexpr std::string_view kMySqlSeparator = "-------------------------------------------------------------";
-
-// "Тест MySQL": with the connection closed, connects, logs sample rows of tRGB and two title
-// look-ups, and disconnects (also when it fails). With the connection open it does nothing.
-// Throws on a failed connection or query.
-void TestMySQL(Engine& engine, TitleSources& sources);
 
 // The six values of a load row ("key","title","author","year","pages","ISBN"; Windows-1251 as the
 // converters write it, or UTF-8 when the line is valid UTF-8 with a letter beyond ASCII), as

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lookup/mysql_connection.h"
 
@@ -34,5 +35,9 @@ void ConnectMySqlServer(MySqlConnection& connection, const std::string& host, co
 
 // The database on a MySQL or MariaDB server (connected by ConnectMySqlServer).
 std::unique_ptr<TitleDatabase> MakeMySqlTitleDatabase();
+
+// The name of tRGB's FULLTEXT index over Title and Author, by which books without an ISBN are
+// matched when MySQL is the source of titles.
+inline constexpr std::string_view kMySqlTitleIndexName = "ftTitleAuthor";
 
 }  // namespace ambrel

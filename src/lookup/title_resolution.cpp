@@ -2,7 +2,8 @@
 
 #include <strings.h>
 
-#include "lookup/title_sources.h"
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_lookup.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
@@ -59,27 +60,8 @@ std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, st
   return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], f.field[5], AppendCp1251AsUtf8);
 }
 
-bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
-  if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
-  engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
-  return true;
-}
-
 std::string MySqlTitleStatement(std::string_view key) {
   return "select * from tRGB where nISBN=\"" + std::string(key) + "\"; ";
-}
-
-std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
-                             std::optional<std::string_view> printedIsbn) {
-  const QueryRows rows = sources.QueryTitles(sql);
-  engine.Log(sql);
-  std::string result;
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    if (r > 0) result += "\r\n";
-    result += TitleText(rows.value(r, "Author"), rows.value(r, "Title"), rows.value(r, "Year"), rows.value(r, "Pages"),
-                        printedIsbn ? *printedIsbn : rows.value(r, "ISBN"));
-  }
-  return result;
 }
 
 std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_view isbn) {
@@ -98,15 +80,6 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
     if (!other.empty()) found = titles.Titles(engine, other, TrimControl(isbn));
   }
   return found;
-}
-
-std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
-  return GetNameBook(engine, sources.lookup(engine.settings()), isbn);
-}
-
-bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
-                     const std::string& nameBookPath) {
-  return ResolveNameBook(engine, sources.lookup(engine.settings()), isbnPath, nameBookPath);
 }
 
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,

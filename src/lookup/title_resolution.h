@@ -14,16 +14,11 @@ namespace ambrel {
 class Engine;
 class LocalIsbnBase;
 class TitleLookup;
-class TitleSources;
 
 // "author title yearг. pagesс. ISBN printed": a part that is empty or "blank_name" (any case)
 // is left out but its separating blank stays; year and pages only when all digits; ends trimmed.
 std::string TitleText(std::string_view author, std::string_view title, std::string_view year, std::string_view pages,
                       std::string_view isbnText);
-
-// "Загрузка в память": loads the base named in EditNBazaISBN; on success LabelLog reads
-// "Загрузка завершена.". False when there is no such file or a load is running.
-bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
 
 // The title text of a record of the local base; with `printedIsbn` that stands in it instead
 // of the record's ISBN.
@@ -39,24 +34,13 @@ inline constexpr std::size_t kMaxIsbnKeyLength = 24;
 // finds nothing is tried in its other form (ISBN-10 and 978 ISBN-13), and the titles found so say
 // the ISBN as written.
 std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_view isbn);
-// The same in the source the settings choose now (TitleSources::lookup).
-std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);
 
-// Runs the statement on tRGB, logs it, and gives the title text of every row (the columns
-// Author, Title, Year, Pages and ISBN, or `printedIsbn` instead of the last), CR LF between them.
-// Throws DatabaseError.
-std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
-                             std::optional<std::string_view> printedIsbn = std::nullopt);
-
 // Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
 // found (logging " найдено название " and the texts). True when it was written.
 [[nodiscard]] bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
-                                   const std::string& nameBookPath);
-// The same in the source the settings choose now (TitleSources::lookup).
-[[nodiscard]] bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
                                    const std::string& nameBookPath);
 
 }  // namespace ambrel

@@ -198,4 +198,62 @@ QueryRows TitleSources::QueryTitles(const std::string& sql) {
   return titleDatabase_->Query(sql);
 }
 
+namespace {
+
+constexpr char kSampleStatement[] = "select * from tRGB where (id<10) or (nISBN=\"9785392011537\") ; ";
+std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n", "\n"); }
+
+}  // namespace
+
+bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
+  if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
+  engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
+  return true;
+}
+
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
+                             std::optional<std::string_view> printedIsbn) {
+  const QueryRows rows = sources.QueryTitles(sql);
+  engine.Log(sql);
+  std::string result;
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    if (r > 0) result += "\r\n";
+    result += TitleText(rows.value(r, "Author"), rows.value(r, "Title"), rows.value(r, "Year"), rows.value(r, "Pages"),
+                        printedIsbn ? *printedIsbn : rows.value(r, "ISBN"));
+  }
+  return result;
+}
+
+std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn) {
+  return GetNameBook(engine, sources.lookup(engine.settings()), isbn);
+}
+
+bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
+                     const std::string& nameBookPath) {
+  return ResolveNameBook(engine, sources.lookup(engine.settings()), isbnPath, nameBookPath);
+}
+
+void TestMySQL(Engine& engine, TitleSources& sources) {
+  TitleDatabase& db = sources.titleDatabase();
+  if (db.connected()) return;
+  sources.ConnectMySQL(engine.settings());
+  if (!db.connected()) return;
+  DisconnectAtEnd disconnect(sources);
+  const QueryRows rows = db.Query(kSampleStatement);
+  engine.Log(kSampleStatement);
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    std::string line;
+    for (const char* column : {"id", "nISBN", "Title", "Author", "Year", "Pages", "ISBN"})
+      line += (line.empty() ? "" : " ") + rows.value(r, column);
+    engine.Log(line);
+  }
+  engine.Log(kMySqlSeparator);
+  engine.Log("GetNameBookMySQL('select * from tRGB where nISBN=\"9785392011537\"; ')");
+  engine.Log(Shown(GetNameBookMySQL(engine, sources, "select * from tRGB where nISBN=\"9785392011537\" ; ")));
+  engine.Log(kMySqlSeparator);
+  engine.Log("GetNameBookMySQL('select * from tRGB where (id<10) or (nISBN=\"9785392011537\"); ')");
+  engine.Log(Shown(GetNameBookMySQL(engine, sources, kSampleStatement)));
+  engine.Log(kMySqlSeparator);
+}
+
 }  // namespace ambrel

@@ -82,9 +82,6 @@ class CloseTitleMatchingAtEnd {
   TitleSources& sources_;
 };
 
-// The name of tRGB's FULLTEXT index over Title and Author, by which books without an ISBN are
-// matched when MySQL is the source of titles.
-inline constexpr std::string_view kMySqlTitleIndexName = "ftTitleAuthor";
 // Whether tRGB has that index. Throws DatabaseError.
 bool MySqlHasTitleIndex(TitleSources& sources);
 
@@ -105,5 +102,27 @@ class DisconnectAtEnd {
  private:
   TitleSources& sources_;
 };
+
+// "Загрузка в память": loads the base named in EditNBazaISBN; on success LabelLog reads
+// "Загрузка завершена.". False when there is no such file or a load is running.
+bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
+
+// GetNameBook in the source the settings choose now (TitleSources::lookup).
+std::string GetNameBook(Engine& engine, TitleSources& sources, std::string_view isbn);
+
+// Runs the statement on tRGB, logs it, and gives the title text of every row (the columns
+// Author, Title, Year, Pages and ISBN, or `printedIsbn` instead of the last), CR LF between them.
+// Throws DatabaseError.
+std::string GetNameBookMySQL(Engine& engine, TitleSources& sources, const std::string& sql,
+                             std::optional<std::string_view> printedIsbn = std::nullopt);
+
+// ResolveNameBook in the source the settings choose now (TitleSources::lookup).
+[[nodiscard]] bool ResolveNameBook(Engine& engine, TitleSources& sources, const std::string& isbnPath,
+                                   const std::string& nameBookPath);
+
+// "Тест MySQL": with the connection closed, connects, logs sample rows of tRGB and two title
+// look-ups, and disconnects (also when it fails). With the connection open it does nothing.
+// Throws on a failed connection or query.
+void TestMySQL(Engine& engine, TitleSources& sources);
 
 }  // namespace ambrel
