@@ -82,25 +82,9 @@ foreach(unit IN LISTS units)
     endif()
   endwhile()
 endforeach()
-# The circles of the shell are older than this
-# check and wait to be untangled: they are named here so that no new one can join them, and a
-# unit freed from them must leave the list.
-set(known_circles
-  shell/book_outcome shell/engine shell/file_retry shell/program_folder shell/row_file shell/secret_box
-  shell/settings shell/text_files shell/ui_hooks)
-list(SORT left)
-list(SORT known_circles)
-if(NOT left STREQUAL known_circles)
-  set(new_ones ${left})
-  list(REMOVE_ITEM new_ones ${known_circles})
-  set(freed ${known_circles})
-  if(left)
-    list(REMOVE_ITEM freed ${left})
-  endif()
-  list(JOIN new_ones ", " new_text)
-  list(JOIN freed ", " freed_text)
-  message(FATAL_ERROR "includes that come back round (a unit is a header and its source): new on a circle: "
-                      "${new_text}; freed, to take off the known list: ${freed_text}")
+if(left)
+  list(JOIN left ", " text)
+  message(FATAL_ERROR "includes that come back round (a unit is a header and its source): ${text}")
 endif()
 list(LENGTH units unit_count)
-message(STATUS "every include of ${checked} files runs down the floors; of ${unit_count} units none joins a circle (${CMAKE_CURRENT_LIST_FILE})")
+message(STATUS "every include of ${checked} files runs down the floors; of ${unit_count} units none comes back round to itself (${CMAKE_CURRENT_LIST_FILE})")

@@ -13,7 +13,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "shell/engine.h"
 #include "shell/row_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -22,42 +21,9 @@
 namespace ambrel {
 namespace {
 
-struct StateWords {
-  BookState state;
-  std::string_view name, caption;
-};
-constexpr std::array<StateWords, 8> kStateWords = {{
-    {BookState::Title, "title", "Название найдено"},
-    {BookState::Matched, "matched", "найдено по тексту"},
-    {BookState::Isbn, "isbn", "ISBN без названия"},
-    {BookState::NoIsbn, "no-isbn", "Нет ISBN"},
-    {BookState::Failed, "failed", "Ошибка"},
-    {BookState::Stopped, "stopped", "Остановлена"},
-    {BookState::Skipped, "skipped", "Пропущена"},
-    {BookState::New, "new", "Не обработана"},
-}};
-
 bool Has(const std::string& book, std::string_view ext) { return FileExists(book + std::string(ext)); }
 
 }  // namespace
-
-std::string_view StateName(BookState state) {
-  for (const auto& w : kStateWords)
-    if (w.state == state) return w.name;
-  return "new";
-}
-
-std::optional<BookState> StateOfName(std::string_view name) {
-  for (const auto& w : kStateWords)
-    if (w.name == name) return w.state;
-  return std::nullopt;
-}
-
-std::string_view StateCaption(BookState state) {
-  for (const auto& w : kStateWords)
-    if (w.state == state) return w.caption;
-  return {};
-}
 
 BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last) {
   BookOutcome now{bookPath, BookState::New, {}};
@@ -76,14 +42,6 @@ BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last) {
   if (Has(bookPath, kInfoExt)) return is(BookState::Failed, "текст не извлечён");
   if (last && last->state == BookState::Skipped) return is(BookState::Skipped, last->reason);
   return now;
-}
-
-std::string BookTrouble::text(std::string_view fallback) const {
-  std::string out;
-  if (toolMessage.find("Incorrect password") != std::string::npos) out = "зашифрован, нужен пароль; ";
-  out += reason.empty() ? std::string(fallback) : reason;
-  if (!toolMessage.empty()) out += " (" + toolMessage + ")";
-  return out;
 }
 
 std::string OutcomeRow(const BookOutcome& outcome, std::string_view time) {

@@ -11,34 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "shell/book_state.h"
 #include "shell/title_record.h"
 
 namespace ambrel {
 
 inline constexpr std::string_view kOutcomeFileName = "Outcomes.tsv";
-
-// Matched: a title found by the book's own words (title page, description, file name) in the
-// base, with no ISBN; its reason says what of the record the book holds.
-enum class BookState { Title, Matched, Isbn, NoIsbn, Failed, Stopped, Skipped, New };
-
-// Every state, in the order the window's bar and filter show them.
-inline constexpr BookState kBookStates[] = {BookState::Title,   BookState::Matched, BookState::Isbn,
-                                            BookState::NoIsbn,  BookState::Failed,  BookState::Stopped,
-                                            BookState::Skipped, BookState::New};
-
-// "title", "matched", "isbn", "no-isbn", "failed", "stopped", "skipped", "new": the words of
-// reports and of the outcome file.
-std::string_view StateName(BookState state);
-std::optional<BookState> StateOfName(std::string_view name);
-// The words the window shows.
-std::string_view StateCaption(BookState state);
-
-// What a run made of one book.
-struct BookOutcome {
-  std::string book;  // the book path
-  BookState state = BookState::New;
-  std::string reason;  // why it failed, was skipped or stopped; empty otherwise
-};
 
 // A book's state now: a failure or a stop of the last run that worked on the book (`last`, null
 // when none is known) first, then the satellites: an ".Error" left by a run that never finished
@@ -46,26 +24,6 @@ struct BookOutcome {
 // ".info" alone (the pages were counted, the text could not be read), a skip of the last run;
 // otherwise the book is new.
 BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last);
-
-// What went wrong with the book in work: the first reason a stage noted and the first message a
-// tool wrote on its error output. The batch clears it as each book starts; the stages read it
-// when the book ends without anything read.
-struct BookTrouble {
-  std::string reason, toolMessage;
-  void note(std::string_view why) {
-    if (reason.empty()) reason = why;
-  }
-  void noteTool(std::string_view message) {
-    if (toolMessage.empty()) toolMessage = message;
-  }
-  void clear() {
-    reason.clear();
-    toolMessage.clear();
-  }
-  // The reason, `fallback` when none was noted, with the tool's message after it; a message that
-  // says the file needs a password says so first.
-  std::string text(std::string_view fallback) const;
-};
 
 // The outcome file. Rows are appended whole under an exclusive lock, so two runs (two windows,
 // the window and the command line) can write at once; a row cut short by a crash is passed over

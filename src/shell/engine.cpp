@@ -83,17 +83,6 @@ std::string Engine::NextTempNumber() {
 
 std::string Engine::CurrentTempNumber() const { return PadLeftChar(U'0', std::to_string(TempCounter), 7); }
 
-std::string LongTimeNow() { return LocalTimeNow("%X"); }
-
-std::string LocalTimeNow(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, format, &local);
-  return std::string(buf, n);
-}
-
 void WaitWhilePaused(Engine& engine) {
   auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
   const bool wasPaused = paused();

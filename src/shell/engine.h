@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/book_outcome.h"
+#include "shell/book_state.h"
 #include "shell/settings.h"
+#include "shell/text_helpers.h"  // LongTimeNow, for the logs
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -87,10 +88,5 @@ class Engine {
 // Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю " and handling
 // pending events every second.
 void WaitWhilePaused(Engine& engine);
-
-// The time of day in the user's long time format.
-std::string LongTimeNow();
-// The local time now in a strftime format.
-std::string LocalTimeNow(const char* format);
 
 }  // namespace ambrel

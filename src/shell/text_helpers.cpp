@@ -1,8 +1,8 @@
 #include "shell/text_helpers.h"
 
 #include <algorithm>
-
 #include <array>
+#include <ctime>
 #include <optional>
 
 #include "shell/cp1251.h"
@@ -255,6 +255,17 @@ std::optional<std::string> UnescapeTabField(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string LongTimeNow() { return LocalTimeNow("%X"); }
+
+std::string LocalTimeNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, format, &local);
+  return std::string(buf, n);
 }
 
 }  // namespace ambrel

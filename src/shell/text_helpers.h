@@ -62,4 +62,9 @@ void EscapeTabField(std::string_view text, std::string& out);
 // The text of such a field; nothing when it holds an escape that is not one of these.
 std::optional<std::string> UnescapeTabField(std::string_view text);
 
+// The time of day in the user's long time format.
+std::string LongTimeNow();
+// The local time now in a strftime format.
+std::string LocalTimeNow(const char* format);
+
 }  // namespace ambrel

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/book_outcome.h"
+#include "shell/book_state.h"
 
 namespace ambrel {
 

@@ -1,0 +1,51 @@
+#include "shell/book_state.h"
+
+#include <array>
+
+namespace ambrel {
+namespace {
+
+struct StateWords {
+  BookState state;
+  std::string_view name, caption;
+};
+constexpr std::array<StateWords, 8> kStateWords = {{
+    {BookState::Title, "title", "Название найдено"},
+    {BookState::Matched, "matched", "найдено по тексту"},
+    {BookState::Isbn, "isbn", "ISBN без названия"},
+    {BookState::NoIsbn, "no-isbn", "Нет ISBN"},
+    {BookState::Failed, "failed", "Ошибка"},
+    {BookState::Stopped, "stopped", "Остановлена"},
+    {BookState::Skipped, "skipped", "Пропущена"},
+    {BookState::New, "new", "Не обработана"},
+}};
+
+}  // namespace
+
+std::string_view StateName(BookState state) {
+  for (const auto& w : kStateWords)
+    if (w.state == state) return w.name;
+  return "new";
+}
+
+std::optional<BookState> StateOfName(std::string_view name) {
+  for (const auto& w : kStateWords)
+    if (w.name == name) return w.state;
+  return std::nullopt;
+}
+
+std::string_view StateCaption(BookState state) {
+  for (const auto& w : kStateWords)
+    if (w.state == state) return w.caption;
+  return {};
+}
+
+std::string BookTrouble::text(std::string_view fallback) const {
+  std::string out;
+  if (toolMessage.find("Incorrect password") != std::string::npos) out = "зашифрован, нужен пароль; ";
+  out += reason.empty() ? std::string(fallback) : reason;
+  if (!toolMessage.empty()) out += " (" + toolMessage + ")";
+  return out;
+}
+
+}  // namespace ambrel
