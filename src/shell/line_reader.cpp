@@ -119,12 +119,12 @@ std::string_view LineParts::read(std::uint64_t part, std::vector<char>& buf) con
   const std::uint64_t from = start == 0 ? 0 : start - 1;
   std::uint64_t limit = size_;  // less when the file got shorter meanwhile
   std::size_t have = 0;         // bytes of the file from `from` on in buf
-  // More of the file into buf, up to offset `upto` at least (64 KiB at least); false at its end.
+  // More of the file into buf, up to offset `upto` at least (4 KiB at least); false at its end.
   auto more = [&](std::uint64_t upto) {
     const std::uint64_t at = from + have;
     if (at >= limit) return false;
     const std::size_t want =
-        static_cast<std::size_t>(std::min(limit, std::max(upto, at + (std::uint64_t{1} << 16))) - at);
+        static_cast<std::size_t>(std::min(limit, std::max(upto, at + (std::uint64_t{1} << 12))) - at);
     if (buf.size() < have + want) buf.resize(have + want);
     const std::size_t got = file_.readAt(at, buf.data() + have, want);
     if (got == 0) {
