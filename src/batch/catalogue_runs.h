@@ -36,9 +36,9 @@ struct CatalogueField {
 
 // How the window shows a catalogue: a page of its own (`sheet`, captioned `tab`, its tab after
 // that of the page `after`, or last), or, with `host`, a group captioned `tab` at the foot of
-// the page `host`. Top to bottom: the note (in a label
-// named `noteName`), the fields, the log (in a group captioned `logCaption`, or with a help text
-// beside it, in a memo named `helpName`), then Start and Stop.
+// the page `host`. A page, top to bottom: the note (in a label named `noteName`), the fields, the
+// log (in a group captioned `logCaption`, or with a help text beside it, in a memo named
+// `helpName`), then Start and Stop. A group: its fields with Start and Stop in one row, its log.
 struct CatalogueView {
   std::string_view sheet, tab, host, after;
   std::string_view note, noteName;

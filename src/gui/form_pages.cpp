@@ -319,17 +319,32 @@ std::string NameOf(std::string_view name) { return std::string(name); }
 // and its help, Start and Stop.
 void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   const ambrel::CatalogueView& view = catalogue.view;
-  QWidget* page = nullptr;
-  QVBoxLayout* layout = nullptr;
-  if (view.host.empty()) {
-    page = Named(new QWidget, NameOf(view.sheet).c_str());
-    layout = new QVBoxLayout(page);
-  } else {
+  const std::string log = NameOf(catalogue.log.memo());
+  auto field = [&](const ambrel::CatalogueField& f, QWidget* parent) -> QWidget* {
+    const std::string name = NameOf(f.control);
+    return f.control.starts_with("Spin") ? static_cast<QWidget*>(Spin(name.c_str(), parent))
+                                         : Named(new QLineEdit(parent), name.c_str());
+  };
+  if (!view.host.empty()) {
+    // A group at the foot of another page: one row of its fields with Start and Stop, its log below.
     auto* host = pages->findChild<QWidget*>(ToQString(view.host));
-    page = new QGroupBox(ToQString(view.tab), host);
-    layout = new QVBoxLayout(page);
-    static_cast<QVBoxLayout*>(host->layout())->addWidget(page, 1);
+    auto* group = new QGroupBox(ToQString(view.tab), host);
+    auto* column = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout;
+    for (const ambrel::CatalogueField& f : view.fields) {
+      if (f.control.empty()) break;
+      row->addWidget(new QLabel(ToQString(f.caption), group));
+      row->addWidget(field(f, group), f.control.starts_with("Spin") ? 0 : 1);
+    }
+    row->addWidget(Button(NameOf(catalogue.startButton).c_str(), ToQString(view.startCaption), group));
+    row->addWidget(Button(NameOf(view.stopButton).c_str(), ToQString(view.stopCaption), group));
+    column->addLayout(row);
+    column->addWidget(Memo(log.c_str(), group, true), 1);
+    static_cast<QVBoxLayout*>(host->layout())->addWidget(group, 1);
+    return;
   }
+  auto* page = Named(new QWidget, NameOf(view.sheet).c_str());
+  auto* layout = new QVBoxLayout(page);
   if (!view.note.empty()) {
     auto* note = new QLabel(ToQString(view.note), page);
     if (!view.noteName.empty()) note->setObjectName(ToQString(view.noteName));
@@ -338,20 +353,16 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
     layout->addWidget(note);
   }
   QFormLayout* form = nullptr;
-  for (const ambrel::CatalogueField& field : view.fields) {
-    if (field.control.empty()) break;
-    const std::string name = NameOf(field.control);
-    if (field.grouped) {
-      layout->addWidget(FieldGroup(ToQString(field.caption), name.c_str(), nullptr, page));
+  for (const ambrel::CatalogueField& f : view.fields) {
+    if (f.control.empty()) break;
+    if (f.grouped) {
+      layout->addWidget(FieldGroup(ToQString(f.caption), NameOf(f.control).c_str(), nullptr, page));
       form = nullptr;
       continue;
     }
     if (!form) layout->addLayout(form = new QFormLayout);
-    QWidget* edit = field.control.starts_with("Spin") ? static_cast<QWidget*>(Spin(name.c_str(), page))
-                                                      : Named(new QLineEdit(page), name.c_str());
-    form->addRow(ToQString(field.caption), edit);
+    form->addRow(ToQString(f.caption), field(f, page));
   }
-  const std::string log = NameOf(catalogue.log.memo());
   if (!view.help.empty()) {
     auto* memos = new QSplitter(Qt::Horizontal, page);
     memos->addWidget(Memo(log.c_str(), memos, true));
@@ -369,7 +380,6 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   }
   AddStartStopRow(layout, page, NameOf(catalogue.startButton).c_str(), NameOf(view.startCaption).c_str(),
                   NameOf(view.stopButton).c_str(), NameOf(view.stopCaption).c_str());
-  if (!view.host.empty()) return;
   const QWidget* after = view.after.empty() ? nullptr : pages->findChild<QWidget*>(ToQString(view.after));
   pages->insertTab(after ? pages->indexOf(after) + 1 : pages->count(), page, ToQString(view.tab));
 }
