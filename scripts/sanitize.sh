@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, the clang
 # tree the fuzz targets share, with warnings as errors; CTest runs them two at a time), and the
-# tests of books worked side by side and of the base loader under ThreadSanitizer (build-tsan/).
+# tests of books worked side by side, of the base loader and of the base builders under
+# ThreadSanitizer (build-tsan/).
 # Any finding or failure fails it.
 #   bash scripts/sanitize.sh
 # The MySQL side-by-side tests use the server of AMBREL_TEST_MYSQL_* when set, else start their own.
@@ -49,9 +50,13 @@ fi
 rm -f "$log"
 
 configure build-tsan -DAMBREL_TSAN=ON
-cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests
+cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests basebuild_tests shell_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run "batch_tests (TSan)" "$root/build-tsan/bin/batch_tests" --gtest_filter="$tsan_filter"
 run "lookup_tests (TSan)" "$root/build-tsan/bin/lookup_tests" --gtest_filter='Base.*'
 run "lookup_mysql_tests (TSan)" "$root/build-tsan/bin/lookup_mysql_tests" --gtest_filter="$tsan_mysql_filter"
+# The base builders: parts of the input read on the cores, the dump's read-ahead thread, the line
+# count in parts side by side.
+run "basebuild_tests (TSan)" "$root/build-tsan/bin/basebuild_tests" --gtest_filter='Builders.Large*:OpenLibraryRun.*:GzipLines.*'
+run "shell_tests (TSan)" "$root/build-tsan/bin/shell_tests" --gtest_filter='LineBlockReader.*'
 exit $status
