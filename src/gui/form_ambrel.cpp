@@ -178,17 +178,11 @@ void TFormAmbrel::wireHandlers() {
   on("ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick);
   on("ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick);
   on("ButtonGetDirDuplicates", &TFormAmbrel::ButtonGetDirDuplicatesClick);
-  // Each catalogue's Start runs its row; every Stop sets the one stop flag. The two catalogues
-  // of old keep their handlers' names.
+  // Each catalogue's Start runs its row (as ButtonStartScriptClick and ButtonStartSiglaClick do
+  // for the two catalogues of old); every Stop sets the one stop flag.
   for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
-    auto* start = findChild<QAbstractButton*>(ToQString(catalogue.startButton));
-    if (catalogue.startButton == "ButtonStartScript") {
-      connect(start, &QAbstractButton::clicked, this, &TFormAmbrel::ButtonStartScriptClick);
-    } else if (catalogue.startButton == "ButtonStartSigla") {
-      connect(start, &QAbstractButton::clicked, this, &TFormAmbrel::ButtonStartSiglaClick);
-    } else {
-      connect(start, &QAbstractButton::clicked, this, [this, &catalogue] { runCatalogue(catalogue); });
-    }
+    connect(findChild<QAbstractButton*>(ToQString(catalogue.startButton)), &QAbstractButton::clicked, this,
+            [this, &catalogue] { runCatalogue(catalogue); });
     connect(findChild<QAbstractButton*>(ToQString(catalogue.view.stopButton)), &QAbstractButton::clicked, this,
             &TFormAmbrel::ButtonStopClick);
   }
