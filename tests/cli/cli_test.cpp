@@ -116,8 +116,9 @@ TEST_F(CommandLine, TheHelpOfEveryListCommandNamesTheSettingsOfTheList) {
   }
 }
 
-// The lists of formats a reader sees come from the format table: the help of the batch, and the
-// README (its first lines name every format, and it gives the masks of all of them).
+// The lists of formats a reader sees come from the format table: the help of the batch; the
+// README (its first lines name every format, and it gives the masks of all of them), the manual
+// pages, the menu entry and the package's summary, which are held to it.
 TEST_F(CommandLine, TheHelpAndTheReadmeNameEveryFormatOfTheTable) {
   const std::string masks = EveryFormatMask();
   EXPECT_EQ(masks, "*.pdf;*.djv*;*.epub;*.fb2;*.fb2.zip;*.mobi;*.azw3;");
@@ -129,6 +130,12 @@ TEST_F(CommandLine, TheHelpAndTheReadmeNameEveryFormatOfTheTable) {
   for (const BookFormat* format : BookFormats())
     EXPECT_NE(opening.find(format->caption), std::string::npos) << format->caption << " in: " << opening;
   EXPECT_NE(readme.find(masks), std::string::npos);
+  // The manual pages, the menu entry and the package's summary name them all too.
+  const std::string formats = FormatCaptions(false);
+  EXPECT_EQ(formats, "PDF, DjVu, EPUB, FB2, MOBI");
+  for (const char* file : {"/data/ambrel.1", "/data/ambrel-cli.1", "/data/ambrel.desktop", "/CMakeLists.txt"})
+    EXPECT_NE(ReadFileBytes(std::string(AMBREL_SOURCE_DIR) + file).find("(" + formats + ")"), std::string::npos)
+        << file;
 }
 
 // A word that cannot be used is one line naming it and where the help is, status 2; a failure
