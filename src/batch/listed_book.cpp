@@ -7,6 +7,7 @@
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -15,13 +16,15 @@
 namespace ambrel {
 
 std::string SummaryText(const BatchSummary& s) {
-  std::string text = s.runStopped ? "Итог (обработка остановлена)" : "Итог";
-  text += ": книг в списке " + std::to_string(s.listed) + ", обработано " + std::to_string(s.processed);
-  if (s.runStopped) text += ", остановлено " + std::to_string(s.stopped);
-  return text + ", пропущено " + std::to_string(s.skipped) + ", названия найдены " + std::to_string(s.titles) +
-         (s.matched ? " (по тексту " + std::to_string(s.matched) + ")" : std::string()) + ", ISBN без названия " +
-         std::to_string(s.isbnsWithoutTitle) + ", ошибок " + std::to_string(s.errors) +
-         (s.failedList.empty() ? "" : " (список: " + s.failedList + ")") + ", время " + DurationText(s.seconds);
+  auto n = [](std::uint64_t v) { return std::to_string(v); };
+  std::string text(s.runStopped ? Tr("Итог (обработка остановлена)") : Tr("Итог"));
+  text += TrArgs(": книг в списке %1, обработано %2", {n(s.listed), n(s.processed)});
+  if (s.runStopped) text += TrArgs(", остановлено %1", {n(s.stopped)});
+  text += TrArgs(", пропущено %1, названия найдены %2", {n(s.skipped), n(s.titles)});
+  if (s.matched) text += TrArgs(" (по тексту %1)", {n(s.matched)});
+  text += TrArgs(", ISBN без названия %1, ошибок %2", {n(s.isbnsWithoutTitle), n(s.errors)});
+  if (!s.failedList.empty()) text += TrArgs(" (список: %1)", {s.failedList});
+  return text + TrArgs(", время %1", {DurationText(s.seconds)});
 }
 
 std::optional<std::string_view> SkipReason(const Engine& engine, const std::string& bookPath) {
@@ -46,8 +49,8 @@ namespace {
 // Why a book that passed no format check gets no pipeline.
 std::string NotABook(const std::string& book) {
   if (const BookFormat* format = FormatOfExtension(book))
-    return "не файл " + std::string(format->name) + ": в нём нет \"" + std::string(format->signature) + "\"";
-  return "формат файла не поддерживается";
+    return TrArgs("не файл %1: в нём нет \"%2\"", {format->name, format->signature});
+  return std::string(Tr("формат файла не поддерживается"));
 }
 
 std::string CurrentErrorText() {
@@ -56,7 +59,7 @@ std::string CurrentErrorText() {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "неизвестная ошибка";
+    return std::string(Tr("неизвестная ошибка"));
   }
 }
 
@@ -74,11 +77,11 @@ void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool log
     outcome.reason += "...";
   }
   if (outcome.state == BookState::Failed) {
-    if (!logged) engine.Log(" Ошибка книги: " + outcome.reason);
+    if (!logged) engine.Log(TrArgs(" Ошибка книги: %1", {outcome.reason}));
     summary.failedBooks.push_back(outcome.book);
   }
   const OutcomeFile file(engine.programFile(kOutcomeFileName));
-  if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
+  if (!file.Append(outcome)) engine.Log(TrArgs(" Не удалось записать итог книги в %1", {file.path()}));
   engine.hooks().bookFinished(outcome);
 }
 
@@ -123,22 +126,22 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
                        const std::function<bool()>& failsFirst) {
   // A title an earlier run found by the book's words stays "matched" while no run gives another.
   const bool matchedBefore = prior && prior->state == BookState::Matched;
-  engine.Log(std::to_string(number) + "/" + std::to_string(listed) + " ---  Обработка файла - " + book);
+  engine.Log(TrArgs("%1/%2 ---  Обработка файла - %3", {std::to_string(number), std::to_string(listed), book}));
   auto start = std::chrono::steady_clock::now();
   engine.bookTrouble.clear();
   BookOutcome outcome{book, BookState::New, {}};
   if (!FileExists(book)) {
     // A list file names books that may have moved since: never make satellites beside nothing.
-    engine.Log(" нет такого файла (или это не обычный файл), пропущен");
+    engine.Log(Tr(" нет такого файла (или это не обычный файл), пропущен"));
     outcome.state = BookState::Failed;
-    outcome.reason = "нет такого файла (или это не обычный файл)";
+    outcome.reason = Tr("нет такого файла (или это не обычный файл)");
     Count(summary, outcome, false);
     Record(engine, outcome, summary, true);
   } else if (const auto skip = SkipReason(engine, book)) {
     start = std::chrono::steady_clock::now();
-    engine.Log(" пропущен");
+    engine.Log(Tr(" пропущен"));
     outcome.state = BookState::Skipped;
-    outcome.reason = "есть " + std::string(*skip);
+    outcome.reason = TrArgs("есть %1", {*skip});
     if (matchedBefore && FileExists(book + std::string(kNameBookExt))) outcome = *prior;
     Count(summary, {book, BookState::Skipped, {}}, false);
     Record(engine, outcome, summary);
@@ -165,13 +168,14 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       }
       engine.StopFlag = true;  // another book failed first: this one is stopped
     }
-    if (engine.StopFlag && !DeleteAllSatellites(book)) engine.Log(" Не могу удалить все файлы сателлиты у " + book);
+    if (engine.StopFlag && !DeleteAllSatellites(book))
+      engine.Log(TrArgs(" Не могу удалить все файлы сателлиты у %1", {book}));
     if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     DeleteFileRetry(book + std::string(kErrorExt));
     if (engine.StopFlag) {
       // stopped: its satellites are gone, as after Stop; not processed, nothing found
       outcome.state = BookState::Stopped;
-      outcome.reason = "обработка остановлена";
+      outcome.reason = Tr("обработка остановлена");
     } else {
       outcome.state = result.state;
       outcome.reason = std::move(result.reason);
@@ -184,7 +188,7 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     Record(engine, outcome, summary);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  engine.Log(LongTimeNow() + " --- время обработки файла " + std::to_string(ms.count() / 1000) + " сек");
+  engine.Log(LongTimeNow() + TrArgs(" --- время обработки файла %1 сек", {std::to_string(ms.count() / 1000)}));
   engine.Log("");
 }
 

@@ -35,6 +35,7 @@
 #include "satellites/satellite_visibility.h"
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/program_folder.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
@@ -827,6 +828,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       std::string error;
       if (!engine.settings().assign(*def, value, &error)) throw CommandLineError(error);
     }
+    SetLanguage(LanguageOfSetting(engine.settings().number("RGroupLanguage"),
+                                  getenv("LANG"),        // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
+                                  getenv("LANGUAGE")));  // NOLINT(concurrency-mt-unsafe): as above
 
     int status;
     try {

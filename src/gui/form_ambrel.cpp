@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -40,9 +41,9 @@
 #include "batch/rename_run.h"
 #include "batch/title_by_text.h"
 #include "batch/work_list.h"
+#include "gui/control_hints.h"
 #include "gui/duplicates_view.h"
 #include "gui/form_pages.h"
-#include "gui/control_hints.h"
 #include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
@@ -53,6 +54,7 @@
 #include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
+#include "shell/messages.h"
 #include "shell/program_folder.h"
 
 using ambrel::SettingDef;
@@ -312,6 +314,14 @@ void TFormAmbrel::bindSettings() {
     showSetting(def);
   }
   settings.setObserver([this](const SettingDef& def) { showSetting(def); });
+  // What the core says follows the language at once; the window's own captions stay Russian.
+  auto applyLanguage = [this] {
+    ambrel::SetLanguage(ambrel::LanguageOfSetting(engine_->settings().number("RGroupLanguage"),
+                                                  std::getenv("LANG"),        // NOLINT(concurrency-mt-unsafe)
+                                                  std::getenv("LANGUAGE")));  // NOLINT(concurrency-mt-unsafe)
+  };
+  applyLanguage();
+  connect(findChild<RadioGroup*>("RGroupLanguage"), &RadioGroup::itemIndexChanged, this, applyLanguage);
 }
 
 void TFormAmbrel::showSetting(const SettingDef& def) {

@@ -277,6 +277,10 @@ void BuildSettingsPage(QTabWidget* pages) {
   layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",
                           "Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)"));
   layout->addWidget(BuildSkipGroup(page));
+  layout->addWidget(Named(new RadioGroup("Язык / Language", {"Русский", "English", "Как в системе / System"}, 3, page),
+                          "RGroupLanguage",
+                          "English: so far the summaries and the lines of each book in the work log; the rest "
+                          "of the window and its logs stays Russian for now"));
   layout->addStretch(1);
 
   scroll->setWidget(page);

@@ -112,12 +112,15 @@ inline constexpr std::array kSettingsTable = {
     // Papers: the batch finds their DOI and arXiv identifiers (".DOI"); Crossref's and arXiv's
     // addresses, the address Crossref's polite clients give, and the pause arXiv asks for (seconds).
     SettingDef{"CBoxFindDoi", SettingKind::Check, "", 0, 0, 1, SettingFile::Second},
-    SettingDef{"EditUrlCrossref", SettingKind::Text, "https://api.crossref.org", 0, INT_MIN, INT_MAX, SettingFile::Second},
+    SettingDef{"EditUrlCrossref", SettingKind::Text, "https://api.crossref.org", 0, INT_MIN, INT_MAX,
+               SettingFile::Second},
     SettingDef{"EditMailtoCrossref", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"EditUrlArxiv", SettingKind::Text, "https://export.arxiv.org", 0, INT_MIN, INT_MAX, SettingFile::Second},
     SettingDef{"SpinEditWaitArxiv", SettingKind::Spin, "", 3, 0, 60, SettingFile::Second},
     // The folder the copies of duplicates are moved aside into.
     SettingDef{"EditDirDuplicates", SettingKind::Text, "", 0, INT_MIN, INT_MAX, SettingFile::Second},
+    // The language of what the program says: 0 Russian, 1 English, 2 as the system's locale.
+    SettingDef{"RGroupLanguage", SettingKind::Index, "", 0, 0, 2, SettingFile::Second},
     // Not saved: every start begins with these defaults.
     SettingDef{"CBoxUseOCR", SettingKind::Check, "", 1, 0, 1, SettingFile::None},
     SettingDef{"EditPortMySQL", SettingKind::Text, "3306", 0, INT_MIN, INT_MAX, SettingFile::None},

@@ -20,6 +20,7 @@
 #include "book_maker.h"
 #include "extract/book_format.h"
 #include "shell/cp1251.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/text_files.h"
 #include "support/child_process.h"
@@ -270,6 +271,27 @@ TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {
                               "CBoxInFinds.Checked=1", "filter", "8"});
   EXPECT_EQ(chained.out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
   EXPECT_EQ(Cli({"--home", home_.path(), "load-list", books.file("none.LFs")}).status, kExitError);
+}
+
+// With English chosen the lines of each book and the summary are English; the book's name stays
+// as it is.
+TEST_F(CommandLine, WithEnglishChosenTheBatchSaysItsBooksAndItsSummaryInEnglish) {
+  test::TempDir books;
+  test::WriteBytes(books.file("книга.pdf"), "<html>no book</html>");
+  const CliRun batch = Cli({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "--set",
+                            "RGroupLanguage.ItemIndex=1", "batch"});
+  SetLanguage(Language::Russian);
+  ASSERT_EQ(batch.status, kExitError) << batch.err;
+  EXPECT_NE(batch.out.find("\n1/1 ---  Working on - " + books.path() + "/книга.pdf\n"), std::string::npos) << batch.out;
+  EXPECT_NE(batch.out.find(" Book failed: not a pdf file: it holds no \"%PDF\"\n"), std::string::npos) << batch.out;
+  EXPECT_NE(batch.out.find(" s\n\nSummary: books listed 1, processed 1, skipped 0, titles found 0, ISBNs without a "
+                           "title 0, errors 1 (list: " +
+                           home_.path() + "Failed-"),
+            std::string::npos)
+      << batch.out;
+  // Its reason in the outcome file and the report is English too.
+  const CliRun report = Cli({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "report"});
+  EXPECT_NE(report.out.find("failed\tnot a pdf file: it holds no \"%PDF\""), std::string::npos) << report.out;
 }
 
 TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {

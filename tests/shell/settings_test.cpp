@@ -174,7 +174,7 @@ TEST_F(SettingsFile, NewerOptionsLiveInASecondFileAndOpsTxtKeepsItsLines) {
               "EditRenameTemplate.Text=%author% - %title% (%year%)\r\nCBoxTextInProcess.Checked=0\r\n"
               "CBoxTitleByText.Checked=0\r\nCBoxFindDoi.Checked=0\r\nEditUrlCrossref.Text=https://api.crossref.org\r\n"
               "EditMailtoCrossref.Text=\r\nEditUrlArxiv.Text=https://export.arxiv.org\r\nSpinEditWaitArxiv.Value=3\r\n"
-              "EditDirDuplicates.Text=\r\n");
+              "EditDirDuplicates.Text=\r\nRGroupLanguage.ItemIndex=0\r\n");
     engine.settings().setChecked("CBoxIsbnCrossLookup", true);
     engine.SaveSettings();
   }

@@ -1,0 +1,112 @@
+// The texts in two languages: every text the code says through Tr or TrArgs has its English in
+// the table and the table holds no English of a text the code no longer says; Russian, the
+// default, gives every text exactly as it stands.
+#include "shell/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "shell/text_files.h"
+
+namespace ambrel {
+namespace {
+
+bool HasCyrillic(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0xD0 || b == 0xD1) return true;  // the lead bytes of U+0400..U+047F in UTF-8
+  }
+  return false;
+}
+
+// A C++ string literal's text: the escapes the code uses in its messages undone.
+std::string Unescape(const std::string& literal) {
+  std::string out;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 == literal.size()) {
+      out += literal[i];
+      continue;
+    }
+    switch (const char c = literal[++i]) {
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// Every text of src/ said through Tr("...") or TrArgs("...", ...).
+std::set<std::string> TextsOfTheCode() {
+  const std::regex call(R"re(\bTr(?:Args)?\(\s*"((?:[^"\\]|\\.)*)")re");
+  std::set<std::string> texts;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(AMBREL_SOURCE_DIR "/src")) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
+    if (path.ends_with("/messages_en.cpp")) continue;
+    const std::string code = ReadFileBytes(path);
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it)
+      texts.insert(Unescape((*it)[1].str()));
+  }
+  return texts;
+}
+
+TEST(Messages, EveryTextOfTheCodeHasItsEnglishAndTheTableNoneMore) {
+  const std::set<std::string> code = TextsOfTheCode();
+  ASSERT_FALSE(code.empty());
+  std::set<std::string> table;
+  for (const auto& [ru, en] : EnglishTexts()) {
+    EXPECT_TRUE(table.insert(std::string(ru)).second) << "twice in the table: " << ru;
+    EXPECT_FALSE(HasCyrillic(en)) << ru << " -> " << en;
+    EXPECT_FALSE(en.empty()) << ru;
+    EXPECT_TRUE(code.count(std::string(ru))) << "the code no longer says: " << ru;
+    // The English takes the same arguments.
+    for (char n = '1'; n <= '9'; ++n) {
+      const std::string mark = {'%', n};
+      EXPECT_EQ(ru.find(mark) == std::string_view::npos, en.find(mark) == std::string_view::npos) << ru;
+    }
+  }
+  for (const std::string& text : code) EXPECT_TRUE(table.count(text)) << "no English for: " << text;
+}
+
+TEST(Messages, RussianIsTheSourceEnglishItsTranslationAndTheChoiceFollowsTheSetting) {
+  SetLanguage(Language::Russian);
+  EXPECT_EQ(Tr("обработка остановлена"), "обработка остановлена");
+  EXPECT_EQ(TrArgs("есть %1", {".NameBook"}), "есть .NameBook");
+  EXPECT_EQ(Tr("текст, которого нет в таблице"), "текст, которого нет в таблице");
+  SetLanguage(Language::English);
+  EXPECT_EQ(Tr("обработка остановлена"), "stopped");
+  EXPECT_EQ(TrArgs("%1/%2 ---  Обработка файла - %3", {"1", "2", "/книги/a.pdf"}),
+            "1/2 ---  Working on - /книги/a.pdf");
+  EXPECT_EQ(TrArgs("есть %1", {"%2"}), "has %2") << "an argument is put in as it is";
+  SetLanguage(Language::Russian);
+
+  struct Case {
+    int item;
+    const char *lang, *language;
+    Language expected;
+  };
+  const Case cases[] = {
+      {0, "en_US.UTF-8", nullptr, Language::Russian},    {1, "ru_RU.UTF-8", "ru", Language::English},
+      {2, "ru_RU.UTF-8", nullptr, Language::Russian},    {2, "en_GB.UTF-8", nullptr, Language::English},
+      {2, nullptr, nullptr, Language::English},          {2, "en_US.UTF-8", "ru:en", Language::Russian},
+      {2, "ru_RU.UTF-8", "en_US:ru", Language::English}, {2, "C", "", Language::English},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LanguageOfSetting(c.item, c.lang, c.language), c.expected)
+        << c.item << " " << (c.lang ? c.lang : "-") << " " << (c.language ? c.language : "-");
+}
+
+}  // namespace
+}  // namespace ambrel
