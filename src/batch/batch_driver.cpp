@@ -15,6 +15,7 @@
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -47,8 +48,8 @@ std::string SaveFailedList(Engine& engine, const std::string& dir, const std::ve
   items.reserve(failed.size());
   for (const std::string& book : failed) items.push_back(underDir ? book.substr(dir.size()) : book);
   if (!path.empty() && !SaveListFile(path, underDir ? dir : std::string(), items).empty()) return path;
-  engine.Log("Не удалось записать список книг с ошибками " +
-             (path.empty() ? engine.programFile(std::string(kFailedListPrefix) + stamp + ".LFs") : path));
+  engine.Log(TrArgs("Не удалось записать список книг с ошибками %1",
+                    {path.empty() ? engine.programFile(std::string(kFailedListPrefix) + stamp + ".LFs") : path}));
   return {};
 }
 
@@ -61,8 +62,9 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
   engine.StopFlag = false;
   engine.ResetTempNumber();
   if (!sources.lookup(engine.settings()).HasTitles())
-    engine.Log("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. "
-               "Текст и ISBN будут извлечены, названия - нет.");
+    engine.Log(
+        Tr("Нет источника названий: база ISBN не загружена (\"Загрузка в память\"), MySQL не используется. Текст и "
+           "ISBN будут извлечены, названия - нет."));
   const TitleLookup& titles = sources.OpenLookup(engine.settings());
   // Books without an ISBN matched by their words: the title index opened once for every lane.
   CloseTitleMatchingAtEnd closeMatching(sources);
@@ -76,8 +78,8 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     const std::size_t before = list.size();
     std::erase_if(list, [&](const std::string& item) { return !seen.insert(engine.bookPath(item)).second; });
     if (list.size() != before) {
-      engine.Log("Повторы в списке пропущены: " + std::to_string(before - list.size()) +
-                 " (каждая книга обрабатывается один раз)");
+      engine.Log(TrArgs("Повторы в списке пропущены: %1 (каждая книга обрабатывается один раз)",
+                        {std::to_string(before - list.size())}));
       engine.hooks().workListChanged();
     }
   }

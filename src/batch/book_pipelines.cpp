@@ -13,6 +13,7 @@
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -60,7 +61,7 @@ bool BookPipelines::OcrWanted(const std::string& bookPath) const {
   return s.checked("CBoxUseOCR") && (!FileExists(bookPath + std::string(kNameBookExt)) || s.checked("CBoxUseOCRAll"));
 }
 
-void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine,
+void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, std::string_view foundLine,
                                   bool fromOcr) {
   const Settings& s = engine_.settings();
   IsbnOptions options;
@@ -85,7 +86,7 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
   const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
   if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;
   titleWritten_ = true;
-  engine_.Log(" название из самой книги ");
+  engine_.Log(Tr(" название из самой книги "));
   engine_.Log(title);
 }
 
@@ -113,7 +114,7 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   titleWritten_ = false;
   const std::optional<int> pages = format.pages(engine_, tools_, *work_, bookPath);
   if (!pages) return Unread();
-  engine_.Log("Страниц " + std::to_string(*pages));
+  engine_.Log(TrArgs("Страниц %1", {std::to_string(*pages)}));
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
   bool read = false;
@@ -122,21 +123,21 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   std::optional<std::string> layerText;
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     read = true;
-    IsbnAndTitles(bookPath, titles, " найден ISBN ", false);
+    IsbnAndTitles(bookPath, titles, Tr(" найден ISBN "), false);
     PaperIds(bookPath);
     if (format.describesItself) TitleFromBook(bookPath);
     if (MatchingWanted(bookPath, titles)) layerText = LoadTextRetry(bookPath + std::string(kTxtExt));
   } else {
-    engine_.Log("Ошибка, текстовый слой не извлечен! ");
-    tools_.fail("текстовый слой не извлечён");
+    engine_.Log(Tr("Ошибка, текстовый слой не извлечен! "));
+    tools_.fail(Tr("текстовый слой не извлечён"));
   }
   if (format.render && OcrWanted(bookPath)) {
     if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
       read = true;
-      IsbnAndTitles(bookPath, titles, " после распоз. найден ISBN ", true);
+      IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true);
       PaperIds(bookPath);
     } else {
-      tools_.fail("распознавание не дало текста");
+      tools_.fail(Tr("распознавание не дало текста"));
     }
   }
   if (!read) return Unread();
@@ -150,7 +151,7 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
 }
 
 StageResult BookPipelines::Unread() const {
-  return {BookState::Failed, engine_.bookTrouble.text("текст не извлечён"), false};
+  return {BookState::Failed, engine_.bookTrouble.text(Tr("текст не извлечён")), false};
 }
 
 StageResult BookPipelines::Found(const std::string& bookPath) const {
@@ -164,7 +165,7 @@ StageResult BookPipelines::Found(const std::string& bookPath) const {
 void BookPipelines::PaperIds(const std::string& bookPath) {
   if (!engine_.settings().checked("CBoxFindDoi")) return;
   const bool had = FileExists(bookPath + std::string(kDoiExt));
-  if (PaperIdsFromSatellites(bookPath) && !had) engine_.Log(" найдены DOI/arXiv ");
+  if (PaperIdsFromSatellites(bookPath) && !had) engine_.Log(Tr(" найдены DOI/arXiv "));
 }
 
 bool BookPipelines::MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const {

@@ -15,6 +15,7 @@
 #include "extract/pdf_text.h"
 #include "extract/tool_runner.h"
 #include "ocr/ocr_stage.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 
@@ -53,7 +54,7 @@ class BookPipelines : public BatchStages {
  private:
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
-  void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, const char* foundLine, bool fromOcr);
+  void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, std::string_view foundLine, bool fromOcr);
   // CBoxFindDoi: the DOI and arXiv identifiers of the book's text and description into ".DOI".
   void PaperIds(const std::string& bookPath);
   // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when

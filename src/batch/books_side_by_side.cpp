@@ -16,6 +16,7 @@
 #include "batch/listed_book.h"
 #include "satellites/error_flag.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 
@@ -278,7 +279,7 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
     const bool pauseAsked = engine.settings().checked("CBoxWaitIfPause");
     if (handingOut && pauseAsked != paused) {
       paused = pauseAsked;
-      pauseLines.push_back(LongTimeNow() + (paused ? " Приостановлен " : " Продолжаю "));
+      pauseLines.push_back(LongTimeNow() + std::string(paused ? Tr(" Приостановлен ") : Tr(" Продолжаю ")));
     }
     while (handingOut && !paused && next < count) {
       const auto free = std::find_if(lanes.begin(), lanes.end(), [](auto& lane) { return lane->idle(); });

@@ -12,6 +12,7 @@
 #include "satellites/move_found.h"
 #include "shell/engine.h"
 #include "shell/find_files.h"
+#include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -60,7 +61,7 @@ void DropSatellites(std::vector<std::string>& paths) {
 bool FolderMissing(Engine& engine, const std::string& dir, int err) {
   engine.workList().clear();
   engine.hooks().workListChanged();
-  const std::string line = "Нет папки с книгами \"" + dir + "\" (" + FileErrorText(err) + ")";
+  const std::string line = TrArgs("Нет папки с книгами \"%1\" (%2)", {dir, FileErrorText(err)});
   engine.Log(line);
   engine.ShowStatus(line);
   return false;
@@ -87,8 +88,9 @@ bool RebuildFileList(Engine& engine) {
   DropSatellites(paths);
   if (paths.empty()) {
     // An NFS mount point that is not mounted, a mask with a typo: said, not passed over in silence.
-    const std::string line = "В папке с книгами \"" + dir + "\" нет ни одной книги по маскам \"" +
-                             s.text("EditExt") + "\"" + (s.checked("CheckBoxSubDir") ? "" : " (подпапки не просмотрены)");
+    const std::string line =
+        TrArgs("В папке с книгами \"%1\" нет ни одной книги по маскам \"%2\"", {dir, s.text("EditExt")}) +
+        std::string(s.checked("CheckBoxSubDir") ? "" : Tr(" (подпапки не просмотрены)"));
     engine.Log(line);
     engine.ShowStatus(line);
   }
@@ -116,15 +118,15 @@ void KeepShard(Engine& engine) {
   if (count <= 1 && index <= 1) return;
   auto& list = engine.workList();
   if (index > count) {
-    engine.Log("Часть " + std::to_string(index) + " из " + std::to_string(count) +
-               " не существует: список пуст (SpinEditShardIndex больше SpinEditShardCount)");
+    engine.Log(TrArgs("Часть %1 из %2 не существует: список пуст (SpinEditShardIndex больше SpinEditShardCount)",
+                      {std::to_string(index), std::to_string(count)}));
     list.clear();
     return;
   }
   const std::size_t all = list.size();
   std::erase_if(list, [&](const std::string& item) { return ShardOf(item, count) != index; });
-  engine.Log("Часть " + std::to_string(index) + " из " + std::to_string(count) + ": книг в ней " +
-             std::to_string(list.size()) + " из " + std::to_string(all));
+  engine.Log(TrArgs("Часть %1 из %2: книг в ней %3 из %4",
+                    {std::to_string(index), std::to_string(count), std::to_string(list.size()), std::to_string(all)}));
 }
 
 const FilterMode* FilterModeOf(int index) {

@@ -1,6 +1,7 @@
 #include "cli/cli_hooks.h"
 
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 
 namespace ambrel {
@@ -45,7 +46,7 @@ void CliHooks::showProgress(const Progress& p) {
   std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
   if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";
   if (!p.current.empty()) line += " " + std::string(p.current);
-  if (p.secondsLeft >= 0) line += ", осталось " + DurationText(p.secondsLeft);
+  if (p.secondsLeft >= 0) line += TrArgs(", осталось %1", {DurationText(p.secondsLeft)});
   showStatus(line);
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -86,12 +87,12 @@ std::string Engine::CurrentTempNumber() const { return PadLeftChar(U'0', std::to
 void WaitWhilePaused(Engine& engine) {
   auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
   const bool wasPaused = paused();
-  if (wasPaused) engine.Log(LongTimeNow() + " Приостановлен ");
+  if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Приостановлен ")));
   while (paused()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     engine.hooks().processEvents();
   }
-  if (wasPaused) engine.Log(LongTimeNow() + " Продолжаю ");
+  if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Продолжаю ")));
 }
 
 }  // namespace ambrel

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 ProgressMeter::ProgressMeter(UiHooks& hooks, std::uint64_t total) : hooks_(hooks), total_(total) {}
@@ -40,10 +42,11 @@ void ReportSummary(UiHooks& hooks, LogId log, std::string_view text) { hooks.sho
 
 std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds,
                           bool stopped, std::uint64_t failedDownloads) {
-  return std::string(stopped ? "Итог (остановлено)" : "Итог") + ": книг в списке " + std::to_string(listed) +
-         ", названия найдены " + std::to_string(found) + ", не найдены " + std::to_string(notFound) +
-         (failedDownloads ? ", ошибок загрузки " + std::to_string(failedDownloads) : std::string()) + ", время " +
-         DurationText(seconds);
+  std::string text(stopped ? Tr("Итог (остановлено)") : Tr("Итог"));
+  text += TrArgs(": книг в списке %1, названия найдены %2, не найдены %3",
+                 {std::to_string(listed), std::to_string(found), std::to_string(notFound)});
+  if (failedDownloads) text += TrArgs(", ошибок загрузки %1", {std::to_string(failedDownloads)});
+  return text + TrArgs(", время %1", {DurationText(seconds)});
 }
 
 }  // namespace ambrel
