@@ -10,6 +10,7 @@
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/row_file.h"
 #include "shell/satellites.h"
@@ -41,7 +42,7 @@ std::string NameBookLine(const std::string& titleText) {
 
 void RecordOutcome(Engine& engine, const BookOutcome& outcome) {
   const OutcomeFile file(engine.programFile(kOutcomeFileName));
-  if (!file.Append(outcome)) engine.Log(" Не удалось записать итог книги в " + file.path());
+  if (!file.Append(outcome)) engine.Log(TrArgs(" Не удалось записать итог книги в %1", {file.path()}));
   engine.hooks().bookFinished(outcome);
 }
 
@@ -77,7 +78,7 @@ std::optional<BookRecord> ParseRecordRow(std::string_view row) {
 
 void KeepRecord(Engine& engine, const std::string& book, const TitleRecord& record) {
   const std::string path = engine.programFile(kTitleRecordsFileName);
-  if (!AppendRow(path, RecordRow(book, record))) engine.Log(" Не удалось записать " + path);
+  if (!AppendRow(path, RecordRow(book, record))) engine.Log(TrArgs(" Не удалось записать %1", {path}));
 }
 
 std::string ScoreText(double score) {
@@ -120,7 +121,7 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
   if (r.chosen) {
     const std::string line = NameBookLine(r.chosen->titleText);
     if (WriteNameBook(bookPath, line)) {
-      engine.Log(" найдено название по тексту (" + r.chosen->why + ") ");
+      engine.Log(TrArgs(" найдено название по тексту (%1) ", {r.chosen->why}));
       engine.Log(line);
       KeepRecord(engine, bookPath, r.chosen->fields);
       outcome.kind = TextMatchKind::Matched;
@@ -132,14 +133,15 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
       if (!line.empty()) kept.choices.push_back({c.score, c.why, line, c.fields});
     }
     if (!kept.choices.empty()) {
-      engine.Log(" кандидаты названия по тексту: " + std::to_string(kept.choices.size()) + " (лучший " +
-                 ScoreText(kept.choices.front().score) + ": " + kept.choices.front().titleText + ")");
+      engine.Log(TrArgs(" кандидаты названия по тексту: %1 (лучший %2: %3)",
+                        {std::to_string(kept.choices.size()), ScoreText(kept.choices.front().score),
+                         kept.choices.front().titleText}));
       outcome.kind = TextMatchKind::Candidates;
       outcome.candidates = kept.choices.size();
     }
   }
   const CandidatesFile file(engine.programFile(kCandidatesFileName));
-  if (!file.Append(kept)) engine.Log(" Не удалось записать кандидатов названия в " + file.path());
+  if (!file.Append(kept)) engine.Log(TrArgs(" Не удалось записать кандидатов названия в %1", {file.path()}));
   return outcome;
 }
 
@@ -151,7 +153,7 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
   (void)sources.OpenLookup(s);  // connects to MySQL when that is the source
   std::string why;
   const TitleCandidateSource* source = sources.OpenTitleMatching(engine, &why);
-  if (!source) throw FileError("Названия по тексту не ищутся: " + why);
+  if (!source) throw FileError(TrArgs("Названия по тексту не ищутся: %1", {why}));
   (void)CandidatesFile(engine.programFile(kCandidatesFileName)).Compact();  // as it was when it cannot be
   ProgressMeter progress(engine.hooks(), engine.workList().size());
   std::size_t matched = 0, withCandidates = 0, nothing = 0, titled = 0;
@@ -170,28 +172,29 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
         RethrowNamingBook(book);
       }
       if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
-      const char* said = "Нет названия по тексту для ";
+      std::string_view said = Tr("Нет названия по тексту для ");
       if (m.kind == TextMatchKind::Matched) {
         ++matched;
-        said = "Найдено назв. по тексту для ";
+        said = Tr("Найдено назв. по тексту для ");
         RecordOutcome(engine, {book, BookState::Matched, m.why});
       } else if (m.kind == TextMatchKind::Candidates) {
         ++withCandidates;
-        said = "Кандидаты назв. по тексту для ";
+        said = Tr("Кандидаты назв. по тексту для ");
       } else {
         ++nothing;
       }
-      engine.hooks().appendLog(LogId::MemoScriptLog, said + book);
+      engine.hooks().appendLog(LogId::MemoScriptLog, std::string(said) + book);
     }
     progress.step(i + 1, book);
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
   ReportSummary(engine.hooks(), LogId::MemoScriptLog,
-                std::string(engine.StopFlag ? "По тексту (остановлено)" : "По тексту") + ": книг в списке " +
-                    std::to_string(engine.workList().size()) + ", найдено " + std::to_string(matched) +
-                    ", с кандидатами " + std::to_string(withCandidates) + ", без названия " + std::to_string(nothing) +
-                    ", уже с названием " + std::to_string(titled) + ", время " + DurationText(progress.elapsed()));
+                std::string(engine.StopFlag ? Tr("По тексту (остановлено)") : Tr("По тексту")) +
+                    TrArgs(": книг в списке %1, найдено %2, с кандидатами %3, без названия %4, уже с названием %5",
+                           {std::to_string(engine.workList().size()), std::to_string(matched),
+                            std::to_string(withCandidates), std::to_string(nothing), std::to_string(titled)}) +
+                    TrArgs(", время %1", {DurationText(progress.elapsed())}));
   return matched;
 }
 
@@ -220,9 +223,9 @@ void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice
   }
   const std::size_t count = found == all.end() ? 0 : found->second.choices.size();
   if (choice < 1 || choice > count)
-    throw UsageError(count == 0 ? "У книги " + bookPath + " нет кандидатов названия"
-                                : "У книги " + bookPath + " кандидатов названия " + std::to_string(count) +
-                                      ", нет кандидата " + std::to_string(choice));
+    throw UsageError(count == 0 ? TrArgs("У книги %1 нет кандидатов названия", {bookPath})
+                                : TrArgs("У книги %1 кандидатов названия %2, нет кандидата %3",
+                                         {bookPath, std::to_string(count), std::to_string(choice)}));
   const std::string& book = found->first;
   if (!FileExists(book)) throw FileError("Нет файла книги " + book);
   const TitleChoice& chosen = found->second.choices[choice - 1];

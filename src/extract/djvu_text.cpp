@@ -1,9 +1,10 @@
 #include "extract/djvu_text.h"
 
 #include "extract/page_ranges.h"
-#include "extract/tool_script.h"
 #include "extract/tool_runner.h"
+#include "extract/tool_script.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 #include "shell/work_folder.h"
@@ -19,8 +20,8 @@ constexpr std::string_view kTextOutput = "djvutxt.txt";
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   const int pages = GetPagesInOneFileDjvu(context, work, book, DjvuToolsOf(engine));
   if (pages > 0) return pages;
-  engine.Log(" ошибка при выполнении GetPagesInOneFileDjvu");
-  context.fail("число страниц не прочитано");
+  engine.Log(Tr(" ошибка при выполнении GetPagesInOneFileDjvu"));
+  context.fail(Tr("число страниц не прочитано"));
   return std::nullopt;
 }
 
@@ -108,7 +109,7 @@ bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const
   // No page at all (counts below zero) is a script without a command, not the whole book.
   const bool helperAnswers = tools.inProcess && ((first == 0 && last == 0) || !helper.request.pages.empty());
   return RunForText(context, work, kTextScript, script, tools.limitSeconds, output,
-                    "Ошибка при извлечении текстового слоя  ", helperAnswers ? &helper : nullptr,
+                    Tr("Ошибка при извлечении текстового слоя  "), helperAnswers ? &helper : nullptr,
                     textPath) == ToolText::Ready;
 }
 

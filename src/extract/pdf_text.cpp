@@ -6,6 +6,7 @@
 #include "extract/tool_runner.h"
 #include "extract/tool_script.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 #include "shell/work_folder.h"
@@ -42,13 +43,13 @@ ToolText PdfTextInto(const ToolContext& context, const WorkFolder& work, const P
 
 std::optional<int> Pages(Engine& engine, const ToolContext& context, const WorkFolder& work, const std::string& book) {
   if (!InfoFromPdf(context, work, book, PdfToolsOf(engine))) {
-    context.fail("pdfinfo не дал описания книги");
+    context.fail(Tr("pdfinfo не дал описания книги"));
     return std::nullopt;
   }
   const std::string info = book + ".info";
   if (!NulToSpaceFile(info) || !RepairUtf8File(info) || LoadTextRetry(info).find("Pages:") == std::string::npos) {
-    engine.Log(" ошибка при обработке " + info);
-    context.fail("число страниц не прочитано");
+    engine.Log(TrArgs(" ошибка при обработке %1", {info}));
+    context.fail(Tr("число страниц не прочитано"));
     return std::nullopt;
   }
   return GetPagesFromInfo(info);
@@ -129,7 +130,7 @@ bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const 
   const std::string temp = work.file(kTempText);
   if (first == 0 && last == 0) {
     if (FileExists(temp)) DeleteFileRetry(temp);
-    return PdfTextInto(context, work, tools, 1, pages, bookPath, temp, "Ошибка при извлечении текстового слоя ",
+    return PdfTextInto(context, work, tools, 1, pages, bookPath, temp, Tr("Ошибка при извлечении текстового слоя "),
                        textPath) == ToolText::Ready;
   }
 
@@ -143,8 +144,8 @@ bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const 
     text = appendAfterLineBreak ? text + "\r\n" + LoadTextRetry(temp) : LoadTextRetry(temp);
     return true;
   };
-  if (first > 0) result = pass(1, FirstPassEnd(first, pages), "Ошибка при извлечении текстового слоя из ", false);
-  if (last > 0 && pass(LastPassStart(last, pages), pages, "Ошибка при извлечении текстового слоя ", true))
+  if (first > 0) result = pass(1, FirstPassEnd(first, pages), Tr("Ошибка при извлечении текстового слоя из "), false);
+  if (last > 0 && pass(LastPassStart(last, pages), pages, Tr("Ошибка при извлечении текстового слоя "), true))
     result = true;
   if (result) result = SaveTextRetry(text, textPath);  // a text that could not be saved was not extracted
   return result;

@@ -9,6 +9,7 @@
 #include "extract/tool_runner.h"
 #include "shell/cp1251.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 #include "shell/work_folder.h"
@@ -114,14 +115,14 @@ std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& con
     r.failure = e.what();
   }
   if (!r.book) {
-    context.fail(r.failure.empty() ? "книга не прочитана" : r.failure);
+    context.fail(r.failure.empty() ? std::string(Tr("книга не прочитана")) : r.failure);
     return std::nullopt;
   }
   BlankBookControls(*r.book);
   const int pages = static_cast<int>(ReflowPages(r.book->text).size());
   // A book's own words may be in any script: Windows-1251 when they fit, else UTF-8 behind a mark.
   if (!SaveTextRetry(ReflowableInfo(*r.book, pages), bookPath + ".info", TextFileForm::Cp1251OrUtf8Bom)) {
-    context.fail("описание книги не записано");
+    context.fail(Tr("описание книги не записано"));
     return std::nullopt;
   }
   try {

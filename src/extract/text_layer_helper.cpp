@@ -15,6 +15,7 @@
 #include "extract/tool_check.h"
 #include "extract/tool_runner.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 namespace {
@@ -152,7 +153,7 @@ HelperRun Helper::Ask(const ToolContext& context, const LayerRequest& request, i
       if (grace) {
         End();
         context.log("Terminate Process " + std::string(shown));
-        context.fail("не уложился в " + std::to_string(limitSeconds) + " с: " + std::string(shown));
+        context.fail(TrArgs("не уложился в %1 с: %2", {std::to_string(limitSeconds), shown}));
         return HelperRun::TimedOut;
       }
       grace = true;
@@ -167,9 +168,10 @@ thread_local std::unique_ptr<Helper> t_helper;
 
 void RequireTextHelper() {
   if (!CompanionProgram(kTextHelperName).empty()) return;
-  throw FileError("Не найдена программа \"" + std::string(kTextHelperName) +
-                  "\" ни рядом с программой, ни в PATH (чтение текстового слоя без запуска программ, "
-                  "CBoxTextInProcess): работа не начата");
+  throw FileError(
+      TrArgs("Не найдена программа \"%1\" ни рядом с программой, ни в PATH (чтение текстового слоя без запуска "
+             "программ, CBoxTextInProcess): работа не начата",
+             {kTextHelperName}));
 }
 
 void EndTextHelper() { t_helper.reset(); }

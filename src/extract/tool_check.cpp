@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -64,10 +65,9 @@ std::string CompanionProgram(std::string_view name) {
 void RequireTools(const std::string& folder, std::string_view setting, const std::vector<std::string_view>& names) {
   for (std::string_view name : names) {
     if (!FindRunnableTool(folder, name).empty()) continue;
-    const std::string where = folder.empty() ? "в PATH (" + SearchPath() + ")"
-                                             : "в папке \"" + folder + "\" (" + std::string(setting) + ")";
-    throw FileError("Не найдена или не запускается программа \"" + std::string(name) + "\" " + where +
-                    ": работа не начата");
+    const std::string where =
+        folder.empty() ? TrArgs("в PATH (%1)", {SearchPath()}) : TrArgs("в папке \"%1\" (%2)", {folder, setting});
+    throw FileError(TrArgs("Не найдена или не запускается программа \"%1\" %2: работа не начата", {name, where}));
   }
 }
 

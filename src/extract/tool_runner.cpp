@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 extern char** environ;
@@ -135,7 +136,7 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
   bool result = true;
   if (!ended && elapsedMs() >= limitMs && !WaitSlice(pidfd, pid, kToolWaitSlice)) {
     context.log("Terminate Process " + std::string(shown));
-    context.fail("не уложился в " + std::to_string(limitSeconds) + " с: " + std::string(shown));
+    context.fail(TrArgs("не уложился в %1 с: %2", {std::to_string(limitSeconds), shown}));
     result = false;
   }
   // Whether it outlived its limit, was stopped (whatever it would still write is thrown away)

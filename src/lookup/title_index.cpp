@@ -8,10 +8,10 @@
 #include <unicode/utf8.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -21,10 +21,11 @@
 #include "shell/errors.h"
 #include "shell/file_retry.h"
 #include "shell/line_reader.h"
+#include "shell/messages.h"
 #include "shell/ordered_work.h"
 #include "shell/progress.h"
-#include "shell/text_helpers.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -71,7 +72,7 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
 };
 
-std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "нет памяти"; }
+std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : std::string(Tr("нет памяти")); }
 
 // Runs SQL without results; throws FileError naming `file` on failure.
 void Exec(sqlite3* db, const char* sql, const std::string& file) {
@@ -79,7 +80,7 @@ void Exec(sqlite3* db, const char* sql, const std::string& file) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string text = message ? message : ErrorOf(db);
     sqlite3_free(message);
-    throw FileError("Ошибка индекса названий " + file + ": " + text);
+    throw FileError(TrArgs("Ошибка индекса названий %1: %2", {file, text}));
   }
 }
 
@@ -98,23 +99,23 @@ bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& s
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
     state = TitleIndexState::Missing;
-    why = "нет индекса названий " + path;
+    why = TrArgs("нет индекса названий %1", {path});
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
     state = TitleIndexState::Damaged;
-    why = "индекс названий " + path + " - не обычный файл";
+    why = TrArgs("индекс названий %1 - не обычный файл", {path});
     return false;
   }
   if (sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    why = "индекс названий " + path + " не открывается: " + ErrorOf(out.db);
+    why = TrArgs("индекс названий %1 не открывается: %2", {path, ErrorOf(out.db)});
     state = TitleIndexState::Damaged;
     return false;
   }
   Statement meta;
   if (sqlite3_prepare_v2(out.db, "SELECT key, value FROM meta", -1, &meta.stmt, nullptr) != SQLITE_OK) {
-    why = "индекс названий " + path + " повреждён: " + ErrorOf(out.db);
+    why = TrArgs("индекс названий %1 повреждён: %2", {path, ErrorOf(out.db)});
     state = TitleIndexState::Damaged;
     return false;
   }
@@ -129,7 +130,7 @@ bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& s
     if (key == "records") out.records = value;
   }
   if (rc != SQLITE_DONE) {
-    why = "индекс названий " + path + " повреждён: " + ErrorOf(out.db);
+    why = TrArgs("индекс названий %1 повреждён: %2", {path, ErrorOf(out.db)});
     state = TitleIndexState::Damaged;
     return false;
   }
@@ -141,12 +142,12 @@ bool IsFresh(const OpenedIndex& index, const std::string& basePath, TitleIndexSt
   const std::optional<FileStamp> now = StampOfFile(basePath);
   if (!now) {
     state = TitleIndexState::Stale;
-    why = "нет файла базы ISBN \"" + basePath + "\"";
+    why = TrArgs("нет файла базы ISBN \"%1\"", {basePath});
     return false;
   }
   if (index.format != kIndexFormat || !(index.stamp == *now)) {
     state = TitleIndexState::Stale;
-    why = "индекс названий " + TitleIndexPath(basePath) + " устарел: база ISBN изменилась после его построения";
+    why = TrArgs("индекс названий %1 устарел: база ISBN изменилась после его построения", {TitleIndexPath(basePath)});
     return false;
   }
   state = TitleIndexState::Fresh;
@@ -270,12 +271,13 @@ void FoldBlock(const BaseBlock& block, bool utf8, FoldedRecords& out) {
 std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHooks& hooks,
                                              const std::atomic<bool>& stop) {
   const std::optional<FileStamp> stamp = StampOfFile(basePath);
-  if (!stamp) throw FileError("Нет файла базы ISBN \"" + basePath + "\"");
+  if (!stamp) throw FileError(TrArgs("Нет файла базы ISBN \"%1\"", {basePath}));
   const std::string target = TitleIndexPath(basePath);
   NewTempFile temp = CreateTempFile(target + ".", ".tmp", 0644);
   if (temp.fd < 0) {
     const int err = errno;
-    throw FileError("Не удалось создать индекс названий рядом с базой " + target + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось создать индекс названий рядом с базой %1 (%2)", {target, FileErrorText(err)}),
+                    err);
   }
   close(temp.fd);
   sqlite3* db = nullptr;
@@ -291,7 +293,7 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   } cleanup{db, temp.path, placed};
 
   if (sqlite3_open_v2(temp.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
-    throw FileError("Не удалось открыть " + temp.path + ": " + ErrorOf(db));
+    throw FileError(TrArgs("Не удалось открыть %1: %2", {temp.path, ErrorOf(db)}));
   // Written once and put in place whole: no journal, no syncs until the end.
   // Large pages for a large base (fewer, longer runs of the index), small ones for a small base.
   Exec(db, stamp->size > (std::uint64_t{64} << 20) ? "PRAGMA page_size=65536;" : "PRAGMA page_size=4096;", target);
@@ -312,7 +314,7 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   Statement insert;
   if (sqlite3_prepare_v2(db, "INSERT INTO titles(rowid, title, author, year) VALUES(?, ?, ?, ?)", -1, &insert.stmt,
                          nullptr) != SQLITE_OK)
-    throw FileError("Ошибка индекса названий " + target + ": " + ErrorOf(db));
+    throw FileError(TrArgs("Ошибка индекса названий %1: %2", {target, ErrorOf(db)}));
 
   ProgressMeter progress(hooks, stamp->size);
   LineBlockReader reader(basePath);
@@ -342,7 +344,7 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
           for (int i = 0; i < 3; ++i)
             sqlite3_bind_text(insert.stmt, i + 2, fields[i].data(), static_cast<int>(fields[i].size()), SQLITE_STATIC);
           if (sqlite3_step(insert.stmt) != SQLITE_DONE)
-            throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
+            throw FileError(TrArgs("Не удалось записать индекс названий %1: %2", {target, ErrorOf(db)}));
           sqlite3_reset(insert.stmt);
         }
         records += folded.records.size();
@@ -367,14 +369,16 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
                               "), ('records', " + std::to_string(records) + "); COMMIT;";
   Exec(db, metaSql.c_str(), target);
   // The base changed while it was read: this index would be stale at once.
-  if (!(StampOfFile(basePath) == stamp)) throw FileError("База ISBN \"" + basePath + "\" изменилась, пока строился индекс");
+  if (!(StampOfFile(basePath) == stamp))
+    throw FileError(TrArgs("База ISBN \"%1\" изменилась, пока строился индекс", {basePath}));
   sqlite3_finalize(insert.stmt);
   insert.stmt = nullptr;
-  if (sqlite3_close(db) != SQLITE_OK) throw FileError("Не удалось записать индекс названий " + target + ": " + ErrorOf(db));
+  if (sqlite3_close(db) != SQLITE_OK)
+    throw FileError(TrArgs("Не удалось записать индекс названий %1: %2", {target, ErrorOf(db)}));
   db = nullptr;
   if (std::rename(temp.path.c_str(), target.c_str()) != 0) {
     const int err = errno;
-    throw FileError("Не удалось записать индекс названий " + target + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось записать индекс названий %1 (%2)", {target, FileErrorText(err)}), err);
   }
   placed = true;
   return records;
@@ -382,10 +386,13 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
 
 std::optional<std::uint64_t> IndexTitlesFromSettings(Engine& engine) {
   const std::string& base = engine.settings().text("EditNBazaISBN");
-  if (base.empty()) throw UsageError("Не задан файл базы ISBN (EditNBazaISBN): индекс названий строится по нему");
+  if (base.empty())
+    throw UsageError(std::string(Tr("Не задан файл базы ISBN (EditNBazaISBN): индекс названий строится по нему")));
   engine.StopFlag = false;
   const std::optional<std::uint64_t> records = BuildTitleIndex(base, engine.hooks(), engine.StopFlag);
-  if (records) engine.ShowStatus("Индекс названий построен: записей " + std::to_string(*records) + ", " + TitleIndexPath(base));
+  if (records)
+    engine.ShowStatus(
+        TrArgs("Индекс названий построен: записей %1, %2", {std::to_string(*records), TitleIndexPath(base)}));
   return records;
 }
 
@@ -437,9 +444,9 @@ class TitleIndex::Lease {
     const bool ok = OpenIndexFile(db_.path, opened, state, why);
     c_ = std::make_unique<Db::Connection>();
     c_->db = opened.db;
-    if (!ok) throw FileError("Индекс названий не читается: " + why);
+    if (!ok) throw FileError(TrArgs("Индекс названий не читается: %1", {why}));
     if (!(opened.stamp == db_.stamp) || opened.format != db_.format)
-      throw FileError("Индекс названий " + db_.path + " заменён другим во время работы");
+      throw FileError(TrArgs("Индекс названий %1 заменён другим во время работы", {db_.path}));
     SetUpReading(c_->db, db_.path);
   }
   ~Lease() {

@@ -13,6 +13,7 @@
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_index.h"
 #include "lookup/title_resolution.h"
+#include "shell/messages.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
@@ -388,14 +389,14 @@ std::optional<Scored> Score(const Evidence& ev, const TitleRecord& record, std::
                                      0.25 * (s.hasAuthors ? s.authors : 0.5) + 0.1 * (s.yearHit ? 1 : 0) - penalty,
                                  0.0, 1.0);
   std::string what;
-  const auto add = [&](const char* part) { what += (what.empty() ? "" : ", ") + std::string(part); };
-  if (s.coverage >= 0.8) add("заглавие");
-  if (s.hasAuthors && s.authors > 0) add("авторы");
-  if (s.yearHit) add("год");
-  const char* where = zoneHits >= descriptionHits && zoneHits >= fileHits ? " на титульном листе"
-                      : descriptionHits >= fileHits                     ? " в описании книги"
-                                                                        : " в имени файла";
-  s.candidate.why = what.empty() ? "отдельные слова заглавия" : what + where;
+  const auto add = [&](std::string_view part) { what += (what.empty() ? "" : ", ") + std::string(part); };
+  if (s.coverage >= 0.8) add(Tr("заглавие"));
+  if (s.hasAuthors && s.authors > 0) add(Tr("авторы"));
+  if (s.yearHit) add(Tr("год"));
+  const std::string_view where = zoneHits >= descriptionHits && zoneHits >= fileHits ? Tr(" на титульном листе")
+                                 : descriptionHits >= fileHits ? Tr(" в описании книги")
+                                                               : Tr(" в имени файла");
+  s.candidate.why = what.empty() ? std::string(Tr("отдельные слова заглавия")) : what + std::string(where);
   s.identity = FoldWords(record.title) + "|" + FoldWords(record.author) + "|" + FoldWords(record.year);
   return s;
 }

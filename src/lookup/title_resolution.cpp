@@ -7,6 +7,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -70,8 +71,8 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
   // No ISBN form is longer: such a line (a run of digits from a damaged text) would only make a
   // statement the server refuses, and end the run at the same book every time.
   if (key.size() > kMaxIsbnKeyLength) {
-    engine.Log(" слишком длинный ISBN пропущен (" + std::to_string(key.size()) +
-               " знаков): " + key.substr(0, kMaxIsbnKeyLength) + "...");
+    engine.Log(TrArgs(" слишком длинный ISBN пропущен (%1 знаков): %2...",
+                      {std::to_string(key.size()), key.substr(0, kMaxIsbnKeyLength)}));
     return {};
   }
   std::string found = titles.Titles(engine, key, std::nullopt);
@@ -91,7 +92,7 @@ bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::strin
     if (t != kBlankName) found.push_back(std::move(t));
   }
   if (found.empty()) return false;
-  engine.Log(" найдено название ");
+  engine.Log(Tr(" найдено название "));
   std::string shown, text;
   for (const auto& t : found) {
     shown += (shown.empty() ? "" : "\n") + ReplaceAllText(t, "\r\n", "\n");

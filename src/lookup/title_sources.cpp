@@ -5,6 +5,7 @@
 #include "lookup/title_match.h"
 #include "lookup/title_resolution.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/text_helpers.h"
 
@@ -110,29 +111,33 @@ const TitleCandidateSource* TitleSources::OpenTitleMatching(Engine& engine, std:
     if (why) {
       *why = reason;
     } else {
-      engine.Log("Названия по тексту (без ISBN) в этой работе не ищутся: " + reason);
+      engine.Log(TrArgs("Названия по тексту (без ISBN) в этой работе не ищутся: %1", {reason}));
     }
     return nullptr;
   };
   if (UsesMySQL(s)) {
-    if (!titleDatabase_->connected()) return fail("нет соединения с MySQL");
+    if (!titleDatabase_->connected()) return fail(std::string(Tr("нет соединения с MySQL")));
     if (!MySqlHasTitleIndex(*this))
-      return fail("у таблицы tRGB нет индекса FULLTEXT " + std::string(kMySqlTitleIndexName) +
-                  " (кнопка \"Индекс названий\" или ambrel-cli index-base при \"Исп. MySQL\")");
+      return fail(
+          TrArgs("у таблицы tRGB нет индекса FULLTEXT %1 (кнопка \"Индекс названий\" или ambrel-cli index-base при "
+                 "\"Исп. MySQL\")",
+                 {kMySqlTitleIndexName}));
     byText_ = std::make_unique<MySqlTitleCandidates>(*this);
     byTextMySql_ = byText_.get();
     return byTextMySql_;
   }
   const std::string& path = localBase_.sourcePath();
   if (localBase_.recordCount() == 0 || path.empty())
-    return fail("база ISBN не загружена (\"Загрузка в память\")");
+    return fail(std::string(Tr("база ISBN не загружена (\"Загрузка в память\")")));
   std::string reason;
   titleIndex_ = TitleIndex::Open(path, &reason);
-  if (!titleIndex_) return fail(reason + " (кнопка \"Индекс названий\" или ambrel-cli index-base)");
+  if (!titleIndex_) return fail(reason + std::string(Tr(" (кнопка \"Индекс названий\" или ambrel-cli index-base)")));
   if (!localBase_.sourceStamp() || !(*localBase_.sourceStamp() == titleIndex_->baseStamp())) {
     titleIndex_.reset();
-    return fail("база ISBN в памяти загружена из прежнего состояния файла " + path +
-                ", а индекс названий построен по нынешнему (\"Загрузка в память\" заново)");
+    return fail(
+        TrArgs("база ISBN в памяти загружена из прежнего состояния файла %1, а индекс названий построен по нынешнему "
+               "(\"Загрузка в память\" заново)",
+               {path}));
   }
   byText_ = std::make_unique<LocalTitleCandidates>(*titleIndex_, localBase_);
   byTextLocal_ = byText_.get();

@@ -289,6 +289,12 @@ TEST_F(CommandLine, WithEnglishChosenTheBatchSaysItsBooksAndItsSummaryInEnglish)
                            home_.path() + "Failed-"),
             std::string::npos)
       << batch.out;
+  // No Cyrillic letter but in the book's name.
+  std::istringstream lines(batch.out + batch.err);
+  for (std::string line; std::getline(lines, line);) {
+    const bool cyrillic = line.find_first_of("\xD0\xD1") != std::string::npos;
+    EXPECT_TRUE(!cyrillic || line.find("книга.pdf") != std::string::npos) << line;
+  }
   // Its reason in the outcome file and the report is English too.
   const CliRun report = Cli({"--home", home_.path(), "--set", "EditDir.Text=" + books.path(), "report"});
   EXPECT_NE(report.out.find("failed\tnot a pdf file: it holds no \"%PDF\""), std::string::npos) << report.out;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -47,17 +49,37 @@ std::string Unescape(const std::string& literal) {
   return out;
 }
 
+// The text of the literal(s) at `at` (adjacent literals joined, as the compiler joins them), and
+// where they end; nothing when no literal stands there.
+std::optional<std::string> LiteralAt(const std::string& code, std::size_t& at) {
+  std::optional<std::string> text;
+  for (;;) {
+    std::size_t p = at;
+    while (p < code.size() && std::isspace(static_cast<unsigned char>(code[p]))) ++p;
+    if (p >= code.size() || code[p] != '"') return text;
+    std::string literal;
+    for (++p; p < code.size() && code[p] != '"'; ++p) {
+      if (code[p] == '\\' && p + 1 < code.size()) literal += code[p++];
+      literal += code[p];
+    }
+    text = text.value_or("") + Unescape(literal);
+    at = p + 1;
+  }
+}
+
 // Every text of src/ said through Tr("...") or TrArgs("...", ...).
 std::set<std::string> TextsOfTheCode() {
-  const std::regex call(R"re(\bTr(?:Args)?\(\s*"((?:[^"\\]|\\.)*)")re");
+  const std::regex call(R"re(\bTr(?:Args)?\()re");
   std::set<std::string> texts;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(AMBREL_SOURCE_DIR "/src")) {
     const std::string path = entry.path().string();
     if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
     if (path.ends_with("/messages_en.cpp")) continue;
     const std::string code = ReadFileBytes(path);
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it)
-      texts.insert(Unescape((*it)[1].str()));
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
+      std::size_t at = static_cast<std::size_t>(it->position() + it->length());
+      if (const auto text = LiteralAt(code, at)) texts.insert(*text);
+    }
   }
   return texts;
 }
