@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -15,7 +16,7 @@ BaseOutput::BaseOutput(std::string outputPath) : outputPath_(std::move(outputPat
   // (a link is, as a file would be).
   struct stat st {};
   if (lstat(outputPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-    throw FileError("Не удалось записать файл " + outputPath_ + " (не обычный файл)", EINVAL);
+    throw FileError(TrArgs("Не удалось записать файл %1 (не обычный файл)", {outputPath_}), EINVAL);
   temp_ = out_.OpenTempBeside(outputPath_);
 }
 
@@ -39,7 +40,7 @@ void BaseOutput::carryOver(const std::function<std::string_view(std::string_view
 
 void BaseOutput::checkWritten() {
   if (error_ != 0)
-    throw FileError("Не удалось записать файл " + outputPath_ + " (" + FileErrorText(error_) + ")", error_);
+    throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {outputPath_, FileErrorText(error_)}), error_);
 }
 
 void BaseOutput::commit() {
@@ -57,11 +58,11 @@ void LogIsbnStatistics(UiHooks& hooks, LogId log, std::string_view heading, std:
                        std::uint64_t withoutIsbn, const IsbnCounters& counters) {
   auto line = [&](const std::string& text) { hooks.appendLog(log, text); };
   line(std::string(heading));
-  line(" Есть ISBN - " + std::to_string(withIsbn));
-  line(" Нет  ISBN - " + std::to_string(withoutIsbn));
-  line(" ISBN 13 символов - " + std::to_string(counters.of13));
-  line(" ISBN 10 символов - " + std::to_string(counters.of10));
-  line(" длина ISBN  не 10 или 13 символов- " + std::to_string(counters.other));
+  line(TrArgs(" Есть ISBN - %1", {std::to_string(withIsbn)}));
+  line(TrArgs(" Нет  ISBN - %1", {std::to_string(withoutIsbn)}));
+  line(TrArgs(" ISBN 13 символов - %1", {std::to_string(counters.of13)}));
+  line(TrArgs(" ISBN 10 символов - %1", {std::to_string(counters.of10)}));
+  line(TrArgs(" длина ISBN  не 10 или 13 символов- %1", {std::to_string(counters.other)}));
 }
 
 }  // namespace ambrel

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -35,7 +36,7 @@ class RawInput {
       ssize_t n;
       do n = read(fd_, in_.data() + size_, in_.size() - size_);
       while (n < 0 && errno == EINTR);
-      if (n < 0) throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(errno) + ")");
+      if (n < 0) throw FileError(TrArgs("Не удалось прочитать файл %1 (%2)", {path_, FileErrorText(errno)}));
       size_ += static_cast<std::size_t>(n);
       readSoFar_ += static_cast<std::uint64_t>(n);
       eof_ = n == 0;
@@ -78,14 +79,15 @@ class TextStream {
     }
     while (!done_) {
       if (state_->block_state == ISAL_BLOCK_FINISH && !nextMember()) break;
-      if (in_.available() == 0 && !in_.fill()) throw Error("архив gzip обрезан: файл кончился раньше потока");
+      if (in_.available() == 0 && !in_.fill())
+        throw Error(std::string(Tr("архив gzip обрезан: файл кончился раньше потока")));
       state_->next_in = in_.data();
       state_->avail_in = static_cast<std::uint32_t>(in_.available());
       state_->next_out = reinterpret_cast<std::uint8_t*>(out);
       state_->avail_out = static_cast<std::uint32_t>(room);
       const int ret = isal_inflate(state_.get());
       in_.use(in_.available() - state_->avail_in);
-      if (ret < 0) throw Error("архив gzip повреждён (igzip: " + std::to_string(ret) + ")");
+      if (ret < 0) throw Error(TrArgs("архив gzip повреждён (igzip: %1)", {std::to_string(ret)}));
       if (const std::size_t n = room - state_->avail_out; n > 0) return n;
     }
     return 0;
@@ -210,7 +212,7 @@ GzipLineReader::GzipLineReader(const std::string& path) : path_(path) {
   if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = fd_ < 0 ? errno : EINVAL;
     if (fd_ >= 0) close(fd_);
-    throw FileError("Не удалось открыть файл " + path + " (" + FileErrorText(err) + ")");
+    throw FileError(TrArgs("Не удалось открыть файл %1 (%2)", {path, FileErrorText(err)}));
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   fileSize_ = static_cast<std::uint64_t>(st.st_size);

@@ -10,6 +10,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -300,7 +301,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   const bool toMySql = settings.checked("CBoxRGBtoMySQL");
 
   const LineParts parts(inputPath);  // an input that cannot be opened ends it here, before any output
-  engine.ShowStatus(" Работа с файлом " + inputPath);
+  engine.ShowStatus(TrArgs(" Работа с файлом %1", {inputPath}));
   // The export's records are appended to the base: the base so far first, as it is.
   BaseOutput out(outputPath);
   out.carryOver([](std::string_view block, std::string&) { return block; });
@@ -330,9 +331,9 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
       });
 
   auto stat = [&](const std::string& text) { hooks.appendLog(LogId::MemoRGBLog, text); };
-  stat("\n Всего записей  - " + std::to_string(lines) + " в файле " + inputPath);
-  stat(" Нет заглавия (пустые 245$a и 245$b) - " + std::to_string(withoutTitle));
-  LogIsbnStatistics(hooks, LogId::MemoRGBLog, " Краткая статистика по ISBN ", counters.present, counters.absent,
+  stat(TrArgs("\n Всего записей  - %1 в файле %2", {std::to_string(lines), inputPath}));
+  stat(TrArgs(" Нет заглавия (пустые 245$a и 245$b) - %1", {std::to_string(withoutTitle)}));
+  LogIsbnStatistics(hooks, LogId::MemoRGBLog, Tr(" Краткая статистика по ISBN "), counters.present, counters.absent,
                     counters);
   out.commit();  // a stopped run keeps the whole lines it converted
 }

@@ -14,6 +14,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/file_retry.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -182,7 +183,7 @@ struct LineTally {
   std::string text() const {
     std::string t = std::to_string(count);
     if (count == 0) return t;
-    t += " (строки ";
+    t += Tr(" (строки ");
     for (std::size_t i = 0; i < first.size(); ++i) t += (i ? ", " : "") + std::to_string(first[i]);
     return t + (count > first.size() ? ", ...)" : ")");
   }
@@ -235,14 +236,14 @@ bool RunDump(Engine& engine, const std::string& path, Work work, Use use) {
       [&](EditionPiece& piece) {
         lines += piece.lines;
         use(piece);
-        hooks.setCaption("LabelOpenLibraryInfo", std::to_string(lines) + " строк, " +
-                                                     std::to_string(piece.fileBytes >> 20) + " из " +
-                                                     std::to_string(reader.fileSize() >> 20) + " МБ");
+        hooks.setCaption("LabelOpenLibraryInfo",
+                         TrArgs("%1 строк, %2 из %3 МБ", {std::to_string(lines), std::to_string(piece.fileBytes >> 20),
+                                                          std::to_string(reader.fileSize() >> 20)}));
         progress.step(piece.fileBytes, path);
       });
   if (!whole) return false;
   if (!reader.failure().empty()) {
-    hooks.appendLog(LogId::MemoOpenLibraryLog, " Ошибка: " + path + ": " + reader.failure());
+    hooks.appendLog(LogId::MemoOpenLibraryLog, TrArgs(" Ошибка: %1: %2", {path, reader.failure()}));
     return false;
   }
   return true;
@@ -332,34 +333,34 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
   for (const std::string& path : {editionsPath, authorsPath}) {
     if (path == authorsPath && path.empty()) continue;
     if (!FileExists(path)) {
-      log(" Файл не найден" + path);
+      log(TrArgs(" Файл не найден%1", {path}));
       return false;
     }
   }
   const Settings& settings = engine.settings();
   const EditionOptions options{settings.checked("CBoxWithISBNOnlyOpenLibrary")};
   auto notChanged = [&] {
-    log(engine.StopFlag ? " Остановлено. Файл " + outputPath + " не изменён." : " Файл " + outputPath + " не изменён.");
+    log(TrArgs(engine.StopFlag ? Tr(" Остановлено. Файл %1 не изменён.") : Tr(" Файл %1 не изменён."), {outputPath}));
   };
 
   AuthorNames authors;
   if (!authorsPath.empty()) {
-    engine.ShowStatus(" Работа с файлом " + authorsPath);
-    log(" чтение авторов... " + authorsPath);
+    engine.ShowStatus(TrArgs(" Работа с файлом %1", {authorsPath}));
+    log(TrArgs(" чтение авторов... %1", {authorsPath}));
     if (!ReadAuthors(engine, authorsPath, authors)) {
       if (engine.StopFlag) notChanged();
       return false;
     }
-    log(" авторов - " + std::to_string(authors.size()));
+    log(TrArgs(" авторов - %1", {std::to_string(authors.size())}));
   }
 
-  engine.ShowStatus(" Работа с файлом " + editionsPath);
-  log(" чтение изданий... " + editionsPath);
+  engine.ShowStatus(TrArgs(" Работа с файлом %1", {editionsPath}));
+  log(TrArgs(" чтение изданий... %1", {editionsPath}));
   BaseOutput out(outputPath);  // nothing replaces the output unless the whole dump was read
   out.put(kUtf8Bom);
   if (settings.checked("CBoxAppendOpenLibrary") && FileExists(outputPath)) {
     CarryOverBase(out);
-    log(" дописываем к " + outputPath);
+    log(TrArgs(" дописываем к %1", {outputPath}));
   }
   out.checkWritten();  // an output that cannot be written ends it before the dump is read in vain
   EditionCounts counts;
@@ -367,15 +368,15 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
     notChanged();
     return false;
   }
-  log(" запись в файл... " + outputPath);
+  log(TrArgs(" запись в файл... %1", {outputPath}));
   out.commit();
   log(" Ok. " + outputPath);
-  log(" Строк в дампе - " + std::to_string(counts.lines));
-  log(" Изданий - " + std::to_string(counts.editions));
-  log(" Записей с ISBN - " + std::to_string(counts.isbns));
-  log(" Не издания - " + counts.notEditions.text());
-  log(" Обрезанные строки - " + counts.cut.text());
-  log(" JSON не разобран - " + counts.badJson.text());
+  log(TrArgs(" Строк в дампе - %1", {std::to_string(counts.lines)}));
+  log(TrArgs(" Изданий - %1", {std::to_string(counts.editions)}));
+  log(TrArgs(" Записей с ISBN - %1", {std::to_string(counts.isbns)}));
+  log(TrArgs(" Не издания - %1", {counts.notEditions.text()}));
+  log(TrArgs(" Обрезанные строки - %1", {counts.cut.text()}));
+  log(TrArgs(" JSON не разобран - %1", {counts.badJson.text()}));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -22,7 +23,7 @@ std::string TSBufOut::OpenTempBeside(const std::string& outputPath) {
   try {
     made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
   } catch (const FileError& e) {
-    throw FileError("Не удалось записать файл " + outputPath + " (" + e.what() + ")", e.code());
+    throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {outputPath, e.what()}), e.code());
   }
   Close();
   fileName_ = made.path;

@@ -10,6 +10,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -212,15 +213,15 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   engine.StopFlag = false;
   auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOzonLog, utf8); };
   if (!FileExists(inputPath)) {
-    log(" Файл не найден" + inputPath);
+    log(TrArgs(" Файл не найден%1", {inputPath}));
     return false;
   }
   const Settings& settings = engine.settings();
   const FeedOptions options{settings.checked("CBoxWithISBNOnlyOzon"), settings.checked("CkBoxOzonToMySQL"),
                             settings.checked("CBoxNoBlank_name")};
 
-  engine.ShowStatus(" Работа с файлом " + inputPath);
-  log(" загрузка в память файла... " + inputPath);
+  engine.ShowStatus(TrArgs(" Работа с файлом %1", {inputPath}));
+  log(TrArgs(" загрузка в память файла... %1", {inputPath}));
   // The feed is read twice instead of held whole: once for its number of lines (the progress
   // shows it), once to convert, each time in parts side by side. The output goes to a temporary file that replaces the
   // old output at the end, so a feed of gigabytes needs neither its size nor the output's in memory.
@@ -270,12 +271,12 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
         }
       });
 
-  log(" запись в файл... " + outputPath);
+  log(TrArgs(" запись в файл... %1", {outputPath}));
   out.commit();  // a stopped run keeps the offers it converted
   log(" Ok." + outputPath);
   if (options.isbnOnly) {
-    log(" Всего записей в файле - " + std::to_string(written));
-    LogIsbnStatistics(hooks, LogId::MemoOzonLog, "\n Краткая статистика по ISBN ", withIsbn, withoutIsbn, counters);
+    log(TrArgs(" Всего записей в файле - %1", {std::to_string(written)}));
+    LogIsbnStatistics(hooks, LogId::MemoOzonLog, Tr("\n Краткая статистика по ISBN "), withIsbn, withoutIsbn, counters);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "batch/work_list.h"
 #include "lookup/catalogues.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -17,7 +18,7 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
   engine.StopFlag = false;
   // Without a request template every look-up would fail: that is no run at all.
   if (TrimControl(engine.settings().text(templateControl)).empty()) {
-    const std::string line = "Не задан шаблон запроса (" + std::string(templateControl.text()) + ")";
+    const std::string line = TrArgs("Не задан шаблон запроса (%1)", {templateControl.text()});
     engine.hooks().appendLog(log, line);
     engine.ShowStatus(line);
     return false;
@@ -38,13 +39,13 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
       if (engine.StopFlag && !ok) break;
       if (ok) {
         ++found;
-        engine.hooks().appendLog(log, "Найдено назв. для " + book);
+        engine.hooks().appendLog(log, TrArgs("Найдено назв. для %1", {book}));
       } else if (!page.failure.empty()) {
         ++failed;  // asked again by the next run, as a book nothing was found for
-        engine.hooks().appendLog(log, "Ошибка загрузки для " + book + ": " + page.failure);
+        engine.hooks().appendLog(log, TrArgs("Ошибка загрузки для %1: %2", {book, page.failure}));
       } else {
         ++missed;
-        engine.hooks().appendLog(log, "НЕ найдено назв. для " + book);
+        engine.hooks().appendLog(log, TrArgs("НЕ найдено назв. для %1", {book}));
       }
     }
     progress.step(i + 1, book);

@@ -300,6 +300,26 @@ TEST_F(CommandLine, WithEnglishChosenTheBatchSaysItsBooksAndItsSummaryInEnglish)
   EXPECT_NE(report.out.find("failed\tnot a pdf file: it holds no \"%PDF\""), std::string::npos) << report.out;
 }
 
+// A converter and a catalogue run in English: their logs, statistics and summaries.
+TEST_F(CommandLine, WithEnglishChosenAConverterAndACatalogueRunSpeakEnglish) {
+  test::TempDir dir;
+  test::WriteBytes(dir.file("rgb.csv"), "\"War and Peace\",\"\",\"Tolstoy\",\"2001\",\"1200\",\"5-02-033164-9\"\n");
+  const std::vector<std::string> english = {"--home", home_.path(), "--set", "RGroupLanguage.ItemIndex=1"};
+  auto with = CliWith(english);
+  const CliRun csv = with({"--set", "EditFileRGB.Text=" + dir.file("rgb.csv"), "--set",
+                           "EditFileRGBTxt.Text=" + dir.file("base.txt"), "convert-csv"});
+  const CliRun books = with({"--set", "EditDir.Text=" + dir.path(), "--set", "EditScript.Text=", "lookup-library"});
+  SetLanguage(Language::Russian);
+  EXPECT_EQ(csv.status, kExitOk) << csv.err;
+  EXPECT_NE(csv.out.find("\n Records in all - 1 in the file " + dir.file("rgb.csv")), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(" ISBNs of 10 characters - 1"), std::string::npos) << csv.out;
+  EXPECT_EQ(books.status, kExitError);
+  EXPECT_NE((books.out + books.err).find("No request template is set (EditScript)"), std::string::npos)
+      << books.out << books.err;
+  for (const CliRun* run : {&csv, &books})
+    EXPECT_EQ((run->out + run->err).find_first_of("\xD0\xD1"), std::string::npos) << run->out << run->err;
+}
+
 TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
   test::TempDir books;
   test::WriteBytes(books.file("a.pdf"), "%PDF");
