@@ -6,6 +6,7 @@
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -36,10 +37,11 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
       (ok ? found : missed) += 1;
       if (const auto last = outcomes.find(book); ok && last != outcomes.end() && last->second.state == BookState::Matched) {
         const BookOutcome now{book, BookState::Title, {}};
-        if (!outcomeFile.Append(now)) engine.Log("Не удалось записать итог книги в " + outcomeFile.path());
+        if (!outcomeFile.Append(now)) engine.Log(TrArgs("Не удалось записать итог книги в %1", {outcomeFile.path()}));
         engine.hooks().bookFinished(now);
       }
-      engine.hooks().appendLog(LogId::MemoScriptLog, (ok ? "Найдено назв. для " : "НЕ найдено назв. для ") + book);
+      engine.hooks().appendLog(LogId::MemoScriptLog,
+                               TrArgs(ok ? Tr("Найдено назв. для %1") : Tr("НЕ найдено назв. для %1"), {book}));
     }
     progress.step(i + 1, book);
     engine.hooks().processEvents();

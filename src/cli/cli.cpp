@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -165,7 +166,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 std::string ProgramFolderFor(const Options& options) {
   if (options.homes.empty()) return ResolveProgramFolder();
   const std::string& home = options.homes.front();
-  if (!MakeFolders(home)) throw FileError("Не удалось создать папку программы " + home);
+  if (!MakeFolders(home)) throw FileError(TrArgs("Не удалось создать папку программы %1", {home}));
   return WithTrailingSlash(home);
 }
 
@@ -184,14 +185,14 @@ void PrintList(const Engine& engine, std::ostream& out) {
 // Thrown when the book folder is missing: the line naming it is in the log and the status
 // already, so nothing more is printed.
 struct NoBookFolder : Error {
-  NoBookFolder() : Error("нет папки с книгами") {}
+  NoBookFolder() : Error(std::string(Tr("нет папки с книгами"))) {}
 };
 
 // The work list of commands that walk it: a list file when --list names one, else EditDir;
 // then narrowed by every --filter in turn.
 void BuildWorkList(Engine& engine, const Options& options) {
   if (options.list) {
-    if (!FileExists(*options.list)) throw FileError("Нет файла списка " + *options.list);
+    if (!FileExists(*options.list)) throw FileError(TrArgs("Нет файла списка %1", {*options.list}));
     LoadFileList(engine, *options.list);
   } else if (!RebuildFileList(engine)) {
     throw NoBookFolder{};
@@ -201,7 +202,7 @@ void BuildWorkList(Engine& engine, const Options& options) {
 
 void LoadBase(Engine& engine, TitleSources& sources) {
   const std::string& path = engine.settings().text("EditNBazaISBN");
-  if (!LoadBaseFromSettings(engine, sources)) throw FileError("Нет файла базы ISBN \"" + path + "\"");
+  if (!LoadBaseFromSettings(engine, sources)) throw FileError(TrArgs("Нет файла базы ISBN \"%1\"", {path}));
 }
 
 std::string OneArgument(const Options& options) {
@@ -217,7 +218,8 @@ std::vector<std::string> OutcomeFiles(const Options& options) {
   std::vector<std::string> files;
   if (options.homes.size() < 2) return files;
   for (const std::string& home : options.homes) {
-    if (std::error_code ec; !std::filesystem::is_directory(home, ec)) throw FileError("Нет папки программы " + home);
+    if (std::error_code ec; !std::filesystem::is_directory(home, ec))
+      throw FileError(TrArgs("Нет папки программы %1", {home}));
     files.push_back(WithTrailingSlash(home) + std::string(kOutcomeFileName));
   }
   return files;
@@ -296,7 +298,7 @@ void BuildListThenLoadBase(CommandContext& c, const std::function<void()>& check
   const Settings& s = c.engine.settings();
   const bool base = !s.text("EditNBazaISBN").empty() && !TitleSources::UsesMySQL(s);
   if (base && !FileExists(s.text("EditNBazaISBN")))
-    throw FileError("Нет файла базы ISBN \"" + s.text("EditNBazaISBN") + "\"");
+    throw FileError(TrArgs("Нет файла базы ISBN \"%1\"", {s.text("EditNBazaISBN")}));
   BuildWorkList(c.engine, c.options);
   if (check) check();
   if (base && !c.engine.workList().empty()) LoadBase(c.engine, c.sources);
@@ -350,7 +352,7 @@ constexpr Command kCommands[] = {
            args.state ? SaveListFile(file, c.engine.settings().text("EditDir"),
                                      ItemsInState(c.engine, *args.state, OutcomeFiles(c.options)))
                       : SaveFileList(c.engine, file);
-       if (saved.empty()) throw FileError("Не удалось записать список " + ListFileName(file));
+       if (saved.empty()) throw FileError(TrArgs("Не удалось записать список %1", {ListFileName(file)}));
        return kExitOk;
      }},
     {"report", "[--format tsv|csv|bibtex|csljson|ris] [--state STATE]",
@@ -372,7 +374,9 @@ constexpr Command kCommands[] = {
            std::erase_if(refs, [&](const Reference& r) { return BookStateNow(r.book, outcomes).state != *args.state; });
          }
          WriteReferences(refs, *args.references, c.out);
-         c.err << "Выгружено ссылок: " << refs.size() << ", книг без названия (не выгружены): " << untitled << '\n';
+         c.err << TrArgs("Выгружено ссылок: %1, книг без названия (не выгружены): %2",
+                         {std::to_string(refs.size()), std::to_string(untitled)})
+               << '\n';
          return kExitOk;
        }
        BuildWorkList(c.engine, c.options);
@@ -426,7 +430,7 @@ constexpr Command kCommands[] = {
     {"load-list", "FILE", "print the books of a list file", "", false,
      [](CommandContext& c) {
        const std::string file = OneArgument(c.options);
-       if (!FileExists(file)) throw FileError("Нет файла списка " + file);
+       if (!FileExists(file)) throw FileError(TrArgs("Нет файла списка %1", {file}));
        LoadFileList(c.engine, file);
        PrintList(c.engine, c.out);
        return kExitOk;
@@ -447,7 +451,7 @@ constexpr Command kCommands[] = {
          throw CommandLineError("index-base: no base is set (EditNBazaISBN.Text)");
        const std::optional<std::string> done = BuildTitleIndexOfSource(c.engine);
        if (!done) {
-         c.hooks.reportError("Индекс названий не построен: остановлено (прежний индекс оставлен как был)");
+         c.hooks.reportError(Tr("Индекс названий не построен: остановлено (прежний индекс оставлен как был)"));
          return kExitStopped;
        }
        c.out << *done << '\n';
@@ -588,7 +592,7 @@ constexpr Command kCommands[] = {
        return kExitOk;
      }},
     {"", "", "", "", true, CatalogueCommands},
-    {"test-mysql", "", "\"Тест MySQL\": sample rows and look-ups of tRGB",
+    {"test-mysql", "", TrLater("\"Тест MySQL\": sample rows and look-ups of tRGB"),
      "edtHostName EditPortMySQL edtDatabase edtUserName edtPassword (or AMBREL_MYSQL_PASSWORD)", false,
      [](CommandContext& c) {
        TestMySQL(c.engine, c.sources);
@@ -633,7 +637,7 @@ constexpr Command kCommands[] = {
        const std::string book = LastBookPath(c.engine);
        if (action == "set") {
          if (!SetErrorFlag(book) && !book.empty() && FileExists(book))
-           throw FileError("Не удалось установить флаг ошибки у " + book);
+           throw FileError(TrArgs("Не удалось установить флаг ошибки у %1", {book}));
        } else if (action == "clear") {
          ClearErrorFlag(book);
        } else if (action != "show") {
@@ -675,7 +679,7 @@ std::string Usage() {
   for (const Command& c : Commands()) {
     std::string words = std::string(c.name) + (c.args.empty() ? "" : " " + std::string(c.args));
     words.resize(std::max<std::size_t>(words.size() + 1, 22), ' ');
-    text += "  " + words + WithFormatLists(c.what, " and ") + "\n";
+    text += "  " + words + WithFormatLists(Tr(c.what), " and ") + "\n";
   }
   return text;
 }
@@ -686,7 +690,7 @@ std::string CommandUsage(std::string_view name) {
   if (!c) return {};
   std::string text = "ambrel-cli [OPTIONS] " + std::string(c->name) +
                      (c->args.empty() ? "" : " " + std::string(c->args)) + (c->walksList ? " [FOLDER]" : "") + "\n  " +
-                     WithFormatLists(c->what, " and ") + "\n";
+                     WithFormatLists(Tr(c->what), " and ") + "\n";
   std::string settings(c->walksList ? kListSettings : "");
   if (!c->settings.empty()) settings += (settings.empty() ? "" : " ") + std::string(c->settings);
   if (!settings.empty()) text += "settings it reads: " + settings + "\n";
@@ -806,6 +810,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const CommandLineError& e) {
     err << "ambrel-cli: " << e.what() << HelpHint(options.command) << '\n';
     return kExitUsage;
+  }
+  // "help" after options: in the language they set (the help touches no program folder).
+  if (options.command == "help" && options.commandArgs.size() <= 1) {
+    for (const auto& [key, value] : options.sets) {
+      if (key == "RGroupLanguage.ItemIndex")
+        SetLanguage(LanguageOfSetting(std::atoi(value.c_str()), getenv("LANG"),  // NOLINT(concurrency-mt-unsafe)
+                                      getenv("LANGUAGE")));                      // NOLINT(concurrency-mt-unsafe)
+    }
+    const std::string text = options.commandArgs.empty() ? Usage() : CommandUsage(options.commandArgs[0]);
+    SetLanguage(Language::Russian);
+    if (text.empty()) {
+      err << "ambrel-cli: unknown command " << options.commandArgs[0] << HelpHint({}) << '\n';
+      return kExitUsage;
+    }
+    out << text;
+    return kExitOk;
   }
 
   CliHooks hooks(out, err, statusIsTerminal);

@@ -8,6 +8,7 @@
 #include "lookup/local_isbn_base.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -82,7 +83,7 @@ bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, con
   const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", PercentEncode(isbn));
   if (DownloadUrl(page.engine, url, page.path, failure) == 0) return false;
   if (NulToSpaceFile(page.path) && RepairUtf8File(page.path)) return true;
-  if (failure) *failure = "не удалось прочитать или записать загруженную страницу " + page.path;
+  if (failure) *failure = TrArgs("не удалось прочитать или записать загруженную страницу %1", {page.path});
   return false;
 }
 

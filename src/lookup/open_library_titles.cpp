@@ -9,6 +9,7 @@
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_resolution.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -40,8 +41,9 @@ std::string OpenLibraryRequest(std::string_view baseUrl, std::string_view key) {
 OpenLibraryAnswer ParseOpenLibraryAnswer(std::string_view json, std::string_view key) {
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
-  if (parser.parse(json.data(), json.size()).get(doc) != simdjson::SUCCESS) return {{}, "ответ не JSON"};
-  if (!doc.is_object()) return {{}, "ответ JSON не того вида (не объект)"};
+  if (parser.parse(json.data(), json.size()).get(doc) != simdjson::SUCCESS)
+    return {{}, std::string(Tr("ответ не JSON"))};
+  if (!doc.is_object()) return {{}, std::string(Tr("ответ JSON не того вида (не объект)"))};
   simdjson::dom::element edition;
   if (doc["ISBN:" + std::string(key)].get(edition) != simdjson::SUCCESS || !edition.is_object()) return {};
   auto text = [](const simdjson::dom::element& e, const char* field) {
@@ -105,7 +107,7 @@ bool FindNameBookOpenLibrary(CataloguePage& page, const std::string& isbnPath, c
     page.lastRequest = std::chrono::steady_clock::now();
     if (bytes == 0) {
       if (engine.StopFlag) return false;
-      if (page.failure.empty()) page.failure = failure.empty() ? "пустой ответ: " + url : failure;
+      if (page.failure.empty()) page.failure = failure.empty() ? TrArgs("пустой ответ: %1", {url}) : failure;
       continue;
     }
     const OpenLibraryAnswer answer = ParseOpenLibraryAnswer(ReadFileBytes(page.path), key);

@@ -2,16 +2,16 @@
 
 #include <simdjson.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <chrono>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "lookup/download.h"
 #include "lookup/title_index.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/row_file.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -154,10 +154,11 @@ std::string PaperAgent(std::string_view mailto) {
 PaperAnswer ParseCrossrefAnswer(std::string_view json, std::string_view doi) {
   simdjson::dom::parser parser;
   simdjson::dom::element doc;
-  if (parser.parse(json.data(), json.size()).get(doc) != simdjson::SUCCESS) return {{}, "ответ Crossref не JSON"};
+  if (parser.parse(json.data(), json.size()).get(doc) != simdjson::SUCCESS)
+    return {{}, std::string(Tr("ответ Crossref не JSON"))};
   simdjson::dom::element work;
   if (!doc.is_object() || doc["message"].get(work) != simdjson::SUCCESS || !work.is_object())
-    return {{}, "ответ Crossref не того вида (нет message)"};
+    return {{}, std::string(Tr("ответ Crossref не того вида (нет message)"))};
   PaperRecord p;
   p.id = std::string(doi);
   p.source = "crossref";
@@ -190,9 +191,9 @@ PaperAnswer ParseCrossrefAnswer(std::string_view json, std::string_view doi) {
 PaperAnswer ParseArxivFeed(std::string_view xml, std::string_view arxivId) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
-    return {{}, "ответ arXiv не XML"};
+    return {{}, std::string(Tr("ответ arXiv не XML"))};
   const pugi::xml_node feed = doc.child("feed");
-  if (!feed) return {{}, "ответ arXiv не того вида (нет feed)"};
+  if (!feed) return {{}, std::string(Tr("ответ arXiv не того вида (нет feed)"))};
   for (const pugi::xml_node entry : feed.children("entry")) {
     const std::string entryId = entry.child_value("id");
     // An identifier arXiv cannot read comes back as an entry titled "Error".
@@ -344,7 +345,7 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
     if (bytes == 0 && reply.status == 429 && reply.retryAfterSeconds <= kMostRetryAfterSeconds) {
       // Asked to come back later: once, after the time the service names (a minute when it names none).
       const long wait = reply.retryAfterSeconds >= 0 ? reply.retryAfterSeconds : 60;
-      engine.ShowStatus("429 Too Many Requests: жду " + std::to_string(wait) + " с, " + url);
+      engine.ShowStatus(TrArgs("429 Too Many Requests: жду %1 с, %2", {std::to_string(wait), url}));
       if (!WaitUntil(page, std::chrono::steady_clock::now() + std::chrono::seconds(wait))) return false;
       bytes = DownloadUrl(engine, url, page.path, &failure, agent, &reply);
     }
@@ -352,7 +353,7 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
     if (bytes == 0) {
       if (engine.StopFlag) return false;
       if (reply.status == 404) continue;  // the service does not know it
-      if (page.failure.empty()) page.failure = failure.empty() ? "пустой ответ: " + url : failure;
+      if (page.failure.empty()) page.failure = failure.empty() ? TrArgs("пустой ответ: %1", {url}) : failure;
       continue;
     }
     const std::string answerText = ReadFileBytes(page.path);
@@ -364,15 +365,17 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
     }
     if (!answer.record) continue;
     if (!TitleOnFirstPages(pages, answer.record->title)) {
-      engine.hooks().appendLog(LogId::MemoDoiLog, " " + id + ": \"" + answer.record->title +
-                                                      "\" - не эта статья (заглавия нет на первых страницах)");
+      engine.hooks().appendLog(
+          LogId::MemoDoiLog,
+          TrArgs(" %1: \"%2\" - не эта статья (заглавия нет на первых страницах)", {id, answer.record->title}));
       continue;
     }
     const std::string title = PaperTitleText(*answer.record);
     if (!SaveTextRetry(title + "\r\n", nameBookPath, TextFileForm::Cp1251OrUtf8Bom)) return false;
     engine.hooks().appendLog(LogId::MemoDoiLog, " " + title);
     const PapersFile papers(engine.programFile(kPapersFileName));
-    if (!papers.Append(*answer.record)) engine.hooks().appendLog(LogId::MemoDoiLog, " Не удалось записать " + std::string(kPapersFileName));
+    if (!papers.Append(*answer.record))
+      engine.hooks().appendLog(LogId::MemoDoiLog, TrArgs(" Не удалось записать %1", {kPapersFileName}));
     return true;
   }
   return false;

@@ -318,6 +318,19 @@ TEST_F(CommandLine, WithEnglishChosenAConverterAndACatalogueRunSpeakEnglish) {
       << books.out << books.err;
   for (const CliRun* run : {&csv, &books})
     EXPECT_EQ((run->out + run->err).find_first_of("\xD0\xD1"), std::string::npos) << run->out << run->err;
+  // The help, and the help of every command.
+  const CliRun help = Cli({"--set", "RGroupLanguage.ItemIndex=1", "help"});
+  EXPECT_EQ(help.out.find_first_of("\xD0\xD1"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\"Test MySQL\""), std::string::npos);
+  std::istringstream commands(help.out.substr(help.out.find("commands:\n") + 10));
+  for (std::string line; std::getline(commands, line);) {
+    if (line.size() < 3 || line[2] == ' ') continue;
+    const std::string command = line.substr(2, line.find(' ', 2) - 2);
+    const CliRun one = Cli({"--set", "RGroupLanguage.ItemIndex=1", "help", command});
+    EXPECT_EQ(one.status, kExitOk) << command;
+    EXPECT_EQ(one.out.find_first_of("\xD0\xD1"), std::string::npos) << command << ": " << one.out;
+  }
+  EXPECT_NE(Cli({"help"}).out.find("\"Тест MySQL\""), std::string::npos) << "Russian stays the default";
 }
 
 TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {

@@ -67,9 +67,9 @@ std::optional<std::string> LiteralAt(const std::string& code, std::size_t& at) {
   }
 }
 
-// Every text of src/ said through Tr("...") or TrArgs("...", ...).
+// Every text of src/ said through Tr("..."), TrArgs("...", ...) or TrLater("...").
 std::set<std::string> TextsOfTheCode() {
-  const std::regex call(R"re(\bTr(?:Args)?\()re");
+  const std::regex call(R"re(\bTr(?:Args|Later)?\()re");
   std::set<std::string> texts;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(AMBREL_SOURCE_DIR "/src")) {
     const std::string path = entry.path().string();
