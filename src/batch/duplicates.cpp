@@ -20,6 +20,7 @@
 #include "shell/cpu_count.h"
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
@@ -61,7 +62,7 @@ int OpenRegular(const std::string& path, const FileStamp& stamp, std::string& er
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != stamp.inode) {
-    error = "файл заменён во время сравнения";
+    error = Tr("файл заменён во время сравнения");
     close(fd);
     return -1;
   }
@@ -82,7 +83,7 @@ bool HashFrom(int fd, std::uint64_t from, std::uint64_t to, XXH3_state_t& state,
       return false;
     }
     if (n == 0) {
-      error = "файл стал короче во время сравнения";
+      error = Tr("файл стал короче во время сравнения");
       return false;
     }
     XXH3_128bits_update(&state, buffer.data(), static_cast<std::size_t>(n));
@@ -190,9 +191,9 @@ void Say(Engine& engine, const std::string& line) { engine.hooks().appendLog(Log
 std::string SizeText(std::uint64_t bytes) {
   char text[32];
   if (bytes < (std::uint64_t{1} << 20)) {
-    std::snprintf(text, sizeof text, "%.1f КБ", static_cast<double>(bytes) / 1024.0);
+    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / 1024.0, std::string(Tr("КБ")).c_str());
   } else {
-    std::snprintf(text, sizeof text, "%.1f МБ", static_cast<double>(bytes) / 1048576.0);
+    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / 1048576.0, std::string(Tr("МБ")).c_str());
   }
   return text;
 }
@@ -230,8 +231,9 @@ DuplicateScan FindDuplicates(Engine& engine) {
     const bool there = lstat(book.c_str(), &st) == 0;
     if (!there || !S_ISREG(st.st_mode)) {
       const int err = errno;
-      const std::string why = !there ? FileErrorText(err) : S_ISLNK(st.st_mode) ? "ссылка" : "не обычный файл";
-      Say(engine, " Не сравнивается (" + why + "): " + book);
+      const std::string why =
+          !there ? FileErrorText(err) : std::string(S_ISLNK(st.st_mode) ? Tr("ссылка") : Tr("не обычный файл"));
+      Say(engine, TrArgs(" Не сравнивается (%1): %2", {why, book}));
       ++scan.unreadable;
       continue;
     }
@@ -260,7 +262,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
   // A stopped search leaves nothing behind: it has written nothing, and it gives no groups.
   const auto stopped = [&] {
     scan.stopped = true;
-    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, "Дубликаты: поиск остановлен");
+    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, Tr("Дубликаты: поиск остановлен"));
     return scan;
   };
   std::atomic<std::uint64_t> done{0};
@@ -270,7 +272,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
         Candidate& c = candidates[i];
         c.state.reset(XXH3_createState());
         if (!c.state || XXH3_128bits_reset(c.state.get()) != XXH_OK) {
-          c.error = "нет памяти";
+          c.error = Tr("нет памяти");
           return;
         }
         const int fd = OpenRegular(c.path, c.stamp, c.error);
@@ -317,7 +319,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
   if (engine.StopFlag) return stopped();
   for (const Candidate& c : candidates) {
     if (!c.error.empty()) {
-      Say(engine, " Не сравнивается (" + c.error + "): " + c.path);
+      Say(engine, TrArgs(" Не сравнивается (%1): %2", {c.error, c.path}));
       ++scan.unreadable;
     }
   }
@@ -398,12 +400,12 @@ DuplicateScan FindDuplicates(Engine& engine) {
     }
   }
   ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
-                "Дубликаты: групп " + std::to_string(scan.groups.size()) + " (одинаковые файлы " +
-                    std::to_string(fileKind) + ", одно издание " + std::to_string(scan.groups.size() - fileKind) +
-                    "), книг в них " + std::to_string(copies) + ", лишних " +
-                    std::to_string(copies - scan.groups.size()) + " (" + SizeText(scan.bytesToFree) +
-                    "), не сравнивались " + std::to_string(scan.unreadable) + ", время " +
-                    DurationText(progress.elapsed()));
+                TrArgs("Дубликаты: групп %1 (одинаковые файлы %2, одно издание %3), книг в них %4, лишних %5 (%6), "
+                       "не сравнивались %7, время %8",
+                       {std::to_string(scan.groups.size()), std::to_string(fileKind),
+                        std::to_string(scan.groups.size() - fileKind), std::to_string(copies),
+                        std::to_string(copies - scan.groups.size()), SizeText(scan.bytesToFree),
+                        std::to_string(scan.unreadable), DurationText(progress.elapsed())}));
   return scan;
 }
 
@@ -430,15 +432,15 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
   namespace fs = std::filesystem;
   std::string folder(TrimControl(to));
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty()) throw UsageError("Не задана папка, куда переносить дубликаты");
+  if (folder.empty()) throw UsageError(std::string(Tr("Не задана папка, куда переносить дубликаты")));
   std::error_code ec;
   const std::string target = fs::weakly_canonical(fs::absolute(folder), ec).string();
   std::string dir = engine.settings().text("EditDir");
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string books = fs::weakly_canonical(fs::absolute(dir), ec).string();
   if (!books.empty() && (target == books || target.starts_with(books + "/")))
-    throw UsageError("Папка для дубликатов " + folder + " лежит в папке книг " + dir +
-                     ": перенесённые книги попали бы в список снова");
+    throw UsageError(TrArgs(
+        "Папка для дубликатов %1 лежит в папке книг %2: перенесённые книги попали бы в список снова", {folder, dir}));
   engine.StopFlag = false;
   DuplicateMoves moves;
   std::unique_ptr<RenameJournal> journal;
@@ -452,12 +454,12 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
       while (rel.starts_with("//")) rel.erase(0, 1);
       const std::string destination = target + rel;
       if (!(StampOfFile(c.book) == std::optional<FileStamp>(c.stamp))) {
-        Say(engine, " Не перенесён (изменился после сравнения): " + c.book);
+        Say(engine, TrArgs(" Не перенесён (изменился после сравнения): %1", {c.book}));
         ++moves.changed;
         continue;
       }
       if (dryRun) {
-        Say(engine, " Был бы перенесён: " + c.book + " -> " + destination);
+        Say(engine, TrArgs(" Был бы перенесён: %1 -> %2", {c.book, destination}));
         ++moves.moved;
         continue;
       }
@@ -465,24 +467,24 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
       if (!journal) {
         journal = std::make_unique<RenameJournal>(engine.programFolder());
         moves.journal = journal->path();
-        Say(engine, "Журнал переноса: " + journal->path());
+        Say(engine, TrArgs("Журнал переноса: %1", {journal->path()}));
       }
       const std::string why = RenameBookWithSatellites(c.book, destination, journal.get());
       if (why.empty()) {
-        Say(engine, " Перенесён: " + c.book + " -> " + destination);
+        Say(engine, TrArgs(" Перенесён: %1 -> %2", {c.book, destination}));
         ++moves.moved;
       } else {
-        Say(engine, " Не перенесён (" + why + "): " + c.book);
+        Say(engine, TrArgs(" Не перенесён (%1): %2", {why, c.book}));
         ++moves.failed;
       }
       engine.hooks().processEvents();
     }
   }
   ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
-                std::string(dryRun ? "Дубликаты (проба, ничего не перенесено)" : "Дубликаты") + ": перенесено " +
-                    std::to_string(moves.moved) + ", изменились после сравнения " + std::to_string(moves.changed) +
-                    ", ошибок " + std::to_string(moves.failed) +
-                    (moves.journal.empty() ? std::string() : ", журнал " + moves.journal));
+                std::string(dryRun ? Tr("Дубликаты (проба, ничего не перенесено)") : Tr("Дубликаты")) +
+                    TrArgs(": перенесено %1, изменились после сравнения %2, ошибок %3",
+                           {std::to_string(moves.moved), std::to_string(moves.changed), std::to_string(moves.failed)}) +
+                    (moves.journal.empty() ? std::string() : TrArgs(", журнал %1", {moves.journal})));
   return moves;
 }
 

@@ -7,8 +7,9 @@
 
 #include "shell/cp1251.h"
 #include "shell/engine.h"
-#include "shell/progress.h"
+#include "shell/messages.h"
 #include "shell/move_file.h"
+#include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 
@@ -34,7 +35,7 @@ bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPa
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
   struct stat st {};
   if (stat(targetFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    engine.Log("Папка не существует - " + targetFolder);
+    engine.Log(TrArgs("Папка не существует - %1", {targetFolder}));
     engine.hooks().beep();
     return false;
   }
@@ -48,7 +49,7 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
       const std::string oldPath = engine.bookPath(engine.workList()[n - 1]);
       const std::string newPath = targetFolder + "/" + FileNamePart(oldPath);
       if (Utf8Length(newPath) > kMaxMovedPathLength) {
-        engine.Log("Длина нового полного имени файла слишком большая  - " + newPath);
+        engine.Log(TrArgs("Длина нового полного имени файла слишком большая  - %1", {newPath}));
         engine.hooks().beep();
         result = false;
         progress.step(n, oldPath);
@@ -56,10 +57,14 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
       }
       if (MoveBookWithSatellites(oldPath, newPath)) {
         // "перенeс": the sixth letter is a Latin e, as the users know the line.
-        engine.ShowStatus("перен" "e" "с " + std::to_string(n) + "/" + std::to_string(count) + " " + oldPath);
+        engine.ShowStatus(
+            TrArgs("перен"
+                   "e"
+                   "с %1/%2 %3",
+                   {std::to_string(n), std::to_string(count), oldPath}));
         ++moved;
       } else {
-        engine.Log("ошибка переноса файла или его сателитов- " + oldPath);
+        engine.Log(TrArgs("ошибка переноса файла или его сателитов- %1", {oldPath}));
         result = false;
       }
       progress.step(n, oldPath);
@@ -68,8 +73,9 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
     engine.Log(e.what());
     result = false;
   }
-  ReportSummary(engine.hooks(), LogId::MLog, "Перенесено книг: " + std::to_string(moved) + " из " + std::to_string(count) + ", время " +
-                             DurationText(progress.elapsed()));
+  ReportSummary(engine.hooks(), LogId::MLog,
+                TrArgs("Перенесено книг: %1 из %2, время %3",
+                       {std::to_string(moved), std::to_string(count), DurationText(progress.elapsed())}));
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -48,8 +49,9 @@ void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
     if (engine.StopFlag) break;
     if (i % 100 == 0) engine.ShowStatus(std::to_string(i) + "\\" + std::to_string(list.size() - 1));
   }
-  ReportSummary(engine.hooks(), LogId::MLog, std::string(hidden ? "Скрыты" : "Показаны") + " сателлиты книг: " +
-                             std::to_string(list.size()) + ", время " + DurationText(progress.elapsed()));
+  ReportSummary(engine.hooks(), LogId::MLog,
+                TrArgs(hidden ? Tr("Скрыты сателлиты книг: %1, время %2") : Tr("Показаны сателлиты книг: %1, время %2"),
+                       {std::to_string(list.size()), DurationText(progress.elapsed())}));
 }
 
 bool DeleteTitleSatellites(Engine& engine) {
@@ -69,8 +71,9 @@ bool DeleteTitleSatellites(Engine& engine) {
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), LogId::MLog, "Удалено файлов *.NameBook: " + std::to_string(deleted) + ", время " +
-                             DurationText(progress.elapsed()));
+  ReportSummary(
+      engine.hooks(), LogId::MLog,
+      TrArgs("Удалено файлов *.NameBook: %1, время %2", {std::to_string(deleted), DurationText(progress.elapsed())}));
   return true;
 }
 
