@@ -13,6 +13,7 @@
 #include "satellites/error_flag.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
@@ -144,9 +145,9 @@ void CheckRenameTemplate(std::string_view tpl) {
   for (std::string_view f : kRenameFields) fields += (fields.empty() ? "" : " ") + std::string(f);
   std::string unknown;
   const std::vector<Piece> pieces = Pieces(tpl, &unknown);
-  if (!unknown.empty()) throw UsageError("нет такого поля " + unknown + " (поля: " + fields + ")");
+  if (!unknown.empty()) throw UsageError(TrArgs("нет такого поля %1 (поля: %2)", {unknown, fields}));
   if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.field >= 0; }))
-    throw UsageError("в шаблоне нет ни одного поля (поля: " + fields + ")");
+    throw UsageError(TrArgs("в шаблоне нет ни одного поля (поля: %1)", {fields}));
 }
 
 bool TemplateNeedsSource(std::string_view tpl) {
@@ -181,8 +182,9 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
       }
     }
     if (!missing.empty()) {
-      row.note = "нет поля " + missing +
-                 (needsSource && !(titles && titles->HasTitles()) ? " (источник названий не загружен)" : "");
+      row.note =
+          TrArgs("нет поля %1", {missing}) +
+          std::string(needsSource && !(titles && titles->HasTitles()) ? Tr(" (источник названий не загружен)") : "");
       rows.push_back(std::move(row));
       continue;
     }
@@ -191,7 +193,7 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
     const std::size_t room = kMaxFileNameBytes - std::min(kMaxFileNameBytes, ext.size() + kNameBookExt.size());
     const std::string stem = SafeNameStem(name, room);
     if (stem.empty()) {
-      row.note = "пустое имя";
+      row.note = Tr("пустое имя");
       rows.push_back(std::move(row));
       continue;
     }
@@ -206,11 +208,11 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
       if (planned.count(path) || NameTaken(path)) continue;
       row.state = RenameState::Rename;
       row.newPath = path;
-      if (n > 1) row.note = "имя занято, добавлен номер " + suffix.substr(1);
+      if (n > 1) row.note = TrArgs("имя занято, добавлен номер %1", {suffix.substr(1)});
       planned.insert(path);
       break;
     }
-    if (row.state == RenameState::Left) row.note = "все имена с номерами до 1000 заняты";
+    if (row.state == RenameState::Left) row.note = Tr("все имена с номерами до 1000 заняты");
     rows.push_back(std::move(row));
   }
   return rows;
@@ -228,17 +230,17 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
   for (RenameRow& row : summary.rows) {
     if (row.state == RenameState::AlreadyNamed) {
       ++already;
-      engine.Log("уже назван: " + row.oldPath);
+      engine.Log(TrArgs("уже назван: %1", {row.oldPath}));
     } else if (row.state == RenameState::Left) {
       ++left;
-      engine.Log("оставлен: " + row.oldPath + " (" + row.note + ")");
+      engine.Log(TrArgs("оставлен: %1 (%2)", {row.oldPath, row.note}));
     } else if (dryRun) {
       engine.Log(row.oldPath + " -> " + row.newPath + (row.note.empty() ? "" : " (" + row.note + ")"));
     } else {
       if (!journal) {
         journal.emplace(engine.programFolder());
         summary.journal = journal->path();
-        engine.Log("Журнал переименования: " + summary.journal);
+        engine.Log(TrArgs("Журнал переименования: %1", {summary.journal}));
       }
       const std::string why = RenameBookWithSatellites(row.oldPath, row.newPath, &*journal);
       if (why.empty()) {
@@ -252,7 +254,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       } else {
         ++summary.failed;
         row.note = why;
-        engine.Log("не переименован: " + row.oldPath + " (" + why + ")");
+        engine.Log(TrArgs("не переименован: %1 (%2)", {row.oldPath, why}));
       }
     }
     progress.step(++done, row.oldPath);
@@ -266,11 +268,12 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
   const std::size_t planned = summary.rows.size() - already - left;
   ReportSummary(
       engine.hooks(), LogId::MLog,
-      std::string(dryRun ? "Будет переименовано книг: " + std::to_string(planned)
-                         : "Переименовано книг: " + std::to_string(summary.renamed) + " из " + std::to_string(planned) +
-                               (summary.failed ? ", ошибок: " + std::to_string(summary.failed) : "")) +
-          ", уже названы: " + std::to_string(already) + ", оставлены: " + std::to_string(left) +
-          (summary.stopped ? ", остановлено" : "") + ", время " + DurationText(progress.elapsed()));
+      (dryRun ? TrArgs("Будет переименовано книг: %1", {std::to_string(planned)})
+              : TrArgs("Переименовано книг: %1 из %2", {std::to_string(summary.renamed), std::to_string(planned)}) +
+                    (summary.failed ? TrArgs(", ошибок: %1", {std::to_string(summary.failed)}) : std::string())) +
+          TrArgs(", уже названы: %1, оставлены: %2", {std::to_string(already), std::to_string(left)}) +
+          std::string(summary.stopped ? Tr(", остановлено") : "") +
+          TrArgs(", время %1", {DurationText(progress.elapsed())}));
   return summary;
 }
 
@@ -293,9 +296,10 @@ UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
     }
   }
   if (changed) engine.hooks().workListChanged();
-  ReportSummary(engine.hooks(), LogId::MLog,
-                "Возвращено файлов: " + std::to_string(count.restored) + ", уже на месте: " +
-                    std::to_string(count.alreadyBack) + ", не возвращено: " + std::to_string(count.refused));
+  ReportSummary(
+      engine.hooks(), LogId::MLog,
+      TrArgs("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3",
+             {std::to_string(count.restored), std::to_string(count.alreadyBack), std::to_string(count.refused)}));
   return count;
 }
 

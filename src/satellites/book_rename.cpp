@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/move_file.h"
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
@@ -88,9 +89,11 @@ RenameJournal::RenameJournal(const std::string& folder) {
     path_ = folder + "rename-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ >= 0) break;
-    if (errno != EEXIST || n >= 1000) ThrowJournalError("Не удалось создать журнал переименования ", path_, errno);
+    if (errno != EEXIST || n >= 1000)
+      ThrowJournalError(std::string(Tr("Не удалось создать журнал переименования ")), path_, errno);
   }
-  if (!WriteAll(fd_, kBom)) ThrowJournalError("Не удалось записать журнал переименования ", path_, errno);
+  if (!WriteAll(fd_, kBom))
+    ThrowJournalError(std::string(Tr("Не удалось записать журнал переименования ")), path_, errno);
 }
 
 RenameJournal::~RenameJournal() {
@@ -106,14 +109,14 @@ void RenameJournal::add(const std::vector<FileRename>& renames) {
     lines += '\n';
   }
   if (!WriteAll(fd_, lines) || fdatasync(fd_) != 0)
-    ThrowJournalError("Не удалось записать журнал переименования ", path_, errno);
+    ThrowJournalError(std::string(Tr("Не удалось записать журнал переименования ")), path_, errno);
 }
 
 std::vector<FileRename> ReadRenameJournal(const std::string& path) {
   std::string bytes;
   {
     InputFile file(path);  // regular files only; throws FileError
-    if (file.size() > kMaxJournalBytes) throw FileError("Это не журнал переименования: " + path);
+    if (file.size() > kMaxJournalBytes) throw FileError(TrArgs("Это не журнал переименования: %1", {path}));
     bytes.resize(static_cast<std::size_t>(file.size()));
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -124,7 +127,7 @@ std::vector<FileRename> ReadRenameJournal(const std::string& path) {
     bytes.resize(got);
   }
   std::string_view text(bytes);
-  if (!text.starts_with(kBom)) throw FileError("Это не журнал переименования: " + path);
+  if (!text.starts_with(kBom)) throw FileError(TrArgs("Это не журнал переименования: %1", {path}));
   text.remove_prefix(kBom.size());
   std::vector<FileRename> renames;
   std::size_t number = 0;
@@ -140,7 +143,7 @@ std::vector<FileRename> ReadRenameJournal(const std::string& path) {
       to = UnescapeTabField(line.substr(tab + 1));
     }
     if (!from || !to || from->empty() || to->empty())
-      throw FileError("Журнал переименования " + path + " повреждён: строка " + std::to_string(number));
+      throw FileError(TrArgs("Журнал переименования %1 повреждён: строка %2", {path, std::to_string(number)}));
     renames.push_back({std::move(*from), std::move(*to)});
   }
   return renames;
@@ -157,16 +160,16 @@ std::vector<FileRename> BookRenames(const std::string& oldBook, const std::strin
 std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook, RenameJournal* journal) {
   const std::vector<FileRename> renames = BookRenames(oldBook, newBook);
   for (const FileRename& r : renames) {
-    if (Exists(r.to)) return "имя занято: " + r.to;
+    if (Exists(r.to)) return TrArgs("имя занято: %1", {r.to});
   }
   if (journal) journal->add(renames);
   for (std::size_t i = 0; i < renames.size(); ++i) {
     if (MoveFileNoReplace(renames[i].from, renames[i].to)) continue;
-    std::string why = "не удалось переименовать " + renames[i].from + " (" + FileErrorText(errno) + ")";
+    std::string why = TrArgs("не удалось переименовать %1 (%2)", {renames[i].from, FileErrorText(errno)});
     // Put back what was renamed, last first; a file that cannot go back is named.
     while (i-- > 0) {
       if (!MoveFileNoReplace(renames[i].to, renames[i].from))
-        why += "; не удалось вернуть " + renames[i].to + " (" + FileErrorText(errno) + ")";
+        why += TrArgs("; не удалось вернуть %1 (%2)", {renames[i].to, FileErrorText(errno)});
     }
     return why;
   }
@@ -213,8 +216,8 @@ bool SatelliteRename(const FileRename& book, const FileRename& r) {
 
 UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames) {
   UndoCount count;
-  auto refuse = [&](const FileRename& r, const std::string& why) {
-    engine.Log("Не возвращён (" + why + "): " + r.to + " -> " + r.from);
+  auto refuse = [&](const FileRename& r, std::string_view why) {
+    engine.Log(TrArgs("Не возвращён (%1): %2 -> %3", {why, r.to, r.from}));
     ++count.refused;
   };
   // The journal's books, last first: a book's line and the lines of its satellites after it.
@@ -231,7 +234,7 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
     const auto first = renames.begin() + static_cast<std::ptrdiff_t>(book->first);
     const auto end = renames.begin() + static_cast<std::ptrdiff_t>(book->second);
     if (!BookRename(*first)) {
-      refuse(*first, "не переименование этой программы");
+      refuse(*first, Tr("не переименование этой программы"));
       continue;
     }
     // A book and its satellites go back together or not at all.
@@ -243,16 +246,16 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
       if (!there && !free) {
         ++back;
       } else if (!there) {
-        blocked.emplace_back(&*r, "файла нет");
+        blocked.emplace_back(&*r, Tr("файла нет"));
       } else if (!free) {
-        blocked.emplace_back(&*r, "имя занято");
+        blocked.emplace_back(&*r, Tr("имя занято"));
       } else {
         toMove.push_back(*r);
       }
     }
     if (!blocked.empty()) {
       for (const auto& [r, why] : blocked) refuse(*r, why);
-      for (const FileRename& r : toMove) refuse(r, "книга не возвращается целиком");
+      for (const FileRename& r : toMove) refuse(r, Tr("книга не возвращается целиком"));
       count.alreadyBack += back;
       continue;
     }
@@ -267,13 +270,14 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
     }
     // One would not go back: those already back go forward again, so the book stays whole.
     refuse(toMove[moved], FileErrorText(errno));
-    for (std::size_t rest = moved + 1; rest < toMove.size(); ++rest) refuse(toMove[rest], "книга не возвращается целиком");
+    for (std::size_t rest = moved + 1; rest < toMove.size(); ++rest)
+      refuse(toMove[rest], Tr("книга не возвращается целиком"));
     while (moved-- > 0) {
       if (!MoveFileNoReplace(toMove[moved].from, toMove[moved].to)) {
-        engine.Log("Не удалось вернуть " + toMove[moved].from + " (" + FileErrorText(errno) + ")");
+        engine.Log(TrArgs("Не удалось вернуть %1 (%2)", {toMove[moved].from, FileErrorText(errno)}));
         ++count.restored;  // it is back, alone
       } else {
-        refuse(toMove[moved], "книга не возвращается целиком");
+        refuse(toMove[moved], Tr("книга не возвращается целиком"));
       }
     }
   }
