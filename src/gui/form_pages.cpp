@@ -279,8 +279,8 @@ void BuildSettingsPage(QTabWidget* pages) {
   layout->addWidget(BuildSkipGroup(page));
   layout->addWidget(Named(new RadioGroup("Язык / Language", {"Русский", "English", "Как в системе / System"}, 3, page),
                           "RGroupLanguage",
-                          "English: the batch, the base builders, the catalogues and their logs and summaries so "
-                          "far, at once; the window's own captions stay Russian for now"));
+                          "English: the logs and summaries of the runs (most of them so far), at once; the "
+                          "window's own captions stay Russian for now"));
   layout->addStretch(1);
 
   scroll->setWidget(page);
