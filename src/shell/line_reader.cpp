@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <vector>
 
 #include "shell/byte_scan.h"
@@ -134,17 +135,21 @@ std::string_view LineParts::read(std::uint64_t part, std::vector<char>& buf) con
     have += got;
     return true;
   };
-  // The first offset at or after x where a line starts (0 for 0), or the end of the file.
-  auto lineStart = [&](std::uint64_t x) -> std::uint64_t {
+  // The first offset at or after x where a line starts (0 for 0), or the end of the file; `stop`
+  // when no line ends before it. A part asks for its first line only within its own bytes, so a
+  // line of megabytes (a feed on one line) is read by the part it starts in alone, not by every
+  // part it runs through.
+  auto lineStart = [&](std::uint64_t x, std::uint64_t stop) -> std::uint64_t {
     if (x == 0) return 0;
     std::uint64_t q = x - 1;  // where to look for the line end a line starts after
     for (;;) {
+      if (q >= stop) return stop;
       if (q >= from + have && !more(q + 1)) return limit;
       const char* b = buf.data();
-      const char* e = b + have;
+      const char* e = b + static_cast<std::size_t>(std::min<std::uint64_t>(have, stop - from));
       const char* hit = FindLineEnd(b + (q - from), e);
       if (hit == e) {
-        q = from + have;
+        q = from + static_cast<std::uint64_t>(e - b);
         continue;
       }
       q = from + static_cast<std::uint64_t>(hit - b);
@@ -155,7 +160,9 @@ std::string_view LineParts::read(std::uint64_t part, std::vector<char>& buf) con
     }
   };
   (void)more(end + 1);
-  const std::uint64_t first = lineStart(start), last = lineStart(end);
+  const std::uint64_t first = lineStart(start, end);
+  if (first >= end) return {};  // every byte of the part belongs to a line that started before it
+  const std::uint64_t last = lineStart(end, std::numeric_limits<std::uint64_t>::max());
   if (first >= last) return {};
   return {buf.data() + (first - from), static_cast<std::size_t>(last - first)};
 }

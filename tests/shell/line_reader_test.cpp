@@ -71,6 +71,25 @@ TEST(LineBlockReader, LinesEndAtLfCrLfOrALoneCrAndTheCountAgrees) {
   EXPECT_THROW(LineBlockReader(dir.file("missing")), FileError);
   EXPECT_THROW(LineParts(dir.file("missing")), FileError);
 
+  // One line of 8 MiB (a feed written on one line) in parts of 64 KiB: the part it starts in holds
+  // it; every other part reads no more than its own bytes and a little, not the rest of the line.
+  test::WriteBytes(path, "a\n" + std::string(8u << 20, 'x') + "\nb\n");
+  {
+    LineParts parts(path, 64u << 10);
+    std::size_t largestOther = 0;
+    for (std::uint64_t k = 0; k < parts.count(); ++k) {
+      std::vector<char> own;
+      const std::string_view text = parts.read(k, own);
+      if (k == 0) {
+        EXPECT_EQ(text.size(), 2u + (8u << 20) + 1);
+      } else {
+        largestOther = std::max(largestOther, own.size());
+      }
+    }
+    EXPECT_LE(largestOther, (64u << 10) + (8u << 10)) << "a part read past the line it does not own";
+  }
+  EXPECT_EQ(ReadAllInParts(path, 64u << 10), (std::vector<std::string>{"a", std::string(8u << 20, 'x'), "b"}));
+
   // A file large enough to be counted in parts side by side, a CR LF across the middle of it
   // (where two parts meet), lone CRs and a last line without its end.
   std::string large(40u << 20, 'x');
