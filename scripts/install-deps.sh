@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libsodium-dev libjpeg62-turbo-dev libtesseract-dev libmariadb-dev
   libcurl4-openssl-dev ca-certificates libzip-dev libpugixml-dev libmobi-dev libisal-dev libsimdjson-dev
   libxxhash-dev  # duplicate files, told by their hashes
   # the title index of a base: SQLite's full-text tables, ICU for folding letters

@@ -19,6 +19,7 @@ if [ -f "$root/usr/share/applications/ambrel.desktop" ]; then
   test -f "$root/usr/share/icons/hicolor/scalable/apps/ambrel.svg"
   test -x "$root/usr/bin/ambrel"
   test -f "$root/usr/share/man/man1/ambrel.1.gz"
+  test -s "$root/usr/share/ambrel/translations/ambrel_en.qm"
 fi
 test -f "$root/usr/share/man/man1/ambrel-cli.1.gz"
 test -f "$root/usr/share/man/man1/ambrel-ocrd.1.gz"

@@ -11,6 +11,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -166,13 +167,13 @@ BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::stri
     }
   }
   if (!ok || (digits != 10 && digits != 13))
-    throw UsageError("\"" + isbn + "\" - не ISBN: нужно 10 или 13 цифр (в ISBN-10 последней может быть X)");
-  if (!FileExists(bookPath)) throw FileError("Нет файла книги " + bookPath);
+    throw UsageError(TrArgs("\"%1\" - не ISBN: нужно 10 или 13 цифр (в ISBN-10 последней может быть X)", {isbn}));
+  if (!FileExists(bookPath)) throw FileError(TrArgs("Нет файла книги %1", {bookPath}));
   ShowSatellites(bookPath);
   const std::string isbnPath = bookPath + std::string(kIsbnExt);
   std::vector<std::string> lines = SatelliteLines(isbnPath);
   if (std::find(lines.begin(), lines.end(), isbn) == lines.end()) lines.push_back(isbn);
-  if (!SaveTextRetry(JoinTextLines(lines), isbnPath)) throw FileError("Не удалось записать " + isbnPath);
+  if (!SaveTextRetry(JoinTextLines(lines), isbnPath)) throw FileError(TrArgs("Не удалось записать %1", {isbnPath}));
   {
     DisconnectAtEnd disconnect(sources);
     const TitleLookup& titles = sources.OpenLookup(engine.settings());
@@ -185,7 +186,7 @@ BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::stri
   if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(bookPath);
   BookOutcome outcome = StateOfBook(bookPath, nullptr);
   const OutcomeFile file(engine.programFile(kOutcomeFileName));
-  if (!file.Append(outcome)) engine.Log("Не удалось записать итог книги в " + file.path());
+  if (!file.Append(outcome)) engine.Log(TrArgs("Не удалось записать итог книги в %1", {file.path()}));
   return outcome;
 }
 

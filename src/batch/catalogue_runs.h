@@ -18,6 +18,7 @@
 #include "lookup/catalogues.h"
 #include "lookup/open_library_titles.h"
 #include "lookup/paper_catalogues.h"
+#include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/settings_table.h"
 #include "shell/ui_hooks.h"
@@ -79,8 +80,8 @@ inline constexpr Catalogue kCatalogues[] = {
       "TabSheet4",
       kScriptInfoText,
       "STextInfo",
-      {{{"EditScript", "Ссылка на скрип который возвращает Html  с названием книги", true}}},
-      "Ход выполнения поиска с использованием Script-а",
+      {{{"EditScript", TrLater("Ссылка на скрип который возвращает Html  с названием книги"), true}}},
+      TrLater("Ход выполнения поиска с использованием Script-а"),
       "",
       "",
       "Start Script",
@@ -100,8 +101,8 @@ inline constexpr Catalogue kCatalogues[] = {
       "",
       "",
       {{{"EditUrlSigla", "UrlSigla", true},
-        {"SpinEditCountDSigla", "Кол.повторных загр."},
-        {"SpinEditWaitSigla", "Интервал между пов. загр. (сек.)"}}},
+        {"SpinEditCountDSigla", TrLater("Кол.повторных загр.")},
+        {"SpinEditWaitSigla", TrLater("Интервал между пов. загр. (сек.)")}}},
       "",
       kSiglaHelpText,
       "MemoHelpSigla",
@@ -116,12 +117,13 @@ inline constexpr Catalogue kCatalogues[] = {
      "EditUrlOpenLibrary",
      FindNameBookOpenLibrary,
      {"",
-      " Поиск названий в Open Library онлайн (книги с ISBN, но без названия) ",
+      TrLater(" Поиск названий в Open Library онлайн (книги с ISBN, но без названия) "),
       "TabSheetOpenLibrary",
       "",
       "",
       "",
-      {{{"EditUrlOpenLibrary", "Адрес"}, {"SpinEditWaitOpenLibrary", "Пауза между запросами (сек.)"}}},
+      {{{"EditUrlOpenLibrary", TrLater("Адрес")},
+        {"SpinEditWaitOpenLibrary", TrLater("Пауза между запросами (сек.)")}}},
       "",
       "",
       "",
@@ -142,10 +144,10 @@ inline constexpr Catalogue kCatalogues[] = {
       kDoiInfoText,
       "",
       {{{"EditUrlCrossref", "Crossref (DOI)"},
-        {"EditMailtoCrossref", "Адрес e-mail для Crossref (mailto)"},
+        {"EditMailtoCrossref", TrLater("Адрес e-mail для Crossref (mailto)")},
         {"EditUrlArxiv", "arXiv"},
-        {"SpinEditWaitArxiv", "Пауза между запросами к arXiv (сек.)"}}},
-      "Ход поиска статей по DOI и arXiv",
+        {"SpinEditWaitArxiv", TrLater("Пауза между запросами к arXiv (сек.)")}}},
+      TrLater("Ход поиска статей по DOI и arXiv"),
       "",
       "",
       "Start DOI",

@@ -227,15 +227,15 @@ void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice
                                 : TrArgs("У книги %1 кандидатов названия %2, нет кандидата %3",
                                          {bookPath, std::to_string(count), std::to_string(choice)}));
   const std::string& book = found->first;
-  if (!FileExists(book)) throw FileError("Нет файла книги " + book);
+  if (!FileExists(book)) throw FileError(TrArgs("Нет файла книги %1", {book}));
   const TitleChoice& chosen = found->second.choices[choice - 1];
   ShowSatellites(book);
   const bool written = WriteNameBook(book, chosen.titleText);
   if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
-  if (!written) throw FileError("Не удалось записать " + book + std::string(kNameBookExt));
-  engine.Log("Выбрано название для " + book + ": " + chosen.titleText);
+  if (!written) throw FileError(TrArgs("Не удалось записать %1", {book + std::string(kNameBookExt)}));
+  engine.Log(TrArgs("Выбрано название для %1: %2", {book, chosen.titleText}));
   KeepRecord(engine, book, chosen.record);
-  RecordOutcome(engine, {book, BookState::Matched, "выбрано из кандидатов: " + chosen.why});
+  RecordOutcome(engine, {book, BookState::Matched, TrArgs("выбрано из кандидатов: %1", {chosen.why})});
 }
 
 }  // namespace ambrel

@@ -194,7 +194,7 @@ void LoadFileList(Engine& engine, const std::string& path) {
 
 bool MoveFoundBooksAndRelist(Engine& engine) {
   const bool moved = MoveFoundBooks(engine, engine.settings().text("EditDirForFind"));
-  if (!moved) engine.hooks().reportError(kMoveFailedMessage);
+  if (!moved) engine.hooks().reportError(Tr(kMoveFailedMessage));
   RebuildFileList(engine);
   return moved;
 }

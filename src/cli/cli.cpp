@@ -645,7 +645,7 @@ constexpr Command kCommands[] = {
        }
        const std::string state = FlagState(book);
        c.out << book << '\n' << state << '\n';
-       return state == kFlagNoBook ? kExitError : kExitOk;
+       return state == Tr(kFlagNoBook) ? kExitError : kExitOk;
      }},
 };
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 #include <pugixml.hpp>
-
-#include "extract/xml_depth.h"
 #include <unordered_map>
 
+#include "extract/xml_depth.h"
 #include "extract/zip_members.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 namespace {
@@ -116,7 +116,7 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
   EpubPackage p;
   pugi::xml_document doc;
   if (!Parse(doc, opf)) {
-    p.failure = "пакет OPF " + packagePath + " не разобран";
+    p.failure = TrArgs("пакет OPF %1 не разобран", {packagePath});
     return p;
   }
   ReflowableBook& m = p.metadata;
@@ -177,13 +177,13 @@ ReflowableRead ReadEpubBook(const std::string& path) {
   auto failed = [&](const std::string& why) { return ReflowableRead{std::nullopt, why}; };
   if (const auto encryption = zip.read("META-INF/encryption.xml", kMemberLimit);
       encryption && EpubIsProtected(*encryption))
-    return failed("защищён DRM (META-INF/encryption.xml)");
+    return failed(std::string(Tr("защищён DRM (META-INF/encryption.xml)")));
   const auto container = zip.read("META-INF/container.xml", kMemberLimit);
-  if (!container) return failed(zip.failure().empty() ? "нет META-INF/container.xml" : zip.failure());
+  if (!container) return failed(zip.failure().empty() ? std::string(Tr("нет META-INF/container.xml")) : zip.failure());
   const std::string packagePath = EpubPackagePath(*container);
-  if (packagePath.empty()) return failed("container.xml не называет пакет OPF");
+  if (packagePath.empty()) return failed(std::string(Tr("container.xml не называет пакет OPF")));
   const auto opf = zip.read(packagePath, kMemberLimit);
-  if (!opf) return failed(zip.failure().empty() ? "нет пакета " + packagePath : zip.failure());
+  if (!opf) return failed(zip.failure().empty() ? TrArgs("нет пакета %1", {packagePath}) : zip.failure());
   EpubPackage package = ReadEpubPackage(*opf, packagePath);
   if (!package.failure.empty()) return failed(package.failure);
   ReflowableBook book = std::move(package.metadata);

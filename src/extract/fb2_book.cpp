@@ -9,6 +9,7 @@
 #include "extract/xml_depth.h"
 #include "extract/zip_members.h"
 #include "shell/cp1251.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -70,7 +71,7 @@ ReflowableRead ReadFb2Document(std::string_view bytes) {
   ReflowableRead r;
   if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
   if (HasEntityDeclarations(bytes)) {
-    r.failure = "XML с объявлениями сущностей (DOCTYPE) не читается";
+    r.failure = Tr("XML с объявлениями сущностей (DOCTYPE) не читается");
     return r;
   }
   std::string utf8;
@@ -80,24 +81,23 @@ ReflowableRead ReadFb2Document(std::string_view bytes) {
   } else if (encoding.empty() || strcasecmp(encoding.c_str(), "utf-8") == 0) {
     utf8 = std::string(bytes);
   } else {
-    r.failure = "кодировка FB2 " + encoding + " не поддерживается";
+    r.failure = TrArgs("кодировка FB2 %1 не поддерживается", {encoding});
     return r;
   }
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
       doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
-    r.failure =
-        "FB2 не разобран: " + std::string(parsed.description()) + " (байт " + std::to_string(parsed.offset) + ")";
+    r.failure = TrArgs("FB2 не разобран: %1 (байт %2)", {parsed.description(), std::to_string(parsed.offset)});
     return r;
   }
   if (XmlNestsDeeperThan(doc)) {
-    r.failure = "FB2 вложен глубже " + std::to_string(kMaxXmlDepth) + " уровней";
+    r.failure = TrArgs("FB2 вложен глубже %1 уровней", {std::to_string(kMaxXmlDepth)});
     return r;
   }
   const pugi::xml_node root = doc.document_element();
   if (!Named(root, "FictionBook")) {
-    r.failure = "не FB2: корневой элемент " + std::string(root.name());
+    r.failure = TrArgs("не FB2: корневой элемент %1", {root.name()});
     return r;
   }
   ReflowableBook book;
@@ -149,11 +149,11 @@ ReflowableRead ReadFb2Book(const std::string& path) {
       if (!bytes) return {std::nullopt, zip.failure()};
       return ReadFb2Document(*bytes);
     }
-    return {std::nullopt, "в архиве нет файла .fb2"};
+    return {std::nullopt, std::string(Tr("в архиве нет файла .fb2"))};
   }
   const auto bytes = ReadBookFile(path);
   if (!bytes)
-    return {std::nullopt, "файл не прочитан или больше " + std::to_string(kReflowableReadLimit >> 20) + " МБ"};
+    return {std::nullopt, TrArgs("файл не прочитан или больше %1 МБ", {std::to_string(kReflowableReadLimit >> 20)})};
   return ReadFb2Document(*bytes);
 }
 

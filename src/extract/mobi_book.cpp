@@ -9,6 +9,7 @@
 
 #include "shell/cp1251.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 namespace {
@@ -76,19 +77,20 @@ bool RecordListIsWhole(std::string_view bytes) {
 
 ReflowableRead ReadMobiDocument(std::string_view bytes) {
   auto failed = [](std::string why) { return ReflowableRead{std::nullopt, std::move(why)}; };
-  if (bytes.empty()) return failed("пустой файл");
-  if (!RecordListIsWhole(bytes)) return failed("не книга MOBI или повреждена: список записей вне файла");
+  if (bytes.empty()) return failed(std::string(Tr("пустой файл")));
+  if (!RecordListIsWhole(bytes))
+    return failed(std::string(Tr("не книга MOBI или повреждена: список записей вне файла")));
   std::unique_ptr<MOBIData, MobiFree> m(mobi_init());
-  if (!m) return failed("нет памяти для книги MOBI");
+  if (!m) return failed(std::string(Tr("нет памяти для книги MOBI")));
   // libmobi reads from a stream; the bytes are already in memory (and bounded by the caller).
   std::unique_ptr<std::FILE, FileClose> stream(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
-  if (!stream) return failed("книга MOBI не открыта");
+  if (!stream) return failed(std::string(Tr("книга MOBI не открыта")));
   if (const MOBI_RET loaded = mobi_load_file(m.get(), stream.get()); loaded != MOBI_SUCCESS)
-    return failed(loaded == MOBI_FILE_ENCRYPTED
-                      ? "защищена DRM"
-                      : "не книга MOBI или повреждена (libmobi: " + std::to_string(static_cast<int>(loaded)) + ")");
-  if (mobi_is_encrypted(m.get())) return failed("защищена DRM");
-  if (m->rh == nullptr) return failed("не книга MOBI: нет её заголовка");
+    return failed(loaded == MOBI_FILE_ENCRYPTED ? std::string(Tr("защищена DRM"))
+                                                : TrArgs("не книга MOBI или повреждена (libmobi: %1)",
+                                                         {std::to_string(static_cast<int>(loaded))}));
+  if (mobi_is_encrypted(m.get())) return failed(std::string(Tr("защищена DRM")));
+  if (m->rh == nullptr) return failed(std::string(Tr("не книга MOBI: нет её заголовка")));
 
   ReflowableBook book;
   book.title = Owned(mobi_meta_get_title(m.get()));
@@ -104,12 +106,12 @@ ReflowableRead ReadMobiDocument(std::string_view bytes) {
   // The text: what the text records decompress to, never more than the read limit.
   const std::size_t most = mobi_get_text_maxsize(m.get());
   if (most == MOBI_NOTSET || most > kReflowableReadLimit)
-    return failed("текст книги больше " + std::to_string(kReflowableReadLimit >> 20) + " МБ");
+    return failed(TrArgs("текст книги больше %1 МБ", {std::to_string(kReflowableReadLimit >> 20)}));
   std::string markup(most, '\0');
   std::size_t length = markup.size();
   if (most > 0) {
     if (const MOBI_RET got = mobi_get_rawml(m.get(), markup.data(), &length); got != MOBI_SUCCESS)
-      return failed("текст книги MOBI не распакован (libmobi: " + std::to_string(static_cast<int>(got)) + ")");
+      return failed(TrArgs("текст книги MOBI не распакован (libmobi: %1)", {std::to_string(static_cast<int>(got))}));
   } else {
     length = 0;
   }
@@ -121,7 +123,7 @@ ReflowableRead ReadMobiDocument(std::string_view bytes) {
 
 ReflowableRead ReadMobiBook(const std::string& path) {
   const auto bytes = ReadBookFile(path);
-  if (!bytes) return {std::nullopt, "файл больше " + std::to_string(kReflowableReadLimit >> 20) + " МБ"};
+  if (!bytes) return {std::nullopt, TrArgs("файл больше %1 МБ", {std::to_string(kReflowableReadLimit >> 20)})};
   return ReadMobiDocument(*bytes);
 }
 

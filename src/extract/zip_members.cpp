@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "extract/reflowable.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 
@@ -14,7 +15,7 @@ ZipArchive::ZipArchive(const std::string& path) : budget_(kReflowableReadLimit) 
   if (!zip_) {
     zip_error_t e;
     zip_error_init_with_code(&e, error);
-    failure_ = "не архив zip (" + std::string(zip_error_strerror(&e)) + ")";
+    failure_ = TrArgs("не архив zip (%1)", {zip_error_strerror(&e)});
     zip_error_fini(&e);
   }
 }
@@ -39,7 +40,7 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::uint64
   if (index < 0) return std::nullopt;
   zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
   if (!file) {
-    failure_ = "член архива " + name + " не читается (" + std::string(zip_strerror(zip_)) + ")";
+    failure_ = TrArgs("член архива %1 не читается (%2)", {name, zip_strerror(zip_)});
     return std::nullopt;
   }
   limit = std::min(limit, budget_);
@@ -49,7 +50,7 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::uint64
   for (;;) {
     const zip_int64_t n = zip_fread(file, block, sizeof block);
     if (n < 0) {
-      failure_ = "член архива " + name + " не читается (" + std::string(zip_file_strerror(file)) + ")";
+      failure_ = TrArgs("член архива %1 не читается (%2)", {name, zip_file_strerror(file)});
       zip_fclose(file);
       return std::nullopt;
     }
@@ -62,7 +63,7 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::uint64
   }
   zip_fclose(file);
   if (tooBig) {
-    failure_ = "член архива " + name + " больше " + std::to_string(limit >> 20) + " МБ в распакованном виде";
+    failure_ = TrArgs("член архива %1 больше %2 МБ в распакованном виде", {name, std::to_string(limit >> 20)});
     return std::nullopt;
   }
   budget_ -= bytes.size();

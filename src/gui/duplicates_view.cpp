@@ -25,29 +25,31 @@ DuplicatesPage::DuplicatesPage(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   auto* controls = new QGridLayout;
-  controls->addWidget(Button("ButtonFindDuplicates", "Найти дубликаты", this,
-                             "Одинаковые файлы и одно издание в разных файлах среди книг списка"),
+  controls->addWidget(Button("ButtonFindDuplicates", Ui::tr("Найти дубликаты"), this,
+                             Ui::tr("Одинаковые файлы и одно издание в разных файлах среди книг списка")),
                       0, 0);
-  controls->addWidget(new QLabel("Переносить лишние в папку", this), 0, 1);
+  controls->addWidget(new QLabel(Ui::tr("Переносить лишние в папку"), this), 0, 1);
   controls->addWidget(Named(new QLineEdit(this), "EditDirDuplicates",
-                            "Лишние копии переносятся сюда со своими сателлитами, с путями как в папке книг"),
+                            Ui::tr("Лишние копии переносятся сюда со своими сателлитами, с путями как в папке книг")),
                       0, 2);
   controls->addWidget(PickButton("ButtonGetDirDuplicates", this), 0, 3);
-  controls->addWidget(Named(new QCheckBox("Только показать", this), "CBoxDuplicatesDryRun",
-                            "Сказать в протоколе, что было бы перенесено, ничего не трогая"),
+  controls->addWidget(Named(new QCheckBox(Ui::tr("Только показать"), this), "CBoxDuplicatesDryRun",
+                            Ui::tr("Сказать в протоколе, что было бы перенесено, ничего не трогая")),
                       1, 0);
-  controls->addWidget(Button("ButtonMoveDuplicates", "Перенести лишние", this,
-                             "Перенести все копии, кроме отмеченных, в папку для дубликатов (журнал - для отмены)"),
-                      1, 1);
-  controls->addWidget(Button("ButtonUndoDuplicates", "Вернуть перенесённые", this,
-                             "Вернуть на место всё, что перенёс последний перенос дубликатов"),
+  controls->addWidget(
+      Button("ButtonMoveDuplicates", Ui::tr("Перенести лишние"), this,
+             Ui::tr("Перенести все копии, кроме отмеченных, в папку для дубликатов (журнал - для отмены)")),
+      1, 1);
+  controls->addWidget(Button("ButtonUndoDuplicates", Ui::tr("Вернуть перенесённые"), this,
+                             Ui::tr("Вернуть на место всё, что перенёс последний перенос дубликатов")),
                       1, 2);
   controls->setColumnStretch(2, 1);
   layout->addLayout(controls);
   tree_ = Named(new QTreeWidget(this), "TreeDuplicates",
-                "Группы дубликатов; отмечена копия, которая остаётся (можно отметить другую)");
+                Ui::tr("Группы дубликатов; отмечена копия, которая остаётся (можно отметить другую)"));
   tree_->setColumnCount(ColumnCount);
-  tree_->setHeaderLabels({"Группа / книга", "Размер", "Страниц", "Состояние", "Название"});
+  tree_->setHeaderLabels(
+      {Ui::tr("Группа / книга"), Ui::tr("Размер"), Ui::tr("Страниц"), Ui::tr("Состояние"), Ui::tr("Название")});
   tree_->setUniformRowHeights(true);
   tree_->header()->setStretchLastSection(true);
   tree_->setColumnWidth(Path, 420);
@@ -68,8 +70,9 @@ void DuplicatesPage::show(ambrel::DuplicateScan scan) {
   for (std::size_t g = 0; g < scan_.groups.size(); ++g) {
     const ambrel::DuplicateGroup& group = scan_.groups[g];
     auto* top = new QTreeWidgetItem(tree_);
-    top->setText(Path, QString::number(g + 1) + ". " +
-                           (group.kind == ambrel::DuplicateKind::File ? "одинаковые файлы" : "одно издание"));
+    top->setText(Path,
+                 QString::number(g + 1) + ". " +
+                     (group.kind == ambrel::DuplicateKind::File ? Ui::tr("одинаковые файлы") : Ui::tr("одно издание")));
     for (std::size_t i = 0; i < group.copies.size(); ++i) {
       const ambrel::DuplicateCopy& c = group.copies[i];
       auto* item = new QTreeWidgetItem(top);

@@ -72,8 +72,15 @@ QString FolderPart(const QString& path) {
 TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
     : QMainWindow(parent), hooks_(*this), engine_(std::make_unique<ambrel::Engine>(programFolder, hooks_)) {
   hooks_.setWorkList(&engine_->workList());
+  // The settings come before the captions: the language they choose is the one the window is
+  // built in.
+  engine_->LoadSettings();
+  windowLanguage_ = chosenLanguage();
+  ambrel::SetLanguage(windowLanguage_);
+  QString captionsFile;
+  const bool captionsFound = SetWindowLanguage(windowLanguage_, &captionsFile);
   setObjectName("FormAmbrel");
-  setWindowTitle(ToQString(ambrel::kDesignedCaption));
+  setWindowTitle(ToQString(ambrel::Tr(ambrel::kDesignedCaption)));
 
   auto* pages = Named(new QTabWidget(this), "PControlAll");
   setCentralWidget(pages);
@@ -81,10 +88,10 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   // "Результаты", beside the log.
   results_ = new ResultsPage(*engine_, this);
   auto* view = findChild<QTabWidget*>("PControlView");
-  view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, "Результаты");
+  view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, Ui::tr("Результаты"));
   // "Дубликаты", beside the results.
   duplicates_ = new DuplicatesPage(this);
-  view->insertTab(view->indexOf(results_) + 1, duplicates_, "Дубликаты");
+  view->insertTab(view->indexOf(results_) + 1, duplicates_, Ui::tr("Дубликаты"));
   // Every layout around it takes in the page's minimum before the window's is taken below.
   for (QWidget* w = view; w; w = w->parentWidget()) {
     w->updateGeometry();
@@ -117,9 +124,9 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   csvDialog_ = new QFileDialog(this);
   xmlDialog_ = new QFileDialog(this);
   dumpDialog_ = new QFileDialog(this);
-  saveListDialog_ = new QFileDialog(this, "Сохранить список файлов", QString::fromStdString(programFolder));
+  saveListDialog_ = new QFileDialog(this, Ui::tr("Сохранить список файлов"), QString::fromStdString(programFolder));
   saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
-  loadListDialog_ = new QFileDialog(this, "Загрузить список файлов", QString::fromStdString(programFolder));
+  loadListDialog_ = new QFileDialog(this, Ui::tr("Загрузить список файлов"), QString::fromStdString(programFolder));
   loadListDialog_->setFileMode(QFileDialog::ExistingFile);
 
   FormRename_ = new TFormRename(*this, this);  // before the settings are bound: it has the template field
@@ -127,6 +134,9 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   wireHandlers();
   FormSetFlag_ = new TFormSetFlag(this);
   AddControlHints(*this);
+  if (!captionsFound)
+    engine_->Log(
+        ambrel::TrArgs("Нет файла английских подписей окна %1: подписи окна по-русски", {ToStdString(captionsFile)}));
 }
 
 TFormAmbrel::~TFormAmbrel() {
@@ -219,15 +229,17 @@ void TFormAmbrel::ResultsEnterIsbn(int row) {
   if (askIsbn) {
     isbn = askIsbn(ToQString(book));
   } else {
-    isbn = QInputDialog::getText(this, "Ввести ISBN вручную", "ISBN, как он напечатан в книге\n" + ToQString(book));
+    isbn = QInputDialog::getText(this, Ui::tr("Ввести ISBN вручную"),
+                                 Ui::tr("ISBN, как он напечатан в книге\n") + ToQString(book));
   }
   if (isbn.trimmed().isEmpty()) return;
   guarded(nullptr, [&] {
     const ambrel::BookOutcome outcome = ambrel::AddIsbnByHand(*engine_, sources_, book, ToStdString(isbn));
     results_->model().bookFinished(outcome);
-    hooks_.showStatus(std::string(outcome.state == ambrel::BookState::Title ? "Название найдено: "
-                                                                            : "ISBN записан, название не найдено: ") +
-                      book);
+    hooks_.showStatus(
+        ToStdString((outcome.state == ambrel::BookState::Title ? Ui::tr("Название найдено: %1")
+                                                               : Ui::tr("ISBN записан, название не найдено: %1"))
+                        .arg(ToQString(book))));
   });
 }
 
@@ -236,7 +248,7 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
   const std::string book = results_->model().bookPath(row);
   const std::vector<ambrel::TitleChoice> choices = ambrel::CandidatesOfBook(*engine_, book);
   if (choices.empty()) {
-    hooks_.showStatus("У книги нет кандидатов названия: " + book);
+    hooks_.showStatus(ToStdString(Ui::tr("У книги нет кандидатов названия: %1").arg(ToQString(book))));
     return;
   }
   QStringList lines;
@@ -247,14 +259,14 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
     chosen = chooseCandidate(ToQString(book), lines);
   } else {
     bool ok = false;
-    const QString line = QInputDialog::getItem(this, "Выбрать название", "Название книги\n" + ToQString(book), lines,
-                                               0, false, &ok);
+    const QString line = QInputDialog::getItem(this, Ui::tr("Выбрать название"),
+                                               Ui::tr("Название книги\n") + ToQString(book), lines, 0, false, &ok);
     if (ok) chosen = static_cast<int>(lines.indexOf(line));
   }
   if (chosen < 0 || chosen >= lines.size()) return;
   guarded(nullptr, [&] {
     ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);  // its row follows (bookFinished)
-    hooks_.showStatus("Название выбрано: " + book);
+    hooks_.showStatus(ToStdString(Ui::tr("Название выбрано: %1").arg(ToQString(book))));
   });
 }
 
@@ -265,7 +277,7 @@ void TFormAmbrel::ResultsExportReferences() {
   if (chooseFile) {
     file = chooseFile(filter, QString());
   } else {
-    file = QFileDialog::getSaveFileName(this, "Экспорт ссылок", QString(), filter);
+    file = QFileDialog::getSaveFileName(this, Ui::tr("Экспорт ссылок"), QString(), filter);
   }
   if (file.isEmpty()) return;
   const ambrel::ReferenceFormat format = file.endsWith(".json", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::CslJson
@@ -279,15 +291,16 @@ void TFormAmbrel::ResultsExportReferences() {
     std::ostringstream out;
     ambrel::WriteReferences(refs, format, out);
     ambrel::WriteFileAtomically(ToStdString(file), out.str());
-    hooks_.showStatus("Выгружено ссылок: " + std::to_string(refs.size()) + ", книг без названия (не выгружены): " +
-                      std::to_string(untitled) + ", " + ToStdString(file));
+    hooks_.showStatus(ToStdString(Ui::tr("Выгружено ссылок: %1, книг без названия (не выгружены): %2, %3")
+                                      .arg(refs.size())
+                                      .arg(untitled)
+                                      .arg(file)));
   });
 }
 
 void TFormAmbrel::FormCreate() {
-  engine_->LoadSettings();
   bindSettings();
-  setWindowTitle(ToQString(ambrel::Engine::FormCaption()));
+  setWindowTitle(ToQString(ambrel::Engine::FormCaption(ambrel::Tr(ambrel::kDesignedCaption))));
 }
 
 void TFormAmbrel::bindSettings() {
@@ -314,14 +327,20 @@ void TFormAmbrel::bindSettings() {
     showSetting(def);
   }
   settings.setObserver([this](const SettingDef& def) { showSetting(def); });
-  // What the core says follows the language at once; the window's own captions stay Russian.
-  auto applyLanguage = [this] {
-    ambrel::SetLanguage(ambrel::LanguageOfSetting(engine_->settings().number("RGroupLanguage"),
-                                                  std::getenv("LANG"),        // NOLINT(concurrency-mt-unsafe)
-                                                  std::getenv("LANGUAGE")));  // NOLINT(concurrency-mt-unsafe)
-  };
-  applyLanguage();
-  connect(findChild<RadioGroup*>("RGroupLanguage"), &RadioGroup::itemIndexChanged, this, applyLanguage);
+  // What the core says (the log, the summaries, the reasons) follows the language at once; the
+  // window's captions were built in the language of the start and change at the next.
+  connect(findChild<RadioGroup*>("RGroupLanguage"), &RadioGroup::itemIndexChanged, this, [this] {
+    const ambrel::Language language = chosenLanguage();
+    ambrel::SetLanguage(language);
+    if (language != windowLanguage_)
+      engine_->Log(std::string(ambrel::Tr("Подписи окна сменят язык при следующем запуске программы")));
+  });
+}
+
+ambrel::Language TFormAmbrel::chosenLanguage() const {
+  return ambrel::LanguageOfSetting(engine_->settings().number("RGroupLanguage"),
+                                   std::getenv("LANG"),       // NOLINT(concurrency-mt-unsafe)
+                                   std::getenv("LANGUAGE"));  // NOLINT(concurrency-mt-unsafe)
 }
 
 void TFormAmbrel::showSetting(const SettingDef& def) {
@@ -349,7 +368,8 @@ void TFormAmbrel::FormDestroy() {
   try {
     engine_->SaveSettings();
   } catch (const std::exception& e) {
-    const std::string message = std::string("Не удалось сохранить настройки в ") + engine_->settingsPath() + ": " + e.what();
+    const std::string message = ToStdString(Ui::tr("Не удалось сохранить настройки в %1: %2")
+                                                .arg(ToQString(engine_->settingsPath()), QString::fromUtf8(e.what())));
     if (closingForSignal_) {
       std::cerr << message << std::endl;
     } else {
@@ -377,7 +397,7 @@ void TFormAmbrel::editFolderField(const char* field) {
   auto* edit = findChild<QLineEdit*>(field);
   const QString current = edit->text();
   const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
-  const QString title = " Выбор каталога ";
+  const QString title = Ui::tr(" Выбор каталога ");
   QString chosen;
   if (chooseFolder) {
     chosen = chooseFolder(title, start);
@@ -457,7 +477,7 @@ constexpr const char* kRunButtons[] = {
 
 bool TFormAmbrel::refusedWhileRunning() {
   if (!running_) return false;
-  hooks_.showStatus("Дождитесь окончания текущей операции или остановите её");
+  hooks_.showStatus(ToStdString(Ui::tr("Дождитесь окончания текущей операции или остановите её")));
   hooks_.beep();
   return true;
 }
@@ -482,9 +502,9 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
   });
   try {
     operation();
-    if (engine_->StopFlag) hooks_.showStatus("Остановлено. " + ToStdString(statusText()));
+    if (engine_->StopFlag) hooks_.showStatus(ToStdString(Ui::tr("Остановлено. ") + statusText()));
   } catch (const std::exception& e) {
-    hooks_.showStatus(std::string("Ошибка: ") + e.what());
+    hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + e.what());
     hooks_.reportError(e.what());
   }
 }
@@ -557,7 +577,7 @@ bool TFormAmbrel::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 void TFormAmbrel::ButtonSaveListFilesClick() {
   if (refusedWhileRunning()) return;  // before the dialog, which would hold the run's events
-  const QString chosen = askFile(*saveListDialog_, "*.LFs - список файлов (*.LFs);;Все файлы (*)",
+  const QString chosen = askFile(*saveListDialog_, Ui::tr("*.LFs - список файлов (*.LFs);;Все файлы (*)"),
                                  saveListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
   guarded(nullptr, [&] { ambrel::SaveFileList(*engine_, ToStdString(chosen)); });
@@ -565,8 +585,8 @@ void TFormAmbrel::ButtonSaveListFilesClick() {
 
 void TFormAmbrel::ButtonLoadListFilesClick() {
   if (refusedWhileRunning()) return;
-  const QString chosen =
-      askFile(*loadListDialog_, "*.LFs - список файлов (*.LFs *.lfs)", loadListDialog_->directory().absolutePath());
+  const QString chosen = askFile(*loadListDialog_, Ui::tr("*.LFs - список файлов (*.LFs *.lfs)"),
+                                 loadListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
   guarded(nullptr, [&] { ambrel::LoadFileList(*engine_, ToStdString(chosen)); });
 }
@@ -646,7 +666,7 @@ void TFormAmbrel::ButtonMoveDuplicatesClick() {
 void TFormAmbrel::ButtonUndoDuplicatesClick() {
   guarded("ButtonUndoDuplicates", [this] {
     if (duplicatesJournal_.empty()) {
-      hooks_.showStatus("Нечего возвращать: дубликаты ещё не переносились");
+      hooks_.showStatus(ToStdString(Ui::tr("Нечего возвращать: дубликаты ещё не переносились")));
       return;
     }
     const ambrel::UndoCount count = ambrel::UndoRenames(*engine_, duplicatesJournal_);

@@ -131,6 +131,8 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
  private:
   void wireHandlers();
   void bindSettings();
+  // The language RGroupLanguage chooses now (item 2 asks the environment).
+  ambrel::Language chosenLanguage() const;
   void showSetting(const ambrel::SettingDef& def);
   void editFolderField(const char* field);
   void editFileField(const char* field, QFileDialog& dialog, const QString& filter);
@@ -164,4 +166,6 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
   const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
   bool destroyed_ = false;
   bool closingForSignal_ = false;
+  // The language the captions were built in: a change of the setting reaches them at the next start.
+  ambrel::Language windowLanguage_ = ambrel::Language::Russian;
 };

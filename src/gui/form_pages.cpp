@@ -29,6 +29,9 @@
 
 namespace {
 
+// A text of the core's own (a catalogue's row) in the language chosen.
+QString CoreText(std::string_view russian) { return ToQString(ambrel::Tr(russian)); }
+
 // A catalogue page's Start and Stop, at the left of a row of their own.
 void AddStartStopRow(QVBoxLayout* layout, QWidget* page, const char* start, const char* startCaption,
                      const char* stop, const char* stopCaption) {
@@ -45,7 +48,7 @@ void BuildBatchPage(QTabWidget* pages) {
 
   auto* splitter = Named(new QSplitter(Qt::Vertical, page), "Splitter1");
   auto* listGroup = Named(
-      new ClickableGroupBox("Файлы отобранные для обработки (Щелкни ЗДЕСЬ,  что бы обновить список)", splitter),
+      new ClickableGroupBox(Ui::tr("Файлы отобранные для обработки (Щелкни ЗДЕСЬ,  что бы обновить список)"), splitter),
       "GroupBoxLBFiles");
   auto* listLayout = new QVBoxLayout(listGroup);
   auto* files = Named(new QListWidget(listGroup), "LBFiles");
@@ -56,11 +59,11 @@ void BuildBatchPage(QTabWidget* pages) {
   auto* logLayout = new QVBoxLayout(logGroup);
   auto* view = Named(new QTabWidget(logGroup), "PControlView");
   view->addTab(Memo("MViewISBN", view, false), "ISBN");
-  view->addTab(Memo("MViewText", view, true), "Текст документа");
-  const int logPage = view->addTab(Memo("MLog", view, true), "Протокол работы");
-  view->addTab(Memo("MNameBook", view, true), "Имя книги");
+  view->addTab(Memo("MViewText", view, true), Ui::tr("Текст документа"));
+  const int logPage = view->addTab(Memo("MLog", view, true), Ui::tr("Протокол работы"));
+  view->addTab(Memo("MNameBook", view, true), Ui::tr("Имя книги"));
   view->addTab(Memo("MInfo", view, true), "Info");
-  view->addTab(Memo("MHash", view, true), "Хэш");
+  view->addTab(Memo("MHash", view, true), Ui::tr("Хэш"));
   view->setCurrentIndex(logPage);
   logLayout->addWidget(view);
   splitter->addWidget(listGroup);
@@ -69,66 +72,69 @@ void BuildBatchPage(QTabWidget* pages) {
   splitter->setCollapsible(1, false);
   layout->addWidget(splitter, 1);
 
-  auto* control = Named(new QGroupBox(" Управление ", page), "GroupBoxControl");
+  auto* control = Named(new QGroupBox(Ui::tr(" Управление "), page), "GroupBoxControl");
   control->setStyleSheet("QGroupBox#GroupBoxControl { background-color: #b8e6b8; }");
   auto* grid = new QGridLayout(control);
-  grid->addWidget(Button("ButtonStart", "Старт!", control), 0, 0);
-  grid->addWidget(Button("ButtonStop", "Остановить обработку", control), 0, 1);
-  grid->addWidget(Named(new QCheckBox("Пауза", control), "CBoxWaitIfPause",
-                        "Внимание! Это только запрос на остановку (Паузу)!"),
+  grid->addWidget(Button("ButtonStart", Ui::tr("Старт!"), control), 0, 0);
+  grid->addWidget(Button("ButtonStop", Ui::tr("Остановить обработку"), control), 0, 1);
+  grid->addWidget(Named(new QCheckBox(Ui::tr("Пауза"), control), "CBoxWaitIfPause",
+                        Ui::tr("Внимание! Это только запрос на остановку (Паузу)!")),
                   0, 2);
-  grid->addWidget(Button("ButtonSaveListFiles", "Сохранить список файлов", control), 0, 3);
-  grid->addWidget(Button("ButtonLoadListFiles", "Загрузить список файлов", control), 0, 4);
+  grid->addWidget(Button("ButtonSaveListFiles", Ui::tr("Сохранить список файлов"), control), 0, 3);
+  grid->addWidget(Button("ButtonLoadListFiles", Ui::tr("Загрузить список файлов"), control), 0, 4);
 
-  grid->addWidget(Named(new QLabel("Показ.файлы имеющ.", control), "LabelFFilter"), 1, 0);
+  grid->addWidget(Named(new QLabel(Ui::tr("Показ.файлы имеющ."), control), "LabelFFilter"), 1, 0);
   auto* filter = Named(new QComboBox(control), "CBoxFFilter");
-  filter->addItems({"0-Все", "1-Текст", "2-ISBN", "3-Имя книги", "4-TTH", "5-ED2K", "6-Нет Текста", "7-Нет ISBN",
-                    "8-Нет Имя Книги", "9-Нет TTH", "10-Нет ED2K", "11-Ошибка(Error)", "12-НетОшибки(no Error)"});
+  filter->addItems({Ui::tr("0-Все"), Ui::tr("1-Текст"), "2-ISBN", Ui::tr("3-Имя книги"), "4-TTH", "5-ED2K",
+                    Ui::tr("6-Нет Текста"), Ui::tr("7-Нет ISBN"), Ui::tr("8-Нет Имя Книги"), Ui::tr("9-Нет TTH"),
+                    Ui::tr("10-Нет ED2K"), Ui::tr("11-Ошибка(Error)"), Ui::tr("12-НетОшибки(no Error)")});
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(filter, 1);
-  auto* setFilter = Named(new QToolButton(control), "SButtonSetFFilter", "Обновить список файлов");
+  auto* setFilter = Named(new QToolButton(control), "SButtonSetFFilter", Ui::tr("Обновить список файлов"));
   setFilter->setText("↻");
   filterRow->addWidget(setFilter);
   grid->addLayout(filterRow, 1, 1);
-  grid->addWidget(Named(new QCheckBox("В найденом", control), "CBoxInFinds"), 1, 2);
-  grid->addWidget(Button("ButtonRenFindFiles", "Перенос. отобр. файлы  в  папку для найд. ", control), 1, 3, 1, 2);
+  grid->addWidget(Named(new QCheckBox(Ui::tr("В найденом"), control), "CBoxInFinds"), 1, 2);
+  grid->addWidget(Button("ButtonRenFindFiles", Ui::tr("Перенос. отобр. файлы  в  папку для найд. "), control), 1, 3, 1,
+                  2);
 
-  grid->addWidget(Button("ButtonSetFileFlag", "Установить флаг ошибки обработки файла", control,
-                         "Создадим-Удалим файл сателлит ошибки для последнего обработанного файла"),
+  grid->addWidget(Button("ButtonSetFileFlag", Ui::tr("Установить флаг ошибки обработки файла"), control,
+                         Ui::tr("Создадим-Удалим файл сателлит ошибки для последнего обработанного файла")),
                   2, 0, 1, 2);
-  grid->addWidget(Button("ButtonTestMySQL", "Тест MySQL", control), 2, 2);
-  grid->addWidget(Button("ButtonReFindRGB", "Заново найти назв. книг в лок.  базе РГБ", control,
-                         "В файлы *.namebook будут созданы заново, старые найденные названия не сохраняются"),
+  grid->addWidget(Button("ButtonTestMySQL", Ui::tr("Тест MySQL"), control), 2, 2);
+  grid->addWidget(Button("ButtonReFindRGB", Ui::tr("Заново найти назв. книг в лок.  базе РГБ"), control,
+                         Ui::tr("В файлы *.namebook будут созданы заново, старые найденные названия не сохраняются")),
                   2, 3, 1, 2);
 
-  grid->addWidget(Button("ButtonSetVisibleFS", "Показать файлы-сателлиты", control), 3, 0);
-  grid->addWidget(Button("ButtonSetHideFS", "Скрыть файлы-сателлиты", control), 3, 1);
-  grid->addWidget(Button("ButtonDelNameBook", "Файлы *.namebook будут удалены", control,
-                         "файлы *.namebook будут удалены у отобранных файлов-книг"),
+  grid->addWidget(Button("ButtonSetVisibleFS", Ui::tr("Показать файлы-сателлиты"), control), 3, 0);
+  grid->addWidget(Button("ButtonSetHideFS", Ui::tr("Скрыть файлы-сателлиты"), control), 3, 1);
+  grid->addWidget(Button("ButtonDelNameBook", Ui::tr("Файлы *.namebook будут удалены"), control,
+                         Ui::tr("файлы *.namebook будут удалены у отобранных файлов-книг")),
                   3, 2, 1, 2);
-  grid->addWidget(Button("ButtonRenameByTemplate", "Переименовать найденные...", control,
-                         "Переименовать отобранные книги с найденным названием по шаблону, с просмотром и отменой"),
-                  3, 4);
-  grid->addWidget(Button("ButtonMatchTitles", "Найти названия по тексту (книги без ISBN)", control,
-                         "Книгам списка без названия - название по титульному листу, описанию и имени файла "
-                         "(из уже готовых сателлитов, через индекс названий)"),
+  grid->addWidget(
+      Button("ButtonRenameByTemplate", Ui::tr("Переименовать найденные..."), control,
+             Ui::tr("Переименовать отобранные книги с найденным названием по шаблону, с просмотром и отменой")),
+      3, 4);
+  grid->addWidget(Button("ButtonMatchTitles", Ui::tr("Найти названия по тексту (книги без ISBN)"), control,
+                         Ui::tr("Книгам списка без названия - название по титульному листу, описанию и имени файла "
+                                "(из уже готовых сателлитов, через индекс названий)")),
                   4, 3, 1, 2);
   layout->addWidget(control);
 
-  pages->addTab(page, "Поиск ISBN в файлах Pdf и DJVU");
+  pages->addTab(page, Ui::tr("Поиск ISBN в файлах Pdf и DJVU"));
 }
 
 // The base: its file, loading it, the title index, MySQL, matching by text.
 QWidget* BuildBaseGroup(QWidget* page) {
-  auto* base = new QGroupBox(" Файл с библиографическими данными книг ", page);
+  auto* base = new QGroupBox(Ui::tr(" Файл с библиографическими данными книг "), page);
   auto* baseGrid = new QGridLayout(base);
   auto* baseRow = new QHBoxLayout;
   baseRow->addWidget(Named(new QLineEdit(base), "EditNBazaISBN"), 1);
   baseRow->addWidget(PickButton("ButtonGetNBazaISBN", base));
   baseGrid->addLayout(baseRow, 0, 0, 1, 6);
-  baseGrid->addWidget(Button("ButtonLoadInMemISBN", "Загрузка в память", base), 1, 0);
+  baseGrid->addWidget(Button("ButtonLoadInMemISBN", Ui::tr("Загрузка в память"), base), 1, 0);
   baseGrid->addWidget(Named(new QLabel("********************", base), "LabelLog"), 1, 1, 1, 4);
-  baseGrid->addWidget(Button("ButtonIndexTitles", "Индекс названий", base), 1, 5);
+  baseGrid->addWidget(Button("ButtonIndexTitles", Ui::tr("Индекс названий"), base), 1, 5);
   baseGrid->addWidget(new QLabel("Host Name:"), 2, 0);
   baseGrid->addWidget(Named(new QLineEdit(base), "edtHostName"), 2, 1);
   baseGrid->addWidget(new QLabel("Port"), 2, 2);
@@ -141,113 +147,121 @@ QWidget* BuildBaseGroup(QWidget* page) {
   auto* password = Named(new QLineEdit(base), "edtPassword");
   password->setEchoMode(QLineEdit::Password);
   baseGrid->addWidget(password, 3, 3);
-  baseGrid->addWidget(Named(new QCheckBox("Исп. MySQL", base), "CkBoxUseMySQL"), 3, 5);
+  baseGrid->addWidget(Named(new QCheckBox(Ui::tr("Исп. MySQL"), base), "CkBoxUseMySQL"), 3, 5);
   baseGrid->addWidget(
-      Named(new QCheckBox("Название по тексту для книг без ISBN (титульный лист, описание, имя файла)", base),
+      Named(new QCheckBox(Ui::tr("Название по тексту для книг без ISBN (титульный лист, описание, имя файла)"), base),
             "CBoxTitleByText",
-            "Книга, у которой после ISBN нет названия, сверяется с базой по индексу названий; название "
-            "пишется, только если запись базы ясно лучше прочих, иначе остаются кандидаты на выбор"),
+            Ui::tr("Книга, у которой после ISBN нет названия, сверяется с базой по индексу названий; название "
+                   "пишется, только если запись базы ясно лучше прочих, иначе остаются кандидаты на выбор")),
       4, 0, 1, 6);
   return base;
 }
 
 // The tools of the text layers and reading them in-process.
 QWidget* BuildToolsGroup(QWidget* page) {
-  auto* tools = new QGroupBox(" Настройка работы программы PdfToTxt.exe и pdfinfo.exe", page);
+  auto* tools = new QGroupBox(Ui::tr(" Настройка работы программы PdfToTxt.exe и pdfinfo.exe"), page);
   auto* toolsGrid = new QGridLayout(tools);
-  toolsGrid->addWidget(new QLabel("Путь к pdftotext.exe"), 0, 0);
+  toolsGrid->addWidget(new QLabel(Ui::tr("Путь к pdftotext.exe")), 0, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathPdfToText"), 0, 1);
   toolsGrid->addWidget(PickButton("ButtonGetEPathPdfToText", tools), 0, 2);
-  toolsGrid->addWidget(new QLabel("Имя файла конфигурации для программы PdfToTxt.exe и pdfinfo.exe"), 1, 0);
+  toolsGrid->addWidget(new QLabel(Ui::tr("Имя файла конфигурации для программы PdfToTxt.exe и pdfinfo.exe")), 1, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EditCfgPdf"), 1, 1);
-  toolsGrid->addWidget(new QLabel("Путь к djvutxt.exe "), 2, 0);
+  toolsGrid->addWidget(new QLabel(Ui::tr("Путь к djvutxt.exe ")), 2, 0);
   toolsGrid->addWidget(Named(new QLineEdit(tools), "EPathDjvuToText"), 2, 1);
   toolsGrid->addWidget(PickButton("ButtonGetEPathDjvuToText", tools), 2, 2);
   toolsGrid->addWidget(
-      Named(new QCheckBox("Читать текстовый слой PDF и DjVu без запуска программ (быстрее)", tools),
+      Named(new QCheckBox(Ui::tr("Читать текстовый слой PDF и DjVu без запуска программ (быстрее)"), tools),
             "CBoxTextInProcess",
-            "Помощник ambrel-textd читает книги библиотеками poppler и djvulibre, на которых "
-            "построены pdfinfo, pdftotext, djvused и djvutxt; результат тот же, папки программ не нужны"),
+            Ui::tr("Помощник ambrel-textd читает книги библиотеками poppler и djvulibre, на которых "
+                   "построены pdfinfo, pdftotext, djvused и djvutxt; результат тот же, папки программ не нужны")),
       3, 0, 1, 3);
   return tools;
 }
 
 // The pages looked at, the time limits, books at once, the share of a collection.
 QWidget* BuildSearchGroup(QWidget* page) {
-  auto* search = new QGroupBox("Настройка поиска", page);
+  auto* search = new QGroupBox(Ui::tr("Настройка поиска"), page);
   auto* searchForm = new QFormLayout(search);
-  searchForm->addRow("Количество просматриваемых страниц с начала книги", Spin("SpinEditStrBegin", search));
-  searchForm->addRow("Количество просматриваемых страниц с конца книги", Spin("SpinEditStrEnd", search));
-  searchForm->addRow("Макс. время работы фонов. проц. конвертации перед его снятием",
-                     Spin("SditTimeWaitAndKill", search, "Уничтожить процесс если он работает дольше чем... (в секундах)"));
-  searchForm->addRow("Макс. время работы  проц. распознавания перед его снятием",
-                     Spin("SditTimeWaitOCR", search, "Ожидать процесс распознавания (в секундах)"));
-  searchForm->addRow("Книг одновременно",
+  searchForm->addRow(Ui::tr("Количество просматриваемых страниц с начала книги"), Spin("SpinEditStrBegin", search));
+  searchForm->addRow(Ui::tr("Количество просматриваемых страниц с конца книги"), Spin("SpinEditStrEnd", search));
+  searchForm->addRow(
+      Ui::tr("Макс. время работы фонов. проц. конвертации перед его снятием"),
+      Spin("SditTimeWaitAndKill", search, Ui::tr("Уничтожить процесс если он работает дольше чем... (в секундах)")));
+  searchForm->addRow(Ui::tr("Макс. время работы  проц. распознавания перед его снятием"),
+                     Spin("SditTimeWaitOCR", search, Ui::tr("Ожидать процесс распознавания (в секундах)")));
+  searchForm->addRow(Ui::tr("Книг одновременно"),
                      Spin("SpinEditBooksAtOnce", search,
-                          "Сколько книг обрабатывается одновременно (по умолчанию - число ядер процессора)"));
+                          Ui::tr("Сколько книг обрабатывается одновременно (по умолчанию - число ядер процессора)")));
   auto* shard = new QHBoxLayout;
-  shard->addWidget(Spin("SpinEditShardIndex", search, "Какую часть книг берёт эта машина"));
-  shard->addWidget(new QLabel("из", search));
-  shard->addWidget(Spin("SpinEditShardCount", search,
-                        "На сколько машин делится собрание (1 - все книги здесь); книга попадает в часть по хешу "
-                        "своего пути в папке книг"));
+  shard->addWidget(Spin("SpinEditShardIndex", search, Ui::tr("Какую часть книг берёт эта машина")));
+  shard->addWidget(new QLabel(Ui::tr("из"), search));
+  shard->addWidget(
+      Spin("SpinEditShardCount", search,
+           Ui::tr("На сколько машин делится собрание (1 - все книги здесь); книга попадает в часть по хешу "
+                  "своего пути в папке книг")));
   shard->addStretch(1);
-  searchForm->addRow("Часть собрания для этой машины", shard);
+  searchForm->addRow(Ui::tr("Часть собрания для этой машины"), shard);
   return search;
 }
 
 // The opt-in ways to more ISBNs and titles.
 QWidget* BuildMoreGroup(QWidget* page) {
-  auto* more = Named(new QGroupBox("Больше находок (по умолчанию выключено)", page), "GroupBoxIsbnMore");
+  auto* more = Named(new QGroupBox(Ui::tr("Больше находок (по умолчанию выключено)"), page), "GroupBoxIsbnMore");
   auto* moreColumn = new QVBoxLayout(more);
-  moreColumn->addWidget(Named(new QCheckBox("Проверять контрольную цифру ISBN (отбросить лишние цифры после номера)", more),
-                              "CBoxIsbnCheckDigit"));
-  moreColumn->addWidget(Named(new QCheckBox("Искать ISBN-10 как ISBN-13 и наоборот", more), "CBoxIsbnCrossLookup"));
-  moreColumn->addWidget(Named(new QCheckBox("Исправлять цифры в распознанном тексте (О→0, l→1, З→3, б→6, B→8, S→5)", more),
-                              "CBoxOcrDigitRepair",
-                              "Только в тексте после OCR и только если номер проходит проверку контрольной цифры"));
-  moreColumn->addWidget(Named(new QCheckBox("Искать DOI и arXiv статей (сателлит .DOI; названия - на странице «DOI»)", more),
-                              "CBoxFindDoi",
-                              "Идентификаторы статей с первых и последних страниц и из описания PDF записываются в .DOI"));
+  moreColumn->addWidget(
+      Named(new QCheckBox(Ui::tr("Проверять контрольную цифру ISBN (отбросить лишние цифры после номера)"), more),
+            "CBoxIsbnCheckDigit"));
+  moreColumn->addWidget(
+      Named(new QCheckBox(Ui::tr("Искать ISBN-10 как ISBN-13 и наоборот"), more), "CBoxIsbnCrossLookup"));
+  moreColumn->addWidget(
+      Named(new QCheckBox(Ui::tr("Исправлять цифры в распознанном тексте (О→0, l→1, З→3, б→6, B→8, S→5)"), more),
+            "CBoxOcrDigitRepair",
+            Ui::tr("Только в тексте после OCR и только если номер проходит проверку контрольной цифры")));
+  moreColumn->addWidget(
+      Named(new QCheckBox(Ui::tr("Искать DOI и arXiv статей (сателлит .DOI; названия - на странице «DOI»)"), more),
+            "CBoxFindDoi",
+            Ui::tr("Идентификаторы статей с первых и последних страниц и из описания PDF записываются в .DOI")));
   moreColumn->addWidget(Named(
-      new QCheckBox(
-          ToQString(ambrel::WithFormatLists("Название из самой книги ({own formats}), если его нет в базе", "")), more),
-      "CBoxTitleFromBook", "Автор, название и год из описания книги, когда источники названий его не нашли"));
+      new QCheckBox(ToQString(ambrel::WithFormatLists(
+                        ToStdString(Ui::tr("Название из самой книги ({own formats}), если его нет в базе")), "")),
+                    more),
+      "CBoxTitleFromBook", Ui::tr("Автор, название и год из описания книги, когда источники названий его не нашли")));
   return more;
 }
 
 // OCR: the exchange folder, the JPEG quality and resolution, when, the clean-up.
 QWidget* BuildOcrGroup(QWidget* page) {
-  auto* ocr = new QGroupBox("Настройки программ OCR ", page);
+  auto* ocr = new QGroupBox(Ui::tr("Настройки программ OCR "), page);
   auto* ocrGrid = new QGridLayout(ocr);
-  ocrGrid->addWidget(new QLabel("Путь к папке обмена с CuneiForm"), 0, 0);
+  ocrGrid->addWidget(new QLabel(Ui::tr("Путь к папке обмена с CuneiForm")), 0, 0);
   ocrGrid->addWidget(Named(new QLineEdit(ocr), "EditDirExchCuneiForm",
-                           "Пусто: своя папка обмена программы (exchange), её обслуживает ambrel-ocrd"),
+                           Ui::tr("Пусто: своя папка обмена программы (exchange), её обслуживает ambrel-ocrd")),
                      0, 1);
   ocrGrid->addWidget(PickButton("ButtonGetDirExchCuneiForm", ocr), 0, 2);
   ocrGrid->addWidget(new QLabel("Compression Quality (1..100)"), 1, 0);
   ocrGrid->addWidget(Spin("SpinEditCompressionQuality", ocr), 1, 1);
-  ocrGrid->addWidget(new QLabel("Разрешение в DPI (75..600)"), 2, 0);
+  ocrGrid->addWidget(new QLabel(Ui::tr("Разрешение в DPI (75..600)")), 2, 0);
   ocrGrid->addWidget(Spin("SpinEditScale", ocr), 2, 1);
-  ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR, если не найдено имя книги", ocr), "CBoxUseOCR"), 3, 0, 1, 2);
-  ocrGrid->addWidget(Named(new QCheckBox("Использовать OCR всегда", ocr), "CBoxUseOCRAll"), 4, 0, 1, 2);
+  ocrGrid->addWidget(Named(new QCheckBox(Ui::tr("Использовать OCR, если не найдено имя книги"), ocr), "CBoxUseOCR"), 3,
+                     0, 1, 2);
+  ocrGrid->addWidget(Named(new QCheckBox(Ui::tr("Использовать OCR всегда"), ocr), "CBoxUseOCRAll"), 4, 0, 1, 2);
   ocrGrid->addWidget(
-      Named(new QCheckBox("Очищать страницы перед распознаванием (фон, наклон, пятна)", ocr), "CBoxOcrCleanup",
-            "Для старых сканов: выравнивает фон и контраст, поворачивает страницу ровно, переводит в "
-            "чёрно-белое и убирает пятна; в папку обмена уходит очищенная страница"),
+      Named(new QCheckBox(Ui::tr("Очищать страницы перед распознаванием (фон, наклон, пятна)"), ocr), "CBoxOcrCleanup",
+            Ui::tr("Для старых сканов: выравнивает фон и контраст, поворачивает страницу ровно, переводит в "
+                   "чёрно-белое и убирает пятна; в папку обмена уходит очищенная страница")),
       5, 0, 1, 2);
-  ocrGrid->addWidget(
-      Named(new RadioGroup("  В именах врем. jpg файлов использовать Хэши книг  ", {"Нет", "TTH", "ed2k"}, 3, ocr),
-            "RGNameJPG"),
-      6, 0, 1, 3);
+  ocrGrid->addWidget(Named(new RadioGroup(Ui::tr("  В именах врем. jpg файлов использовать Хэши книг  "),
+                                          {Ui::tr("Нет"), "TTH", "ed2k"}, 3, ocr),
+                           "RGNameJPG"),
+                     6, 0, 1, 3);
   return ocr;
 }
 
 // The satellites whose presence skips a book.
 QWidget* BuildSkipGroup(QWidget* page) {
-  auto* skip = new QGroupBox("Условие для поиска ISBN: Не искать ISBN, если есть файлы-сателлиты:", page);
+  auto* skip = new QGroupBox(Ui::tr("Условие для поиска ISBN: Не искать ISBN, если есть файлы-сателлиты:"), page);
   skip->setObjectName("GroupBoxSkip");
-  skip->setToolTip("Наличие любого сателита, является условием пропуска файла (... ИЛИ ...)!");
+  skip->setToolTip(Ui::tr("Наличие любого сателита, является условием пропуска файла (... ИЛИ ...)!"));
   auto* skipRow = new QHBoxLayout(skip);
   const std::pair<const char*, const char*> skips[] = {
       {"CheckBoxFInfo", "*.info"}, {"CheckBoxFTxt", "*.txt"},   {"CheckBoxFISBN", "*.ISBN"}, {"CheckBoxFNameBook", "*.NameBook"},
@@ -262,20 +276,21 @@ void BuildSettingsPage(QTabWidget* pages) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
 
-  auto* subDir = Named(new QCheckBox("Скан.вложен. папок"), "CheckBoxSubDir");
-  layout->addWidget(FieldGroup(" Папка с файлами документов в которых будем искать ISBN  ", "EditDir",
+  auto* subDir = Named(new QCheckBox(Ui::tr("Скан.вложен. папок")), "CheckBoxSubDir");
+  layout->addWidget(FieldGroup(Ui::tr(" Папка с файлами документов в которых будем искать ISBN  "), "EditDir",
                                "ButtonGetEditDir", page, subDir));
-  layout->addWidget(FieldGroup(" Расширения файлов в которых будем искать ISBN Например: \"*.pdf;*.djv*; \"", "EditExt",
-                               nullptr, page));
-  layout->addWidget(FieldGroup(" Папка для найденных ", "EditDirForFind", "ButtonGetDirForFind", page));
+  layout->addWidget(FieldGroup(Ui::tr(" Расширения файлов в которых будем искать ISBN Например: \"*.pdf;*.djv*; \""),
+                               "EditExt", nullptr, page));
+  layout->addWidget(FieldGroup(Ui::tr(" Папка для найденных "), "EditDirForFind", "ButtonGetDirForFind", page));
 
   layout->addWidget(BuildBaseGroup(page));
   layout->addWidget(BuildToolsGroup(page));
   layout->addWidget(BuildSearchGroup(page));
   layout->addWidget(BuildMoreGroup(page));
   layout->addWidget(BuildOcrGroup(page));
-  layout->addWidget(Named(new RadioGroup("Скрывать файлы сателлиты", {"Да", "Нет"}, 2, page), "RGroupSetFAtt",
-                          "Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)"));
+  layout->addWidget(
+      Named(new RadioGroup(Ui::tr("Скрывать файлы сателлиты"), {Ui::tr("Да"), Ui::tr("Нет")}, 2, page), "RGroupSetFAtt",
+            Ui::tr("Устанавливаем атрибут скрытый файл у файлов сателлитов (для уменьшения ФайлЛиста в DC++)")));
   layout->addWidget(BuildSkipGroup(page));
   layout->addWidget(Named(new RadioGroup("Язык / Language", {"Русский", "English", "Как в системе / System"}, 3, page),
                           "RGroupLanguage",
@@ -285,34 +300,35 @@ void BuildSettingsPage(QTabWidget* pages) {
 
   scroll->setWidget(page);
   WheelScrollsPage(*page);
-  pages->addTab(scroll, "Настройки");
+  pages->addTab(scroll, Ui::tr("Настройки"));
 }
 
 void BuildHelpPage(QTabWidget* pages) {
   auto* page = Named(new QWidget, "TabSheet3");
   auto* layout = new QVBoxLayout(page);
-  auto* group = new QGroupBox(" Маленький Help ", page);
+  auto* group = new QGroupBox(Ui::tr(" Маленький Help "), page);
   auto* groupLayout = new QVBoxLayout(group);
   auto* memo = Named(new QPlainTextEdit(group), "MemoHelp");
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setPlainText(QString::fromStdString(ambrel::WithFormatLists(kMainHelpText, " и ")));
+  memo->setPlainText(
+      ToQString(ambrel::WithFormatLists(ToStdString(Ui::tr(kMainHelpText)), ToStdString(Ui::tr(" и ")))));
   groupLayout->addWidget(memo);
   layout->addWidget(group);
-  pages->addTab(page, "Помощь");
+  pages->addTab(page, Ui::tr("Помощь"));
 }
 
 void BuildExitPage(QTabWidget* pages) {
   auto* page = Named(new QWidget, "TabSheet4");
   auto* layout = new QVBoxLayout(page);
-  auto* exit = Button("ButtonExit", "Выход (Exit)", page);
+  auto* exit = Button("ButtonExit", Ui::tr("Выход (Exit)"), page);
   QFont font = exit->font();
   font.setPointSize(16);
   exit->setFont(font);
   layout->addStretch(1);
   layout->addWidget(exit, 0, Qt::AlignCenter);
   layout->addStretch(1);
-  pages->addTab(page, "Выход");
+  pages->addTab(page, Ui::tr("Выход"));
 }
 
 // A name of the table as the widgets take it (the table's texts are literals, so they end in a
@@ -332,16 +348,16 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   if (!view.host.empty()) {
     // A group at the foot of another page: one row of its fields with Start and Stop, its log below.
     auto* host = pages->findChild<QWidget*>(ToQString(view.host));
-    auto* group = new QGroupBox(ToQString(view.tab), host);
+    auto* group = new QGroupBox(CoreText(view.tab), host);
     auto* column = new QVBoxLayout(group);
     auto* row = new QHBoxLayout;
     for (const ambrel::CatalogueField& f : view.fields) {
       if (f.control.empty()) break;
-      row->addWidget(new QLabel(ToQString(f.caption), group));
+      row->addWidget(new QLabel(CoreText(f.caption), group));
       row->addWidget(field(f, group), f.control.starts_with("Spin") ? 0 : 1);
     }
-    row->addWidget(Button(NameOf(catalogue.startButton).c_str(), ToQString(view.startCaption), group));
-    row->addWidget(Button(NameOf(view.stopButton).c_str(), ToQString(view.stopCaption), group));
+    row->addWidget(Button(NameOf(catalogue.startButton).c_str(), CoreText(view.startCaption), group));
+    row->addWidget(Button(NameOf(view.stopButton).c_str(), CoreText(view.stopCaption), group));
     column->addLayout(row);
     column->addWidget(Memo(log.c_str(), group, true), 1);
     static_cast<QVBoxLayout*>(host->layout())->addWidget(group, 1);
@@ -350,7 +366,7 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   auto* page = Named(new QWidget, NameOf(view.sheet).c_str());
   auto* layout = new QVBoxLayout(page);
   if (!view.note.empty()) {
-    auto* note = new QLabel(ToQString(view.note), page);
+    auto* note = new QLabel(CoreText(view.note), page);
     if (!view.noteName.empty()) note->setObjectName(ToQString(view.noteName));
     note->setWordWrap(true);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -360,23 +376,23 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   for (const ambrel::CatalogueField& f : view.fields) {
     if (f.control.empty()) break;
     if (f.grouped) {
-      layout->addWidget(FieldGroup(ToQString(f.caption), NameOf(f.control).c_str(), nullptr, page));
+      layout->addWidget(FieldGroup(CoreText(f.caption), NameOf(f.control).c_str(), nullptr, page));
       form = nullptr;
       continue;
     }
     if (!form) layout->addLayout(form = new QFormLayout);
-    form->addRow(ToQString(f.caption), field(f, page));
+    form->addRow(CoreText(f.caption), field(f, page));
   }
   if (!view.help.empty()) {
     auto* memos = new QSplitter(Qt::Horizontal, page);
     memos->addWidget(Memo(log.c_str(), memos, true));
     auto* help = Memo(NameOf(view.helpName).c_str(), memos, true);
     help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    help->setPlainText(ToQString(view.help));
+    help->setPlainText(CoreText(view.help));
     memos->addWidget(help);
     layout->addWidget(memos, 1);
   } else if (!view.logCaption.empty()) {
-    auto* logGroup = new QGroupBox(ToQString(view.logCaption), page);
+    auto* logGroup = new QGroupBox(CoreText(view.logCaption), page);
     (new QVBoxLayout(logGroup))->addWidget(Memo(log.c_str(), logGroup, true));
     layout->addWidget(logGroup, 1);
   } else {
@@ -385,11 +401,12 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   AddStartStopRow(layout, page, NameOf(catalogue.startButton).c_str(), NameOf(view.startCaption).c_str(),
                   NameOf(view.stopButton).c_str(), NameOf(view.stopCaption).c_str());
   const QWidget* after = view.after.empty() ? nullptr : pages->findChild<QWidget*>(ToQString(view.after));
-  pages->insertTab(after ? pages->indexOf(after) + 1 : pages->count(), page, ToQString(view.tab));
+  pages->insertTab(after ? pages->indexOf(after) + 1 : pages->count(), page, CoreText(view.tab));
 }
 
 // The two converter pages have one shape: the input and output file fields, the options, Start,
 // Stop, the progress label and the log with its opening note.
+// Its captions are marked for translation where they are written and translated here.
 struct ConverterPageSpec {
   const char* sheet;
   const char* tab;
@@ -413,24 +430,24 @@ struct ConverterPageSpec {
 void BuildConverterPage(QTabWidget* pages, const ConverterPageSpec& spec) {
   auto* page = Named(new QWidget, spec.sheet);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(FieldGroup(spec.inputCaption, spec.inputEdit, spec.inputButton, page));
+  layout->addWidget(FieldGroup(Ui::tr(spec.inputCaption), spec.inputEdit, spec.inputButton, page));
   if (spec.moreInputCaption != nullptr)
-    layout->addWidget(FieldGroup(spec.moreInputCaption, spec.moreInputEdit, spec.moreInputButton, page));
-  layout->addWidget(FieldGroup(spec.outputCaption, spec.outputEdit, spec.outputButton, page));
+    layout->addWidget(FieldGroup(Ui::tr(spec.moreInputCaption), spec.moreInputEdit, spec.moreInputButton, page));
+  layout->addWidget(FieldGroup(Ui::tr(spec.outputCaption), spec.outputEdit, spec.outputButton, page));
   auto* row = new QHBoxLayout;
-  for (const auto& [name, caption] : spec.checks) row->addWidget(Named(new QCheckBox(caption, page), name));
+  for (const auto& [name, caption] : spec.checks) row->addWidget(Named(new QCheckBox(Ui::tr(caption), page), name));
   row->addWidget(Button(spec.start, "Start", page));
   row->addWidget(Button(spec.stop, "Stop", page));
-  row->addWidget(new QLabel("Ход загрузки:", page));
+  row->addWidget(new QLabel(Ui::tr("Ход загрузки:"), page));
   row->addWidget(Named(new QLabel("0", page), spec.progress), 1);
   layout->addLayout(row);
-  auto* logGroup = new QGroupBox(" Протокол создания базы данных ISBN  в формате txt (Log) ", page);
+  auto* logGroup = new QGroupBox(Ui::tr(" Протокол создания базы данных ISBN  в формате txt (Log) "), page);
   auto* memo = Memo(spec.log, logGroup, true);
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the notes and the statistics are long lines
-  memo->setPlainText(QString::fromUtf8(spec.logNote));
+  memo->setPlainText(Ui::tr(spec.logNote));
   (new QVBoxLayout(logGroup))->addWidget(memo);
   layout->addWidget(logGroup, 1);
-  pages->addTab(page, spec.tab);
+  pages->addTab(page, Ui::tr(spec.tab));
 }
 
 }  // namespace
@@ -440,55 +457,59 @@ void BuildFormPages(QTabWidget* pages) {
   BuildSettingsPage(pages);
   BuildHelpPage(pages);
   BuildExitPage(pages);
-  BuildConverterPage(pages, {"TabSheet12",
-                             "Извлечение данных из базы РГБ",
-                             " Файл с базой данных РГБ в формате csv (File RGB.csv)",
-                             "EditFileRGB",
-                             "ButtonLoadEditFileRGB",
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             "Файл, куда будем записывать базу данных ISBN в формате txt (File RGB.Txt)",
-                             "EditFileRGBTxt",
-                             "ButtonLoadFileRGBTxt",
-                             {{"CBoxRGBtoMySQL", "RGB.txt to MySQL"}, {"CBoxWithISBNOnly", "Записи только с ISBN"}},
-                             "ButtonRGBStart",
-                             "ButtonRGBStop",
-                             "LabelRGBInfo",
-                             "MemoRGBLog",
-                             kRgbLogStartNote});
-  BuildConverterPage(pages, {"TabSheet13",
-                             "Извлечение данных из БД Озона",
-                             " Файл с базой данных OZON в формате xml (File books.xml)",
-                             "EditFileOzon",
-                             "ButtonLoadEditFileOzon",
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             "Файл, куда будем записывать базу данных ISBN в формате txt (File *.Txt)",
-                             "EditFileOzonTxt",
-                             "ButtonLoadFileOzonTxt",
-                             {{"CkBoxOzonToMySQL", "Ozon To MySQL"},
-                              {"CBoxWithISBNOnlyOzon", "Записи только с ISBN"},
-                              {"CBoxNoBlank_name", "No \"Blank_name\""}},
-                             "ButtonOzonStart",
-                             "ButtonOzonStop",
-                             "LabelOzonInfo",
-                             "MemoOzonLog",
-                             kOzonLogStartNote});
+  BuildConverterPage(
+      pages,
+      {"TabSheet12",
+       QT_TRANSLATE_NOOP("Ui", "Извлечение данных из базы РГБ"),
+       QT_TRANSLATE_NOOP("Ui", " Файл с базой данных РГБ в формате csv (File RGB.csv)"),
+       "EditFileRGB",
+       "ButtonLoadEditFileRGB",
+       nullptr,
+       nullptr,
+       nullptr,
+       QT_TRANSLATE_NOOP("Ui", "Файл, куда будем записывать базу данных ISBN в формате txt (File RGB.Txt)"),
+       "EditFileRGBTxt",
+       "ButtonLoadFileRGBTxt",
+       {{"CBoxRGBtoMySQL", "RGB.txt to MySQL"}, {"CBoxWithISBNOnly", QT_TRANSLATE_NOOP("Ui", "Записи только с ISBN")}},
+       "ButtonRGBStart",
+       "ButtonRGBStop",
+       "LabelRGBInfo",
+       "MemoRGBLog",
+       kRgbLogStartNote});
+  BuildConverterPage(
+      pages, {"TabSheet13",
+              QT_TRANSLATE_NOOP("Ui", "Извлечение данных из БД Озона"),
+              QT_TRANSLATE_NOOP("Ui", " Файл с базой данных OZON в формате xml (File books.xml)"),
+              "EditFileOzon",
+              "ButtonLoadEditFileOzon",
+              nullptr,
+              nullptr,
+              nullptr,
+              QT_TRANSLATE_NOOP("Ui", "Файл, куда будем записывать базу данных ISBN в формате txt (File *.Txt)"),
+              "EditFileOzonTxt",
+              "ButtonLoadFileOzonTxt",
+              {{"CkBoxOzonToMySQL", "Ozon To MySQL"},
+               {"CBoxWithISBNOnlyOzon", QT_TRANSLATE_NOOP("Ui", "Записи только с ISBN")},
+               {"CBoxNoBlank_name", "No \"Blank_name\""}},
+              "ButtonOzonStart",
+              "ButtonOzonStop",
+              "LabelOzonInfo",
+              "MemoOzonLog",
+              kOzonLogStartNote});
   BuildConverterPage(
       pages, {"TabSheetOpenLibrary",
               "Open Library",
-              " Дамп изданий Open Library (ol_dump_editions_*.txt.gz)",
+              QT_TRANSLATE_NOOP("Ui", " Дамп изданий Open Library (ol_dump_editions_*.txt.gz)"),
               "EditFileOpenLibrary",
               "ButtonLoadEditFileOpenLibrary",
-              " Дамп авторов Open Library (ol_dump_authors_*.txt.gz), можно не указывать",
+              QT_TRANSLATE_NOOP("Ui", " Дамп авторов Open Library (ol_dump_authors_*.txt.gz), можно не указывать"),
               "EditFileOpenLibraryAuthors",
               "ButtonLoadEditFileOpenLibraryAuthors",
-              "Файл, куда будем записывать базу данных ISBN в формате txt (UTF-8)",
+              QT_TRANSLATE_NOOP("Ui", "Файл, куда будем записывать базу данных ISBN в формате txt (UTF-8)"),
               "EditFileOpenLibraryTxt",
               "ButtonLoadFileOpenLibraryTxt",
-              {{"CBoxWithISBNOnlyOpenLibrary", "Записи только с ISBN"}, {"CBoxAppendOpenLibrary", "Дописать к файлу"}},
+              {{"CBoxWithISBNOnlyOpenLibrary", QT_TRANSLATE_NOOP("Ui", "Записи только с ISBN")},
+               {"CBoxAppendOpenLibrary", QT_TRANSLATE_NOOP("Ui", "Дописать к файлу")}},
               "ButtonOpenLibraryStart",
               "ButtonOpenLibraryStop",
               "LabelOpenLibraryInfo",

@@ -24,27 +24,27 @@ QString FileName(const std::string& path) { return ToQString(path.substr(path.fi
 
 TFormRename::TFormRename(DialogHost& host, QWidget* parent) : QDialog(parent), owner_(host) {
   setObjectName("FormRename");
-  setWindowTitle("Переименовать найденные книги по шаблону");
+  setWindowTitle(Ui::tr("Переименовать найденные книги по шаблону"));
   resize(900, 520);
   auto* layout = new QVBoxLayout(this);
 
   auto* help = Named(new QLabel(this), "LabelRenameHelp");
   help->setWordWrap(true);
   help->setText(
-      "Поля шаблона: %title% название, %author% автор, %year% год (из базы ISBN или MySQL по ISBN книги), "
-      "%publisher% издательство (из .info книги), %isbn% первый ISBN, %namebook% первая строка .NameBook. "
-      "Расширение остаётся своим, сателлиты переименовываются вместе с книгой, ничего не заменяется; "
-      "каждое переименование пишет журнал, по которому его можно отменить.");
+      Ui::tr("Поля шаблона: %title% название, %author% автор, %year% год (из базы ISBN или MySQL по ISBN книги), "
+             "%publisher% издательство (из .info книги), %isbn% первый ISBN, %namebook% первая строка .NameBook. "
+             "Расширение остаётся своим, сателлиты переименовываются вместе с книгой, ничего не заменяется; "
+             "каждое переименование пишет журнал, по которому его можно отменить."));
   layout->addWidget(help);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("Шаблон:", this));
+  row->addWidget(new QLabel(Ui::tr("Шаблон:"), this));
   row->addWidget(Named(new QLineEdit(this), "EditRenameTemplate"), 1);
-  row->addWidget(Button("ButtonRenamePreview", "Просмотр", this));
+  row->addWidget(Button("ButtonRenamePreview", Ui::tr("Просмотр"), this));
   layout->addLayout(row);
 
   auto* table = Named(new QTableWidget(0, 3, this), "GridRenamePreview");
-  table->setHorizontalHeaderLabels({"Имя сейчас", "Новое имя", "Примечание"});
+  table->setHorizontalHeaderLabels({Ui::tr("Имя сейчас"), Ui::tr("Новое имя"), Ui::tr("Примечание")});
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table->horizontalHeader()->setStretchLastSection(true);
   table->setColumnWidth(0, 260);
@@ -56,11 +56,11 @@ TFormRename::TFormRename(DialogHost& host, QWidget* parent) : QDialog(parent), o
 
   layout->addWidget(Named(new QLabel(this), "LabelRenameSummary"));
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Button("ButtonRenameStart", "Переименовать", this));
-  buttons->addWidget(Button("ButtonRenameUndo", "Отменить переименование...", this,
-                            "Вернуть прежние имена по журналу переименования"));
+  buttons->addWidget(Button("ButtonRenameStart", Ui::tr("Переименовать"), this));
+  buttons->addWidget(Button("ButtonRenameUndo", Ui::tr("Отменить переименование..."), this,
+                            Ui::tr("Вернуть прежние имена по журналу переименования")));
   buttons->addStretch(1);
-  auto* close = Button("ButtonRenameClose", "Закрыть", this);
+  auto* close = Button("ButtonRenameClose", Ui::tr("Закрыть"), this);
   buttons->addWidget(close);
   layout->addLayout(buttons);
 
@@ -88,7 +88,7 @@ void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
     QString newName = FileName(row.newPath);
     if (row.state == ambrel::RenameState::AlreadyNamed) {
       newName = FileName(row.oldPath);
-      note = "уже назван так";
+      note = Ui::tr("уже назван так");
     }
     table->setItem(r, 0, new QTableWidgetItem(ToQString(shown)));
     table->setItem(r, 1, new QTableWidgetItem(newName));
@@ -111,11 +111,11 @@ void TFormRename::runWithTitles(const char* button,
       // the status bar), instead of every book being left for want of it.
       const std::string& base = settings.text("EditNBazaISBN");
       if (base.empty()) {
-        sourceNote_ =
-            "Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице \"Настройки\" "
-            "и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\"";
+        sourceNote_ = ToStdString(
+            Ui::tr("Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице \"Настройки\" "
+                   "и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\""));
       } else if (!ambrel::LoadBaseFromSettings(owner_.engine(), sources)) {
-        throw ambrel::FileError("Нет файла базы ISBN \"" + base + "\"");
+        throw ambrel::FileError(ToStdString(Ui::tr("Нет файла базы ISBN \"%1\"").arg(ToQString(base))));
       }
     }
     ambrel::DisconnectAtEnd disconnect(sources);
@@ -131,7 +131,7 @@ void TFormRename::ButtonRenamePreviewClick() {
       return std::count_if(rows.begin(), rows.end(), [s](const ambrel::RenameRow& r) { return r.state == s; });
     };
     findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString("Будет переименовано: %1, уже названы: %2, оставлены: %3")
+        ->setText(QString(Ui::tr("Будет переименовано: %1, уже названы: %2, оставлены: %3"))
                       .arg(count(ambrel::RenameState::Rename))
                       .arg(count(ambrel::RenameState::AlreadyNamed))
                       .arg(count(ambrel::RenameState::Left)) +
@@ -145,10 +145,10 @@ void TFormRename::ButtonRenameStartClick() {
     showRows(done.rows);
     if (!done.journal.empty()) lastJournal_ = done.journal;
     findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString("Переименовано: %1, ошибок: %2%3")
+        ->setText(QString(Ui::tr("Переименовано: %1, ошибок: %2%3"))
                       .arg(done.renamed)
                       .arg(done.failed)
-                      .arg(done.journal.empty() ? QString() : "; журнал: " + ToQString(done.journal)));
+                      .arg(done.journal.empty() ? QString() : Ui::tr("; журнал: ") + ToQString(done.journal)));
   });
 }
 
@@ -156,16 +156,16 @@ void TFormRename::ButtonRenameUndoClick() {
   const QString start = ToQString(lastJournal_.empty() ? owner_.engine().programFolder() : lastJournal_);
   QString chosen;
   if (const auto choose = owner_.fileChooser()) {
-    chosen = choose("Журнал переименования (rename-*.txt)", start);
+    chosen = choose(Ui::tr("Журнал переименования (rename-*.txt)"), start);
   } else {
-    chosen = QFileDialog::getOpenFileName(this, "Журнал переименования", start,
-                                          "Журнал переименования (rename-*.txt);;Все файлы (*)");
+    chosen = QFileDialog::getOpenFileName(this, Ui::tr("Журнал переименования"), start,
+                                          Ui::tr("Журнал переименования (rename-*.txt);;Все файлы (*)"));
   }
   if (chosen.isEmpty()) return;
   owner_.runFromDialog("ButtonRenameUndo", [this, chosen] {
     const ambrel::UndoCount count = ambrel::UndoRenames(owner_.engine(), ToStdString(chosen));
     findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)")
+        ->setText(QString(Ui::tr("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)"))
                       .arg(count.restored)
                       .arg(count.alreadyBack)
                       .arg(count.refused));

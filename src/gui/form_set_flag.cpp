@@ -18,33 +18,33 @@
 
 TFormSetFlag::TFormSetFlag(QWidget* parent) : QDialog(parent) {
   setObjectName("FormSetFlag");
-  setWindowTitle("Установка-снятия флага ошибки обработки (файла сателлита)");
+  setWindowTitle(Ui::tr("Установка-снятия флага ошибки обработки (файла сателлита)"));
   resize(658, 243);
   auto* layout = new QVBoxLayout(this);
 
-  auto* help = Named(new QGroupBox(" Помощь ", this), "GroupBoxHelp");
+  auto* help = Named(new QGroupBox(Ui::tr(" Помощь "), this), "GroupBoxHelp");
   auto* memo = Named(new QPlainTextEdit(help), "MemoHelp");
   memo->setReadOnly(true);
-  memo->setPlainText(QString::fromUtf8(kSetFlagHelpText));
+  memo->setPlainText(Ui::tr(kSetFlagHelpText));
   (new QVBoxLayout(help))->addWidget(memo);
   layout->addWidget(help, 1);
 
-  auto* info = Named(new QGroupBox("Последний файл, с которым работали ", this), "GroupBoxInfo");
+  auto* info = Named(new QGroupBox(Ui::tr("Последний файл, с которым работали "), this), "GroupBoxInfo");
   auto* grid = new QGridLayout(info);
   auto label = [info](const char* name, const QString& text) { return Named(new QLabel(text, info), name); };
-  grid->addWidget(label("LabelNameFile", "Имя:"), 0, 0);
+  grid->addWidget(label("LabelNameFile", Ui::tr("Имя:")), 0, 0);
   grid->addWidget(label("LabelNF", QString()), 0, 1);
-  grid->addWidget(label("LabelFlagEr", "Флаг Ошибки"), 1, 0);
+  grid->addWidget(label("LabelFlagEr", Ui::tr("Флаг Ошибки")), 1, 0);
   grid->addWidget(label("LabelFlagErrYN", QString()), 1, 1);
   grid->setColumnStretch(1, 1);
   layout->addWidget(info);
 
   auto* panel = Named(new QWidget(this), "PanelControl");
   auto* row = new QHBoxLayout(panel);
-  row->addWidget(Button("ButtonSetFlag", "Установить флаг ошибки", panel));
-  row->addWidget(Button("ButtonDelFlag", "Удалить флаг ошибки", panel));
-  row->addWidget(Button("ButtonOpen", "Открыть файл-книгу", panel));
-  row->addWidget(Button("ButtonOpenDir", "Открыть папку", panel));
+  row->addWidget(Button("ButtonSetFlag", Ui::tr("Установить флаг ошибки"), panel));
+  row->addWidget(Button("ButtonDelFlag", Ui::tr("Удалить флаг ошибки"), panel));
+  row->addWidget(Button("ButtonOpen", Ui::tr("Открыть файл-книгу"), panel));
+  row->addWidget(Button("ButtonOpenDir", Ui::tr("Открыть папку"), panel));
   row->addStretch(1);
   auto* exit = Button("ButtonExit", "Exit", panel);
   row->addWidget(exit);

@@ -57,7 +57,8 @@ void GuiHooks::showProgress(const ambrel::Progress& p) {
   bar->setValue(p.total == 0 ? 0 : static_cast<int>(p.done * 1000 / p.total));
   bar->setFormat(QString::number(p.done) + " / " + QString::number(p.total));
   bar->show();
-  left->setText(p.secondsLeft >= 0 ? ToQString("осталось " + ambrel::DurationText(p.secondsLeft)) : QString());
+  left->setText(p.secondsLeft >= 0 ? Ui::tr("осталось %1").arg(ToQString(ambrel::DurationText(p.secondsLeft)))
+                                   : QString());
   left->setVisible(p.secondsLeft >= 0);
 }
 

@@ -198,8 +198,15 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  static const char* const kCaptions[] = {"Файл", "Папка", "Страниц", "ISBN", "DOI", "Название", "Состояние", "Причина"};
-  return section >= 0 && section < ColumnCount ? QString::fromUtf8(kCaptions[section]) : QVariant();
+  static const char* const kCaptions[] = {QT_TRANSLATE_NOOP("Ui", "Файл"),
+                                          QT_TRANSLATE_NOOP("Ui", "Папка"),
+                                          QT_TRANSLATE_NOOP("Ui", "Страниц"),
+                                          "ISBN",
+                                          "DOI",
+                                          QT_TRANSLATE_NOOP("Ui", "Название"),
+                                          QT_TRANSLATE_NOOP("Ui", "Состояние"),
+                                          QT_TRANSLATE_NOOP("Ui", "Причина")};
+  return section >= 0 && section < ColumnCount ? Ui::tr(kCaptions[section]) : QVariant();
 }
 
 void ResultsFilter::setState(std::optional<BookState> state) {
@@ -219,12 +226,13 @@ ResultsBar::ResultsBar(QWidget* parent) : QWidget(parent) {
 void ResultsBar::setCounts(const std::array<int, std::size(ambrel::kBookStates)>& counts) {
   auto n = [&](BookState s) { return counts[Index(s)]; };
   segments_ = {
-      {"Название найдено", StateColor(BookState::Title), n(BookState::Title)},
-      {"найдено по тексту", StateColor(BookState::Matched), n(BookState::Matched)},
-      {"ISBN без названия", StateColor(BookState::Isbn), n(BookState::Isbn)},
-      {"Нет ISBN", StateColor(BookState::NoIsbn), n(BookState::NoIsbn)},
-      {"Ошибка", StateColor(BookState::Failed), n(BookState::Failed)},
-      {"Не обработаны", StateColor(BookState::New), n(BookState::New) + n(BookState::Stopped) + n(BookState::Skipped)},
+      {Ui::tr("Название найдено"), StateColor(BookState::Title), n(BookState::Title)},
+      {Ui::tr("найдено по тексту"), StateColor(BookState::Matched), n(BookState::Matched)},
+      {Ui::tr("ISBN без названия"), StateColor(BookState::Isbn), n(BookState::Isbn)},
+      {Ui::tr("Нет ISBN"), StateColor(BookState::NoIsbn), n(BookState::NoIsbn)},
+      {Ui::tr("Ошибка"), StateColor(BookState::Failed), n(BookState::Failed)},
+      {Ui::tr("Не обработаны"), StateColor(BookState::New),
+       n(BookState::New) + n(BookState::Stopped) + n(BookState::Skipped)},
   };
   QStringList tip;
   for (const Segment& s : segments_) tip << s.caption + ": " + QString::number(s.count);
@@ -264,14 +272,14 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
 
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  states_ = Named(new QComboBox(this), "CBoxResultsState", "Показывать книги в этом состоянии");
-  states_->addItem("Все книги");
+  states_ = Named(new QComboBox(this), "CBoxResultsState", Ui::tr("Показывать книги в этом состоянии"));
+  states_->addItem(Ui::tr("Все книги"));
   for (BookState s : ambrel::kBookStates) states_->addItem(ToQString(ambrel::StateCaption(s)));
   top->addWidget(states_);
   bar_ = Named(new ResultsBar(this), "ResultsBar");
   top->addWidget(bar_, 1);
-  auto* exportButton = Button("ButtonExportReferences", "Экспорт...", this,
-                              "Книги с названием - в BibTeX, CSL JSON или RIS для Zotero, JabRef, pandoc");
+  auto* exportButton = Button("ButtonExportReferences", Ui::tr("Экспорт..."), this,
+                              Ui::tr("Книги с названием - в BibTeX, CSL JSON или RIS для Zotero, JabRef, pandoc"));
   top->addWidget(exportButton);
   connect(exportButton, &QPushButton::clicked, this, [this] { emit exportReferences(); });
   layout->addLayout(top);
@@ -323,12 +331,12 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
     if (!index.isValid()) return;
     const int row = filter_->mapToSource(index).row();
     QMenu menu(this);
-    menu.addAction("Открыть книгу", this, [this, row] { emit openBook(row); });
-    menu.addAction("Открыть папку", this, [this, row] { emit openFolder(row); });
-    menu.addAction("Копировать название", this, [this, row] { emit copyTitle(row); })
+    menu.addAction(Ui::tr("Открыть книгу"), this, [this, row] { emit openBook(row); });
+    menu.addAction(Ui::tr("Открыть папку"), this, [this, row] { emit openFolder(row); });
+    menu.addAction(Ui::tr("Копировать название"), this, [this, row] { emit copyTitle(row); })
         ->setEnabled(!model_->titleOf(row).isEmpty());
-    menu.addAction("Ввести ISBN вручную...", this, [this, row] { emit enterIsbn(row); });
-    menu.addAction("Выбрать название...", this, [this, row] { emit chooseTitle(row); })
+    menu.addAction(Ui::tr("Ввести ISBN вручную..."), this, [this, row] { emit enterIsbn(row); });
+    menu.addAction(Ui::tr("Выбрать название..."), this, [this, row] { emit chooseTitle(row); })
         ->setEnabled(!ambrel::CandidatesOfBook(model_->engine(), model_->bookPath(row)).empty());
     menu.exec(table_->viewport()->mapToGlobal(at));
   });
@@ -347,5 +355,5 @@ void ResultsPage::showCounts() {
     if (s.count == 0 && s.color == StateColor(BookState::Matched)) continue;
     parts << s.caption + " " + QString::number(s.count);
   }
-  counts_->setText(parts.join("  ·  ") + (model_->statesPending() ? "  (подсчёт...)" : ""));
+  counts_->setText(parts.join("  ·  ") + (model_->statesPending() ? Ui::tr("  (подсчёт...)") : ""));
 }

@@ -11,7 +11,26 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextOption>
+#include <QTranslator>
 #include <climits>
+#include <memory>
+
+bool SetWindowLanguage(ambrel::Language language, QString* file) {
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (language == ambrel::Language::Russian) return true;
+  const QString path = QCoreApplication::applicationDirPath() + "/../share/ambrel/translations/ambrel_en.qm";
+  if (file) *file = path;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(path)) return false;
+  installed = translator.release();
+  QCoreApplication::installTranslator(installed);
+  return true;
+}
 
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent, const QString& hint) {
   return Named(new QPushButton(caption, parent), name, hint);

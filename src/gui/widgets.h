@@ -3,15 +3,32 @@
 // and the small builders of named controls (object names are the controls' names, which the
 // settings bindings and the hooks look controls up by).
 
+#include <QCoreApplication>
 #include <QString>
 #include <string>
 #include <string_view>
+
+#include "shell/messages.h"
 
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+
+// The window's own captions: Ui::tr("...") with the Russian text, as the window has always shown
+// it; with English chosen the translator installed at start gives its English
+// (translations/ambrel_en.ts, made into a .qm by the build). What the core says goes through its
+// own table (shell/messages.h).
+struct Ui {
+  Q_DECLARE_TR_FUNCTIONS(Ui)
+};
+
+// The window's captions in `language` from now on, for windows built after it: English installs
+// the translator of share/ambrel/translations beside the program, Russian removes it. False when
+// English is asked and its file is missing or unreadable (the captions stay Russian); `file` is
+// then the file looked for.
+bool SetWindowLanguage(ambrel::Language language, QString* file = nullptr);
 
 inline QString ToQString(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

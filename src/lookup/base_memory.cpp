@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 namespace {
 
 [[noreturn]] void ThrowSnapshotError(const std::string& path, int err) {
-  throw FileError("Не удалось прочитать базу " + path + " (" + FileErrorText(err) + ")", err);
+  throw FileError(TrArgs("Не удалось прочитать базу %1 (%2)", {path, FileErrorText(err)}), err);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 class Engine;
@@ -35,13 +37,13 @@ struct CataloguePage {
 int ProgressPercent(const std::string& page);
 
 // The library catalogue page's note (STextInfo) and the union catalogue's help beside its log.
-inline constexpr std::string_view kScriptInfoText =
+inline constexpr std::string_view kScriptInfoText = TrLater(
     "Поиск выполняется скриптом на сервере каталога, минуя его формы запроса. Возвращённая страница "
     "анализируется, и найденное название записывается в файл с именем файла-книги и расширением "
     ".NameBook. В ссылке %ISBN% заменяется на ISBN книги. Пример:\n"
-    "http://<сервер каталога>/F/<ключ сессии>?func=find-b&request=%ISBN%&find_code=WIB&adjacent= N&x=25&y=12";
+    "http://<сервер каталога>/F/<ключ сессии>?func=find-b&request=%ISBN%&find_code=WIB&adjacent= N&x=25&y=12");
 
-inline constexpr std::string_view kSiglaHelpText =
+inline constexpr std::string_view kSiglaHelpText = TrLater(
     "Поиск в сводном каталоге: для каждой книги с файлом *.ISBN и без *.NameBook страница каталога "
     "загружается по шаблону UrlSigla (%ISBN% заменяется на ISBN), через паузу загружается ещё раз и "
     "повторно, пока каталог отвечает \"Не найдено ни одной записи.\".\n\n"
@@ -50,7 +52,7 @@ inline constexpr std::string_view kSiglaHelpText =
     "страницы результатов из адресной строки, замените в нём номер ISBN на %ISBN% и вставьте в поле "
     "UrlSigla.\n\n"
     "Кол.повторных загр. - сколько раз повторить загрузку, если ничего не найдено; Интервал - пауза "
-    "между загрузками в секундах. Во время пауз окно работает, кнопка Stop Sigla останавливает поиск.";
+    "между загрузками в секундах. Во время пауз окно работает, кнопка Stop Sigla останавливает поиск.");
 
 // The library catalogue.
 std::string DropRepeats(std::string_view utf8);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -168,8 +169,9 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   EasyHandle easy(CurlReady() ? curl_easy_init() : nullptr);
   MultiHandle multi(easy ? curl_multi_init() : nullptr);
   if (!multi) {
-    engine.ShowStatus("Internet Open  Error! Нет доступа к сети!");
-    if (failureOut) *failureOut = "Internet Open  Error! Нет доступа к сети!";
+    const std::string_view noNetwork = Tr("Internet Open  Error! Нет доступа к сети!");
+    engine.ShowStatus(noNetwork);
+    if (failureOut) *failureOut = noNetwork;
     return 0;
   }
   // A new file of its own, never an existing one or a link planted under a guessed name.
@@ -177,7 +179,7 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   try {
     part.emplace(path);
   } catch (const FileError& e) {
-    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(e.code()) + ")", e.code());
+    throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(e.code())}), e.code());
   }
   Transfer t{engine, url, path, part->file()};
   char error[CURL_ERROR_SIZE] = {};
@@ -242,13 +244,14 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
   if (stopped) {
     failure = "Download stopped: " + url;
   } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    failure = "Internet Open URL Error! Страница больше " + std::to_string(kMaxPageBytes >> 20) + " МБ: " + url;
+    failure = TrArgs("Internet Open URL Error! Страница больше %1 МБ: %2", {std::to_string(kMaxPageBytes >> 20), url});
   } else if (t.writeFailed || !closed) {
-    throw FileError("Не удалось записать файл " + path);
+    throw FileError(TrArgs("Не удалось записать файл %1", {path}));
   } else if (result != CURLE_OK) {
-    failure = "Internet Open URL Error! Не правльный URL! " + url + " (" + (error[0] ? error : curl_easy_strerror(result)) + ")";
+    failure = TrArgs("Internet Open URL Error! Не правльный URL! %1 (%2)",
+                     {url, error[0] ? error : curl_easy_strerror(result)});
   } else if (status >= 400) {
-    failure = "Internet Open URL Error! Не правльный URL! " + url + " (HTTP " + std::to_string(status) + ")";
+    failure = TrArgs("Internet Open URL Error! Не правльный URL! %1 (%2)", {url, "HTTP " + std::to_string(status)});
   }
   if (!failure.empty() || t.total == 0) {
     if (!failure.empty()) engine.ShowStatus(failure);
@@ -256,7 +259,7 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
     return 0;
   }
   if (const int err = part->keep(path); err != 0)
-    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(err)}), err);
   return t.total;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/line_reader.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -69,7 +70,7 @@ std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values
     values.clear();
     return why;
   };
-  const std::string notARow = "не строка загрузки MySQL";
+  const std::string notARow(Tr("не строка загрузки MySQL"));
   std::size_t at = 0;
   for (std::size_t k = 0; k < 6; ++k) {
     if (k > 0) {
@@ -80,9 +81,10 @@ std::string ParseLoadRow(std::string_view line, std::vector<std::string>& values
     const std::size_t close = line.find('"', at + 1);
     if (close == std::string_view::npos) return fail(notARow);
     const std::string_view value = line.substr(at + 1, close - at - 1);
-    if (value.find('\r') != std::string_view::npos) return fail("знак CR внутри значения " + std::to_string(k + 1));
+    if (value.find('\r') != std::string_view::npos)
+      return fail(TrArgs("знак CR внутри значения %1", {std::to_string(k + 1)}));
     if ((utf8 ? Utf8Length(value) : value.size()) > kColumnWidths[k])
-      return fail("значение " + std::to_string(k + 1) + " длиннее " + std::to_string(kColumnWidths[k]) + " знаков");
+      return fail(TrArgs("значение %1 длиннее %2 знаков", {std::to_string(k + 1), std::to_string(kColumnWidths[k])}));
     values.push_back(utf8 ? std::string(value) : Cp1251ToUtf8(value));
     at = close + 1;
   }
@@ -128,7 +130,7 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
           if (TrimControl(line).empty()) continue;
           if (const std::string why = ParseLoadRow(line, values); !why.empty()) {
             ++count.skipped;
-            engine.hooks().reportError(file + ", строка " + std::to_string(lineNumber) + ": " + why + ", пропущена");
+            engine.hooks().reportError(TrArgs("%1, строка %2: %3, пропущена", {file, std::to_string(lineNumber), why}));
             continue;
           }
           for (int k = 0; k < 6; ++k) {
@@ -163,8 +165,8 @@ LoadCount LoadMySqlRows(Engine& engine, const std::vector<std::string>& files) {
       fileLoaded += carried;
       carry.clear();
       carried = 0;
-      engine.ShowStatus("загружено строк: " + std::to_string(fileLoaded) + " из " + file + ", всего " +
-                        std::to_string(count.loaded));
+      engine.ShowStatus(TrArgs("загружено строк: %1 из %2, всего %3",
+                               {std::to_string(fileLoaded), file, std::to_string(count.loaded)}));
     }
   }
   return count;
@@ -185,7 +187,7 @@ MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine) {
       "TABLE_NAME = 'tRGB' AND INDEX_NAME = '" +
       std::string(kMySqlTitleIndexName) + "' AND INDEX_TYPE = 'FULLTEXT'");
   if (!there.rows.empty() && there.value(0, "n") != "0") {
-    engine.ShowStatus("У таблицы tRGB уже есть индекс названий " + std::string(kMySqlTitleIndexName));
+    engine.ShowStatus(TrArgs("У таблицы tRGB уже есть индекс названий %1", {kMySqlTitleIndexName}));
     return MySqlIndexBuild::AlreadyThere;
   }
   connect(builder);
@@ -203,7 +205,7 @@ MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     if (seconds / 5 != shown) {
       shown = seconds / 5;
-      engine.ShowStatus("Сервер MySQL строит индекс названий таблицы tRGB: " + std::to_string(seconds) + " с");
+      engine.ShowStatus(TrArgs("Сервер MySQL строит индекс названий таблицы tRGB: %1 с", {std::to_string(seconds)}));
     } else {
       engine.hooks().processEvents();
     }
@@ -220,12 +222,12 @@ MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine) {
     done.get();
   } catch (const DatabaseError&) {
     if (cancelled) {
-      engine.ShowStatus("Индекс названий таблицы tRGB не построен: остановлено");
+      engine.ShowStatus(Tr("Индекс названий таблицы tRGB не построен: остановлено"));
       return MySqlIndexBuild::Stopped;
     }
     throw;
   }
-  engine.ShowStatus("Индекс названий таблицы tRGB построен: " + std::string(kMySqlTitleIndexName));
+  engine.ShowStatus(TrArgs("Индекс названий таблицы tRGB построен: %1", {kMySqlTitleIndexName}));
   return MySqlIndexBuild::Built;
 }
 

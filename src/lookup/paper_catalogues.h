@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lookup/catalogues.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 
@@ -35,12 +36,12 @@ struct PaperRecord {
 
 // The requests, the identifier percent-encoded.
 // The note atop the page of papers.
-inline constexpr std::string_view kDoiInfoText =
+inline constexpr std::string_view kDoiInfoText = TrLater(
     "Статьи без ISBN находятся по DOI (Crossref) и по идентификатору arXiv. Идентификаторы берутся из "
     "сателлита .DOI (его пишет «Старт!» при включённом «Искать DOI и arXiv статей»), а если его нет — "
     "из уже извлечённого текста и описания книги. Название записывается, только если заглавие статьи "
     "есть на её первых страницах (иначе это была бы ссылка на другую статью). Crossref просит "
-    "указывать адрес e-mail, arXiv — не чаще одного запроса в три секунды.";
+    "указывать адрес e-mail, arXiv — не чаще одного запроса в три секунды.");
 
 std::string CrossrefRequest(std::string_view baseUrl, std::string_view doi);
 std::string ArxivRequest(std::string_view baseUrl, std::string_view arxivId);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 namespace {
 
@@ -26,7 +28,7 @@ unsigned MySqlPort(const std::string& text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
-    throw UsageError("Порт MySQL должен быть числом от 1 до 65535, а не \"" + text + "\"");
+    throw UsageError(TrArgs("Порт MySQL должен быть числом от 1 до 65535, а не \"%1\"", {text}));
   return value;
 }
 
@@ -38,8 +40,8 @@ void ConnectMySqlServer(MySqlConnection& connection, const std::string& host, co
   try {
     connection.Connect(socket ? "localhost" : host, number, database, user, password, socket ? host : "", localLoad);
   } catch (const DatabaseError& e) {
-    throw DatabaseError("Не удалось подключиться к MySQL (" + host + ":" + port + ", база " + database + "): " + e.what(),
-                        e.code());
+    throw DatabaseError(
+        TrArgs("Не удалось подключиться к MySQL (%1:%2, база %3): %4", {host, port, database, e.what()}), e.code());
   }
 }
 

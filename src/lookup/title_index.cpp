@@ -492,14 +492,14 @@ std::uint64_t TitleIndex::RecordsWithWord(const std::string& word) const {
   Db::Connection& c = *lease;
   if (!c.wordCount &&
       sqlite3_prepare_v2(c.db, "SELECT records FROM words WHERE term = ?", -1, &c.wordCount, nullptr) != SQLITE_OK)
-    throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
+    throw FileError(TrArgs("Индекс названий не читается: %1", {ErrorOf(c.db)}));
   sqlite3_stmt* q = c.wordCount;
   sqlite3_bind_text(q, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
   std::uint64_t count = 0;
   int rc;
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) count += static_cast<std::uint64_t>(sqlite3_column_int64(q, 0));
   sqlite3_reset(q);
-  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
+  if (rc != SQLITE_DONE) throw FileError(TrArgs("Индекс названий не читается: %1", {ErrorOf(c.db)}));
   return count;
 }
 
@@ -537,13 +537,13 @@ std::vector<std::uint64_t> TitleIndex::Records(const std::string& match, int lim
   Statement query;
   if (sqlite3_prepare_v2(c.db, "SELECT rowid FROM titles WHERE titles MATCH ? ORDER BY rank LIMIT ?", -1,
                          &query.stmt, nullptr) != SQLITE_OK)
-    throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
+    throw FileError(TrArgs("Индекс названий не читается: %1", {ErrorOf(c.db)}));
   sqlite3_bind_text(query.stmt, 1, match.data(), static_cast<int>(match.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(query.stmt, 2, limit);
   int rc;
   while ((rc = sqlite3_step(query.stmt)) == SQLITE_ROW)
     found.push_back(static_cast<std::uint64_t>(sqlite3_column_int64(query.stmt, 0)));
-  if (rc != SQLITE_DONE) throw FileError("Индекс названий не читается: " + ErrorOf(c.db));
+  if (rc != SQLITE_DONE) throw FileError(TrArgs("Индекс названий не читается: %1", {ErrorOf(c.db)}));
   return found;
 }
 

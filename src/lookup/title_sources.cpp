@@ -212,7 +212,7 @@ std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n",
 
 bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
   if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
-  engine.hooks().setCaption("LabelLog", "Загрузка завершена.");
+  engine.hooks().setCaption("LabelLog", Tr("Загрузка завершена."));
   return true;
 }
 

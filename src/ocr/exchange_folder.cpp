@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extract/tool_check.h"
+#include "shell/messages.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
 
@@ -41,7 +42,7 @@ std::string ExchangeFolderFor(const std::string& typed, const std::string& progr
   const std::string own = WithTrailingSlash(programFolder) + "exchange";
   if (!MakeFolders(own)) {
     const int err = errno;
-    throw FileError("Не удалось создать папку обмена " + own + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось создать папку обмена %1 (%2)", {own, FileErrorText(err)}), err);
   }
   return own;
 }
@@ -57,7 +58,7 @@ bool WorkerServes(const std::string& folder) {
 WorkerLock::WorkerLock(const std::string& folder) : fd_(OpenLock(folder)) {
   if (fd_ < 0) {
     const int err = errno;
-    throw FileError("Не удалось открыть " + LockPath(folder) + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось открыть %1 (%2)", {LockPath(folder), FileErrorText(err)}), err);
   }
   while (flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
   }

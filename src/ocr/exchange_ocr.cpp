@@ -16,6 +16,7 @@
 #include "ocr/folder_claim.h"
 #include "ocr/page_image.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -56,10 +57,10 @@ void OcrWorkers::Ensure(Engine& engine, const std::string& folder) {
   const std::string program = WorkerProgram();
   worker = std::make_unique<StartedWorker>(program, folder, engine.programFile("ambrel-ocrd.log"));
   if (program.empty()) {
-    engine.Log("Нет программы распознавания " + std::string(kWorkerProgramName) + " ни рядом с программой, ни в PATH");
+    engine.Log(TrArgs("Нет программы распознавания %1 ни рядом с программой, ни в PATH", {kWorkerProgramName}));
   } else if (!worker->running()) {
-    engine.Log("Не удалось запустить " + program + " для папки обмена " + folder + " (см. " +
-               engine.programFile("ambrel-ocrd.log") + ")");
+    engine.Log(TrArgs("Не удалось запустить %1 для папки обмена %2 (см. %3)",
+                      {program, folder, engine.programFile("ambrel-ocrd.log")}));
   }
 }
 
@@ -103,7 +104,7 @@ std::optional<FolderClaim> TakeBookClaim(Engine& engine, const std::string& fold
     if (engine.StopFlag) return std::nullopt;
     const auto waited =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    engine.ShowStatus(std::to_string(waited) + " сек. жду другую копию " + book);
+    engine.ShowStatus(TrArgs("%1 сек. жду другую копию %2", {std::to_string(waited), book}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -213,7 +214,7 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     // A page chosen twice (both ranges meet) has one hash name: sent once, its text taken twice.
     if (hashNames && std::any_of(handed.begin(), handed.end(), [&](const HandedPage& p) { return p.n == n; })) {
       handed.push_back({n, text});
-      engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);
+      engine_.ShowStatus(TrArgs("Расп. стр. %1 %2", {std::to_string(n), r.book}));
       continue;
     }
     DeletePageFiles(image, text);
@@ -234,10 +235,9 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
       tools_.trouble->noteTool(message.starts_with(tool + ":") ? message : tool + ": " + message);
     };
     if (!SaveTextOemRetry(line + "\n", script)) {
-      engine_.Log("Ошибка , не могу создать " + script);
+      engine_.Log(TrArgs("Ошибка , не могу создать %1", {script}));
     } else if (!RunAndWait(tools_, command, r.limitSeconds, line, errors)) {
-      engine_.Log(format.renderPerPage ? "Ошибка , не могу создать " + ppm
-                                       : std::string("Ошибка , не могу создать temp.ppm"));
+      engine_.Log(TrArgs("Ошибка , не могу создать %1", {format.renderPerPage ? ppm : std::string("temp.ppm")}));
     } else if (engine_.StopFlag) {
       // A stop cut the render short (RunAndWait killed it): what it wrote is no page.
       DeleteFileRetry(ppm);
@@ -247,7 +247,7 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
     } else {
       noteRenderer();
     }
-    engine_.ShowStatus("Расп. стр. " + std::to_string(n) + " " + r.book);
+    engine_.ShowStatus(TrArgs("Расп. стр. %1 %2", {std::to_string(n), r.book}));
   }
 
   // Then their texts, in page order. After a stop nothing more is waited for, but a text that
@@ -263,12 +263,12 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
       continue;
     }
     EnsureWorker(folder);  // a worker of another run may have ended meanwhile
-    WaitForFile(page.textPath, "сек. жду стр." + std::to_string(page.n) + " в " + r.book, r.ocrWaitSeconds);
+    WaitForFile(page.textPath, TrArgs("сек. жду стр.%1 в %2", {std::to_string(page.n), r.book}), r.ocrWaitSeconds);
     if (!FileExists(page.textPath)) {
       if (!engine_.StopFlag && !lostPage) {
         lostPage = page.n;
-        engine_.Log("Ошибка, нет текста распознанной стр." + std::to_string(page.n) + " через " +
-                    std::to_string(r.ocrWaitSeconds) + " с: " + r.book);
+        engine_.Log(TrArgs("Ошибка, нет текста распознанной стр.%1 через %2 с: %3",
+                           {std::to_string(page.n), std::to_string(r.ocrWaitSeconds), r.book}));
       }
       continue;
     }
@@ -289,7 +289,7 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   if (!hash.empty()) (void)SaveTextRetry(hash, r.book + std::string(r.naming == 1 ? kTthExt : kEd2kExt));
   bool result = false;
   if (lostPage) {
-    tools_.fail("стр. " + std::to_string(*lostPage) + " не распознана за " + std::to_string(r.ocrWaitSeconds) + " с");
+    tools_.fail(TrArgs("стр. %1 не распознана за %2 с", {std::to_string(*lostPage), std::to_string(r.ocrWaitSeconds)}));
   } else if (!TrimControl(collected).empty()) {
     result = SaveTextRetry(collected, r.textPath);
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -78,7 +79,7 @@ FileIdentity WriteJpegFile(const Bitmap& bitmap, int quality, const std::string&
       close(fd);
       unlink(path.c_str());
     }
-    throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(err)}), err);
   }
   struct stat st {};
   fstat(fd, &st);
@@ -91,8 +92,8 @@ FileIdentity WriteJpegFile(const Bitmap& bitmap, int quality, const std::string&
   const bool closed = std::fclose(out) == 0;
   if (encoded && flushed && closed) return made;
   if (made.Is(path)) unlink(path.c_str());
-  if (!encoded) throw FileError("Не удалось записать файл " + path + " (" + message + ")");
-  throw FileError("Не удалось записать файл " + path + " (" + FileErrorText(err) + ")", err);
+  if (!encoded) throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, message}));
+  throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(err)}), err);
 }
 
 bool FileIdentity::Is(const std::string& path) const {

@@ -11,6 +11,7 @@
 #include "ocr/page_cleanup.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/move_file.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -86,7 +87,7 @@ bool CheckPageImageSize(Engine& engine, const std::string& path) {
   const std::string height(TrimControl(std::string_view(line).substr(space)));
   if (width.empty() || height.empty()) return false;
   if (ToInt(width) * ToInt(height) < kMaxPagePixels) return true;
-  engine.Log("слишком большие " + width + " " + height);
+  engine.Log(TrArgs("слишком большие %1 %2", {width, height}));
   return false;
 }
 
@@ -114,7 +115,7 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
     } catch (const FileError& e) {
       if (e.code() != EEXIST) throw;
       if (tries >= 15) {
-        engine.Log("Ошибка , не могу создать " + temp + " (имя занято)");
+        engine.Log(TrArgs("Ошибка , не могу создать %1 (имя занято)", {temp}));
         return false;
       }
     }

@@ -19,8 +19,8 @@ std::string LastBookPath(const Engine& engine) {
 }
 
 std::string FlagState(const std::string& bookPath) {
-  if (bookPath.empty() || !FileExists(bookPath)) return std::string(kFlagNoBook);
-  return std::string(FileExists(bookPath + std::string(kErrorExt)) ? kFlagSet : kFlagClear);
+  if (bookPath.empty() || !FileExists(bookPath)) return std::string(Tr(kFlagNoBook));
+  return std::string(Tr(FileExists(bookPath + std::string(kErrorExt)) ? kFlagSet : kFlagClear));
 }
 
 // Without a book name there is nothing to flag: ".Error" alone would land in the current folder.

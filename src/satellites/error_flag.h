@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 class Engine;
 
 inline constexpr std::string_view kLastBookFileName = "NameFile.txt";
-inline constexpr std::string_view kFlagSet = "Установлен";
-inline constexpr std::string_view kFlagClear = "Снят";
-inline constexpr std::string_view kFlagNoBook = "Ошибка! Файла-книги не существует!";
+inline constexpr std::string_view kFlagSet = TrLater("Установлен");
+inline constexpr std::string_view kFlagClear = TrLater("Снят");
+inline constexpr std::string_view kFlagNoBook = TrLater("Ошибка! Файла-книги не существует!");
 
 // The batch names each book it starts on in "NameFile.txt" of the program folder.
 void RememberLastBook(const Engine& engine, const std::string& bookPath);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 class Engine;
@@ -18,6 +20,6 @@ inline constexpr std::size_t kMaxMovedPathLength = 245;
 // folder is missing, any book failed or anything was thrown on the way; the log says which.
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder);
 
-inline constexpr std::string_view kMoveFailedMessage = "Произошла ошибка при переносе файлов! Смотри лог!";
+inline constexpr std::string_view kMoveFailedMessage = TrLater("Произошла ошибка при переносе файлов! Смотри лог!");
 
 }  // namespace ambrel

@@ -55,7 +55,7 @@ void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
 }
 
 bool DeleteTitleSatellites(Engine& engine) {
-  if (!engine.hooks().askYesNo(kDeleteTitlesQuestion)) return false;
+  if (!engine.hooks().askYesNo(Tr(kDeleteTitlesQuestion))) return false;
   engine.StopFlag = false;
   ProgressMeter progress(engine.hooks(), engine.workList().size());
   std::size_t deleted = 0;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 class Engine;
@@ -25,6 +27,6 @@ void SetSatellitesHiddenForList(Engine& engine, bool hidden);
 bool DeleteTitleSatellites(Engine& engine);
 
 inline constexpr std::string_view kDeleteTitlesQuestion =
-    "Вы хотите удалить сателлиты *.NameBook, у отобранных файлов (pdf,djvu)?";
+    TrLater("Вы хотите удалить сателлиты *.NameBook, у отобранных файлов (pdf,djvu)?");
 
 }  // namespace ambrel

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "shell/messages.h"
 #include "shell/row_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -34,12 +35,12 @@ BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last) {
   };
   if (last && (last->state == BookState::Failed || last->state == BookState::Stopped))
     return is(last->state, last->reason);
-  if (Has(bookPath, kErrorExt)) return is(BookState::Failed, "обработка не завершена (есть .Error)");
+  if (Has(bookPath, kErrorExt)) return is(BookState::Failed, std::string(Tr("обработка не завершена (есть .Error)")));
   if (Has(bookPath, kNameBookExt))
     return last && last->state == BookState::Matched ? is(BookState::Matched, last->reason) : is(BookState::Title);
   if (Has(bookPath, kIsbnExt)) return is(BookState::Isbn);
   if (Has(bookPath, kTxtExt)) return is(BookState::NoIsbn);
-  if (Has(bookPath, kInfoExt)) return is(BookState::Failed, "текст не извлечён");
+  if (Has(bookPath, kInfoExt)) return is(BookState::Failed, std::string(Tr("текст не извлечён")));
   if (last && last->state == BookState::Skipped) return is(BookState::Skipped, last->reason);
   return now;
 }

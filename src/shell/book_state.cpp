@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "shell/messages.h"
+
 namespace ambrel {
 namespace {
 
@@ -10,14 +12,14 @@ struct StateWords {
   std::string_view name, caption;
 };
 constexpr std::array<StateWords, 8> kStateWords = {{
-    {BookState::Title, "title", "Название найдено"},
-    {BookState::Matched, "matched", "найдено по тексту"},
-    {BookState::Isbn, "isbn", "ISBN без названия"},
-    {BookState::NoIsbn, "no-isbn", "Нет ISBN"},
-    {BookState::Failed, "failed", "Ошибка"},
-    {BookState::Stopped, "stopped", "Остановлена"},
-    {BookState::Skipped, "skipped", "Пропущена"},
-    {BookState::New, "new", "Не обработана"},
+    {BookState::Title, "title", TrLater("Название найдено")},
+    {BookState::Matched, "matched", TrLater("найдено по тексту")},
+    {BookState::Isbn, "isbn", TrLater("ISBN без названия")},
+    {BookState::NoIsbn, "no-isbn", TrLater("Нет ISBN")},
+    {BookState::Failed, "failed", TrLater("Ошибка")},
+    {BookState::Stopped, "stopped", TrLater("Остановлена")},
+    {BookState::Skipped, "skipped", TrLater("Пропущена")},
+    {BookState::New, "new", TrLater("Не обработана")},
 }};
 
 }  // namespace
@@ -36,13 +38,13 @@ std::optional<BookState> StateOfName(std::string_view name) {
 
 std::string_view StateCaption(BookState state) {
   for (const auto& w : kStateWords)
-    if (w.state == state) return w.caption;
+    if (w.state == state) return Tr(w.caption);
   return {};
 }
 
 std::string BookTrouble::text(std::string_view fallback) const {
   std::string out;
-  if (toolMessage.find("Incorrect password") != std::string::npos) out = "зашифрован, нужен пароль; ";
+  if (toolMessage.find("Incorrect password") != std::string::npos) out = Tr("зашифрован, нужен пароль; ");
   out += reason.empty() ? std::string(fallback) : reason;
   if (!toolMessage.empty()) out += " (" + toolMessage + ")";
   return out;

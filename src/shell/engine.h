@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/book_state.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/text_helpers.h"  // LongTimeNow, for the logs
 #include "shell/ui_hooks.h"
@@ -19,7 +20,7 @@ namespace ambrel {
 inline constexpr std::string_view kSettingsFileName = "ops.txt";
 inline constexpr std::string_view kSecondSettingsFileName = "ops2.txt";
 inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
-inline constexpr std::string_view kDesignedCaption = "Автоматический поиск названий  книг";
+inline constexpr std::string_view kDesignedCaption = TrLater("Автоматический поиск названий  книг");
 
 class Engine {
  public:

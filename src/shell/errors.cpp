@@ -1,5 +1,7 @@
 #include "shell/errors.h"
 
+#include "shell/messages.h"
+
 namespace ambrel {
 
 void RethrowNamingBook(const std::string& book) {
@@ -8,7 +10,7 @@ void RethrowNamingBook(const std::string& book) {
   } catch (const DatabaseError& e) {
     const std::string_view what = e.what();
     const std::string mysql = what.find("MySQL") == std::string_view::npos ? "MySQL: " : "";
-    throw DatabaseError(mysql + std::string(what) + " (книга " + book + ")", e.code());
+    throw DatabaseError(TrArgs("%1 (книга %2)", {mysql + std::string(what), book}), e.code());
   }
 }
 

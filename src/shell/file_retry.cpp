@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "shell/messages.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -45,12 +46,7 @@ bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::s
     if (beepOnFailure && hooks) hooks->beep();
     if (i >= attempts || !IsPassingFileError(error)) {
       if (hooks) {
-        std::string line(giveUpLine);
-        line += path;
-        line += " (";
-        line += FileErrorText(error);
-        line += ")";
-        hooks->appendLog(LogId::MLog, line);
+        hooks->appendLog(LogId::MLog, TrArgs(giveUpLine, {path, FileErrorText(error)}));
       }
       return false;
     }
@@ -59,7 +55,7 @@ bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::s
 }
 
 std::string FileErrorText(int code) {
-  if (code == kNotRegularFile) return "не обычный файл";
+  if (code == kNotRegularFile) return std::string(Tr("не обычный файл"));
   // strerror may share one buffer between threads (books side by side); the GNU strerror_r
   // gives the text of the code, in `buf` or a constant string.
   char buf[256];

@@ -44,7 +44,8 @@ inline constexpr int kNotRegularFile = EBADFD;
 std::string FileErrorText(int code);
 
 // Runs `attempt` (0 on success, else the errno value) until it succeeds, fails for good, or the
-// policy's attempts are used up; on giving up, `giveUpLine` + path + " (reason)" goes to the log.
+// policy's attempts are used up; on giving up, `giveUpLine` (a text of the message table) goes to
+// the log with the path as %1 and the reason as %2.
 bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::string_view giveUpLine,
                  const std::string& path);
 

@@ -269,6 +269,150 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"имя занято", "the name is taken"},
     {"книга не возвращается целиком", "the book does not come back whole"},
     {"Не удалось вернуть %1 (%2)", "Could not put back %1 (%2)"},
+    // the window's language
+    {"Нет файла английских подписей окна %1: подписи окна по-русски",
+     "The window's English captions file %1 is missing: the window's captions are Russian"},
+    {"Подписи окна сменят язык при следующем запуске программы",
+     "The window's captions change language at the next start of the program"},
+    // the EPUB, FB2 and MOBI readers, the batch's hand work
+    {"\"%1\" - не ISBN: нужно 10 или 13 цифр (в ISBN-10 последней может быть X)",
+     "\"%1\" is not an ISBN: it takes 10 or 13 digits (the last of an ISBN-10 may be X)"},
+    {"Нет файла книги %1", "No book file %1"},
+    {"Не удалось записать %1", "Could not write %1"},
+    {"Выбрано название для %1: %2", "Title chosen for %1: %2"},
+    {"выбрано из кандидатов: %1", "chosen from the candidates: %1"},
+    {"пакет OPF %1 не разобран", "the OPF package %1 could not be parsed"},
+    {"защищён DRM (META-INF/encryption.xml)", "protected by DRM (META-INF/encryption.xml)"},
+    {"нет META-INF/container.xml", "no META-INF/container.xml"},
+    {"container.xml не называет пакет OPF", "container.xml names no OPF package"},
+    {"нет пакета %1", "no package %1"},
+    {"XML с объявлениями сущностей (DOCTYPE) не читается", "XML with entity declarations (DOCTYPE) is not read"},
+    {"кодировка FB2 %1 не поддерживается", "the FB2 encoding %1 is not supported"},
+    {"FB2 не разобран: %1 (байт %2)", "FB2 could not be parsed: %1 (byte %2)"},
+    {"FB2 вложен глубже %1 уровней", "FB2 nested deeper than %1 levels"},
+    {"не FB2: корневой элемент %1", "not FB2: the root element is %1"},
+    {"в архиве нет файла .fb2", "the archive holds no .fb2 file"},
+    {"файл не прочитан или больше %1 МБ", "the file could not be read or is larger than %1 MB"},
+    {"пустой файл", "empty file"},
+    {"не книга MOBI или повреждена: список записей вне файла",
+     "not a MOBI book or damaged: the record list lies outside the file"},
+    {"нет памяти для книги MOBI", "no memory for the MOBI book"},
+    {"книга MOBI не открыта", "the MOBI book could not be opened"},
+    {"защищена DRM", "protected by DRM"},
+    {"не книга MOBI или повреждена (libmobi: %1)", "not a MOBI book or damaged (libmobi: %1)"},
+    {"не книга MOBI: нет её заголовка", "not a MOBI book: it has no header"},
+    {"текст книги больше %1 МБ", "the book's text is larger than %1 MB"},
+    {"текст книги MOBI не распакован (libmobi: %1)", "the MOBI book's text could not be unpacked (libmobi: %1)"},
+    {"файл больше %1 МБ", "the file is larger than %1 MB"},
+    {"не архив zip (%1)", "not a zip archive (%1)"},
+    {"член архива %1 не читается (%2)", "the archive member %1 cannot be read (%2)"},
+    {"член архива %1 больше %2 МБ в распакованном виде", "the archive member %1 is larger than %2 MB unpacked"},
+    // MySQL, the title index, downloads, the exchange folder
+    {"Не удалось прочитать базу %1 (%2)", "Could not read the base %1 (%2)"},
+    {"Internet Open  Error! Нет доступа к сети!", "Internet Open  Error! No network access!"},
+    {"Internet Open URL Error! Страница больше %1 МБ: %2",
+     "Internet Open URL Error! The page is larger than %1 MB: %2"},
+    {"Не удалось записать файл %1", "Could not write the file %1"},
+    {"Internet Open URL Error! Не правльный URL! %1 (%2)", "Internet Open URL Error! Wrong URL! %1 (%2)"},
+    {"не строка загрузки MySQL", "not a MySQL load line"},
+    {"знак CR внутри значения %1", "a CR character inside value %1"},
+    {"значение %1 длиннее %2 знаков", "value %1 is longer than %2 characters"},
+    {"%1, строка %2: %3, пропущена", "%1, line %2: %3, skipped"},
+    {"загружено строк: %1 из %2, всего %3", "lines loaded: %1 from %2, %3 in all"},
+    {"У таблицы tRGB уже есть индекс названий %1", "The tRGB table has its title index %1 already"},
+    {"Сервер MySQL строит индекс названий таблицы tRGB: %1 с",
+     "The MySQL server is building the title index of the tRGB table: %1 s"},
+    {"Индекс названий таблицы tRGB не построен: остановлено",
+     "The title index of the tRGB table was not built: stopped"},
+    {"Индекс названий таблицы tRGB построен: %1", "The title index of the tRGB table is built: %1"},
+    {"Порт MySQL должен быть числом от 1 до 65535, а не \"%1\"",
+     "The MySQL port must be a number from 1 to 65535, not \"%1\""},
+    {"Не удалось подключиться к MySQL (%1:%2, база %3): %4", "Could not connect to MySQL (%1:%2, database %3): %4"},
+    {"Загрузка завершена.", "Loading done."},
+    {"Не удалось создать папку обмена %1 (%2)", "Could not make the exchange folder %1 (%2)"},
+    {"Не удалось открыть %1 (%2)", "Could not open %1 (%2)"},
+    // OCR's hand-over
+    {"Нет программы распознавания %1 ни рядом с программой, ни в PATH",
+     "No recognition program %1, neither beside the program nor in PATH"},
+    {"Не удалось запустить %1 для папки обмена %2 (см. %3)", "Could not start %1 for the exchange folder %2 (see %3)"},
+    {"%1 сек. жду другую копию %2", "%1 s waiting for another copy %2"},
+    {"Расп. стр. %1 %2", "Recognising page %1 %2"},
+    {"Ошибка , не могу создать %1", "Error, cannot create %1"},
+    {"сек. жду стр.%1 в %2", "s waiting for page %1 of %2"},
+    {"Ошибка, нет текста распознанной стр.%1 через %2 с: %3", "Error, no text of recognised page %1 after %2 s: %3"},
+    {"стр. %1 не распознана за %2 с", "page %1 not recognised within %2 s"},
+    {"слишком большие %1 %2", "too large %1 %2"},
+    {"Ошибка , не могу создать %1 (имя занято)", "Error, cannot create %1 (the name is taken)"},
+    // files, folders, settings, states
+    {"Не удалось удалить файл %1 (%2)", "Could not delete the file %1 (%2)"},
+    {"Не удалось создать рабочую папку %1 (%2)", "Could not make the work folder %1 (%2)"},
+    {"Не задана папка программы: нет ни AMBREL_HOME, ни HOME",
+     "No program folder: neither AMBREL_HOME nor HOME is set"},
+    {"значение %1 должно быть целым числом: \"%2\"", "the value %1 must be a whole number: \"%2\""},
+    {"значение %1 должно быть от %2 до %3: %4", "the value %1 must be from %2 to %3: %4"},
+    {"%1 (книга %2)", "%1 (book %2)"},
+    {"зашифрован, нужен пароль; ", "encrypted, a password is needed; "},
+    {"Название найдено", "Title found"},
+    {"найдено по тексту", "found by text"},
+    {"ISBN без названия", "ISBN without a title"},
+    {"Нет ISBN", "No ISBN"},
+    {"Ошибка", "Error"},
+    {"Остановлена", "Stopped"},
+    {"Пропущена", "Skipped"},
+    {"Не обработана", "Not processed"},
+    {"обработка не завершена (есть .Error)", "the processing did not end (there is an .Error)"},
+    {"Автоматический поиск названий  книг", "Automatic search for book titles"},
+    {"Установлен", "Set"},
+    {"Снят", "Removed"},
+    {"Ошибка! Файла-книги не существует!", "Error! The book file does not exist!"},
+    {"Произошла ошибка при переносе файлов! Смотри лог!", "An error happened while moving the files! See the log!"},
+    {"Вы хотите удалить сателлиты *.NameBook, у отобранных файлов (pdf,djvu)?",
+     "Do you want to delete the *.NameBook satellites of the chosen files (pdf, djvu)?"},
+    // the catalogue pages
+    {" Поиск названий в Open Library онлайн (книги с ISBN, но без названия) ",
+     " Looking titles up in Open Library online (books with an ISBN but no title) "},
+    {"Адрес", "Address"},
+    {"Адрес e-mail для Crossref (mailto)", "E-mail address for Crossref (mailto)"},
+    {"Интервал между пов. загр. (сек.)", "Interval between loads (s)"},
+    {"Кол.повторных загр.", "Repeated loads"},
+    {"Пауза между запросами (сек.)", "Pause between requests (s)"},
+    {"Пауза между запросами к arXiv (сек.)", "Pause between requests to arXiv (s)"},
+    {"Ссылка на скрип который возвращает Html  с названием книги",
+     "Address of the script that returns HTML with the book's title"},
+    {"Ход выполнения поиска с использованием Script-а", "Progress of the search through the script"},
+    {"Ход поиска статей по DOI и arXiv", "Progress of the paper search by DOI and arXiv"},
+    {"Поиск выполняется скриптом на сервере каталога, минуя его формы запроса. Возвращённая страница анализируется, и "
+     "найденное название записывается в файл с именем файла-книги и расширением .NameBook. В ссылке %ISBN% заменяется "
+     "на ISBN книги. Пример:\nhttp://<сервер каталога>/F/<ключ "
+     "сессии>?func=find-b&request=%ISBN%&find_code=WIB&adjacent= N&x=25&y=12",
+     "The search is made by a script on the catalogue's server, past its request forms. The page returned is parsed, "
+     "and the title found is written to a file named as the book file with the extension .NameBook. In the address "
+     "%ISBN% is replaced with the book's ISBN. Example:\nhttp://<catalogue server>/F/<session "
+     "key>?func=find-b&request=%ISBN%&find_code=WIB&adjacent= N&x=25&y=12"},
+    {"Поиск в сводном каталоге: для каждой книги с файлом *.ISBN и без *.NameBook страница каталога загружается по "
+     "шаблону UrlSigla (%ISBN% заменяется на ISBN), через паузу загружается ещё раз и повторно, пока каталог отвечает "
+     "\"Не найдено ни одной записи.\".\n\nШаблон содержит маркер состояния поиска, который сайт выдаёт на время "
+     "сеанса. Чтобы получить свежий: откройте сайт каталога в браузере, выполните поиск по любому ISBN, скопируйте "
+     "адрес страницы результатов из адресной строки, замените в нём номер ISBN на %ISBN% и вставьте в поле "
+     "UrlSigla.\n\nКол.повторных загр. - сколько раз повторить загрузку, если ничего не найдено; Интервал - пауза "
+     "между загрузками в секундах. Во время пауз окно работает, кнопка Stop Sigla останавливает поиск.",
+     "Search in the union catalogue: for each book with an *.ISBN file and no *.NameBook the catalogue's page is "
+     "loaded by the UrlSigla template (%ISBN% is replaced with the ISBN), after a pause loaded again, and again, while "
+     "the catalogue answers that no record was found.\n\nThe template holds a marker of the search's state that the "
+     "site gives out for a session. To get a fresh one: open the catalogue's site in a browser, search for any ISBN, "
+     "copy the address of the results page from the address bar, replace the ISBN in it with %ISBN% and paste it into "
+     "the UrlSigla field.\n\nRepeated loads: how many times to load again when nothing is found; Interval: the pause "
+     "between loads in seconds. During the pauses the window works, the Stop Sigla button stops the search."},
+    {"Статьи без ISBN находятся по DOI (Crossref) и по идентификатору arXiv. Идентификаторы берутся из сателлита .DOI "
+     "(его пишет «Старт!» при включённом «Искать DOI и arXiv статей»), а если его нет — из уже извлечённого текста и "
+     "описания книги. Название записывается, только если заглавие статьи есть на её первых страницах (иначе это была "
+     "бы ссылка на другую статью). Crossref просит указывать адрес e-mail, arXiv — не чаще одного запроса в три "
+     "секунды.",
+     "Papers without an ISBN are found by DOI (Crossref) and by arXiv identifier. The identifiers are taken from the "
+     ".DOI satellite (\"Start!\" writes it when \"Find DOIs and arXiv ids of papers\" is on), and without it from the "
+     "text taken already and the book's description. The title is written only if the paper's title is on its first "
+     "pages (else it would be a reference to another paper). Crossref asks for an e-mail address, arXiv for no more "
+     "than one request in three seconds."},
 };
 
 }  // namespace

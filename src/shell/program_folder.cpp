@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "shell/messages.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -67,15 +68,15 @@ bool MakeFolders(const std::string& path) {
 
 std::string ResolveProgramFolder() {
   if (const char* home = std::getenv("AMBREL_HOME"); home && *home) {
-    if (!MakeFolders(home)) throw FileError(std::string("Не удалось создать папку программы ") + home);
+    if (!MakeFolders(home)) throw FileError(TrArgs("Не удалось создать папку программы %1", {home}));
     return WithTrailingSlash(home);
   }
   const std::string exeFolder = ExecutableFolder();
   if (access(exeFolder.c_str(), W_OK) == 0 && !IsSystemFolder(exeFolder)) return exeFolder;
   const std::string data = UserFolder("XDG_DATA_HOME", ".local/share");
-  if (data.empty()) throw FileError("Не задана папка программы: нет ни AMBREL_HOME, ни HOME");
+  if (data.empty()) throw FileError(std::string(Tr("Не задана папка программы: нет ни AMBREL_HOME, ни HOME")));
   const std::string folder = data + "ambrel";
-  if (!MakeFolders(folder)) throw FileError("Не удалось создать папку программы " + folder);
+  if (!MakeFolders(folder)) throw FileError(TrArgs("Не удалось создать папку программы %1", {folder}));
   return WithTrailingSlash(folder);
 }
 

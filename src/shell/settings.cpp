@@ -1,12 +1,14 @@
 #include "shell/settings.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
-#include <strings.h>
 #include <thread>
 
 #include "shell/cpu_count.h"
+#include "shell/messages.h"
 #include "shell/secret_box.h"
 
 namespace ambrel {
@@ -113,14 +115,14 @@ bool Settings::assign(const SettingDef& def, std::string_view value, std::string
   }
   int n = 0;
   if (!ParseInt(value, n)) {
-    if (error) *error = "значение " + def.key() + " должно быть целым числом: \"" + std::string(value) + "\"";
+    if (error) *error = TrArgs("значение %1 должно быть целым числом: \"%2\"", {def.key(), value});
     return false;
   }
   const bool clamps = def.kind == K::Spin && outOfRange == OutOfRange::Clamp;
   if (!clamps && (n < def.min || n > def.max)) {
     if (error) {
-      *error = "значение " + def.key() + " должно быть от " + std::to_string(def.min) + " до " + std::to_string(def.max) +
-               ": " + std::string(value);
+      *error = TrArgs("значение %1 должно быть от %2 до %3: %4",
+                      {def.key(), std::to_string(def.min), std::to_string(def.max), value});
     }
     return false;
   }

@@ -16,6 +16,7 @@
 #include "shell/cp1251.h"
 #include "shell/dos_attributes.h"
 #include "shell/file_retry.h"
+#include "shell/messages.h"
 #include "shell/text_codec.h"
 #include "shell/text_helpers.h"
 #include "shell/ui_hooks.h"
@@ -88,7 +89,8 @@ int TryReadFile(const std::string& path, std::string& out, const ReadLimits& lim
 
 // Reads the raw bytes with the retry rule; false when it gave up.
 bool ReadBytesRetry(const std::string& path, std::string& bytes, const ReadLimits& limits = {}) {
-  return WithRetries([&] { return TryReadFile(path, bytes, limits); }, false, "Не удалось прочитать файл ", path);
+  return WithRetries([&] { return TryReadFile(path, bytes, limits); }, false,
+                     TrLater("Не удалось прочитать файл %1 (%2)"), path);
 }
 
 bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
@@ -101,7 +103,7 @@ bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
           return e.code() != 0 ? e.code() : EIO;
         }
       },
-      true, "Не удалось записать файл ", path);
+      true, TrLater("Не удалось записать файл %1 (%2)"), path);
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ bool SatelliteExists(const std::string& path) {
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
   if (const int err = TryReadFile(path, bytes))
-    throw FileError("Не удалось прочитать файл " + path + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось прочитать файл %1 (%2)", {path, FileErrorText(err)}), err);
   return bytes;
 }
 
@@ -183,9 +185,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 bool DeleteFileRetry(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return WithRetries(
-      [&] { return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno; },
-      true, "Не удалось удалить файл ", path);
+  return WithRetries([&] { return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno; }, true,
+                     TrLater("Не удалось удалить файл %1 (%2)"), path);
 }
 
 std::string LoadTextRetry(const std::string& path) {
@@ -247,7 +248,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenRegularFileForReading(path)) {
   if (fd_ < 0) {
     const int err = errno;
-    throw FileError("Не удалось открыть файл " + path + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось открыть файл %1 (%2)", {path, FileErrorText(err)}), err);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
@@ -289,7 +290,7 @@ std::optional<FileStamp> InputFile::stamp() const {
 void InputFile::seek(std::uint64_t offset) {
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     const int err = errno;
-    throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось прочитать файл %1 (%2)", {path_, FileErrorText(err)}), err);
   }
 }
 
@@ -299,7 +300,7 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buf, std::size_t size)
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
       const int err = errno;
-      throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
+      throw FileError(TrArgs("Не удалось прочитать файл %1 (%2)", {path_, FileErrorText(err)}), err);
     }
   }
 }
@@ -310,7 +311,7 @@ std::size_t InputFile::read(char* buf, std::size_t size) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
       const int err = errno;
-      throw FileError("Не удалось прочитать файл " + path_ + " (" + FileErrorText(err) + ")", err);
+      throw FileError(TrArgs("Не удалось прочитать файл %1 (%2)", {path_, FileErrorText(err)}), err);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "shell/messages.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
 
@@ -27,7 +28,7 @@ class FolderLock {
       : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)) {
     if (fd_ < 0) {
       const int err = errno;
-      throw FileError("Не удалось создать рабочую папку " + path + " (" + FileErrorText(err) + ")", err);
+      throw FileError(TrArgs("Не удалось создать рабочую папку %1 (%2)", {path, FileErrorText(err)}), err);
     }
     while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -81,14 +82,14 @@ WorkFolder::WorkFolder(const std::string& programFolder) {
   const std::string root = WithTrailingSlash(programFolder) + std::string(kWorkFolder);
   if (!MakeFolders(root)) {
     const int err = errno;
-    throw FileError("Не удалось создать рабочую папку " + root + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось создать рабочую папку %1 (%2)", {root, FileErrorText(err)}), err);
   }
   FolderLock order(root + ".lock");
   SweepLocked(root);
   std::string pattern = root + "run-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) {
     const int err = errno;
-    throw FileError("Не удалось создать рабочую папку " + root + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось создать рабочую папку %1 (%2)", {root, FileErrorText(err)}), err);
   }
   path_ = pattern + "/";
   id_ = pattern.substr(root.size());
@@ -97,7 +98,7 @@ WorkFolder::WorkFolder(const std::string& programFolder) {
     const int err = errno;
     if (lockFd_ >= 0) close(lockFd_);
     RemoveTree(pattern);
-    throw FileError("Не удалось создать рабочую папку " + path_ + " (" + FileErrorText(err) + ")", err);
+    throw FileError(TrArgs("Не удалось создать рабочую папку %1 (%2)", {path_, FileErrorText(err)}), err);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -285,6 +286,100 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   child<QListWidget>(*form, "LBFiles");
   ASSERT_NE(form->formSetFlag(), nullptr);
   EXPECT_FALSE(form->formSetFlag()->isVisible());
+}
+
+bool HasCyrillic(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
+}
+
+// Every text a person reads in the window: captions, tabs, items, headers, tool tips, the help
+// and the notes of the memos; "where: text" for each.
+QStringList TextsOfTheWindow(QWidget& top) {
+  QStringList texts;
+  auto add = [&](QObject* w, const QString& what, const QString& text) {
+    if (!text.isEmpty()) texts << w->objectName() + " " + what + ": " + text;
+  };
+  QList<QWidget*> widgets = top.findChildren<QWidget*>();
+  widgets << &top;
+  for (QWidget* w : widgets) {
+    add(w, "tool tip", w->toolTip());
+    if (w->isWindow()) add(w, "title", w->windowTitle());
+    if (auto* label = qobject_cast<QLabel*>(w)) add(w, "label", label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, "button", button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, "group", group->title());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) add(w, "memo", memo->toPlainText());
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i) add(w, "tab", tabs->tabText(i));
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < combo->count(); ++i) add(w, "item", combo->itemText(i));
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model())
+      for (int c = 0; c < view->model()->columnCount(); ++c)
+        add(w, "header", view->model()->headerData(c, Qt::Horizontal).toString());
+    if (auto* tree = qobject_cast<QTreeWidget*>(w))
+      for (int c = 0; c < tree->columnCount(); ++c) add(w, "header", tree->headerItem()->text(c));
+  }
+  return texts;
+}
+
+// English chosen, every page, dialog and tip of the window speaks English; only the chooser of
+// the language names Russian in Russian. The captions still fit at the window's smallest.
+TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
+  WriteBytes(home_.file("ops2.txt"), "RGroupLanguage.ItemIndex=1\r\n");
+  auto form = open();
+  auto* chooser = child<RadioGroup>(*form, "RGroupLanguage");
+  ASSERT_EQ(chooser->itemIndex(), 1);
+  QStringList russian;
+  for (const QString& text : TextsOfTheWindow(*form)) {
+    if (HasCyrillic(text)) russian << text;
+  }
+  QStringList expected;
+  for (QWidget* w : chooser->findChildren<QWidget*>())
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && HasCyrillic(b->text())) expected << b->text();
+  EXPECT_EQ(expected.size(), 2) << expected.join(" | ").toStdString();  // "Русский", "Как в системе / System"
+  for (const QString& text : russian) {
+    const bool chooserText = text.startsWith("RGroupLanguage group: ") ||
+                             std::any_of(expected.begin(), expected.end(),
+                                         [&](const QString& item) { return text.endsWith("button: " + item); });
+    EXPECT_TRUE(chooserText) << text.toStdString();
+  }
+  EXPECT_EQ(child<QPushButton>(*form, "ButtonStart")->text(), "Start!");
+  EXPECT_EQ(child<QTabWidget>(*form, "PControlAll")->tabText(1), "Settings");
+
+  // The log speaks English too, and the captions fit.
+  form->show();
+  form->resize(form->minimumSize());
+  auto* pages = child<QTabWidget>(*form, "PControlAll");
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QApplication::processEvents();
+    for (QWidget* w : pages->currentWidget()->findChildren<QWidget*>()) {
+      auto* button = qobject_cast<QPushButton*>(w);
+      if (!button || !w->isVisibleTo(form.get())) continue;
+      EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(button->text()) + 8)
+          << "page " << page << ": " << button->text().toStdString();
+    }
+  }
+}
+
+// Changing the language: what the core says follows at once, the log says that the captions
+// follow at the next start, and the next start has them.
+TEST_F(Window, AChangeOfLanguageReachesTheLogAtOnceAndTheCaptionsAtTheNextStart) {
+  {
+    auto form = open();
+    EXPECT_EQ(child<QPushButton>(*form, "ButtonStart")->text(), "Старт!");
+    child<RadioGroup>(*form, "RGroupLanguage")->setItemIndex(1);
+    EXPECT_EQ(ambrel::CurrentLanguage(), ambrel::Language::English);
+    EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("change language at the next start"));
+    EXPECT_EQ(child<QPushButton>(*form, "ButtonStart")->text(), "Старт!");
+    form->ButtonExitClick();
+  }
+  auto form = open();
+  EXPECT_EQ(child<QPushButton>(*form, "ButtonStart")->text(), "Start!");
+  child<RadioGroup>(*form, "RGroupLanguage")->setItemIndex(0);
+  EXPECT_EQ(ambrel::CurrentLanguage(), ambrel::Language::Russian);
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Подписи окна сменят язык"));
+  form->ButtonExitClick();
+  EXPECT_EQ(open()->findChild<QPushButton*>("ButtonStart")->text(), "Старт!");
 }
 
 TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {

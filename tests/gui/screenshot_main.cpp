@@ -1,11 +1,12 @@
 // Pictures of the window for the README and for checking its sizes by eye:
 //   ambrel-screenshot OUT.png [WIDTH HEIGHT | min] [SAMPLE_FOLDER]
 // With a sample folder (ambrel-make-sample's), the batch runs over it first, as a user would: the
-// list, "Индекс названий", "Загрузка в память", "Название по тексту" on, "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N (from 0) instead;
-// AMBREL_SCREENSHOT_RESULTS=1 shows the results table below, AMBREL_SCREENSHOT_DUPLICATES=1 the
+// list, "Индекс названий", "Загрузка в память", "Название по тексту" on, "Старт!". AMBREL_SCREENSHOT_TAB=N shows page N
+// (from 0) instead; AMBREL_SCREENSHOT_RESULTS=1 shows the results table below, AMBREL_SCREENSHOT_DUPLICATES=1 the
 // duplicates of the list found; AMBREL_SCREENSHOT_BOOKS=N lists N
 // made-up books (files that need not exist) to see a long list; AMBREL_SCREENSHOT_RENAME=TEMPLATE
-// pictures the rename dialog instead, its preview of that template shown.
+// pictures the rename dialog instead, its preview of that template shown; AMBREL_SCREENSHOT_ENGLISH=1
+// shows the window in English, as RGroupLanguage chooses it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "gui/form_rename.h"
 #include "gui/results_view.h"
 #include "shell/engine.h"
+#include "shell/text_files.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   ambrel::test::TempDir home;
+  if (std::getenv("AMBREL_SCREENSHOT_ENGLISH"))
+    ambrel::WriteFileAtomically(home.path() + "ops2.txt", "RGroupLanguage.ItemIndex=1\r\n");
   TFormAmbrel form(home.path());
   int next = 2;
   if (argc > next && std::string(argv[next]) == "min") {

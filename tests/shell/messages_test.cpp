@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "shell/text_files.h"
 
@@ -100,6 +102,73 @@ TEST(Messages, EveryTextOfTheCodeHasItsEnglishAndTheTableNoneMore) {
     }
   }
   for (const std::string& text : code) EXPECT_TRUE(table.count(text)) << "no English for: " << text;
+}
+
+// Every Cyrillic string literal of src/ outside comments, with its file and line, and whether it
+// stands where a translation is made: Tr, TrArgs, TrLater for the core, Ui::tr or
+// QT_TRANSLATE_NOOP("Ui", ...) for the window (whose English is in translations/ambrel_en.ts).
+struct RussianLiteral {
+  std::string file;
+  int line;
+  std::string text;
+  bool translated;
+};
+
+std::vector<RussianLiteral> RussianLiteralsOfTheCode() {
+  const std::regex opener(R"re((\bTr|\bTrArgs|\bTrLater|\bUi::tr)\(\s*$|QT_TRANSLATE_NOOP\(\s*"Ui",\s*$)re");
+  std::vector<RussianLiteral> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(AMBREL_SOURCE_DIR "/src")) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
+    if (path.ends_with("/messages_en.cpp")) continue;
+    const std::string code = ReadFileBytes(path);
+    for (std::size_t i = 0; i < code.size();) {
+      if (code.compare(i, 2, "//") == 0) {
+        i = code.find('\n', i);
+        continue;
+      }
+      if (code.compare(i, 2, "/*") == 0) {
+        i = code.find("*/", i) + 2;
+        continue;
+      }
+      if (code[i] == '\'') {  // a character literal, '"' among them
+        for (++i; i < code.size() && code[i] != '\''; ++i)
+          if (code[i] == '\\') ++i;
+        ++i;
+        continue;
+      }
+      if (code[i] != '"' || (i > 0 && code[i - 1] == 'R')) {
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      const std::string text = LiteralAt(code, i).value_or("");
+      if (!HasCyrillic(text)) continue;
+      const std::string before = code.substr(start > 160 ? start - 160 : 0, start > 160 ? 160 : start);
+      found.push_back({std::filesystem::relative(path, AMBREL_SOURCE_DIR).string(),
+                       static_cast<int>(std::count(code.begin(), code.begin() + static_cast<long>(start), '\n')) + 1,
+                       text, std::regex_search(before, opener)});
+    }
+  }
+  return found;
+}
+
+// No Russian text reaches an English run: every Russian literal of the code is translated where
+// it is said, but for the few that are data, not messages.
+TEST(Messages, EveryRussianTextOfTheCodeIsSaidThroughATranslation) {
+  // Words the code reads or writes rather than says: the title matcher's Russian words and the
+  // transliteration of names for references, in whole files; the union catalogue's own answer;
+  // the title line's year and pages as the satellite has them; the language chooser, which names
+  // each language in itself.
+  const std::set<std::string> dataFiles = {"src/lookup/title_match.cpp", "src/batch/references.cpp"};
+  const std::set<std::string> dataTexts = {"Не найдено ни одной записи.", "г.", "с.", "Язык / Language", "Русский",
+                                           "Как в системе / System"};
+  const std::vector<RussianLiteral> literals = RussianLiteralsOfTheCode();
+  ASSERT_GT(literals.size(), 500u);
+  for (const RussianLiteral& l : literals) {
+    if (l.translated || dataFiles.count(l.file) || dataTexts.count(l.text)) continue;
+    ADD_FAILURE() << l.file << ":" << l.line << ": said untranslated: " << l.text;
+  }
 }
 
 TEST(Messages, RussianIsTheSourceEnglishItsTranslationAndTheChoiceFollowsTheSetting) {
