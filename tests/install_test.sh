@@ -24,6 +24,8 @@ fi
 test -f "$root/usr/share/man/man1/ambrel-cli.1.gz"
 test -f "$root/usr/share/man/man1/ambrel-ocrd.1.gz"
 test -f "$root/usr/share/man/man1/ambrel-textd.1.gz"
+for page in ambrel-cli ambrel-ocrd ambrel-textd; do test -f "$root/usr/share/man/ru/man1/$page.1.gz"; done
+test ! -f "$root/usr/share/ambrel/translations/ambrel_en.qm" || test -f "$root/usr/share/man/ru/man1/ambrel.1.gz"
 test -f "$root/usr/share/doc/ambrel/copyright"
 # Installed, the settings go to the user's data folder, never beside the program.
 HOME="$home" XDG_DATA_HOME= "$root/usr/bin/ambrel-cli" save-settings

@@ -131,10 +131,11 @@ TEST_F(CommandLine, TheHelpAndTheReadmeNameEveryFormatOfTheTable) {
   for (const BookFormat* format : BookFormats())
     EXPECT_NE(opening.find(format->caption), std::string::npos) << format->caption << " in: " << opening;
   EXPECT_NE(readme.find(masks), std::string::npos);
-  // The manual pages, the menu entry and the package's summary name them all too.
+  // The manual pages (English and Russian), the menu entry and the package's summary name them all too.
   const std::string formats = FormatCaptions(false);
   EXPECT_EQ(formats, "PDF, DjVu, EPUB, FB2, MOBI");
-  for (const char* file : {"/data/ambrel.1", "/data/ambrel-cli.1", "/data/ambrel.desktop", "/CMakeLists.txt"})
+  for (const char* file : {"/data/ambrel.1", "/data/ambrel-cli.1", "/data/ru/ambrel.1", "/data/ru/ambrel-cli.1",
+                           "/data/ambrel.desktop", "/CMakeLists.txt"})
     EXPECT_NE(ReadFileBytes(std::string(AMBREL_SOURCE_DIR) + file).find("(" + formats + ")"), std::string::npos)
         << file;
 }
