@@ -150,6 +150,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
       }
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      o.command = "help";  // after options, as "help"
+      return o;
     } else if (a.starts_with("--")) {
       throw CommandLineError("unknown option " + a);
     } else {
@@ -782,6 +785,23 @@ int RunCommand(Engine& engine, TitleSources& sources, CliHooks& hooks, Options o
   return command->catalogue ? Lookup(context, *command->catalogue) : command->run(context);
 }
 
+// The help's language: RGroupLanguage as --set gives it, else as the settings of the program
+// folder keep it. The help makes no program folder and writes nothing.
+Language HelpLanguage(const Options& options, UiHooks& hooks) {
+  int item = 0;
+  const std::string folder = options.homes.empty() ? ExistingProgramFolder() : WithTrailingSlash(options.homes.front());
+  if (!folder.empty()) {
+    Engine saved(folder, hooks);
+    saved.LoadSettings();  // what is missing or unreadable keeps its default
+    item = saved.settings().number("RGroupLanguage");
+  }
+  for (const auto& [key, value] : options.sets) {
+    if (key == "RGroupLanguage.ItemIndex") item = std::atoi(value.c_str());
+  }
+  return LanguageOfSetting(item, getenv("LANG"),  // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
+                           getenv("LANGUAGE"));   // NOLINT(concurrency-mt-unsafe): as above
+}
+
 // The line after a usage mistake's reason: where the whole story is.
 std::string HelpHint(const std::string& command) {
   return FindCommand(command) ? " (ambrel-cli help " + command + ": the command in full)"
@@ -791,33 +811,22 @@ std::string HelpHint(const std::string& command) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    if (args.size() == 2 && args[0] == "help") {
-      const std::string one = CommandUsage(args[1]);
-      if (one.empty()) {
-        err << "ambrel-cli: unknown command " << args[1] << HelpHint({}) << '\n';
-        return kExitUsage;
-      }
-      out << one;
-      return kExitOk;
-    }
-    out << Usage();
-    return kExitOk;
-  }
   Options options;
-  try {
-    options = ParseArgs(args);
-  } catch (const CommandLineError& e) {
-    err << "ambrel-cli: " << e.what() << HelpHint(options.command) << '\n';
-    return kExitUsage;
-  }
-  // "help" after options: in the language they set (the help touches no program folder).
-  if (options.command == "help" && options.commandArgs.size() <= 1) {
-    for (const auto& [key, value] : options.sets) {
-      if (key == "RGroupLanguage.ItemIndex")
-        SetLanguage(LanguageOfSetting(std::atoi(value.c_str()), getenv("LANG"),  // NOLINT(concurrency-mt-unsafe)
-                                      getenv("LANGUAGE")));                      // NOLINT(concurrency-mt-unsafe)
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    options.command = "help";
+    if (args.size() == 2 && args[0] == "help") options.commandArgs.push_back(args[1]);
+  } else {
+    try {
+      options = ParseArgs(args);
+    } catch (const CommandLineError& e) {
+      err << "ambrel-cli: " << e.what() << HelpHint(options.command) << '\n';
+      return kExitUsage;
     }
+  }
+  // The help, first or after options: in the language they or the saved settings choose.
+  if (options.command == "help" && options.commandArgs.size() <= 1) {
+    CliHooks hooks(out, err, statusIsTerminal);
+    SetLanguage(HelpLanguage(options, hooks));
     const std::string text = options.commandArgs.empty() ? Usage() : CommandUsage(options.commandArgs[0]);
     SetLanguage(Language::Russian);
     if (text.empty()) {

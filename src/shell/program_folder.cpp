@@ -66,18 +66,38 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ResolveProgramFolder() {
-  if (const char* home = std::getenv("AMBREL_HOME"); home && *home) {
-    if (!MakeFolders(home)) throw FileError(TrArgs("Не удалось создать папку программы %1", {home}));
-    return WithTrailingSlash(home);
-  }
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The program folder by the rules of ResolveProgramFolder: made when `make`, else empty when it
+// is not there.
+std::string ProgramFolder(bool make) {
+  auto there = [make](const std::string& folder) {
+    if (!make) return IsFolder(folder);
+    if (!MakeFolders(folder)) throw FileError(TrArgs("Не удалось создать папку программы %1", {folder}));
+    return true;
+  };
+  if (const char* home = std::getenv("AMBREL_HOME"); home && *home)
+    return there(home) ? WithTrailingSlash(home) : std::string();
   const std::string exeFolder = ExecutableFolder();
   if (access(exeFolder.c_str(), W_OK) == 0 && !IsSystemFolder(exeFolder)) return exeFolder;
   const std::string data = UserFolder("XDG_DATA_HOME", ".local/share");
-  if (data.empty()) throw FileError(std::string(Tr("Не задана папка программы: нет ни AMBREL_HOME, ни HOME")));
+  if (data.empty()) {
+    if (!make) return {};
+    throw FileError(std::string(Tr("Не задана папка программы: нет ни AMBREL_HOME, ни HOME")));
+  }
   const std::string folder = data + "ambrel";
-  if (!MakeFolders(folder)) throw FileError(TrArgs("Не удалось создать папку программы %1", {folder}));
-  return WithTrailingSlash(folder);
+  return there(folder) ? WithTrailingSlash(folder) : std::string();
 }
+
+}  // namespace
+
+std::string ResolveProgramFolder() { return ProgramFolder(true); }
+
+std::string ExistingProgramFolder() { return ProgramFolder(false); }
 
 }  // namespace ambrel

@@ -10,6 +10,8 @@ namespace ambrel {
 // installed program such as /usr/bin (a portable install); else $XDG_DATA_HOME/ambrel/ (by default ~/.local/share/ambrel/), created when missing.
 // Always ends with "/". Throws FileError when no such folder can be had.
 std::string ResolveProgramFolder();
+// The same folder when it is there already, else empty: nothing is created, nothing thrown.
+std::string ExistingProgramFolder();
 
 // The path with exactly one trailing "/" (the root stays "/").
 std::string WithTrailingSlash(std::string path);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -332,6 +333,32 @@ TEST_F(CommandLine, WithEnglishChosenAConverterAndACatalogueRunSpeakEnglish) {
     EXPECT_EQ(one.out.find_first_of("\xD0\xD1"), std::string::npos) << command << ": " << one.out;
   }
   EXPECT_NE(Cli({"help"}).out.find("\"Тест MySQL\""), std::string::npos) << "Russian stays the default";
+}
+
+// The help follows the saved language too, given first or after options, and makes no program
+// folder where there is none.
+TEST_F(CommandLine, TheHelpSpeaksTheSavedLanguageAndMakesNoFolder) {
+  test::WriteBytes(home_.file("ops2.txt"), "RGroupLanguage.ItemIndex=1\r\n");
+  const char* was = getenv("AMBREL_HOME");
+  const std::optional<std::string> before = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("AMBREL_HOME", home_.path().c_str(), 1);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, {"help"}, {"-h"}, {"--quiet", "--help"}, {"help", "test-mysql"}}) {
+    const CliRun help = Cli(words);
+    EXPECT_EQ(help.status, kExitOk) << words.front();
+    EXPECT_NE(help.out.find("\"Test MySQL\""), std::string::npos) << words.front() << ": " << help.out;
+  }
+  EXPECT_NE(Cli({"--set", "RGroupLanguage.ItemIndex=0", "--help"}).out.find("\"Тест MySQL\""), std::string::npos);
+  const std::string none = home_.file("none");
+  setenv("AMBREL_HOME", none.c_str(), 1);
+  EXPECT_NE(Cli({"--help"}).out.find("\"Тест MySQL\""), std::string::npos);
+  if (before) {
+    setenv("AMBREL_HOME", before->c_str(), 1);
+  } else {
+    unsetenv("AMBREL_HOME");
+  }
+  EXPECT_FALSE(std::filesystem::exists(none));
+  SetLanguage(Language::Russian);
 }
 
 TEST_F(CommandLine, BatchPrintsTheWorkLogAndTheSatelliteToolsNeedTheirAnswers) {
