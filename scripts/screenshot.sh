@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window after a batch over the sample collection: the window
 # under Xvfb at its default size, its log showing the titles found, its results table, the
-# rename dialog's preview and the duplicates page. Needs the tests' build
+# rename dialog's preview and the duplicates page; the window and the table in English too. Needs the tests' build
 # (bash scripts/build.sh) and xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,4 +28,13 @@ build/bin/ambrel-make-sample "$sample" >/dev/null
 cp "$sample/books/Толстой - Война и мир.pdf" "$sample/books/Война и мир (копия).pdf"
 AMBREL_SCREENSHOT_DUPLICATES=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
   build/bin/ambrel-screenshot docs/duplicates.png "$sample"
-echo "wrote docs/window.png, docs/results.png, docs/rename.png and docs/duplicates.png"
+# The same window and results table in English (RGroupLanguage.ItemIndex=1), each on a fresh sample.
+rm -rf "$sample"/*
+build/bin/ambrel-make-sample "$sample" >/dev/null
+AMBREL_SCREENSHOT_ENGLISH=1 XDG_RUNTIME_DIR="$sample" xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/bin/ambrel-screenshot docs/window-en.png "$sample"
+rm -rf "$sample"/*
+build/bin/ambrel-make-sample "$sample" >/dev/null
+AMBREL_SCREENSHOT_ENGLISH=1 AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" \
+  xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot docs/results-en.png "$sample"
+echo "wrote docs/window.png, docs/results.png, docs/rename.png, docs/duplicates.png, docs/window-en.png and docs/results-en.png"
