@@ -294,8 +294,11 @@ void BuildSettingsPage(QTabWidget* pages) {
   layout->addWidget(BuildSkipGroup(page));
   layout->addWidget(Named(new RadioGroup("Язык / Language", {"Русский", "English", "Как в системе / System"}, 3, page),
                           "RGroupLanguage",
-                          "English: the logs and summaries of the runs (most of them so far), at once; the "
-                          "window's own captions stay Russian for now"));
+                          // In both languages, whichever the window speaks: the one who needs the
+                          // other reads it here.
+                          "Язык программы: протокол и итоги меняются сразу, подписи окна - при следующем "
+                          "запуске / The program's language: the log and the summaries change at once, the "
+                          "window's captions at the next start"));
   layout->addStretch(1);
 
   scroll->setWidget(page);

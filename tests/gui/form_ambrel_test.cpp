@@ -322,7 +322,7 @@ QStringList TextsOfTheWindow(QWidget& top) {
 }
 
 // English chosen, every page, dialog and tip of the window speaks English; only the chooser of
-// the language names Russian in Russian. The captions still fit at the window's smallest.
+// the language names Russian in Russian (and says what it does in both). The captions still fit at the window's smallest.
 TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
   WriteBytes(home_.file("ops2.txt"), "RGroupLanguage.ItemIndex=1\r\n");
   auto form = open();
@@ -337,7 +337,7 @@ TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && HasCyrillic(b->text())) expected << b->text();
   EXPECT_EQ(expected.size(), 2) << expected.join(" | ").toStdString();  // "Русский", "Как в системе / System"
   for (const QString& text : russian) {
-    const bool chooserText = text.startsWith("RGroupLanguage group: ") ||
+    const bool chooserText = text.startsWith("RGroupLanguage group: ") || text.startsWith("RGroupLanguage tool tip: ") ||
                              std::any_of(expected.begin(), expected.end(),
                                          [&](const QString& item) { return text.endsWith("button: " + item); });
     EXPECT_TRUE(chooserText) << text.toStdString();
