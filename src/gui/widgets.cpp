@@ -23,7 +23,7 @@ bool SetWindowLanguage(ambrel::Language language, QString* file) {
     installed = nullptr;
   }
   if (language == ambrel::Language::Russian) return true;
-  const QString path = QCoreApplication::applicationDirPath() + "/../share/ambrel/translations/ambrel_en.qm";
+  const QString path = QCoreApplication::applicationDirPath() + "/" AMBREL_TRANSLATIONS_FROM_PROGRAMS "/ambrel_en.qm";
   if (file) *file = path;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(path)) return false;

@@ -25,7 +25,8 @@ struct Ui {
 };
 
 // The window's captions in `language` from now on, for windows built after it: English installs
-// the translator of share/ambrel/translations beside the program, Russian removes it. False when
+// the translator of share/ambrel/translations beside the program (bin/../share as installed, and
+// so in the build), Russian removes it. False when
 // English is asked and its file is missing or unreadable (the captions stay Russian); `file` is
 // then the file looked for.
 bool SetWindowLanguage(ambrel::Language language, QString* file = nullptr);
