@@ -288,6 +288,30 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   EXPECT_FALSE(form->formSetFlag()->isVisible());
 }
 
+// At the window's smallest, every page in turn: no label or button whose caption is cut.
+void ExpectNoCaptionCutAtTheSmallest(TFormAmbrel& form) {
+  auto* pages = form.findChild<QTabWidget*>("PControlAll");
+  form.show();
+  form.resize(form.minimumSize());
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QApplication::processEvents();
+    QWidget* current = pages->currentWidget();
+    if (auto* scroll = qobject_cast<QScrollArea*>(current)) current = scroll->widget();
+    for (QWidget* w : current->findChildren<QWidget*>()) {
+      auto* label = qobject_cast<QLabel*>(w);
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      if ((!label && !button) || !w->isVisibleTo(&form) || (label && label->wordWrap())) continue;
+      if (w->objectName().startsWith("ScrollLeft") || w->objectName().startsWith("ScrollRight")) continue;
+      const QString text = label ? label->text() : button->text();
+      // The text itself, and for a button its frame of a few pixels each side.
+      const int needed = w->fontMetrics().horizontalAdvance(text) + (button ? 8 : 0);
+      EXPECT_GE(w->width(), needed) << "page " << page << ": " << w->objectName().toStdString() << " \""
+                                    << text.toStdString() << "\"";
+    }
+  }
+}
+
 bool HasCyrillic(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; });
 }
@@ -345,20 +369,9 @@ TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
   EXPECT_EQ(child<QPushButton>(*form, "ButtonStart")->text(), "Start!");
   EXPECT_EQ(child<QTabWidget>(*form, "PControlAll")->tabText(1), "Settings");
 
-  // The log speaks English too, and the captions fit.
-  form->show();
-  form->resize(form->minimumSize());
-  auto* pages = child<QTabWidget>(*form, "PControlAll");
-  for (int page = 0; page < pages->count(); ++page) {
-    pages->setCurrentIndex(page);
-    QApplication::processEvents();
-    for (QWidget* w : pages->currentWidget()->findChildren<QWidget*>()) {
-      auto* button = qobject_cast<QPushButton*>(w);
-      if (!button || !w->isVisibleTo(form.get())) continue;
-      EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(button->text()) + 8)
-          << "page " << page << ": " << button->text().toStdString();
-    }
-  }
+  // The English captions fit as the Russian ones do, and every tab shows at the default size.
+  EXPECT_GE(form->width(), child<QTabWidget>(*form, "PControlAll")->tabBar()->sizeHint().width());
+  ExpectNoCaptionCutAtTheSmallest(*form);
 }
 
 // Changing the language: what the core says follows at once, the log says that the captions
@@ -813,26 +826,7 @@ TEST_F(Window, AtItsMinimumSizeNoCaptionIsCutAndAtItsDefaultEveryTabShows) {
   auto form = open();
   auto* pages = child<QTabWidget>(*form, "PControlAll");
   EXPECT_GE(form->width(), pages->tabBar()->sizeHint().width()) << "every tab at the default size";
-  form->show();
-  form->resize(form->minimumSize());
-  for (int page = 0; page < pages->count(); ++page) {
-    pages->setCurrentIndex(page);
-    QApplication::processEvents();
-    QWidget* current = pages->currentWidget();
-    if (auto* scroll = qobject_cast<QScrollArea*>(current)) current = scroll->widget();
-    for (QWidget* w : current->findChildren<QWidget*>()) {
-      auto* label = qobject_cast<QLabel*>(w);
-      auto* button = qobject_cast<QAbstractButton*>(w);
-      if ((!label && !button) || !w->isVisibleTo(form.get()) || (label && label->wordWrap())) continue;
-      if (w->objectName().startsWith("ScrollLeft") || w->objectName().startsWith("ScrollRight")) continue;
-      const QString text = label ? label->text() : button->text();
-      // The text itself, and for a button its frame of a few pixels each side.
-      const int needed = w->fontMetrics().horizontalAdvance(text) + (button ? 8 : 0);
-      EXPECT_GE(w->width(), needed)
-          << "page " << page << ": " << w->objectName().toStdString() << " \""
-          << (label ? label->text() : button->text()).toStdString() << "\"";
-    }
-  }
+  ExpectNoCaptionCutAtTheSmallest(*form);
 }
 
 // At the window's smallest the settings page scrolls; the wheel over a spin box there scrolls
