@@ -169,7 +169,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 std::string ProgramFolderFor(const Options& options) {
   if (options.homes.empty()) return ResolveProgramFolder();
   const std::string& home = options.homes.front();
-  if (!MakeFolders(home)) throw FileError(TrArgs("Не удалось создать папку программы %1", {home}));
+  if (MakeFolders(home) != 0) throw FileError(TrArgs("Не удалось создать папку программы %1", {home}));
   return WithTrailingSlash(home);
 }
 

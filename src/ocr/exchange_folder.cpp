@@ -40,7 +40,7 @@ bool Ended(pid_t pid) {
 std::string ExchangeFolderFor(const std::string& typed, const std::string& programFolder) {
   if (!typed.empty()) return typed;
   const std::string own = WithTrailingSlash(programFolder) + "exchange";
-  if (!MakeFolders(own)) {
+  if (MakeFolders(own) != 0) {
     const int err = errno;
     throw FileError(TrArgs("Не удалось создать папку обмена %1 (%2)", {own, FileErrorText(err)}), err);
   }

@@ -12,7 +12,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/messages.h"
-#include "shell/move_file.h"
+#include "shell/shared_folder.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -123,7 +123,7 @@ bool ConvertPpmToJpg(Engine& engine, const std::string& ppmPath, const std::stri
   if (!made.Is(temp)) return false;  // replaced meanwhile
   // The JPEG appears whole under its name; an existing one is never replaced, and then the
   // temporary file goes (nobody else would ever remove it).
-  if (!MoveFileNoReplace(temp, jpgPath) && made.Is(temp)) unlink(temp.c_str());
+  if (MoveFile(temp, jpgPath) != 0 && made.Is(temp)) (void)RemoveFile(temp);
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "shell/engine.h"
 #include "shell/messages.h"
-#include "shell/move_file.h"
+#include "shell/shared_folder.h"
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
 #include "shell/text_files.h"
@@ -164,12 +164,13 @@ std::string RenameBookWithSatellites(const std::string& oldBook, const std::stri
   }
   if (journal) journal->add(renames);
   for (std::size_t i = 0; i < renames.size(); ++i) {
-    if (MoveFileNoReplace(renames[i].from, renames[i].to)) continue;
-    std::string why = TrArgs("не удалось переименовать %1 (%2)", {renames[i].from, FileErrorText(errno)});
+    const int err = MoveFile(renames[i].from, renames[i].to);
+    if (err == 0) continue;
+    std::string why = TrArgs("не удалось переименовать %1 (%2)", {renames[i].from, FileErrorText(err)});
     // Put back what was renamed, last first; a file that cannot go back is named.
     while (i-- > 0) {
-      if (!MoveFileNoReplace(renames[i].to, renames[i].from))
-        why += TrArgs("; не удалось вернуть %1 (%2)", {renames[i].to, FileErrorText(errno)});
+      if (const int back = MoveFile(renames[i].to, renames[i].from))
+        why += TrArgs("; не удалось вернуть %1 (%2)", {renames[i].to, FileErrorText(back)});
     }
     return why;
   }
@@ -261,20 +262,21 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
     }
     count.alreadyBack += back;
     std::size_t moved = 0;
+    int err = 0;
     for (; moved < toMove.size(); ++moved) {
-      if (!MoveFileNoReplace(toMove[moved].to, toMove[moved].from)) break;
+      if ((err = MoveFile(toMove[moved].to, toMove[moved].from)) != 0) break;
     }
     if (moved == toMove.size()) {
       count.restored += moved;
       continue;
     }
     // One would not go back: those already back go forward again, so the book stays whole.
-    refuse(toMove[moved], FileErrorText(errno));
+    refuse(toMove[moved], FileErrorText(err));
     for (std::size_t rest = moved + 1; rest < toMove.size(); ++rest)
       refuse(toMove[rest], Tr("книга не возвращается целиком"));
     while (moved-- > 0) {
-      if (!MoveFileNoReplace(toMove[moved].from, toMove[moved].to)) {
-        engine.Log(TrArgs("Не удалось вернуть %1 (%2)", {toMove[moved].from, FileErrorText(errno)}));
+      if (const int forward = MoveFile(toMove[moved].from, toMove[moved].to)) {
+        engine.Log(TrArgs("Не удалось вернуть %1 (%2)", {toMove[moved].from, FileErrorText(forward)}));
         ++count.restored;  // it is back, alone
       } else {
         refuse(toMove[moved], Tr("книга не возвращается целиком"));

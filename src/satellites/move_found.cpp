@@ -8,7 +8,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/messages.h"
-#include "shell/move_file.h"
+#include "shell/shared_folder.h"
 #include "shell/progress.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -24,10 +24,10 @@ std::string FileNamePart(const std::string& path) {
 }  // namespace
 
 bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath) {
-  bool ok = MoveFileNoReplace(oldPath, newPath);
+  bool ok = MoveFile(oldPath, newPath) == 0;
   for (std::string_view ext : kAllSatellites) {
     const std::string from = oldPath + std::string(ext);
-    if (FileExists(from)) ok = MoveFileNoReplace(from, newPath + std::string(ext)) && ok;
+    if (FileExists(from)) ok = MoveFile(from, newPath + std::string(ext)) == 0 && ok;
   }
   return ok;
 }

@@ -1,124 +1,32 @@
 #include "shell/dos_attributes.h"
 
-#include <fcntl.h>
-#include <linux/msdos_fs.h>
-#include <sys/ioctl.h>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-// A satellite's name in a shared folder may be a planted link: every call here works on the name
-// itself (the l* forms of the attribute calls, O_NOFOLLOW), never on what a link points to. A
-// link then has no attribute and takes none (user attributes are refused on links).
+#include "shell/shared_folder.h"
 
 namespace ambrel {
-namespace {
-
-constexpr const char* kSambaAttr = "user.DOSATTRIB";
-constexpr const char* kNtfsAttrBe = "system.ntfs_attrib_be";  // ntfs-3g and ntfs3, big-endian
-constexpr long kMsdosMagic = 0x4d44;
-
-bool IsFat(const std::string& path) {
-  struct statfs fs {};
-  return statfs(path.c_str(), &fs) == 0 && fs.f_type == kMsdosMagic;
-}
-
-std::optional<std::uint32_t> ReadFat(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::uint32_t attr = 0;
-  const int rc = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr);
-  close(fd);
-  if (rc != 0) return std::nullopt;
-  return attr;
-}
-
-bool WriteFat(const std::string& path, std::uint32_t attributes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
-  const int rc = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
-  close(fd);
-  return rc == 0;
-}
-
-std::optional<std::uint32_t> ReadNtfs(const std::string& path) {
-  unsigned char be[4];
-  if (lgetxattr(path.c_str(), kNtfsAttrBe, be, sizeof be) != sizeof be) return std::nullopt;
-  return (std::uint32_t{be[0]} << 24) | (std::uint32_t{be[1]} << 16) | (std::uint32_t{be[2]} << 8) | be[3];
-}
-
-// Samba stores either the legacy text "0x<hex>" or an NDR blob: uint16 version, uint16 union
-// level, then (aligned to 4) the fields of that version. Version 1 starts with the attribute
-// word; versions 2 to 5 start with a flags word followed by the attribute word.
-std::optional<std::uint32_t> ReadSamba(const std::string& path) {
-  unsigned char buf[256];
-  const ssize_t n = lgetxattr(path.c_str(), kSambaAttr, buf, sizeof buf);
-  if (n <= 0) return std::nullopt;
-  if (n > 2 && buf[0] == '0' && buf[1] == 'x') {
-    std::string text(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-    unsigned int value = 0;
-    if (std::sscanf(text.c_str(), "0x%x", &value) == 1) return value;
-    return std::nullopt;
-  }
-  auto le32 = [&](std::size_t at) -> std::optional<std::uint32_t> {
-    if (static_cast<std::size_t>(n) < at + 4) return std::nullopt;
-    return std::uint32_t{buf[at]} | (std::uint32_t{buf[at + 1]} << 8) | (std::uint32_t{buf[at + 2]} << 16) |
-           (std::uint32_t{buf[at + 3]} << 24);
-  };
-  if (n < 4) return std::nullopt;
-  const unsigned version = buf[0] | (buf[1] << 8);
-  if (version == 1) return le32(4);
-  if (version >= 2 && version <= 5) return le32(8);
-  return std::nullopt;
-}
-
-bool WriteSamba(const std::string& path, std::uint32_t attributes) {
-  char text[16];
-  const int len = std::snprintf(text, sizeof text, "0x%x", attributes);
-  return lsetxattr(path.c_str(), kSambaAttr, text, static_cast<std::size_t>(len) + 1, 0) == 0;
-}
-
-bool WriteNtfs(const std::string& path, std::uint32_t attributes) {
-  const unsigned char be[4] = {static_cast<unsigned char>(attributes >> 24), static_cast<unsigned char>(attributes >> 16),
-                               static_cast<unsigned char>(attributes >> 8), static_cast<unsigned char>(attributes)};
-  return lsetxattr(path.c_str(), kNtfsAttrBe, be, sizeof be, 0) == 0;
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> ReadDosAttributes(const std::string& path) {
-  if (auto samba = ReadSamba(path)) return samba;
-  if (auto ntfs = ReadNtfs(path)) return ntfs;
-  if (IsFat(path)) return ReadFat(path);
-  return std::nullopt;
+  std::optional<std::uint32_t> attributes;
+  (void)AtName(path, [&](int dirfd, const char* name) { attributes = ReadDosAttributesAt(dirfd, name); });
+  return attributes;
 }
 
 bool WriteDosAttributes(const std::string& path, std::uint32_t attributes) {
-  if (IsFat(path)) return WriteFat(path, attributes);
-  if (ReadNtfs(path) && WriteNtfs(path, attributes)) return true;
-  return WriteSamba(path, attributes);
+  bool written = false;
+  (void)AtName(path, [&](int dirfd, const char* name) { written = WriteDosAttributesAt(dirfd, name, attributes); });
+  return written;
 }
 
 bool SetDosHidden(const std::string& path) { return WriteDosAttributes(path, kDosHidden); }
 
 bool SetDosNormal(const std::string& path) {
-  if (IsFat(path)) return WriteFat(path, 0);
-  if (ReadNtfs(path)) return WriteNtfs(path, kDosNormal);
-  // Samba reads a missing attribute as a normal file, so removing ours is the cleanest "normal".
-  return lremovexattr(path.c_str(), kSambaAttr) == 0 || errno == ENODATA;
+  bool done = false;
+  (void)AtName(path, [&](int dirfd, const char* name) { done = SetDosNormalAt(dirfd, name); });
+  return done;
 }
 
 bool HasHiddenOrSystemAttribute(const std::string& path) {
   const auto attr = ReadDosAttributes(path);
   return attr && (*attr & (kDosHidden | kDosSystem)) != 0;
-}
-
-void CopyDosAttributes(const std::string& from, const std::string& to) {
-  if (const auto attr = ReadDosAttributes(from)) WriteDosAttributes(to, *attr);
 }
 
 }  // namespace ambrel

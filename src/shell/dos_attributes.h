@@ -1,18 +1,15 @@
 #pragma once
-// The DOS attribute word of a file on Linux: the real attribute on vfat, the NTFS attribute
-// on NTFS mounts, and elsewhere the Samba-compatible "user.DOSATTRIB" extended attribute.
+// The DOS attribute word of a file by its path (see dos_attribute_word.h), through the door of
+// shared_folder.h: the name itself, never what a link there points to, reached beneath its
+// declared folder.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace ambrel {
+#include "shell/dos_attribute_word.h"
 
-inline constexpr std::uint32_t kDosReadOnly = 0x01;
-inline constexpr std::uint32_t kDosHidden = 0x02;
-inline constexpr std::uint32_t kDosSystem = 0x04;
-inline constexpr std::uint32_t kDosArchive = 0x20;
-inline constexpr std::uint32_t kDosNormal = 0x80;
+namespace ambrel {
 
 // The attribute word, or nothing when the file has none we can read.
 std::optional<std::uint32_t> ReadDosAttributes(const std::string& path);
@@ -27,9 +24,5 @@ bool SetDosNormal(const std::string& path);
 
 // Hidden or system, by the DOS attribute alone (a leading "." is the caller's business).
 bool HasHiddenOrSystemAttribute(const std::string& path);
-
-// Gives `to` the DOS attributes that `from` has, if any; used when a file is replaced by a
-// freshly written one so that a hidden satellite stays hidden.
-void CopyDosAttributes(const std::string& from, const std::string& to);
 
 }  // namespace ambrel

@@ -23,6 +23,7 @@ bool IsPassingFileError(int code) {
     case EINVAL:
     case EFBIG:
     case kNotRegularFile:
+    case kNotBeneath:
       return false;
     default:  // EBUSY, ETXTBSY, EAGAIN, ENOSPC, EDQUOT, EIO, ESTALE, EMFILE, ...: may pass
       return true;
@@ -56,6 +57,7 @@ bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::s
 
 std::string FileErrorText(int code) {
   if (code == kNotRegularFile) return std::string(Tr("не обычный файл"));
+  if (code == kNotBeneath) return std::string(Tr("на пути ссылка или выход из папки"));
   // strerror may share one buffer between threads (books side by side); the GNU strerror_r
   // gives the text of the code, in `buf` or a constant string.
   char buf[256];

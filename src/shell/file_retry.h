@@ -40,6 +40,9 @@ class ThreadRetryHooks {
 // The errno value that stands for "not a regular file" (a FIFO, a device, a folder where a file
 // was expected): Linux has none of its own, and file operations never give this one.
 inline constexpr int kNotRegularFile = EBADFD;
+// The errno value that stands for "the path passes a link, or steps out of its folder by ..",
+// which the door to shared folders refuses (shared_folder.h); file operations never give it.
+inline constexpr int kNotBeneath = EBADSLT;
 // The text of an errno value, kNotRegularFile included; safe on any thread.
 std::string FileErrorText(int code);
 

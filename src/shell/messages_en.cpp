@@ -413,6 +413,9 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "text taken already and the book's description. The title is written only if the paper's title is on its first "
      "pages (else it would be a reference to another paper). Crossref asks for an e-mail address, arXiv for no more "
      "than one request in three seconds."},
+    // Folders others can write: the door to them.
+    {"на пути ссылка или выход из папки", "a link on the way, or a step out of the folder"},
+    {"Не удалось открыть папку %1 (%2)", "Could not open the folder %1 (%2)"},
 };
 
 }  // namespace

@@ -54,18 +54,6 @@ std::string ExecutableFolder() {
 
 }  // namespace
 
-bool MakeFolders(const std::string& path) {
-  std::string partial;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || (path[i] == '/' && i > 0)) {
-      partial = path.substr(0, i);
-      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
 bool IsFolder(const std::string& path) {
@@ -78,7 +66,7 @@ bool IsFolder(const std::string& path) {
 std::string ProgramFolder(bool make) {
   auto there = [make](const std::string& folder) {
     if (!make) return IsFolder(folder);
-    if (!MakeFolders(folder)) throw FileError(TrArgs("Не удалось создать папку программы %1", {folder}));
+    if (MakeFolders(folder) != 0) throw FileError(TrArgs("Не удалось создать папку программы %1", {folder}));
     return true;
   };
   if (const char* home = std::getenv("AMBREL_HOME"); home && *home)

@@ -22,7 +22,4 @@ std::string WithoutTrailingSlash(std::string path);
 // Empty when neither is set.
 std::string UserFolder(const char* xdgVariable, const char* underHome);
 
-// Creates the folder and its parents; false when it does not exist afterwards.
-[[nodiscard]] bool MakeFolders(const std::string& path);
-
 }  // namespace ambrel

@@ -47,7 +47,7 @@ std::optional<std::string> ReadOrCreateKey() {
   if (auto key = ReadKey()) return key;
   const std::string path = SecretKeyPath();
   const std::string folder = path.substr(0, path.find_last_of('/'));
-  if (!MakeFolders(folder)) return std::nullopt;
+  if (MakeFolders(folder) != 0) return std::nullopt;
   std::string key(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(key.data(), key.size());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -24,6 +24,7 @@
 
 #include "shell/errors.h"
 #include "shell/file_retry.h"
+#include "shell/shared_folder.h"  // CreateTempFile, RandomNamePart, Follow
 #include "shell/text_codec.h"
 
 namespace ambrel {
@@ -78,21 +79,10 @@ std::string ReadSatelliteText(const std::string& path);
 // not be read or written back; true otherwise (also for an empty file).
 [[nodiscard]] bool NulToSpaceFile(const std::string& path);
 
-// Writes bytes whole: a temporary file in the same folder, then a rename over the target. An
-// existing target keeps its permission bits and DOS attributes; a link under the target's name is
-// replaced, never written through. Throws FileError on failure.
+// Writes bytes whole (WriteWhole of shared_folder.h: a temporary file beside the target, synced,
+// then renamed over it). Throws FileError on failure.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// A new file made for writing under `prefix` + a random part + `suffix`: made exclusively
-// (O_CREAT|O_EXCL|O_NOFOLLOW), so nothing planted under a guessed name (a link, a FIFO, another
-// file) is ever opened, and a name that is taken is passed over for another. Throws FileError.
-// 16 random hexadecimal digits, for names that must not be guessed.
-std::string RandomNamePart();
-struct NewTempFile {
-  int fd = -1;
-  std::string path;
-};
-NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix = {}, mode_t mode = 0666);
 // The size of a file in bytes; 0 when it cannot be told.
 std::uint64_t FileSize(const std::string& path);
 // What a file is now: a file written to, touched or replaced since has another stamp.

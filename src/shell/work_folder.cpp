@@ -80,7 +80,7 @@ int SweepLocked(const std::string& root) {
 
 WorkFolder::WorkFolder(const std::string& programFolder) {
   const std::string root = WithTrailingSlash(programFolder) + std::string(kWorkFolder);
-  if (!MakeFolders(root)) {
+  if (MakeFolders(root) != 0) {
     const int err = errno;
     throw FileError(TrArgs("Не удалось создать рабочую папку %1 (%2)", {root, FileErrorText(err)}), err);
   }

@@ -10,7 +10,7 @@
 #include "satellites/satellite_visibility.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
-#include "shell/move_file.h"
+#include "shell/shared_folder.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
@@ -216,7 +216,7 @@ TEST_F(Moving, AcrossFileSystemsTheCopyIsCompleteBeforeTheOriginalGoes) {
   if (attributes) {
     EXPECT_TRUE(hidden(other + "/x.pdf.txt"));
   }
-  EXPECT_FALSE(MoveFileNoReplace(path("taken.pdf"), other + "/taken.pdf"));
+  EXPECT_NE(MoveFile(path("taken.pdf"), other + "/taken.pdf"), 0);
   EXPECT_EQ(test::ReadBytes(other + "/taken.pdf"), "keep me");
   EXPECT_TRUE(FileExists(path("taken.pdf")));
   std::filesystem::remove_all(other);

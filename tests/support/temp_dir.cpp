@@ -1,5 +1,8 @@
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,23 @@ TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ambrel-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern + "/";
+}
+
+TempDir::TempDir(const std::string& parent) {
+  std::string pattern = parent + "ambrel-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent);
+  path_ = pattern + "/";
+}
+
+std::string OtherFileSystemThan(const std::string& path) {
+  struct stat here {}, there{};
+  if (stat(path.c_str(), &here) != 0) return {};
+  for (const char* folder : {"/dev/shm", "/run/shm"}) {
+    if (stat(folder, &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev != here.st_dev &&
+        access(folder, W_OK) == 0)
+      return std::string(folder) + "/";
+  }
+  return {};
 }
 
 TempDir::~TempDir() {
