@@ -15,15 +15,19 @@ BaseOutput::BaseOutput(std::string outputPath) : outputPath_(std::move(outputPat
   // The output is renamed over: a device, a FIFO or a folder under its name must not be replaced
   // (a link is, as a file would be).
   struct stat st {};
-  if (lstat(outputPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+  if (StatName(outputPath_, st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     throw FileError(TrArgs("Не удалось записать файл %1 (не обычный файл)", {outputPath_}), EINVAL);
+  // What a build that was killed left beside the output goes first.
+  const auto slash = outputPath_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : outputPath_.substr(0, slash + 1);
+  SweepLeftovers(folder, outputPath_.substr(slash + 1) + std::string(kOutputTempMark), "");
   temp_ = out_.OpenTempBeside(outputPath_);
 }
 
 BaseOutput::~BaseOutput() {
   if (committed_) return;
   (void)out_.Close();  // thrown away: nothing of it is kept
-  unlink(temp_.c_str());
+  (void)RemoveFile(temp_);
 }
 
 void BaseOutput::put(std::string_view text) {
@@ -45,7 +49,7 @@ void BaseOutput::checkWritten() {
 
 void BaseOutput::commit() {
   if (!out_.Close() && error_ == 0) error_ = errno != 0 ? errno : EIO;
-  if (error_ == 0 && std::rename(temp_.c_str(), outputPath_.c_str()) != 0) error_ = errno;
+  if (error_ == 0) error_ = PutInPlace(temp_, outputPath_);
   checkWritten();  // the destructor removes the temporary file
   committed_ = true;
 }

@@ -11,6 +11,7 @@
 
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "shell/shared_folder.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
@@ -207,14 +208,16 @@ struct GzipLineReader::Source {
 };
 
 GzipLineReader::GzipLineReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int err = 0;
+  fd_ = OpenForReading(path, err, Follow::UserNamed);  // the dump the user named; a regular file
   struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = fd_ < 0 ? errno : EINVAL;
-    if (fd_ >= 0) close(fd_);
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    if (fd_ >= 0) {
+      err = errno;
+      close(fd_);
+    }
     throw FileError(TrArgs("Не удалось открыть файл %1 (%2)", {path, FileErrorText(err)}));
   }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   fileSize_ = static_cast<std::uint64_t>(st.st_size);
   ahead_ = std::make_unique<ReadAhead<LineBlock>>([this](LineBlock& block) { return read(block); }, kBlocksAhead);
 }

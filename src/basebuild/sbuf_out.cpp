@@ -21,7 +21,7 @@ void TSBufOut::setFileName(const std::string& name) {
 std::string TSBufOut::OpenTempBeside(const std::string& outputPath) {
   NewTempFile made;
   try {
-    made = CreateTempFile(outputPath + ".~ambrel-" + std::to_string(getpid()) + "-");
+    made = CreateTempFile(outputPath + std::string(kOutputTempMark));
   } catch (const FileError& e) {
     throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {outputPath, e.what()}), e.code());
   }
@@ -37,8 +37,9 @@ bool TSBufOut::Open() {
   // A file made elsewhere is never opened again by its name (which may be replaced meanwhile in a
   // shared folder): after a failed write it stays closed.
   if (adopted_) return false;
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (CretateNew ? O_TRUNC : O_APPEND);
-  fd_ = open(fileName_.c_str(), flags, 0666);
+  int err = 0;
+  fd_ = OpenOrCreate(fileName_, O_WRONLY | (CretateNew ? O_TRUNC : O_APPEND), err);
+  if (fd_ < 0) errno = err;
   return fd_ >= 0;
 }
 

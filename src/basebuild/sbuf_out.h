@@ -11,6 +11,9 @@
 
 namespace ambrel {
 
+// What follows an output's name in the name of its temporary file beside it.
+inline constexpr std::string_view kOutputTempMark = ".~ambrel-";
+
 class TSBufOut {
  public:
   TSBufOut() = default;
@@ -26,8 +29,8 @@ class TSBufOut {
   bool CretateNew = false;
 
   bool Open();
-  // Makes a new temporary file beside `outputPath`, under a name with a random part that nobody
-  // can plant beforehand (CreateTempFile), and takes it as the open file; it is never opened by its
+  // Makes a new temporary file beside `outputPath` (its name, kOutputTempMark, a random part that
+  // nobody can plant beforehand: CreateTempFile), and takes it as the open file; it is never opened by its
   // name again (after a failed write it stays closed). Its path; throws FileError ("Не удалось
   // записать файл " + outputPath) when it cannot be made.
   std::string OpenTempBeside(const std::string& outputPath);

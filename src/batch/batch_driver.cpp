@@ -34,11 +34,12 @@ std::string SaveFailedList(Engine& engine, const std::string& dir, const std::ve
   for (int n = 1; n < 1000 && path.empty(); ++n) {
     const std::string name = engine.programFile(std::string(kFailedListPrefix) + stamp +
                                                 (n > 1 ? "-" + std::to_string(n) : "") + ".LFs");
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int err = 0;
+    const int fd = CreateNew(name, 0644, err);
     if (fd >= 0) {
       close(fd);
       path = name;
-    } else if (errno != EEXIST) {
+    } else if (err != EEXIST) {
       break;
     }
   }
@@ -56,6 +57,7 @@ std::string SaveFailedList(Engine& engine, const std::string& dir, const std::ve
 }  // namespace
 
 std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
+  const auto bookFolder = engine.DeclareBookFolder();
   DisconnectAtEnd disconnect(sources);
   const std::string dir = engine.settings().text("EditDir");
   (void)OutcomeFile(engine.programFile(kOutcomeFileName)).Compact();  // as it was when it cannot be

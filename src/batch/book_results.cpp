@@ -121,6 +121,7 @@ BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last) 
 }
 
 std::vector<BookResult> ListResults(const Engine& engine, const std::vector<std::string>& outcomeFiles) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const auto outcomes = LatestOutcomes(engine, outcomeFiles);
   std::vector<BookResult> rows;
   rows.reserve(engine.workList().size());
@@ -153,6 +154,7 @@ void WriteReport(const std::vector<BookResult>& rows, ReportFormat format, std::
 }
 
 BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::string& bookPath, std::string_view typed) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const std::string isbn(TrimControl(typed));
   std::size_t digits = 0;
   bool ok = !isbn.empty();
@@ -191,6 +193,7 @@ BookOutcome AddIsbnByHand(Engine& engine, TitleSources& sources, const std::stri
 }
 
 std::vector<BookCandidateRows> ListCandidates(const Engine& engine) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
   std::vector<BookCandidateRows> rows;
   if (all.empty()) return rows;

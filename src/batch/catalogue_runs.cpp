@@ -13,6 +13,7 @@
 namespace ambrel {
 
 bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuildList) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const LogId log = catalogue.log;
   const ControlName templateControl = catalogue.requestTemplate;
   engine.StopFlag = false;

@@ -55,13 +55,14 @@ std::string ReadError(int err) { return FileErrorText(err); }
 
 // Opens a regular file that is not a link for reading, without waiting on anything.
 int OpenRegular(const std::string& path, const FileStamp& stamp, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int err = 0;
+  const int fd = OpenForReading(path, err);
   if (fd < 0) {
-    error = ReadError(errno);
+    error = err == kNotRegularFile ? std::string(Tr("файл заменён во время сравнения")) : ReadError(err);
     return -1;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_ino) != stamp.inode) {
+  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_ino) != stamp.inode) {
     error = Tr("файл заменён во время сравнения");
     close(fd);
     return -1;
@@ -218,6 +219,7 @@ std::size_t KeptCopy(const std::vector<DuplicateCopy>& copies) {
 }
 
 DuplicateScan FindDuplicates(Engine& engine) {
+  const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;
   DuplicateScan scan;
   const auto& list = engine.workList();
@@ -463,7 +465,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
         ++moves.moved;
         continue;
       }
-      fs::create_directories(fs::path(destination).parent_path(), ec);
+      (void)MakeFolders(destination.substr(0, destination.find_last_of('/')));
       if (!journal) {
         journal = std::make_unique<RenameJournal>(engine.programFolder());
         moves.journal = journal->path();

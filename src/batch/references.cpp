@@ -208,6 +208,7 @@ std::vector<PersonName> ParseAuthors(std::string_view authors) {
 }
 
 std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles, std::size_t& untitled) {
+  const auto bookFolder = engine.DeclareBookFolder();
   untitled = 0;
   const auto outcomes = LatestOutcomes(engine);
   const auto matched = MatchedRecords(engine);

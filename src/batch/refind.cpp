@@ -14,6 +14,7 @@
 namespace ambrel {
 
 void ReFindNameBooks(Engine& engine, TitleSources& sources) {
+  const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;
   DisconnectAtEnd disconnect(sources);
   const Settings& s = engine.settings();

@@ -156,6 +156,7 @@ bool TemplateNeedsSource(std::string_view tpl) {
 }
 
 std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, std::string_view tpl) {
+  const auto bookFolder = engine.DeclareBookFolder();
   CheckRenameTemplate(tpl);
   const std::vector<Piece> pieces = Pieces(tpl);
   const bool needsSource = TemplateNeedsSource(tpl);
@@ -219,6 +220,7 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
 }
 
 RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string_view tpl, bool dryRun) {
+  const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;
   RenameSummary summary;
   summary.rows = PlanRenames(engine, titles, tpl);

@@ -146,6 +146,7 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
 }
 
 std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
+  const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;
   DisconnectAtEnd disconnect(sources);
   CloseTitleMatchingAtEnd close(sources);
@@ -214,6 +215,7 @@ std::vector<TitleChoice> CandidatesOfBook(const Engine& engine, const std::strin
 }
 
 void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const auto all = CandidatesFile(engine.programFile(kCandidatesFileName)).Latest();
   // The book as the list named it ("EditDir/" + "/item" holds two slashes) or as typed.
   auto found = all.find(bookPath);

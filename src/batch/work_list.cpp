@@ -150,6 +150,7 @@ bool ApplyFileFilter(Engine& engine) {
 }
 
 void NarrowWorkList(Engine& engine, const FilterMode& mode) {
+  const auto bookFolder = engine.DeclareBookFolder();
   std::vector<std::string> kept;
   for (const std::string& item : engine.workList()) {
     const bool present = FileExists(engine.bookPath(item) + std::string(mode.extension));
@@ -200,6 +201,7 @@ bool MoveFoundBooksAndRelist(Engine& engine) {
 }
 
 BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
+  const auto bookFolder = engine.DeclareBookFolder();
   BookSatelliteTexts texts;
   const auto& list = engine.workList();
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return texts;
@@ -221,6 +223,7 @@ BookSatelliteTexts ShowBookSatellites(Engine& engine, int index) {
 }
 
 bool SaveIsbnSatellite(Engine& engine, int index, std::string_view memoText) {
+  const auto bookFolder = engine.DeclareBookFolder();
   const auto& list = engine.workList();
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return false;
   const std::string path = engine.bookPath(list[static_cast<std::size_t>(index)]) + std::string(kIsbnExt);

@@ -161,7 +161,8 @@ constexpr std::size_t kMessageRead = 4096;
 }
 
 std::string ToolMessage(const std::string& errorOutput) {
-  const int fd = open(errorOutput.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int err = 0;
+  const int fd = OpenForReading(errorOutput, err);
   if (fd < 0) return {};
   std::string text(kMessageRead, '\0');
   const ssize_t n = read(fd, text.data(), text.size());

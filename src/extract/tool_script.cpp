@@ -34,13 +34,10 @@ void NoteToolMessage(const ToolContext& context, std::string_view scriptName, co
 }
 
 // The command's output file as the shell's redirection leaves it: written over with the bytes.
-// Never through a link. False when it cannot be made (the command then leaves no file).
+// Never through a link. False when it cannot be made (the command then leaves no file). A file of
+// the run's own work folder, put in place from there: not synced.
 bool WriteOutput(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes);
-  close(fd);
-  return written;
+  return WriteWhole(path, bytes, false) == 0;
 }
 
 bool AskHelper(const ToolContext& context, const WorkFolder& work, std::string_view scriptName, int limitSeconds,

@@ -86,19 +86,19 @@ class Attached {
 class PartFile {
  public:
   explicit PartFile(const std::string& path) {
-    const NewTempFile made = CreateTempFile(path + ".part-" + std::to_string(getpid()) + "-");
+    const NewTempFile made = CreateTempFile(path + ".part-");
     path_ = made.path;
     file_ = fdopen(made.fd, "wb");
     if (!file_) {
       const int err = errno;
       ::close(made.fd);
-      unlink(path_.c_str());
+      (void)RemoveFile(path_);
       throw FileError("fdopen", err);
     }
   }
   ~PartFile() {
     if (file_) std::fclose(file_);
-    if (!kept_) unlink(path_.c_str());
+    if (!kept_) (void)RemoveFile(path_);
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
@@ -108,7 +108,7 @@ class PartFile {
   bool close() { return std::fclose(std::exchange(file_, nullptr)) == 0; }
   // Renames the closed file to `path`; the errno of a failed rename, else 0.
   int keep(const std::string& path) {
-    if (std::rename(path_.c_str(), path.c_str()) != 0) return errno;
+    if (const int err = PutInPlace(path_, path)) return err;
     kept_ = true;
     return 0;
   }

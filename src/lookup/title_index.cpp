@@ -97,7 +97,7 @@ struct OpenedIndex {
 // cannot be read as an index.
 bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& state, std::string& why) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) {
+  if (StatName(path, st) != 0) {
     state = TitleIndexState::Missing;
     why = TrArgs("нет индекса названий %1", {path});
     return false;
@@ -121,9 +121,17 @@ bool OpenIndexFile(const std::string& path, OpenedIndex& out, TitleIndexState& s
   }
   int rc;
   while ((rc = sqlite3_step(meta.stmt)) == SQLITE_ROW) {
-    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(meta.stmt, 0));
+    // A damaged or forged index may hold NULL (or a number) anywhere.
+    const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(meta.stmt, 0));
+    const auto* valueText = reinterpret_cast<const char*>(sqlite3_column_text(meta.stmt, 1));
+    if (!keyText || !valueText) {
+      why = TrArgs("индекс названий %1 повреждён: %2", {path, std::string(Tr("пустое поле в его описании"))});
+      state = TitleIndexState::Damaged;
+      return false;
+    }
+    const std::string key = keyText;
     const auto value = static_cast<std::uint64_t>(sqlite3_column_int64(meta.stmt, 1));
-    if (key == "format") out.format = reinterpret_cast<const char*>(sqlite3_column_text(meta.stmt, 1));
+    if (key == "format") out.format = valueText;
     if (key == "base_size") out.stamp.size = value;
     if (key == "base_mtime_ns") out.stamp.mtimeNs = value;
     if (key == "base_inode") out.stamp.inode = value;
@@ -273,24 +281,29 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   const std::optional<FileStamp> stamp = StampOfFile(basePath);
   if (!stamp) throw FileError(TrArgs("Нет файла базы ISBN \"%1\"", {basePath}));
   const std::string target = TitleIndexPath(basePath);
-  NewTempFile temp = CreateTempFile(target + ".", ".tmp", 0644);
-  if (temp.fd < 0) {
-    const int err = errno;
-    throw FileError(TrArgs("Не удалось создать индекс названий рядом с базой %1 (%2)", {target, FileErrorText(err)}),
-                    err);
+  // What a build that was killed left beside the base goes first; this build's own name is held
+  // (its descriptor stays open, and locked, until it is put in place) so no other build sweeps it.
+  const auto slash = target.find_last_of('/');
+  SweepLeftovers(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1),
+                 target.substr(slash + 1) + ".", ".tmp");
+  NewTempFile temp;
+  try {
+    temp = CreateTempFile(target + ".", ".tmp", 0644);
+  } catch (const FileError& e) {
+    throw FileError(TrArgs("Не удалось создать индекс названий рядом с базой %1 (%2)", {target, e.what()}), e.code());
   }
-  close(temp.fd);
   sqlite3* db = nullptr;
   bool placed = false;
   struct Cleanup {
     sqlite3*& db;
-    const std::string& path;
+    const NewTempFile& temp;
     bool& placed;
     ~Cleanup() {
       sqlite3_close(db);
-      if (!placed) unlink(path.c_str());
+      if (!placed) (void)RemoveFile(temp.path);
+      close(temp.fd);
     }
-  } cleanup{db, temp.path, placed};
+  } cleanup{db, temp, placed};
 
   if (sqlite3_open_v2(temp.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
     throw FileError(TrArgs("Не удалось открыть %1: %2", {temp.path, ErrorOf(db)}));
@@ -376,10 +389,8 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
   if (sqlite3_close(db) != SQLITE_OK)
     throw FileError(TrArgs("Не удалось записать индекс названий %1: %2", {target, ErrorOf(db)}));
   db = nullptr;
-  if (std::rename(temp.path.c_str(), target.c_str()) != 0) {
-    const int err = errno;
+  if (const int err = PutInPlace(temp.path, target))
     throw FileError(TrArgs("Не удалось записать индекс названий %1 (%2)", {target, FileErrorText(err)}), err);
-  }
   placed = true;
   return records;
 }

@@ -25,7 +25,10 @@ std::string LockPath(const std::string& folder) { return folder + "/" + std::str
 
 int OpenLock(const std::string& folder) {
   // A link planted under the lock's name is not followed (nothing is created or locked through it).
-  return open(LockPath(folder).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int err = 0;
+  const int fd = OpenOrCreate(LockPath(folder), O_RDWR, err, 0666);  // every user's workers lock it
+  if (fd < 0) errno = err;
+  return fd;
 }
 
 // True when the child has ended (and is reaped).

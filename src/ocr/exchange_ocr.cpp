@@ -71,9 +71,9 @@ bool IsPageBase(std::string_view base) {
   return !base.empty() && base != "." && base != ".." && base.find('/') == std::string_view::npos;
 }
 
-// Removes the files of the pages a claim recorded. Names only: unlink never follows a link.
+// Removes the files of the pages a claim recorded. Names only: a link is removed itself.
 void ClearPage(const std::string& folder, const std::string& base) {
-  for (const char* ext : {".jpgtemp", ".jpg", ".txt"}) unlink((folder + "/" + base + ext).c_str());
+  for (const char* ext : {".jpgtemp", ".jpg", ".txt"}) (void)RemoveFile(folder + "/" + base + ext);
 }
 
 void ClearRecordedPages(const std::string& folder, const FolderClaim& claim) {
@@ -187,6 +187,7 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   const PageRender& format = *bookFormat.render;
   engine_.ShowStatus(std::string(format.routine));
   const std::string folder = ExchangeFolderFor(r.exchangeFolder, engine_.programFolder());
+  const auto exchange = SharedFolder::IfThere(folder);  // a folder other machines write too
   if (FileExists(r.textPath)) DeleteFileRetry(r.textPath);
 
   const PageRenderArgs renderArgs{r.toolFolder, r.configName, r.resolution, r.book};

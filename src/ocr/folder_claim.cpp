@@ -23,11 +23,11 @@ std::string HostName() {
 bool SameFile(int fd, const std::string& path) {
   struct stat open {};
   struct stat named {};
-  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+  return fstat(fd, &open) == 0 && StatName(path, named) == 0 && S_ISREG(named.st_mode) &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND;
+constexpr int kCreate = O_RDWR | O_APPEND;  // made exclusively, never through a link (CreateNew)
 
 void LockOrWait(int fd) {
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -46,34 +46,36 @@ std::optional<FolderClaim> FolderClaim::Take(const std::string& path, bool* take
   // A name of its own that nobody can guess and plant beforehand.
   const std::string temp = path + "." + HostName() + "." + std::to_string(getpid()) + "." + std::to_string(counter++) +
                            "." + RandomNamePart();
-  int fd = open(temp.c_str(), kCreate, 0644);
+  int err = 0;
+  int fd = CreateNew(temp, 0644, err, kCreate);
   if (fd >= 0) {
     LockOrWait(fd);
     if (write(fd, owner.data(), owner.size()) < 0) {
       // the owner line is for people looking at the folder; the lock is what counts
     }
-    const int linked = link(temp.c_str(), path.c_str());
-    const int err = errno;
-    unlink(temp.c_str());
-    if (linked == 0) return FolderClaim(path, fd);
+    // Under the claim's name at once and whole, never over another's claim.
+    err = RenameNew(temp, path);
+    if (err == 0) return FolderClaim(path, fd);
+    (void)RemoveFile(temp);
     close(fd);
     fd = -1;
     if (err != EEXIST) {
-      // No hard links here (some SMB shares, vfat): the claim's name is taken directly.
-      fd = open(path.c_str(), kCreate, 0644);
+      // Neither an exclusive rename nor hard links here (some SMB shares, vfat): the claim's name
+      // is taken directly.
+      fd = CreateNew(path, 0644, err, kCreate);
       if (fd >= 0) {
         LockOrWait(fd);
         if (write(fd, owner.data(), owner.size()) < 0) {
         }
         return FolderClaim(path, fd);
       }
-      if (errno != EEXIST) return std::nullopt;
+      if (err != EEXIST) return std::nullopt;
     }
   }
 
   // Somebody's claim: taken over only when its owner is gone, and only a regular file. Read-only:
   // a dead owner may have been another user, and a lock and its record need no more.
-  fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  fd = OpenForReading(path, err);
   if (fd < 0) return std::nullopt;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, path)) {
     close(fd);
@@ -91,7 +93,7 @@ FolderClaim::~FolderClaim() { Remove(); }
 
 bool FolderClaim::Remove() {
   if (fd_ < 0) return true;
-  const bool removed = !SameFile(fd_, path_) || unlink(path_.c_str()) == 0;
+  const bool removed = !SameFile(fd_, path_) || RemoveFile(path_) == 0;
   close(fd_);
   fd_ = -1;
   return removed;

@@ -71,13 +71,14 @@ bool Encode(const Bitmap& bitmap, int quality, std::FILE* out, std::uint8_t* rgb
 
 FileIdentity WriteJpegFile(const Bitmap& bitmap, int quality, const std::string& path) {
   // A new file only, and never through a link: the folder may be one that others write.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int err = 0;
+  const int fd = CreateNew(path, 0644, err);
   std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!out) {
-    const int err = errno;
     if (fd >= 0) {
+      err = errno;
       close(fd);
-      unlink(path.c_str());
+      (void)RemoveFile(path);
     }
     throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(err)}), err);
   }
@@ -88,17 +89,17 @@ FileIdentity WriteJpegFile(const Bitmap& bitmap, int quality, const std::string&
   char message[JMSG_LENGTH_MAX] = {};
   const bool encoded = Encode(bitmap, quality, out, rgb.data(), message);
   const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
-  const int err = errno;
+  err = errno;
   const bool closed = std::fclose(out) == 0;
   if (encoded && flushed && closed) return made;
-  if (made.Is(path)) unlink(path.c_str());
+  if (made.Is(path)) (void)RemoveFile(path);
   if (!encoded) throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, message}));
   throw FileError(TrArgs("Не удалось записать файл %1 (%2)", {path, FileErrorText(err)}), err);
 }
 
 bool FileIdentity::Is(const std::string& path) const {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
+  return StatName(path, st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
 }
 
 }  // namespace ambrel

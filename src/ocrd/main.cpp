@@ -7,6 +7,7 @@
 
 #include "ocrd/ocr_worker.h"
 #include "shell/cpu_count.h"
+#include "shell/shared_folder.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   try {
+    // Every page and text of the folder is reached beneath it, never through a link on the way.
+    const ambrel::SharedFolder folder(options.folder);
     return ambrel::ocrd::RunWorker(options, g_stop, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "ambrel-ocrd: " << e.what() << std::endl;

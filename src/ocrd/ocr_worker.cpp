@@ -202,12 +202,12 @@ class Worker {
       return;
     }
     if (!Exists(image)) {
-      unlink(text.c_str());  // went meanwhile: the batch may have missed the text
+      (void)RemoveFile(text);  // went meanwhile: the batch may have missed the text
       return;
     }
     if (readable) {
       say("recognised " + image + " (" + std::to_string(recognised.size()) + " bytes of text)");
-      unlink(image.c_str());
+      (void)RemoveFile(image);
     } else {
       // Not tried again until the image changes.
       std::lock_guard lock(mutex_);

@@ -35,15 +35,23 @@ Pix* DecodePageImage(std::string_view bytes, std::string& why) {
 }
 
 Pix* ReadPageImage(const std::string& path, std::string& why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int err = 0;
+  const int fd = OpenForReading(path, err);
   if (fd < 0) {
-    why = errno == ELOOP ? "a link, not a page image" : FileErrorText(errno);
+    struct stat named {};
+    if (err != kNotRegularFile) {
+      why = FileErrorText(err);
+    } else if (StatName(path, named) == 0 && S_ISLNK(named.st_mode)) {
+      why = "a link, not a page image";
+    } else {
+      why = "not a regular file";
+    }
     return nullptr;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    why = FileErrorText(errno);
     close(fd);
-    why = "not a regular file";
     return nullptr;
   }
   if (static_cast<std::uint64_t>(st.st_size) > kMaxPageImageBytes) {

@@ -87,10 +87,11 @@ RenameJournal::RenameJournal(const std::string& folder) {
   const std::string stamp = LocalTimeNow("%Y%m%d-%H%M%S");
   for (int n = 1;; ++n) {
     path_ = folder + "rename-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int err = 0;
+    fd_ = CreateNew(path_, 0644, err);
     if (fd_ >= 0) break;
-    if (errno != EEXIST || n >= 1000)
-      ThrowJournalError(std::string(Tr("Не удалось создать журнал переименования ")), path_, errno);
+    if (err != EEXIST || n >= 1000)
+      ThrowJournalError(std::string(Tr("Не удалось создать журнал переименования ")), path_, err);
   }
   if (!WriteAll(fd_, kBom))
     ThrowJournalError(std::string(Tr("Не удалось записать журнал переименования ")), path_, errno);

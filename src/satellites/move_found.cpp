@@ -33,6 +33,7 @@ bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPa
 }
 
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
+  const auto bookFolder = engine.DeclareBookFolder();
   struct stat st {};
   if (stat(targetFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     engine.Log(TrArgs("Папка не существует - %1", {targetFolder}));

@@ -39,6 +39,7 @@ bool DeleteAllSatellites(const std::string& bookPath) {
 }
 
 void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
+  const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;
   const auto& list = engine.workList();
   ProgressMeter progress(engine.hooks(), list.size());
@@ -55,6 +56,7 @@ void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
 }
 
 bool DeleteTitleSatellites(Engine& engine) {
+  const auto bookFolder = engine.DeclareBookFolder();
   if (!engine.hooks().askYesNo(Tr(kDeleteTitlesQuestion))) return false;
   engine.StopFlag = false;
   ProgressMeter progress(engine.hooks(), engine.workList().size());

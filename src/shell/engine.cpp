@@ -30,6 +30,8 @@ std::string Engine::programFile(std::string_view name) const { return programFol
 
 std::string Engine::bookPath(const std::string& item) const { return settings_.text("EditDir") + item; }
 
+std::unique_ptr<SharedFolder> Engine::DeclareBookFolder() const { return SharedFolder::IfThere(settings_.text("EditDir")); }
+
 namespace {
 
 bool RestoreFrom(Settings& settings, const std::string& path, SettingFile file) {

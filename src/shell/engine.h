@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "shell/book_state.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "shell/shared_folder.h"
 #include "shell/text_helpers.h"  // LongTimeNow, for the logs
 #include "shell/ui_hooks.h"
 
@@ -76,6 +78,10 @@ class Engine {
   const std::vector<std::string>& workList() const { return workList_; }
   // The book path of a list item: the current text of EditDir immediately followed by the item.
   std::string bookPath(const std::string& item) const;
+  // The book folder (EditDir) declared a folder others can write (shared_folder.h) for the life of
+  // what is returned, by every operation that works on the listed books; null when it cannot be
+  // opened (its books then fail one by one).
+  std::unique_ptr<SharedFolder> DeclareBookFolder() const;
 
  private:
   std::string programFolder_;

@@ -416,6 +416,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     // Folders others can write: the door to them.
     {"на пути ссылка или выход из папки", "a link on the way, or a step out of the folder"},
     {"Не удалось открыть папку %1 (%2)", "Could not open the folder %1 (%2)"},
+    {"пустое поле в его описании", "an empty field in its description"},
 };
 
 }  // namespace

@@ -21,11 +21,15 @@ class LockedFile {
  public:
   LockedFile(const std::string& path, int flags, int lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      fd_ = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-      if (fd_ < 0) return;
+      int err = 0;
+      fd_ = (flags & O_CREAT) ? OpenOrCreate(path, flags, err) : OpenName(path, flags | O_NONBLOCK | O_NOCTTY, err);
+      if (fd_ < 0) {
+        errno = err;
+        return;
+      }
       struct stat held {
       }, named{};
-      if (flock(fd_, lock) == 0 && fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+      if (flock(fd_, lock) == 0 && fstat(fd_, &held) == 0 && StatName(path, named) == 0 &&
           held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
         return;
       close(fd_);
@@ -104,13 +108,16 @@ bool CompactRows(const std::string& path, const std::function<std::optional<std:
     kept += lines[i];
     kept += '\n';
   }
-  std::string temp = path + ".XXXXXX";
-  const int out = mkostemp(temp.data(), O_CLOEXEC);
-  if (out < 0) return false;
-  const bool written = fchmod(out, 0644) == 0 && WriteAll(out, kept) && fsync(out) == 0;
-  close(out);
-  if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
+  NewTempFile temp;
+  try {
+    temp = CreateTempFile(path + ".", "", 0644);
+  } catch (const FileError&) {
+    return false;
+  }
+  const bool written = WriteAll(temp.fd, kept) && fsync(temp.fd) == 0;
+  close(temp.fd);
+  if (!written || PutInPlace(temp.path, path) != 0) {
+    (void)RemoveFile(temp.path);
     return false;
   }
   return true;

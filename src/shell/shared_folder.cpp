@@ -213,17 +213,25 @@ int CreateExclusiveAt(int dirfd, const std::string& prefix, std::string_view suf
   return -1;
 }
 
-// Renames without replacing: 0, or the errno value (EEXIST when `to` is taken).
-int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+// Renames without replacing, atomically: 0, or the errno value (EEXIST when `to` is taken,
+// ENOTSUP where the file system has neither RENAME_NOREPLACE nor hard links).
+int RenameNewAt(int fromDir, const char* from, int toDir, const char* to) {
   if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without RENAME_NOREPLACE: a hard link never replaces either (the source is then
-  // removed); where there are no hard links, refuse a taken name ourselves before renaming.
+  // removed).
   if (linkat(fromDir, from, toDir, to, 0) == 0) {
     unlinkat(fromDir, from, 0);
     return 0;
   }
   if (errno == EEXIST || errno == EXDEV) return errno;
+  return ENOTSUP;
+}
+
+// Renames without replacing: where nothing makes that atomic, a taken name is refused first.
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  const int err = RenameNewAt(fromDir, from, toDir, to);
+  if (err != ENOTSUP) return err;
   struct stat st {};
   if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   return renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
@@ -340,6 +348,14 @@ SharedFolder::~SharedFolder() {
 
 const std::string& SharedFolder::path() const { return handle_->path; }
 
+std::unique_ptr<SharedFolder> SharedFolder::IfThere(const std::string& path) {
+  try {
+    return std::make_unique<SharedFolder>(path);
+  } catch (const FileError&) {
+    return nullptr;
+  }
+}
+
 void UseOpenat2(bool use) { g_noOpenat2 = !use; }
 
 std::string RandomNamePart() {
@@ -434,7 +450,7 @@ int ReadWhole(const std::string& path, std::string& out, std::uint64_t maxBytes,
   return 0;
 }
 
-int WriteWhole(const std::string& path, std::string_view bytes) {
+int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
   Parent parent;
   if (const int err = parent.resolve(path)) return err;
   std::string temp;
@@ -446,7 +462,7 @@ int WriteWhole(const std::string& path, std::string_view bytes) {
   struct stat old {};
   const bool replacing = fstatat(parent.fd(), parent.name(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   if (replacing) fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAllTo(fd, bytes) && fdatasync(fd) == 0;
+  bool ok = WriteAllTo(fd, bytes) && (!sync || fdatasync(fd) == 0);
   err = ok ? 0 : errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -462,6 +478,43 @@ int WriteWhole(const std::string& path, std::string_view bytes) {
   }
   if (!ok) unlinkat(parent.fd(), temp.c_str(), 0);
   return ok ? 0 : err;
+}
+
+int CreateNew(const std::string& path, mode_t mode, int& err, int flags) {
+  Parent parent;
+  if ((err = parent.resolve(path)) != 0) return -1;
+  const int fd = openat(parent.fd(), parent.name(),
+                        (flags & (O_WRONLY | O_RDWR | O_APPEND)) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) err = errno;
+  return fd;
+}
+
+int OpenOrCreate(const std::string& path, int flags, int& err, mode_t mode) {
+  Parent parent;
+  if ((err = parent.resolve(path)) != 0) return -1;
+  const int fd = openat(parent.fd(), parent.name(),
+                        (flags & (O_WRONLY | O_RDWR | O_APPEND | O_TRUNC)) | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                            O_CLOEXEC | O_NOCTTY,
+                        mode);
+  if (fd < 0) {
+    err = errno == ELOOP ? kNotRegularFile : errno;
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    err = kNotRegularFile;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int PutInPlace(const std::string& made, const std::string& target) {
+  Parent from, to;
+  if (const int err = from.resolve(made)) return err;
+  if (const int err = to.resolve(target)) return err;
+  return renameat(from.fd(), from.name(), to.fd(), to.name()) == 0 ? 0 : errno;
 }
 
 int RemoveFile(const std::string& path) {
@@ -524,6 +577,13 @@ int MoveFile(const std::string& from, const std::string& to) {
   const int err = RenameNoReplace(source.fd(), source.name(), target.fd(), target.name());
   if (err != EXDEV) return err;
   return CopyAcross(source, target);
+}
+
+int RenameNew(const std::string& from, const std::string& to) {
+  Parent source, target;
+  if (const int err = source.resolve(from)) return err;
+  if (const int err = target.resolve(to)) return err;
+  return RenameNewAt(source.fd(), source.name(), target.fd(), target.name());
 }
 
 NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix, mode_t mode) {

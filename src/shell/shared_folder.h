@@ -23,6 +23,7 @@
 // The functions give 0 or the errno value of the failure (kNotRegularFile for a link or anything
 // but a regular file where a file was to be read, kNotBeneath for a link on the way or a ".." step).
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -55,6 +56,10 @@ class SharedFolder {
   // The folder as declared, without a trailing "/".
   const std::string& path() const;
 
+  // The folder declared when it can be opened, else nothing (what the caller does there then fails
+  // name by name, with the reason of each).
+  static std::unique_ptr<SharedFolder> IfThere(const std::string& path);
+
   struct Handle;
 
  private:
@@ -77,9 +82,24 @@ int ReadWhole(const std::string& path, std::string& out, std::uint64_t maxBytes 
               Follow follow = Follow::Never);
 
 // Writes the bytes whole in place of the file: a new file under an exclusive random name beside
-// it, synced, renamed over it. An existing regular file keeps its permission bits and DOS
-// attributes; a link or anything else under the name is replaced, never written through.
-int WriteWhole(const std::string& path, std::string_view bytes);
+// it, synced (unless `sync` is false: a run's own scratch files), renamed over it. An existing
+// regular file keeps its permission bits and DOS attributes; a link or anything else under the
+// name is replaced, never written through.
+int WriteWhole(const std::string& path, std::string_view bytes, bool sync = true);
+
+// Makes a new file under exactly this name (O_CREAT | O_EXCL | O_NOFOLLOW): EEXIST when anything
+// has the name. The descriptor, opened with `flags` (O_WRONLY, or O_RDWR, with O_APPEND), or -1
+// with `err` set.
+int CreateNew(const std::string& path, mode_t mode, int& err, int flags = O_WRONLY);
+
+// Opens a regular file for writing at its end (`flags` O_WRONLY or O_RDWR, with O_APPEND or
+// O_TRUNC), made when it is missing; never through a link, never a FIFO or a device. The
+// descriptor, or -1 with `err` set.
+int OpenOrCreate(const std::string& path, int flags, int& err, mode_t mode = 0644);
+
+// Renames a file this run made (a temporary name of its own beside the target) over the target,
+// which it replaces, whatever is there but a folder.
+int PutInPlace(const std::string& made, const std::string& target);
 
 // Removes a file (a link itself, never what it points to); never a folder.
 int RemoveFile(const std::string& path);
@@ -95,6 +115,11 @@ int MakeFolders(const std::string& path);
 // Moves a file to a name that must be free (see the rules above); `from` itself is never
 // followed. 0, or the errno value (EEXIST when the target name is taken).
 int MoveFile(const std::string& from, const std::string& to);
+
+// Gives a file a second name in its file system that must be free, atomically: renameat2 without
+// replacing, else a hard link and the old name removed. ENOTSUP where the file system has neither
+// (the caller then makes the name itself), EXDEV across file systems.
+int RenameNew(const std::string& from, const std::string& to);
 
 // A new file opened for writing (O_WRONLY) under `prefix` + 16 random hexadecimal digits +
 // `suffix`, made exclusively, so nothing planted under a guessed name is ever opened, and locked

@@ -34,16 +34,8 @@ bool ReadBytesRetry(const std::string& path, std::string& bytes, const ReadLimit
                      TrLater("Не удалось прочитать файл %1 (%2)"), path);
 }
 
-bool WriteBytesRetry(const std::string& path, std::string_view bytes) {
-  return WithRetries(
-      [&] {
-        try {
-          return WriteWhole(path, bytes);
-        } catch (const FileError& e) {
-          return e.code() != 0 ? e.code() : EIO;
-        }
-      },
-      true, TrLater("Не удалось записать файл %1 (%2)"), path);
+bool WriteBytesRetry(const std::string& path, std::string_view bytes, bool sync = true) {
+  return WithRetries([&] { return WriteWhole(path, bytes, sync); }, true, TrLater("Не удалось записать файл %1 (%2)"), path);
 }
 
 }  // namespace
@@ -108,7 +100,10 @@ bool SaveTextRetry(std::string_view text, const std::string& path, TextFileForm 
 
 bool SaveBytesRetry(std::string_view bytes, const std::string& path) { return WriteBytesRetry(path, bytes); }
 
-bool SaveTextOemRetry(std::string_view text, const std::string& path) { return WriteBytesRetry(path, ToOemText(text)); }
+// Scripts are the run's own scratch files in its work folder: not synced.
+bool SaveTextOemRetry(std::string_view text, const std::string& path) {
+  return WriteBytesRetry(path, ToOemText(text), false);
+}
 
 bool RepairUtf8File(const std::string& path) {
   std::string bytes;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 
+#include "shell/text_files.h"
 #include "textd/opened_file.h"
 
 namespace ambrel {
@@ -326,11 +327,7 @@ std::string Description(PDFDoc* doc, const std::string& book, const UnicodeMap* 
   out += PageSizeName(w, h) + "\n";
   Line(out, "Page rot:        %d\n", doc->getPageRotate(1));
   // pdfinfo measures the file when it prints, by seeking to its end.
-  long long fileSize = 0;
-  if (FILE* f = std::fopen(book.c_str(), "rb")) {
-    if (fseeko(f, 0, SEEK_END) == 0) fileSize = ftello(f);
-    std::fclose(f);
-  }
+  const auto fileSize = static_cast<long long>(FileSize(book));
   Line(out, "File size:       %lld bytes\n", fileSize);
   Line(out, "Optimized:       %s\n", YesNo(doc->isLinearized()));
   Line(out, "PDF version:     %d.%d\n", doc->getPDFMajorVersion(), doc->getPDFMinorVersion());

@@ -62,11 +62,25 @@ TEST(SBufOut, AppendsOrEmptiesAsAskedAndRetriesAfterAFailure) {
   std::filesystem::create_directory(dir.file("no"));
   EXPECT_TRUE(missing.Put("x")) << "the next Put tries to open again";
 
-  TSBufOut full;  // a device that takes no bytes: every failed write comes back as a result
-  full.setFileName("/dev/full");
-  EXPECT_TRUE(full.Put("small"));
-  EXPECT_FALSE(full.Close());
-  EXPECT_FALSE(full.Put(std::string(1 << 17, 'x')));
+  TSBufOut device;  // an output is a regular file: a device (or a FIFO) under its name is never opened
+  device.setFileName("/dev/full");
+  EXPECT_FALSE(device.Put("small"));
+
+  // A file that takes no more bytes: every failed write comes back as a result.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  TSBufOut full;
+  full.setFileName(dir.file("full.txt"));
+  const bool small = full.Put("small"), closed = full.Close(), large = full.Put(std::string(1 << 17, 'x'));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_TRUE(small) << "kept in the buffer";
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(large);
 }
 
 TEST(LibraryCsvHelpers, ValuesParenthesesAndCuts) {
