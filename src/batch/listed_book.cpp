@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "satellites/error_flag.h"
+#include "satellites/kept_satellites.h"
 #include "satellites/satellite_visibility.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
@@ -147,6 +148,8 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     Record(engine, outcome, summary);
   } else {
     ShowSatellites(book);
+    // What a Stop puts back: the satellites as they are before this turn.
+    KeptSatellites before(book);
     start = std::chrono::steady_clock::now();
     // Without the marker (the retries logged why) the book is still worked: only a crash in it
     // would go unmarked.
@@ -168,14 +171,26 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       }
       engine.StopFlag = true;  // another book failed first: this one is stopped
     }
-    if (engine.StopFlag && !DeleteAllSatellites(book))
-      engine.Log(TrArgs(" Не могу удалить все файлы сателлиты у %1", {book}));
+    // Stopped: the book is left as it was before this turn, typed ISBNs and titles of earlier runs
+    // with it; only what this turn made goes.
+    KeptSatellites::PutBack putBack;
+    if (engine.StopFlag) putBack = before.putBack();
     if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     DeleteFileRetry(book + std::string(kErrorExt));
     if (engine.StopFlag) {
-      // stopped: its satellites are gone, as after Stop; not processed, nothing found
+      if (!putBack.failed.empty()) {
+        std::string which;
+        for (const std::string& f : putBack.failed) which += (which.empty() ? "" : "; ") + f;
+        engine.Log(TrArgs(" Не удалось вернуть сателлиты книги такими, как до обработки: %1", {which}));
+      } else if (putBack.restored + putBack.removed > 0) {
+        engine.Log(TrArgs(" Сателлиты книги возвращены такими, как до обработки (возвращено %1, убрано %2)",
+                          {std::to_string(putBack.restored), std::to_string(putBack.removed)}));
+      }
+      // Not processed, nothing found in this turn; what the book is now is what it was before.
       outcome.state = BookState::Stopped;
       outcome.reason = Tr("обработка остановлена");
+      Count(summary, outcome, true);
+      Record(engine, prior || before.hadAny() ? StateOfBook(book, prior) : outcome, summary);
     } else {
       outcome.state = result.state;
       outcome.reason = std::move(result.reason);
@@ -183,9 +198,9 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
         outcome.state = BookState::Matched;  // the title beside it is the one its words found before
         outcome.reason = prior->reason;
       }
+      Count(summary, outcome, true);
+      Record(engine, outcome, summary);
     }
-    Count(summary, outcome, true);
-    Record(engine, outcome, summary);
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   engine.Log(LongTimeNow() + TrArgs(" --- время обработки файла %1 сек", {std::to_string(ms.count() / 1000)}));

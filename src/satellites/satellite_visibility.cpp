@@ -30,14 +30,6 @@ bool ShowSatellites(const std::string& bookPath) {
   return true;
 }
 
-bool DeleteAllSatellites(const std::string& bookPath) {
-  for (std::string_view ext : kAllSatellites) {
-    const std::string path = bookPath + std::string(ext);
-    if (FileExists(path) && !DeleteFileRetry(path)) return false;
-  }
-  return true;
-}
-
 void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
   const auto bookFolder = engine.DeclareBookFolder();
   engine.StopFlag = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Hiding, showing and deleting a book's satellites, and the list-wide tools built on that.
+// Hiding and showing a book's satellites, deleting its titles, and the list-wide tools built on that.
 
 #include <string>
 
@@ -14,9 +14,6 @@ class Engine;
 bool HideSatellites(const std::string& bookPath);
 // The same, with no attribute left.
 bool ShowSatellites(const std::string& bookPath);
-
-// Deletes every satellite of the book; false when one could not be deleted.
-[[nodiscard]] bool DeleteAllSatellites(const std::string& bookPath);
 
 // Hide all / Show all over the work list: status "i\last" at every hundredth entry, which is also
 // where a Stop gets through.

@@ -11,6 +11,7 @@
 #include "batch/batch_driver.h"
 #include "batch/work_list.h"
 #include "lookup/title_sources.h"
+#include "shell/book_outcome.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -182,21 +183,31 @@ TEST_F(Batch, ThePipelineIsChosenByExtensionWithoutRegardToCaseAndBySignatureAny
   EXPECT_THROW(FileContainsText(path("missing.pdf"), "%PDF"), FileError);
 }
 
-TEST_F(Batch, StopDuringABookDeletesAllItsSatellitesAndEndsTheRun) {
+TEST_F(Batch, StopDuringABookLeavesItAsItWasBeforeAndEndsTheRun) {
   file("a.pdf", "%PDF");
+  file("a.pdf.ISBN", "5-02-033164-9\r\n");  // typed by the user
+  file("a.pdf.NameBook", "found by an earlier run\r\n");
   file("a.pdf.tth", "old tth from an earlier run\r\n");
   file("b.pdf", "%PDF");
   stages_.during = [&](const std::string& book) {
-    WriteBytes(book + ".txt", "half made");
-    WriteBytes(book + ".ISBN", "half made");
+    ASSERT_TRUE(SaveTextRetry("half made", book + ".txt"));
+    ASSERT_TRUE(SaveTextRetry("half made", book + ".ISBN"));
+    ASSERT_TRUE(DeleteFileRetry(book + ".NameBook"));
     engine_.StopFlag = true;  // Stop clicked while the tools ran
   };
   run();
-  for (const char* ext : {".txt", ".ISBN", ".tth", ".Error"}) EXPECT_FALSE(FileExists(path("a.pdf") + ext)) << ext;
+  EXPECT_EQ(ReadBytes(path("a.pdf.ISBN")), "5-02-033164-9\r\n");
+  EXPECT_EQ(ReadBytes(path("a.pdf.NameBook")), "found by an earlier run\r\n");
+  EXPECT_EQ(ReadBytes(path("a.pdf.tth")), "old tth from an earlier run\r\n");
+  for (const char* ext : {".txt", ".Error"}) EXPECT_FALSE(FileExists(path("a.pdf") + ext)) << ext;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(books()), {}), 5) << "no temporary file left";
   EXPECT_EQ(stages_.calls.size(), 1u) << "the run ends after the stopped book";
   const auto lines = log();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_TRUE(std::regex_match(lines[1], kTimeLine));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], " Сателлиты книги возвращены такими, как до обработки (возвращено 2, убрано 1)");
+  EXPECT_TRUE(std::regex_match(lines[2], kTimeLine));
+  // What the book is now is what it was: the title of the earlier run.
+  EXPECT_EQ(OutcomeFile(engine_.programFile(kOutcomeFileName)).Latest().at(path("a.pdf")).state, BookState::Title);
 }
 
 TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {

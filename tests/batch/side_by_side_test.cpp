@@ -180,5 +180,36 @@ TEST_F(SideBySide, StopEndsEveryBookInWorkAsAfterStopAndASecondRunCompletesTheCo
   EXPECT_EQ(RunAgain(4, true).files, serial.files);
 }
 
+// Every book has what its user and an earlier run gave it (a typed ISBN, a hash); a Stop with four
+// books in work leaves each of them with it, whole, and without anything half made.
+TEST_F(SideBySide, AStopLeavesEveryBookInWorkAsItWasBefore) {
+  std::vector<std::string> listed;
+  afterListing_ = [&](Engine& engine) {
+    for (const std::string& item : engine.workList()) {
+      listed.push_back(engine.bookPath(item));
+      test::WriteBytes(listed.back() + ".ISBN", "9785170000001\r\n");
+      test::WriteBytes(listed.back() + ".tth", "an earlier hash\r\n");
+    }
+  };
+  const Outcome stopped = Run(4, [](Engine& engine) {
+    auto lines = dynamic_cast<test::RecordingHooks&>(engine.hooks()).logLines();
+    if (std::find(lines.begin(), lines.end(), "Страниц 12") != lines.end()) engine.StopFlag = true;
+  });
+  ASSERT_EQ(listed.size(), 13u);
+  std::smatch count;
+  ASSERT_TRUE(std::regex_search(stopped.summary, count, std::regex("остановлено ([0-9]+)"))) << stopped.summary;
+  EXPECT_GE(std::stoi(count[1]), 1) << "books were in work at the Stop: " << stopped.summary;
+  std::size_t untouched = 0;
+  for (const std::string& book : listed) {
+    EXPECT_EQ(test::ReadBytes(book + ".tth"), "an earlier hash\r\n") << book;
+    EXPECT_NE(LoadTextRetry(book + ".ISBN").find("9785170000001\r\n"), std::string::npos) << book;
+    EXPECT_FALSE(FileExists(book + ".Error")) << book;
+    untouched += !FileExists(book + ".info") && !FileExists(book + ".txt");
+  }
+  EXPECT_GT(untouched, 0u);
+  for (const auto& e : fs::directory_iterator(books()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".~ambrel-")) << e.path();
+}
+
 }  // namespace
 }  // namespace ambrel

@@ -539,7 +539,7 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
   ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
   EXPECT_NE(run.out.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << run.out;
-  EXPECT_FALSE(FileExists(books.file("a.pdf.txt"))) << "the stopped book counts as never processed";
+  EXPECT_EQ(test::ReadBytes(books.file("a.pdf.txt")), "from an earlier run") << "the stopped book is left as it was";
   EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 1, "),
             std::string::npos)
       << "the summary says the run was stopped: " << run.out;

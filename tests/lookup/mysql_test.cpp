@@ -509,8 +509,12 @@ TEST_F(MySql, AServerGoneWithFourBooksAtOnceLeavesOneErrorFlagWhateverTheTiming)
   for (const int dropAt : {1, 2, 4, 7}) {
     std::filesystem::remove_all(books_.path());
     std::filesystem::create_directories(books_.path());
-    for (int i = 0; i < 10; ++i)
+    // Every book has what an earlier run and its user gave it: an ISBN typed by hand, a hash.
+    for (int i = 0; i < 10; ++i) {
       std::filesystem::copy_file(home_.file("model.pdf"), book("b" + std::to_string(i) + ".pdf"));
+      test::WriteBytes(book("b" + std::to_string(i) + ".pdf.ISBN"), "5020331649\r\n");
+      test::WriteBytes(book("b" + std::to_string(i) + ".pdf.tth"), "an earlier hash\r\n");
+    }
     test::RecordingHooks hooks;
     Engine engine(home_.path(), hooks);
     engine.settings().setNumber("SpinEditBooksAtOnce", 4);
@@ -533,9 +537,15 @@ TEST_F(MySql, AServerGoneWithFourBooksAtOnceLeavesOneErrorFlagWhateverTheTiming)
         ++flagged;
         continue;
       }
+      // A book the server's failure stopped (or never reached) is as it was: nothing of the run's,
+      // nothing of its own gone.
       const bool done = FileExists(b + ".NameBook");
-      for (const char* ext : {".info", ".txt", ".ISBN"})
+      for (const char* ext : {".info", ".txt"})
         EXPECT_EQ(FileExists(b + ext), done) << "drop at " << dropAt << ": book " << i << ext;
+      EXPECT_EQ(test::ReadBytes(b + ".tth"), "an earlier hash\r\n") << "drop at " << dropAt << ": book " << i;
+      if (!done) {
+        EXPECT_EQ(test::ReadBytes(b + ".ISBN"), "5020331649\r\n") << "drop at " << dropAt << ": book " << i;
+      }
     }
     EXPECT_EQ(flagged, 1) << "drop at " << dropAt;
   }
