@@ -10,9 +10,11 @@
 #include "extract/text_layer_helper.h"
 #include "extract/tool_check.h"
 #include "lookup/title_lookup.h"
+#include "lookup/title_match.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
 #include "shell/engine.h"
+#include "shell/errors.h"
 #include "shell/messages.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
@@ -144,8 +146,14 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   if (MatchingWanted(bookPath, titles)) {
     // The text layer when it held words, else what OCR read.
     const bool layerHasWords = layerText && !TrimControl(*layerText).empty();
-    const TextMatch m = MatchBookByText(engine_, *titles.byText(), bookPath, layerHasWords ? &*layerText : nullptr);
-    if (m.kind == TextMatchKind::Matched) return {BookState::Matched, m.why, true};
+    try {
+      const TextMatch m = MatchBookByText(engine_, *titles.byText(), bookPath, layerHasWords ? &*layerText : nullptr);
+      if (m.kind == TextMatchKind::Matched) return {BookState::Matched, m.why, true};
+    } catch (const Error& e) {
+      // The index is the run's, not the book's: the run goes on without it, said once.
+      if (titles.byText()->markBroken())
+        engine_.Log(TrArgs("Названия по тексту (без ISBN) в этой работе больше не ищутся: %1", {e.what()}));
+    }
   }
   return Found(bookPath);
 }
@@ -169,7 +177,7 @@ void BookPipelines::PaperIds(const std::string& bookPath) {
 }
 
 bool BookPipelines::MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const {
-  return titles.byText() && engine_.settings().checked("CBoxTitleByText") &&
+  return titles.byText() && !titles.byText()->broken() && engine_.settings().checked("CBoxTitleByText") &&
          !FileExists(bookPath + std::string(kNameBookExt));
 }
 

@@ -13,6 +13,7 @@
 // Words of the evidence may be read by OCR: a long word may differ by a letter or two. A file
 // name in Latin letters is read as Russian transliteration too ("Voyna_i_mir_1978").
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,15 @@ class TitleCandidateSource {
   // the description and the file name), at most `limit`, the likeliest first. Throws FileError
   // or DatabaseError when the index cannot be read.
   virtual std::vector<CandidateRecord> RecordsForWords(const std::vector<std::string>& words, int limit) const = 0;
+
+  // A run that found the index unreadable (damaged since it was opened, the server gone) goes on
+  // without it: the first to say so is told true (it says it in the log), and the index is not
+  // asked again for as long as it is open.
+  bool markBroken() const { return !broken_.exchange(true); }
+  bool broken() const { return broken_.load(); }
+
+ private:
+  mutable std::atomic<bool> broken_{false};
 };
 
 // The local base's records by its title index; both must be of one state of the base file.

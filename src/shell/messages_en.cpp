@@ -27,7 +27,6 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"нет такого файла (или это не обычный файл)", "no such file (or not a regular file)"},
     {" пропущен", " skipped"},
     {"есть %1", "has %1"},
-    {" Не могу удалить все файлы сателлиты у %1", " Cannot delete all the satellites of %1"},
     {"обработка остановлена", "stopped"},
     {" --- время обработки файла %1 сек", " --- time on the file %1 s"},
     // The batch: its pipelines, its list, pauses, the catalogues' summary.
@@ -417,6 +416,13 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"на пути ссылка или выход из папки", "a link on the way, or a step out of the folder"},
     {"Не удалось открыть папку %1 (%2)", "Could not open the folder %1 (%2)"},
     {"пустое поле в его описании", "an empty field in its description"},
+    {"Названия по тексту (без ISBN) в этой работе больше не ищутся: %1",
+     "Titles by the books' text (without an ISBN) are no longer looked for in this run: %1"},
+    // A stopped book left as it was.
+    {" Не удалось вернуть сателлиты книги такими, как до обработки: %1",
+     " Could not put the book's satellites back as they were before this turn: %1"},
+    {" Сателлиты книги возвращены такими, как до обработки (возвращено %1, убрано %2)",
+     " The book's satellites are as they were before this turn (put back %1, removed %2)"},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -179,6 +181,23 @@ TEST_F(Builders, CsvRecordsBecomeBaseLinesThatTheLoaderFinds) {
 
   convertCsv(kWar);
   EXPECT_EQ(SplitTextLines(LoadTextRetry(dir_.file("rgb.txt"))).size(), 3u) << "a second run appends";
+}
+
+// A conversion killed half way leaves its temporary output beside the base (unlocked once its
+// maker is gone); the next conversion, a minute later or more, removes it, but never the output of
+// a conversion still running.
+TEST_F(Builders, TheNextConversionRemovesWhatAKilledOneLeft) {
+  const std::string dead = dir_.file("rgb.txt.~ambrel-00c0ffee00c0ffee");
+  WriteBytes(dead, "half a base");
+  const NewTempFile running = CreateTempFile(dir_.file("rgb.txt.~ambrel-"));
+  for (const std::string& path : {dead, running.path}) {
+    const struct timespec longAgo[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+  }
+  convertCsv(kWar);
+  EXPECT_FALSE(FileExists(dead));
+  EXPECT_TRUE(FileExists(running.path));
+  close(running.fd);
 }
 
 TEST_F(Builders, IsbnOnlyAndMySqlRows) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -237,6 +240,42 @@ TEST_F(TitleByText, AnIndexThatDoesNotFitTheBaseIsSaidAndPassedOver) {
   const Run rebuilt = batch(true);
   EXPECT_EQ(line(rebuilt), "");
   EXPECT_EQ(rebuilt.outcome.files.at("scan0001.djvu.NameBook"), Utf8ToCp1251(kLandauTitle + "\r\n"));
+}
+
+// An index damaged after it was built (a table of it dropped), or one whose description holds a
+// NULL, is the run's trouble and not the books': it is said in one line and the batch goes on
+// without it, two books at once; no book loses what an earlier run gave it.
+TEST_F(TitleByText, ADamagedIndexIsSaidOnceAndTheBatchGoesOnWithoutIt) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a table dropped", "DROP TABLE words", "Названия по тексту (без ISBN) в этой работе больше не ищутся: "},
+      {"a NULL in its description", "UPDATE meta SET value = NULL WHERE key = 'format'",
+       "повреждён: пустое поле в его описании"},
+  };
+  for (const Case& c : cases) {
+    buildIndex();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(TitleIndexPath(base()).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string earlier = "Колмогоров А. Н. Основные понятия теории вероятностей 1974г.\r\n";
+    const Run r = batch(true, 2, [&](Engine&, TitleSources&) {
+      test::WriteBytes(book("kolmogorov.djvu.NameBook"), Utf8ToCp1251(earlier));
+    });
+    EXPECT_EQ(r.errors, 0u) << c.what;
+    EXPECT_EQ(std::count_if(r.outcome.log.begin(), r.outcome.log.end(),
+                            [&](const std::string& line) { return line.find(c.said) != std::string::npos; }),
+              1)
+        << c.what;
+    EXPECT_TRUE(r.outcome.summary.starts_with("Итог: книг в списке 6, обработано 6,")) << c.what << ": " << r.outcome.summary;
+    EXPECT_EQ(Cp1251ToUtf8(r.outcome.files.at("kolmogorov.djvu.NameBook")), earlier) << c.what;
+    EXPECT_EQ(r.outcome.files.count("zadachi.pdf.NameBook"), 1u) << c.what << ": titles by ISBN go on";
+    EXPECT_EQ(r.outcome.files.count("scan0001.djvu.NameBook"), 0u) << c.what;
+  }
 }
 
 TEST_F(TitleByText, TwoBooksAtOnceGiveTheSerialRun) {

@@ -1,6 +1,7 @@
 #include "lookup/title_index.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,23 @@ TEST_F(TitleIndexes, AStoppedBuildLeavesTheOldIndex) {
   EXPECT_EQ(test::ReadBytes(TitleIndexPath(base())), before);
   EXPECT_EQ(CheckTitleIndex(base()), TitleIndexState::Stale);
   EXPECT_EQ(folderFiles(), (std::vector<std::string>{"base.txt", "base.txt.titles"}));
+}
+
+// A build killed half way leaves its temporary file (unlocked once its maker is gone); the next
+// build, a minute later or more, removes it, but never the file of a build still running.
+TEST_F(TitleIndexes, TheNextBuildRemovesWhatAKilledOneLeft) {
+  writeBase(kLines, false);
+  const std::string dead = TitleIndexPath(base()) + ".00c0ffee00c0ffee.tmp";
+  test::WriteBytes(dead, "half an index");
+  const NewTempFile running = CreateTempFile(TitleIndexPath(base()) + ".", ".tmp");
+  for (const std::string& path : {dead, running.path}) {
+    const struct timespec longAgo[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+  }
+  ASSERT_TRUE(build());
+  const std::string runningName = running.path.substr(dir_.path().size());
+  EXPECT_EQ(folderFiles(), (std::vector<std::string>{"base.txt", "base.txt.titles", runningName}));
+  close(running.fd);
 }
 
 }  // namespace
