@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -430,6 +432,26 @@ void WriteDuplicates(const DuplicateScan& scan, ReportFormat format, std::ostrea
   }
 }
 
+namespace {
+
+// The path of a book beneath the book folder, from its "/" on (a doubled "/" as one); nothing when
+// it is not plainly beneath it (outside it, or through a "." or ".." step).
+std::optional<std::string> PlainlyBeneath(const std::string& book, const std::string& dir) {
+  if (dir.empty() || !book.starts_with(dir + "/")) return std::nullopt;
+  std::string rel = book.substr(dir.size());
+  while (rel.starts_with("//")) rel.erase(0, 1);
+  for (std::size_t start = 1; start <= rel.size();) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string_view step = std::string_view(rel).substr(start, end - start);
+    if (step.empty() || step == "." || step == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return rel;
+}
+
+}  // namespace
+
 DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const std::string& to, bool dryRun) {
   namespace fs = std::filesystem;
   std::string folder(TrimControl(to));
@@ -437,24 +459,28 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
   if (folder.empty()) throw UsageError(std::string(Tr("Не задана папка, куда переносить дубликаты")));
   std::error_code ec;
   const std::string target = fs::weakly_canonical(fs::absolute(folder), ec).string();
-  std::string dir = engine.settings().text("EditDir");
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string dir = engine.bookFolder();
   const std::string books = fs::weakly_canonical(fs::absolute(dir), ec).string();
   if (!books.empty() && (target == books || target.starts_with(books + "/")))
     throw UsageError(TrArgs(
         "Папка для дубликатов %1 лежит в папке книг %2: перенесённые книги попали бы в список снова", {folder, dir}));
   engine.StopFlag = false;
   DuplicateMoves moves;
+  const auto bookFolder = engine.DeclareBookFolder();
+  std::unique_ptr<SharedFolder> targetFolder;  // declared once it is made
   std::unique_ptr<RenameJournal> journal;
+  std::set<std::string> swept;
   for (const DuplicateGroup& group : scan.groups) {
     for (std::size_t i = 0; i < group.copies.size(); ++i) {
       if (i == group.keep || engine.StopFlag) continue;
       const DuplicateCopy& c = group.copies[i];
-      const std::string relative =
-          c.book.starts_with(dir + "/") ? c.book.substr(dir.size()) : std::string(c.book.starts_with("/") ? "" : "/") + c.book;
-      std::string rel = relative;
-      while (rel.starts_with("//")) rel.erase(0, 1);
-      const std::string destination = target + rel;
+      const std::optional<std::string> rel = PlainlyBeneath(c.book, dir);
+      if (!rel) {
+        Say(engine, TrArgs(" Не перенесён (путь не лежит в папке книг %2): %1", {c.book, dir}));
+        ++moves.failed;
+        continue;
+      }
+      const std::string destination = target + *rel;
       if (!(StampOfFile(c.book) == std::optional<FileStamp>(c.stamp))) {
         Say(engine, TrArgs(" Не перенесён (изменился после сравнения): %1", {c.book}));
         ++moves.changed;
@@ -465,9 +491,23 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
         ++moves.moved;
         continue;
       }
-      (void)MakeFolders(destination.substr(0, destination.find_last_of('/')));
+      if (!targetFolder) {
+        // The folder the user named, made as he named it; everything beneath it is reached through it.
+        if (const int err = MakeFolders(target))
+          throw FileError(TrArgs("Не удалось создать папку %1 (%2)", {target, FileErrorText(err)}), err);
+        targetFolder = std::make_unique<SharedFolder>(target);
+      }
+      const std::string into = destination.substr(0, destination.find_last_of('/'));
+      if (const int err = MakeFolders(into)) {
+        Say(engine, TrArgs(" Не перенесён (%1): %2", {TrArgs("не удалось создать папку %1 (%2)", {into, FileErrorText(err)}), c.book}));
+        ++moves.failed;
+        continue;
+      }
+      // What a copy across file systems that was killed left there goes first.
+      if (swept.insert(into).second) SweepLeftovers(into, kTempPrefix, kTempSuffix);
       if (!journal) {
-        journal = std::make_unique<RenameJournal>(engine.programFolder());
+        journal = std::make_unique<RenameJournal>(engine.programFolder(),
+                                                  JournalScope{JournalKind::Move, dir, target, true});
         moves.journal = journal->path();
         Say(engine, TrArgs("Журнал переноса: %1", {journal->path()}));
       }

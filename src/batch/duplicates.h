@@ -69,12 +69,15 @@ DuplicateScan FindDuplicates(Engine& engine);
 void WriteDuplicates(const DuplicateScan& scan, ReportFormat format, std::ostream& out);
 
 // "Перенести лишние": every copy the groups do not keep, with all its satellites, into `to` under
-// its path relative to the book folder (its whole path when it lies outside), the folders made as
-// needed. A journal of the program folder in the rename journal's form is written first (its path
-// in the log) so that undo-rename puts everything back; nothing is ever deleted, nothing is moved
-// over a file, and a copy whose size or time changed since the scan stays (a line says so). The dry
-// run says what would move and writes nothing at all. Throws UsageError without a folder or when
-// it lies inside the book folder, FileError when the journal cannot be written.
+// its path relative to the book folder, the folders made as needed. The book folder and `to` are
+// folders others can write (shared_folder.h): nothing is reached through a link on the way, and a
+// copy whose path is not plainly beneath the book folder (a list's "..", a whole path outside it)
+// stays, said in a line. A journal of the program folder in the rename journal's form
+// ("move-....txt", naming both folders) is written first (its path in the log) so that undo-rename
+// puts everything back; nothing is ever deleted, nothing is moved over a file, and a copy whose
+// size or time changed since the scan stays (a line says so). The dry run says what would move and
+// writes nothing at all. Throws UsageError without a folder or when it lies inside the book folder,
+// FileError when the journal cannot be written.
 struct DuplicateMoves {
   std::size_t moved = 0, changed = 0, failed = 0;
   std::string journal;  // empty when nothing moved

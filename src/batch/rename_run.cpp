@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "extract/book_format.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_lookup.h"
 #include "lookup/title_resolution.h"
@@ -240,7 +241,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       engine.Log(row.oldPath + " -> " + row.newPath + (row.note.empty() ? "" : " (" + row.note + ")"));
     } else {
       if (!journal) {
-        journal.emplace(engine.programFolder());
+        journal.emplace(engine.programFolder(), JournalScope{JournalKind::Rename, engine.bookFolder(), {}, true});
         summary.journal = journal->path();
         engine.Log(TrArgs("Журнал переименования: %1", {summary.journal}));
       }
@@ -280,8 +281,11 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
 }
 
 UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
-  const std::vector<FileRename> renames = ReadRenameJournal(journalPath);
-  const UndoCount count = PutBackRenames(engine, renames);
+  const Journal journal = ReadRenameJournal(journalPath);
+  const std::vector<FileRename>& renames = journal.renames;
+  const UndoCount count = PutBackRenames(engine, journal, [](std::string_view name) {
+    return FormatOfExtension(std::string(name)) != nullptr;  // a book of the listed formats
+  });
   // The list items of books that are back under their old names, and the error flag's book.
   std::map<std::string, std::string> back;
   for (const FileRename& r : renames) {

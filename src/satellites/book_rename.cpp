@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <set>
 
 #include "shell/engine.h"
 #include "shell/messages.h"
@@ -26,7 +28,7 @@ constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{256} << 20;
 
 bool Exists(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return StatName(path, st) == 0;
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
@@ -83,17 +85,62 @@ std::string SafeNameStem(std::string_view stem, std::size_t maxBytes) {
   return out;
 }
 
-RenameJournal::RenameJournal(const std::string& folder) {
+namespace {
+
+constexpr std::string_view kRenameWord = "rename", kMoveWord = "move";
+
+// The first line of a journal: its kind and the folders it may touch.
+std::string ScopeLine(const JournalScope& scope) {
+  std::string line = "#";
+  line += scope.kind == JournalKind::Move ? kMoveWord : kRenameWord;
+  line += '\t';
+  EscapeTabField(scope.bookFolder, line);
+  if (scope.kind == JournalKind::Move) {
+    line += '\t';
+    EscapeTabField(scope.target, line);
+  }
+  return line + "\n";
+}
+
+std::optional<JournalScope> ParseScopeLine(std::string_view line) {
+  if (!line.starts_with('#')) return std::nullopt;
+  line.remove_prefix(1);
+  std::vector<std::string> fields;
+  for (;;) {
+    const auto tab = line.find('\t');
+    auto field = UnescapeTabField(line.substr(0, tab));
+    if (!field) return std::nullopt;
+    fields.push_back(std::move(*field));
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  JournalScope scope;
+  if (fields.size() == 2 && fields[0] == kRenameWord) {
+    scope.kind = JournalKind::Rename;
+  } else if (fields.size() == 3 && fields[0] == kMoveWord) {
+    scope.kind = JournalKind::Move;
+    scope.target = fields[2];
+  } else {
+    return std::nullopt;
+  }
+  scope.bookFolder = fields[1];
+  return scope;
+}
+
+}  // namespace
+
+RenameJournal::RenameJournal(const std::string& folder, const JournalScope& scope) {
   const std::string stamp = LocalTimeNow("%Y%m%d-%H%M%S");
+  const std::string_view word = scope.kind == JournalKind::Move ? kMoveWord : kRenameWord;
   for (int n = 1;; ++n) {
-    path_ = folder + "rename-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
+    path_ = folder + std::string(word) + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".txt";
     int err = 0;
     fd_ = CreateNew(path_, 0644, err);
     if (fd_ >= 0) break;
     if (err != EEXIST || n >= 1000)
       ThrowJournalError(std::string(Tr("Не удалось создать журнал переименования ")), path_, err);
   }
-  if (!WriteAll(fd_, kBom))
+  if (!WriteAll(fd_, std::string(kBom) + ScopeLine(scope)))
     ThrowJournalError(std::string(Tr("Не удалось записать журнал переименования ")), path_, errno);
 }
 
@@ -113,7 +160,7 @@ void RenameJournal::add(const std::vector<FileRename>& renames) {
     ThrowJournalError(std::string(Tr("Не удалось записать журнал переименования ")), path_, errno);
 }
 
-std::vector<FileRename> ReadRenameJournal(const std::string& path) {
+Journal ReadRenameJournal(const std::string& path) {
   std::string bytes;
   {
     InputFile file(path);  // regular files only; throws FileError
@@ -130,13 +177,26 @@ std::vector<FileRename> ReadRenameJournal(const std::string& path) {
   std::string_view text(bytes);
   if (!text.starts_with(kBom)) throw FileError(TrArgs("Это не журнал переименования: %1", {path}));
   text.remove_prefix(kBom.size());
-  std::vector<FileRename> renames;
+  Journal journal;
   std::size_t number = 0;
+  if (text.starts_with('#')) {
+    const auto end = text.find('\n');
+    const auto scope = ParseScopeLine(text.substr(0, end));
+    if (!scope || end == std::string_view::npos)
+      throw FileError(TrArgs("Журнал переименования %1 повреждён: строка %2", {path, "1"}));
+    journal.scope = *scope;
+    text.remove_prefix(end + 1);
+    ++number;
+  } else {
+    journal.scope.named = false;  // written before journals named their folders
+  }
+  std::vector<FileRename>& renames = journal.renames;
   while (!text.empty()) {
     ++number;
     const auto end = text.find('\n');
+    if (end == std::string_view::npos) break;  // cut while it was written: no line
     const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(end + 1);
     const auto tab = line.find('\t');
     std::optional<std::string> from, to;
     if (tab != std::string_view::npos) {
@@ -147,7 +207,7 @@ std::vector<FileRename> ReadRenameJournal(const std::string& path) {
       throw FileError(TrArgs("Журнал переименования %1 повреждён: строка %2", {path, std::to_string(number)}));
     renames.push_back({std::move(*from), std::move(*to)});
   }
-  return renames;
+  return journal;
 }
 
 std::vector<FileRename> BookRenames(const std::string& oldBook, const std::string& newBook) {
@@ -160,6 +220,12 @@ std::vector<FileRename> BookRenames(const std::string& oldBook, const std::strin
 
 std::string RenameBookWithSatellites(const std::string& oldBook, const std::string& newBook, RenameJournal* journal) {
   const std::vector<FileRename> renames = BookRenames(oldBook, newBook);
+  // A satellite's name holding a link or a FIFO is someone else's doing: the book stays whole.
+  for (std::size_t i = 1; i < renames.size(); ++i) {
+    struct stat st {};
+    if (StatName(renames[i].from, st) == 0 && !S_ISREG(st.st_mode))
+      return TrArgs("на месте сателлита не обычный файл: %1", {renames[i].from});
+  }
   for (const FileRename& r : renames) {
     if (Exists(r.to)) return TrArgs("имя занято: %1", {r.to});
   }
@@ -181,6 +247,7 @@ std::string RenameBookWithSatellites(const std::string& oldBook, const std::stri
 namespace {
 
 std::string_view FolderOf(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
+std::string_view NameOf(std::string_view path) { return path.substr(FolderOf(path).size()); }
 
 // A path as a rename of ours writes it: whole, without "." or ".." steps.
 bool PlainPath(std::string_view path) {
@@ -195,16 +262,31 @@ bool PlainPath(std::string_view path) {
   return true;
 }
 
-// Whether a journal's line is one a rename of this program could have written for a book: both
-// names in one folder with the same book extension (renaming), or one name in two folders (moving
-// duplicates aside). A journal is a file anyone may have written.
-bool BookRename(const FileRename& r) {
-  if (!PlainPath(r.from) || !PlainPath(r.to)) return false;
-  const std::string_view from = std::string_view(r.from).substr(FolderOf(r.from).size());
-  const std::string_view to = std::string_view(r.to).substr(FolderOf(r.to).size());
-  const std::string_view extension = BookExtension(from);
-  if (extension.empty() || to.empty()) return false;
-  return FolderOf(r.from) == FolderOf(r.to) ? BookExtension(to) == extension : from == to;
+// The rest of `path` beneath `folder` (from its "/" on, a doubled "/" as one); nothing when it
+// does not lie beneath it.
+std::optional<std::string_view> Beneath(std::string_view path, std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty() || folder == "/" || !path.starts_with(folder) || path.size() <= folder.size() + 1 ||
+      path[folder.size()] != '/')
+    return std::nullopt;
+  std::string_view rest = path.substr(folder.size());
+  while (rest.starts_with("//")) rest.remove_prefix(1);
+  return rest;
+}
+
+// Whether a journal's line is one its run could have written for a book: a book of the listed
+// formats, renamed in its folder beneath the book folder, or moved from beneath the book folder to
+// the same place beneath the target. A journal is a file anyone may have written.
+bool BookRename(const FileRename& r, const JournalScope& scope,
+                const std::function<bool(std::string_view)>& isBookName) {
+  if (!PlainPath(r.from) || !PlainPath(r.to) || NameOf(r.to).empty() || !isBookName(NameOf(r.from))) return false;
+  const bool renamed = FolderOf(r.from) == FolderOf(r.to) && BookExtension(NameOf(r.from)) == BookExtension(NameOf(r.to));
+  if (!scope.named) return renamed;
+  const auto from = Beneath(r.from, scope.bookFolder);
+  if (!from) return false;
+  if (scope.kind == JournalKind::Rename) return renamed;
+  const auto to = Beneath(r.to, scope.target);
+  return to && *to == *from;
 }
 
 // Whether the line renames a satellite of the book of `book`'s line along with it.
@@ -216,7 +298,16 @@ bool SatelliteRename(const FileRename& book, const FileRename& r) {
 
 }  // namespace
 
-UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames) {
+UndoCount PutBackRenames(Engine& engine, const Journal& journal,
+                         const std::function<bool(std::string_view fileName)>& isBookName) {
+  const std::vector<FileRename>& renames = journal.renames;
+  // Every name beneath the journal's folders is reached through them, never through a link.
+  std::unique_ptr<SharedFolder> bookFolder, targetFolder;
+  if (journal.scope.named) {
+    bookFolder = SharedFolder::IfThere(journal.scope.bookFolder);
+    if (journal.scope.kind == JournalKind::Move) targetFolder = SharedFolder::IfThere(journal.scope.target);
+  }
+  std::set<std::string> swept;
   UndoCount count;
   auto refuse = [&](const FileRename& r, std::string_view why) {
     engine.Log(TrArgs("Не возвращён (%1): %2 -> %3", {why, r.to, r.from}));
@@ -226,7 +317,7 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
   std::vector<std::pair<std::size_t, std::size_t>> books;  // [first, end) of each book's lines
   for (std::size_t i = 0; i < renames.size();) {
     std::size_t end = i + 1;
-    if (BookRename(renames[i])) {
+    if (BookRename(renames[i], journal.scope, isBookName)) {
       while (end < renames.size() && SatelliteRename(renames[i], renames[end])) ++end;
     }
     books.emplace_back(i, end);
@@ -235,8 +326,19 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
   for (auto book = books.rbegin(); book != books.rend(); ++book) {
     const auto first = renames.begin() + static_cast<std::ptrdiff_t>(book->first);
     const auto end = renames.begin() + static_cast<std::ptrdiff_t>(book->second);
-    if (!BookRename(*first)) {
+    if (!BookRename(*first, journal.scope, isBookName)) {
       refuse(*first, Tr("не переименование этой программы"));
+      continue;
+    }
+    // A satellite beside the book's new name that the journal lacks (its line was cut, or it came
+    // later) would stay behind.
+    bool whole = true;
+    for (const std::string_view ext : kAllSatellites) {
+      const std::string at = first->to + std::string(ext);
+      whole = whole && (!Exists(at) || std::any_of(first + 1, end, [&](const FileRename& r) { return r.to == at; }));
+    }
+    if (!whole) {
+      for (auto r = first; r != end; ++r) refuse(*r, Tr("книга не возвращается целиком"));
       continue;
     }
     // A book and its satellites go back together or not at all.
@@ -262,6 +364,11 @@ UndoCount PutBackRenames(Engine& engine, const std::vector<FileRename>& renames)
       continue;
     }
     count.alreadyBack += back;
+    // What a copy across file systems that was killed left in the folder goes first.
+    for (const FileRename& r : toMove) {
+      const std::string folder(FolderOf(r.from));
+      if (swept.insert(folder).second) SweepLeftovers(folder, kTempPrefix, kTempSuffix);
+    }
     std::size_t moved = 0;
     int err = 0;
     for (; moved < toMove.size(); ++moved) {

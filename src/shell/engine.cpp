@@ -30,6 +30,12 @@ std::string Engine::programFile(std::string_view name) const { return programFol
 
 std::string Engine::bookPath(const std::string& item) const { return settings_.text("EditDir") + item; }
 
+std::string Engine::bookFolder() const {
+  std::string folder = settings_.text("EditDir");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 std::unique_ptr<SharedFolder> Engine::DeclareBookFolder() const { return SharedFolder::IfThere(settings_.text("EditDir")); }
 
 namespace {

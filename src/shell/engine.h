@@ -78,6 +78,8 @@ class Engine {
   const std::vector<std::string>& workList() const { return workList_; }
   // The book path of a list item: the current text of EditDir immediately followed by the item.
   std::string bookPath(const std::string& item) const;
+  // The book folder (EditDir) without a trailing "/".
+  std::string bookFolder() const;
   // The book folder (EditDir) declared a folder others can write (shared_folder.h) for the life of
   // what is returned, by every operation that works on the listed books; null when it cannot be
   // opened (its books then fail one by one).

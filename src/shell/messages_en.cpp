@@ -418,6 +418,10 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"пустое поле в его описании", "an empty field in its description"},
     {"Названия по тексту (без ISBN) в этой работе больше не ищутся: %1",
      "Titles by the books' text (without an ISBN) are no longer looked for in this run: %1"},
+    {"на месте сателлита не обычный файл: %1", "not a regular file under a satellite's name: %1"},
+    {" Не перенесён (путь не лежит в папке книг %2): %1", " Not moved (the path does not lie in the book folder %2): %1"},
+    {"Не удалось создать папку %1 (%2)", "Could not make the folder %1 (%2)"},
+    {"не удалось создать папку %1 (%2)", "could not make the folder %1 (%2)"},
     // A stopped book left as it was.
     {" Не удалось вернуть сателлиты книги такими, как до обработки: %1",
      " Could not put the book's satellites back as they were before this turn: %1"},

@@ -3,6 +3,7 @@
 #include "batch/duplicates.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -225,6 +226,92 @@ TEST_F(Duplicates, ALinkIsNeverFollowedAndTheFolderMustLieOutside) {
   EXPECT_NE(std::find(log.begin(), log.end(), " Не сравнивается (ссылка): " + book("link.pdf")), log.end());
   EXPECT_EQ(Groups(scan, books())[0], "file: b/copy.pdf, a/one.pdf, c/deep/копия.pdf");
   EXPECT_THROW(MoveDuplicates(engine_, scan, book("aside"), true), UsageError);
+}
+
+// Moved to another file system, a copy is copied and then removed: a link or a FIFO planted under
+// a satellite's name keeps its book where it is (nothing is copied through the link, nothing waits
+// on the FIFO), and a FIFO put in the target in place of a moved satellite keeps that book aside at
+// the undo.
+TEST_F(Duplicates, AcrossFileSystemsOnlyTheBooksOwnFilesAreCopiedAndNothingWaits) {
+  const std::string elsewhere = test::OtherFileSystemThan(library_.path());
+  if (elsewhere.empty()) GTEST_SKIP() << "no second file system (/dev/shm) to move the copies to";
+  const test::TempDir other(elsewhere);
+  const std::string aside = other.file("aside");
+  test::TempDir outside;
+  test::WriteBytes(outside.file("secret"), "the batch user's own");
+  ASSERT_EQ(symlink(outside.file("secret").c_str(), book("a/one.pdf.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo(book("c/deep/копия.pdf.ED2K").c_str(), 0644), 0);
+  const DuplicateScan scan = FindDuplicates(engine_);
+  const DuplicateMoves moved = MoveDuplicates(engine_, scan, aside, false);
+  EXPECT_EQ(moved.moved, 2u);
+  EXPECT_EQ(moved.failed, 2u);
+  const auto away = Tree(aside);
+  for (const char* kept : {"/a/one.pdf", "/a/one.pdf.txt", "/c/deep/копия.pdf", "/c/deep/копия.pdf.info"})
+    EXPECT_EQ(away.count(kept), 0u) << kept;
+  for (const char* name : {"/a/two2.djvu", "/a/two2.djvu.txt", "/e1.pdf", "/e1.pdf.ISBN"})
+    EXPECT_EQ(away.count(name), 1u) << name;
+  EXPECT_TRUE(fs::is_symlink(book("a/one.pdf.txt")));
+  EXPECT_TRUE(FileExists(book("a/one.pdf")));
+  EXPECT_EQ(test::ReadBytes(outside.file("secret")), "the batch user's own");
+  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " Не перенесён (на месте сателлита не обычный файл: " + book("a/one.pdf.txt") +
+                          "): " + book("a/one.pdf")),
+            log.end());
+
+  ASSERT_EQ(unlink((aside + "/e1.pdf.ISBN").c_str()), 0);
+  ASSERT_EQ(mkfifo((aside + "/e1.pdf.ISBN").c_str(), 0644), 0);
+  const UndoCount undo = UndoRenames(engine_, moved.journal);
+  EXPECT_EQ(undo.restored, 3u) << "two2.djvu with its text and description";
+  EXPECT_EQ(undo.refused, 2u) << "e1.pdf stays whole beside its FIFO";
+  EXPECT_TRUE(FileExists(book("a/two2.djvu")));
+  EXPECT_TRUE(FileExists(aside + "/e1.pdf"));
+  EXPECT_FALSE(fs::exists(book("e1.pdf.ISBN")));
+}
+
+// A copy never leaves the folder it is moved to: not through a link planted inside that folder, not
+// through a ".." of a list; and the journal such a move would need is never written.
+TEST_F(Duplicates, NoCopyLandsOutsideTheFolderItIsMovedTo) {
+  const std::string aside = library_.path() + "aside";
+  test::TempDir outside;
+  fs::create_directories(aside);
+  ASSERT_EQ(symlink(outside.path().c_str(), (aside + "/c").c_str()), 0);
+  // A list naming a copy through "..": the same bytes as one.pdf, in a folder beside the books.
+  test::WriteBytes(library_.path() + "other/bb.pdf", test::ReadBytes(book("a/one.pdf")));
+  engine_.workList().push_back("/../other/bb.pdf");
+  const DuplicateScan scan = FindDuplicates(engine_);
+  const DuplicateMoves moved = MoveDuplicates(engine_, scan, aside, false);
+  EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing through the link in the target";
+  EXPECT_TRUE(FileExists(book("c/deep/копия.pdf")));
+  EXPECT_TRUE(FileExists(library_.path() + "other/bb.pdf"));
+  EXPECT_EQ(Tree(library_.path() + "other").size(), 1u);
+  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " Не сравнивается (на пути ссылка или выход из папки): " + books() + "/../other/bb.pdf"),
+            log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " Не перенесён (не удалось создать папку " + aside + "/c/deep (на пути ссылка или выход из "
+                      "папки)): " + book("c/deep/копия.pdf")),
+            log.end());
+  EXPECT_EQ(moved.failed, 1u);
+  EXPECT_EQ(moved.moved, 3u);
+  // The undo finds every line of the journal its own.
+  EXPECT_EQ(UndoRenames(engine_, moved.journal).refused, 0u);
+  EXPECT_TRUE(FileExists(book("a/one.pdf")));
+
+  // A scan made earlier that names a copy through "..": the move refuses it as well.
+  DuplicateScan earlier;
+  DuplicateGroup& g = earlier.groups.emplace_back();
+  for (const std::string& path : {book("b/copy.pdf"), books() + "/../other/bb.pdf"}) {
+    DuplicateCopy& c = g.copies.emplace_back();
+    c.book = path;
+    c.stamp = *StampOfFile(path);
+  }
+  hooks_.logs.clear();
+  EXPECT_EQ(MoveDuplicates(engine_, earlier, aside, false).failed, 1u);
+  EXPECT_TRUE(FileExists(library_.path() + "other/bb.pdf"));
+  EXPECT_EQ(hooks_.logLines(LogId::MemoDuplicatesLog)[0],
+            " Не перенесён (путь не лежит в папке книг " + books() + "): " + books() + "/../other/bb.pdf");
 }
 
 }  // namespace

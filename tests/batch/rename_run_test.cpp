@@ -269,6 +269,69 @@ TEST_F(Rename, AForgedJournalMovesNothingFromOrToAnotherFolder) {
   EXPECT_EQ(ReadBytes(path("old.pdf.txt")), "its text");
 }
 
+// A journal names the folders its run touched; a line outside them, or of a file that is no book of
+// the listed formats, is refused whoever wrote it, and a journal naming nothing (an earlier
+// version's) may only rename books within their folders.
+TEST_F(Rename, AJournalMovesOnlyBooksWithinTheFoldersItNames) {
+  const std::string aside = library_.path() + "aside", etc = library_.path() + "etc";
+  WriteBytes(etc + "/evil.sh", "#!/bin/sh");
+  WriteBytes(etc + "/evil.pdf", "%PDF");
+  WriteBytes(aside + "/x.sh", "#!/bin/sh");
+  WriteBytes(aside + "/sub/moved.pdf", "%PDF moved");
+  WriteBytes(aside + "/sub/moved.pdf.txt", "its text");
+  WriteBytes(aside + "/b/a.pdf", "%PDF a");
+  std::filesystem::create_directories(path("sub"));
+  struct Line {
+    std::string from, to;
+  };
+  const auto journal = [&](const std::string& first, const std::vector<Line>& lines) {
+    std::string text = "\xEF\xBB\xBF" + first;
+    for (const Line& l : lines) text += l.from + "\t" + l.to + "\n";
+    WriteBytes(home_.file("journal.txt"), text);
+    return home_.file("journal.txt");
+  };
+  const std::vector<Line> forged = {
+      {library_.path() + "var/evil.sh", etc + "/evil.sh"},  // no book, and outside both folders
+      {library_.path() + "var/evil.pdf", etc + "/evil.pdf"},  // a book outside both folders
+      {path("x.sh"), aside + "/x.sh"},                        // no book
+      {path("a.pdf"), aside + "/b/a.pdf"},                    // not the same place beneath the target
+      {path("sub/moved.pdf"), aside + "/sub/moved.pdf"},      // what a move of duplicates writes
+      {path("sub/moved.pdf.txt"), aside + "/sub/moved.pdf.txt"},
+  };
+  UndoCount undo = UndoRenames(engine_, journal("#move\t" + books() + "\t" + aside + "\n", forged));
+  EXPECT_EQ(undo.refused, 4u);
+  EXPECT_EQ(undo.restored, 2u);
+  EXPECT_EQ(ReadBytes(path("sub/moved.pdf.txt")), "its text");
+  for (const std::string& stays : {etc + "/evil.sh", etc + "/evil.pdf", aside + "/x.sh", aside + "/b/a.pdf"})
+    EXPECT_TRUE(FileExists(stays)) << stays;
+  EXPECT_FALSE(std::filesystem::exists(library_.path() + "var"));
+  // The same lines in a journal that names nothing: only renames within one folder are undone.
+  undo = UndoRenames(engine_, journal("", {forged[1], {path("old.pdf"), path("new.pdf")}}));
+  EXPECT_EQ(undo.refused, 2u) << "the move, and the rename of a book that is not there";
+  EXPECT_TRUE(FileExists(etc + "/evil.pdf"));
+}
+
+// A journal cut inside its last line (the rename of the book's satellite): the book does not come
+// back without it.
+TEST_F(Rename, AJournalCutInItsLastLineBringsNoBookBackInPart) {
+  book("a.pdf", "Title a");
+  WriteBytes(path("a.pdf.txt"), "text");
+  const RenameSummary done = run("%namebook%");
+  ASSERT_EQ(done.renamed, 1u);
+  const std::string text = ReadBytes(done.journal);
+  ASSERT_EQ(text.back(), '\n');
+  WriteBytes(done.journal, text.substr(0, text.size() - 5));
+  const UndoCount undo = UndoRenames(engine_, done.journal);
+  EXPECT_EQ(undo.restored, 0u);
+  EXPECT_EQ(undo.refused, 2u);
+  for (const char* name : {"Title a.pdf", "Title a.pdf.txt", "Title a.pdf.NameBook"})
+    EXPECT_TRUE(FileExists(path(name))) << name;
+  const auto lines = hooks_.logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Не возвращён (книга не возвращается целиком): " + path("Title a.pdf") + " -> " + path("a.pdf")),
+            lines.end());
+}
+
 // A satellite the file system will not rename (immutable): the book is reported and left whole
 // under its old names, the run goes on, and the journal's undo counts that book as back.
 TEST_F(Rename, ABookThatFailsHalfWayIsPutBackAndTheRunGoesOn) {

@@ -85,15 +85,20 @@ TEST_F(Renaming, TheJournalKeepsEveryPathWhateverItHolds) {
   const std::vector<FileRename> renames = {{"/a/tab\there", "/b/new\nline"}, {"/c/back\\slash\r", "/d/plain"}};
   std::string path;
   {
-    RenameJournal journal(home_.path());
+    RenameJournal journal(home_.path(), {JournalKind::Move, "/books\there", "/aside", true});
     journal.add({renames[0]});
     journal.add({renames[1]});
     path = journal.path();
-    RenameJournal second(home_.path());
+    RenameJournal second(home_.path(), {JournalKind::Move, "/books", "/aside", true});
     EXPECT_NE(second.path(), path) << "two runs in one second get two journals";
+    EXPECT_TRUE(RenameJournal(home_.path(), {}).path().starts_with(home_.path() + "rename-"));
   }
-  EXPECT_TRUE(path.starts_with(home_.path() + "rename-")) << path;
-  const std::vector<FileRename> read = ReadRenameJournal(path);
+  EXPECT_TRUE(path.starts_with(home_.path() + "move-")) << path;
+  const Journal journal = ReadRenameJournal(path);
+  EXPECT_EQ(journal.scope.kind, JournalKind::Move);
+  EXPECT_EQ(journal.scope.bookFolder, "/books\there");
+  EXPECT_EQ(journal.scope.target, "/aside");
+  const std::vector<FileRename>& read = journal.renames;
   ASSERT_EQ(read.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(read[i].from, renames[i].from);
@@ -103,6 +108,13 @@ TEST_F(Renaming, TheJournalKeepsEveryPathWhateverItHolds) {
   EXPECT_THROW(ReadRenameJournal(home_.file("other.txt")), FileError) << "no mark: no journal of ours";
   WriteBytes(home_.file("bad.txt"), "\xEF\xBB\xBF/a\t/b\n/c no tab\n");
   EXPECT_THROW(ReadRenameJournal(home_.file("bad.txt")), FileError);
+  WriteBytes(home_.file("bad.txt"), "\xEF\xBB\xBF#copy\t/a\n/a/b.pdf\t/a/c.pdf\n");
+  EXPECT_THROW(ReadRenameJournal(home_.file("bad.txt")), FileError) << "a scope of no run of ours";
+  // A journal of an earlier version names nothing; a last line a crash cut short is no line.
+  WriteBytes(home_.file("old.txt"), "\xEF\xBB\xBF/a/b.pdf\t/a/c.pdf\n/a/b.pdf.txt\t/a/c.pdf.t");
+  const Journal old = ReadRenameJournal(home_.file("old.txt"));
+  EXPECT_FALSE(old.scope.named);
+  EXPECT_EQ(old.renames.size(), 1u);
 }
 
 TEST_F(Renaming, ABookThatCannotBeRenamedWholeIsPutBackWhole) {
@@ -111,7 +123,7 @@ TEST_F(Renaming, ABookThatCannotBeRenamedWholeIsPutBackWhole) {
   WriteBytes(path("scan.pdf.NameBook"), "title");
   // ".txt" still fits in a name of 255 bytes, ".NameBook" does not: the third rename fails.
   const std::string newBook = path(std::string(kMaxFileNameBytes - 5, 'n'));
-  RenameJournal journal(home_.path());
+  RenameJournal journal(home_.path(), {JournalKind::Rename, books_.path(), {}, true});
   const std::string why = RenameBookWithSatellites(path("scan.pdf"), newBook, &journal);
   EXPECT_NE(why.find(".NameBook"), std::string::npos) << why;
   EXPECT_EQ(why.find("не удалось вернуть"), std::string::npos) << why;
@@ -119,7 +131,7 @@ TEST_F(Renaming, ABookThatCannotBeRenamedWholeIsPutBackWhole) {
     EXPECT_TRUE(FileExists(path(name))) << name;
   EXPECT_FALSE(FileExists(newBook));
   EXPECT_FALSE(FileExists(newBook + ".txt"));
-  EXPECT_EQ(ReadRenameJournal(journal.path()).size(), 3u) << "the journal has the lines before the renames";
+  EXPECT_EQ(ReadRenameJournal(journal.path()).renames.size(), 3u) << "the journal has the lines before the renames";
 
   // A new name that a file has already: nothing is renamed, nothing replaced.
   WriteBytes(path("taken.pdf.NameBook"), "other");
