@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <unordered_set>
 
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 
@@ -135,20 +138,30 @@ std::string ArxivAt(std::string_view text, std::size_t at) {
   return {};
 }
 
-bool SameDoi(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
-void AddOnce(std::vector<std::string>& ids, std::string id) {
-  if (id.empty()) return;
-  if (std::any_of(ids.begin(), ids.end(), [&](const std::string& known) { return SameDoi(known, id); })) return;
-  ids.push_back(std::move(id));
-}
+// Identifiers in order, each once (a DOI without regard to letter case), at most `most`; linear in
+// what is offered, however many there are.
+class IdList {
+ public:
+  explicit IdList(std::size_t most = SIZE_MAX) : most_(most) {}
+  bool full() const { return ids_.size() >= most_; }
+  void add(std::string id) {
+    if (id.empty() || full()) return;
+    std::string key = id;
+    for (char& c : key) c = Lower(c);
+    if (seen_.insert(std::move(key)).second) ids_.push_back(std::move(id));
+  }
+  std::size_t size() const { return ids_.size(); }
+  std::vector<std::string> take() { return std::move(ids_); }
 
-}  // namespace
+ private:
+  std::size_t most_;
+  std::vector<std::string> ids_;
+  std::unordered_set<std::string> seen_;
+};
 
-std::vector<std::string> FindPaperIds(std::string_view text) {
-  std::vector<std::string> ids;
+// FindPaperIds into a list (which stops taking once it is full).
+void FindPaperIdsInto(std::string_view text, IdList& ids) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = Lower(text[at]);
     if (c != 'd' && c != 'a') continue;
@@ -163,7 +176,7 @@ std::vector<std::string> FindPaperIds(std::string_view text) {
       } else {
         continue;
       }
-      AddOnce(ids, DoiAt(text, i));
+      ids.add(DoiAt(text, i));
     } else if (HasAt(text, at, "arxiv")) {
       std::size_t i = at + 5;
       if (HasAt(text, i, ".org/abs/") || HasAt(text, i, ".org/pdf/")) {
@@ -174,41 +187,46 @@ std::vector<std::string> FindPaperIds(std::string_view text) {
         continue;
       }
       const std::string id = ArxivAt(text, i);
-      if (!id.empty()) AddOnce(ids, std::string(kArxivPrefix) + id);
+      if (!id.empty()) ids.add(std::string(kArxivPrefix) + id);
     }
+    if (ids.full()) return;
   }
-  return ids;
 }
 
-std::vector<std::string> PaperIdsOfBook(std::string_view info, std::string_view pages) {
-  std::vector<std::string> ids;
+void PaperIdsOfBookInto(std::string_view info, std::string_view pages, IdList& ids) {
   for (const std::string& line : SplitTextLines(info)) {
     for (const std::string_view key : {"Subject:", "Keywords:", "Identifier:"}) {
-      if (line.starts_with(key))
-        for (std::string& id : FindPaperIds(std::string_view(line).substr(key.size()))) AddOnce(ids, std::move(id));
+      if (line.starts_with(key)) FindPaperIdsInto(std::string_view(line).substr(key.size()), ids);
     }
   }
-  for (std::string& id : FindPaperIds(pages)) AddOnce(ids, std::move(id));
-  return ids;
+  FindPaperIdsInto(pages, ids);
 }
-
-namespace {
 
 }  // namespace
 
+std::vector<std::string> FindPaperIds(std::string_view text) {
+  IdList ids;
+  FindPaperIdsInto(text, ids);
+  return ids.take();
+}
+
+std::vector<std::string> PaperIdsOfBook(std::string_view info, std::string_view pages) {
+  IdList ids(kMostPaperIds);
+  PaperIdsOfBookInto(info, pages, ids);
+  return ids.take();
+}
+
 bool PaperIdsFromSatellites(const std::string& bookPath) {
   const std::string doiPath = bookPath + std::string(kDoiExt);
-  std::vector<std::string> ids;
-  for (std::string& line : SplitTextLines(ReadSatelliteText(doiPath))) {
-    if (!line.empty()) AddOnce(ids, std::move(line));
-  }
-  const std::size_t before = ids.size();
-  for (std::string& id : PaperIdsOfBook(ReadSatelliteText(bookPath + std::string(kInfoExt)),
-                                        ReadSatelliteText(bookPath + std::string(kTxtExt))))
-    AddOnce(ids, std::move(id));
-  if (ids.empty()) return false;
-  if (ids.size() == before) return true;  // nothing new: the satellite stays as it is
-  return SaveTextRetry(JoinTextLines(ids), doiPath);
+  IdList ids(kMostPaperIds);
+  const std::vector<std::string> held = SplitTextLines(ReadSatelliteText(doiPath));
+  for (const std::string& line : held) ids.add(std::string(TrimControl(line)));
+  PaperIdsOfBookInto(ReadSatelliteText(bookPath + std::string(kInfoExt)),
+                     ReadSatelliteText(bookPath + std::string(kTxtExt)), ids);
+  if (ids.size() == 0) return false;
+  const std::vector<std::string> merged = ids.take();
+  if (merged == held) return true;  // nothing new: the satellite stays as it is
+  return SaveTextRetry(JoinTextLines(merged), doiPath);
 }
 
 }  // namespace ambrel

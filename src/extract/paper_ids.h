@@ -25,12 +25,14 @@ inline constexpr std::string_view kArxivPrefix = "arXiv:";
 std::vector<std::string> FindPaperIds(std::string_view text);
 
 // The identifiers of a book's own description (".info": the Subject, Keywords and Identifier
-// lines, where a PDF and an EPUB keep them) and then of its pages' text, each once.
+// lines, where a PDF and an EPUB keep them) and then of its pages' text, each once, at most
+// kMostPaperIds.
 std::vector<std::string> PaperIdsOfBook(std::string_view info, std::string_view pages);
 
 // The identifiers of a book's ".info" and ".txt" merged into its ".DOI" satellite (what it held
-// first, then the new ones in order). True when the satellite holds any afterwards; false leaves
-// it untouched (nothing found, or it could not be written: the retries logged that).
+// first, then the new ones in order, at most kMostPaperIds in all). True when the satellite holds
+// any afterwards; false leaves it untouched (nothing found, or it could not be written: the
+// retries logged that).
 bool PaperIdsFromSatellites(const std::string& bookPath);
 
 }  // namespace ambrel

@@ -13,6 +13,7 @@
 #include "shell/engine.h"
 #include "shell/messages.h"
 #include "shell/row_file.h"
+#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -331,9 +332,11 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
   const std::string book = doiPath.substr(0, doiPath.size() - 4);  // without ".DOI"
   const std::string pages = ReadSatelliteText(book + ".txt");
   const std::string agent = PaperAgent(s.text("EditMailtoCrossref"));
+  std::size_t asked = 0;
   for (const std::string& line : SplitTextLines(ReadSatelliteText(doiPath))) {
     const std::string id(TrimControl(line));
     if (id.empty()) continue;
+    if (++asked > kMostPaperIds) break;  // a paper's own come first; the rest would be its references
     const bool arxiv = id.starts_with(kArxiv);
     const std::string url = arxiv ? ArxivRequest(s.text("EditUrlArxiv"), id.substr(kArxiv.size()))
                                   : CrossrefRequest(s.text("EditUrlCrossref"), id);

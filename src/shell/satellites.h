@@ -2,6 +2,7 @@
 // Satellite files: book path + one of these extensions, spelled exactly so.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace ambrel {
@@ -10,6 +11,10 @@ inline constexpr std::string_view kInfoExt = ".info";
 inline constexpr std::string_view kTxtExt = ".txt";
 inline constexpr std::string_view kIsbnExt = ".ISBN";
 inline constexpr std::string_view kDoiExt = ".DOI";  // a paper's DOI and arXiv identifiers
+// A paper prints one or two identifiers of its own, its reference list may print hundreds: a book's
+// ".DOI" keeps at most this many (the first its description and its pages give), and a look-up
+// asks for no more of them.
+inline constexpr std::size_t kMostPaperIds = 8;
 inline constexpr std::string_view kNameBookExt = ".NameBook";
 inline constexpr std::string_view kTthExt = ".tth";
 inline constexpr std::string_view kEd2kExt = ".ED2K";

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/satellites.h"
+#include "shell/text_codec.h"
+#include "shell/text_files.h"
+#include "support/temp_dir.h"
+
 namespace ambrel {
 namespace {
 
@@ -57,6 +62,27 @@ TEST(PaperIds, TheDescriptionComesFirstAndOnlyItsSubjectKeywordsAndIdentifier) {
   EXPECT_EQ(PaperIdsOfBook(info, "text DOI: 10.1103/PhysRev.47.777 and doi:10.1038/171737a0"),
             (Ids{"10.1038/171737a0", "arXiv:0704.0001", "10.1103/PhysRev.47.777"}));
   EXPECT_EQ(PaperIdsOfBook("Identifier: doi:10.5555/12345678\r\n", ""), Ids{"10.5555/12345678"});
+}
+
+// A planted ".DOI" of 160,000 lines, or pages of a reference list with 100,000 DOIs: a book keeps
+// the first few, each once, and the merge reads each line once.
+TEST(PaperIds, ABookKeepsAtMostAFewIdentifiersHoweverManyItsSatelliteAndPagesHold) {
+  test::TempDir dir;
+  const std::string book = dir.file("paper.pdf");
+  std::string planted, pages = "DOI: 10.1103/PhysRev.47.777\f";
+  for (int i = 0; i < 160000; ++i) planted += "10.5555/" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 100000; ++i) pages += std::string(i < 50000 ? "doi:10.7777/REF" : "doi:10.7777/ref") + std::to_string(i % 50000) + " ";
+  test::WriteBytes(book + ".DOI", planted);
+  test::WriteBytes(book + ".txt", pages);
+  ASSERT_TRUE(PaperIdsFromSatellites(book));
+  const std::vector<std::string> kept = SplitTextLines(LoadTextRetry(book + ".DOI"));
+  ASSERT_EQ(kept.size(), kMostPaperIds);
+  EXPECT_EQ(kept.front(), "10.5555/0");
+  EXPECT_EQ(kept.back(), "10.5555/" + std::to_string(kMostPaperIds - 1));
+
+  EXPECT_EQ(FindPaperIds(pages).size(), 50001u) << "every one once, without regard to case";
+  EXPECT_EQ(PaperIdsOfBook("", pages).size(), kMostPaperIds);
+  EXPECT_EQ(PaperIdsOfBook("", pages).front(), "10.1103/PhysRev.47.777") << "the first pages first";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cli/cli.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "support/http_server.h"
 #include "support/recording_hooks.h"
@@ -209,6 +210,22 @@ TEST_F(Papers, StopEndsALookUpOfAServerThatDoesNotAnswer) {
   EXPECT_FALSE(FileExists(book("epr.pdf.NameBook")));
   ASSERT_FALSE(hooks_.summaries.empty());
   EXPECT_TRUE(hooks_.summaries.back().starts_with("Итог (остановлено)")) << hooks_.summaries.back();
+}
+
+// A planted ".DOI" of 2,000 lines costs a few requests, not 2,000: a paper's own identifiers stand
+// first.
+TEST_F(Papers, ABookIsAskedForAFewIdentifiersHoweverManyItsSatelliteHolds) {
+  serve([](const std::string&) {
+    test::HttpReply r;
+    r.status = 404;
+    return r;
+  });
+  std::string ids;
+  for (int i = 0; i < 2000; ++i) ids += "10.5555/" + std::to_string(i) + "\r\n";
+  paper("many.pdf", "A paper", ids);
+  EXPECT_TRUE(RunCatalogueLookup(engine_, doi()));
+  EXPECT_EQ(server_->requests().size(), kMostPaperIds);
+  EXPECT_FALSE(FileExists(book("many.pdf.NameBook")));
 }
 
 // ambrel-cli lookup-doi over a folder: its status says whether a look-up failed; its help names
