@@ -16,6 +16,7 @@
 #include "shell/line_reader.h"
 #include "shell/progress.h"
 #include "shell/text_files.h"
+#include "shell/title_record.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel {
@@ -202,6 +203,8 @@ BaseFields SplitBaseLine(std::string_view line) {
     line.remove_prefix(semi + 1);
   }
   f.field[5] = line;
+  // The fields of a record as far as they are read (the keys are the loader's, bounded there).
+  for (int i = 1; i < 6; ++i) f.field[i] = CutRecordField(f.field[i]);
   return f;
 }
 

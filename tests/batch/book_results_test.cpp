@@ -16,6 +16,7 @@
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
+#include "shell/title_record.h"
 #include "support/batch_run.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -73,6 +74,26 @@ TEST_F(Results, AFailureStandsOverAnOlderTitleAndEachRunKeepsItsOwnFailedList) {
   EXPECT_NE(second.substr(second.find("список")), first.substr(first.find("список")));
   EXPECT_EQ(test::FailedListOf(second), book("").substr(0, book("").size() - 1) + "\r\n/other.pdf\r\n");
   EXPECT_EQ(test::FailedListOf(first), firstList);
+}
+
+// A base record of megabytes (a title of 2 MB): its fields are cut where the base is read, so the
+// title written, its line in the log and what the report reads back are whole and short.
+TEST_F(Results, ARecordOfMegabytesGivesATitleOfAFewKilobytes) {
+  test::WriteBytes(home_.file("base.txt"), Utf8ToCp1251("5020331649;Война и мир " + std::string(2 << 20, 'x') +
+                                                        ";Толстой Л.Н.;2001;1200;5-02-033164-9\r\n"));
+  ASSERT_TRUE(LoadBaseFromSettings(engine_, sources_));
+  samples::MakeTextPdf(book("war.pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
+  RebuildFileList(engine_);
+  BookPipelines stages(engine_);
+  EXPECT_EQ(RunBatch(engine_, sources_, stages), 0u);
+  const std::string title = LoadTextRetry(book("war.pdf.NameBook"));
+  EXPECT_TRUE(title.starts_with("Толстой Л.Н. Война и мир xxx")) << title.substr(0, 80);
+  EXPECT_LT(title.size(), 2 * kMostRecordFieldBytes);
+  for (const auto& [log, line] : hooks_.logs) EXPECT_LT(line.size(), 2 * kMostRecordFieldBytes);
+  const std::vector<BookResult> rows = ListResults(engine_);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].state, BookState::Title);
+  EXPECT_TRUE(rows[0].title.starts_with("Толстой Л.Н. Война и мир xxx"));
 }
 
 // A file that is no book fails though an older run left a title beside it (the file was a book
