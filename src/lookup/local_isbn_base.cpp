@@ -408,13 +408,18 @@ std::uint64_t LocalIsbnBase::byteCount() const { return index_ ? index_->text.si
 
 BaseFields LocalIsbnBase::rawFields(RecordId id) const { return SplitBaseLine(index_->line(id)); }
 
+std::string BaseFieldText(std::string_view field, bool utf8) {
+  // A base marked UTF-8 may hold a line of another encoding (appended by hand, or by an older
+  // converter): a field that is no valid UTF-8 is read as Windows-1251, as the base's lines were.
+  if (utf8 && IsValidUtf8(field)) return std::string(field);
+  return Cp1251ToUtf8(field);
+}
+
 BaseRecord LocalIsbnBase::record(RecordId id) const {
   const BaseFields f = rawFields(id);
-  if (index_->utf8)
-    return {std::string(f.field[0]), std::string(f.field[1]), std::string(f.field[2]),
-            std::string(f.field[3]), std::string(f.field[4]), std::string(f.field[5])};
-  return {Cp1251ToUtf8(f.field[0]), Cp1251ToUtf8(f.field[1]), Cp1251ToUtf8(f.field[2]),
-          Cp1251ToUtf8(f.field[3]), Cp1251ToUtf8(f.field[4]), Cp1251ToUtf8(f.field[5])};
+  const bool utf8 = index_->utf8;
+  return {BaseFieldText(f.field[0], utf8), BaseFieldText(f.field[1], utf8), BaseFieldText(f.field[2], utf8),
+          BaseFieldText(f.field[3], utf8), BaseFieldText(f.field[4], utf8), BaseFieldText(f.field[5], utf8)};
 }
 
 }  // namespace ambrel

@@ -48,6 +48,10 @@ struct BaseRecord {
   std::string keys, title, author, year, pages, isbnText;
 };
 
+// A field of the base as UTF-8: a UTF-8 base's field as it stands when it is valid UTF-8, any
+// other as Windows-1251.
+std::string BaseFieldText(std::string_view field, bool utf8);
+
 class LocalIsbnBase {
  public:
   LocalIsbnBase();

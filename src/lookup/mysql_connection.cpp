@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/cp1251.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 #include "shell/title_record.h"
@@ -180,7 +181,7 @@ QueryRows MySqlConnection::Query(const std::string& sql) {
     std::vector<std::string> values(count);
     for (unsigned i = 0; i < count; ++i) {
       // Values come from outside: no control character reaches a terminal or splits a line.
-      if (row[i]) values[i] = BlankControlCharacters(CutRecordField(std::string_view(row[i], lengths[i])));
+      if (row[i]) values[i] = BlankControlCharacters(ValidUtf8(CutRecordField(std::string_view(row[i], lengths[i]))));
     }
     result.rows.push_back(std::move(values));
   }

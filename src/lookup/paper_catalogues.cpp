@@ -25,7 +25,10 @@ constexpr std::string_view kArxiv = "arXiv:";
 
 // A text of an answer as one line: tags dropped (Crossref's titles carry <i> and <sub>), the
 // commonest entities read, control characters and runs of blanks made one blank.
-std::string OneLine(std::string_view text) {
+std::string OneLine(std::string_view answered) {
+  // The XML reader takes bytes as they come: an answer's text is made valid UTF-8 first.
+  const std::string valid = ValidUtf8(answered);
+  const std::string_view text = valid;
   std::string out;
   out.reserve(text.size());
   bool inTag = false;

@@ -261,7 +261,7 @@ void FoldBlock(const BaseBlock& block, bool utf8, FoldedRecords& out) {
     for (int i = 0; i < 3; ++i) {
       *starts[i] = out.text.size();
       const std::string_view v = f.field[i + 1];
-      if (utf8) {
+      if (utf8 && IsValidUtf8(v)) {  // a field of another encoding is read as the base reads it
         out.text += FoldWords(v);
       } else {
         decoded = Cp1251ToUtf8(v);

@@ -51,8 +51,8 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, std::optional<std::string_view> printedIsbn) {
   const BaseFields f = base.rawFields(record);
   if (base.utf8()) {
-    const auto asIs = [](std::string& out, std::string_view v) { out += v; };
-    return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], printedIsbn.value_or(f.field[5]), asIs);
+    const auto asUtf8 = [](std::string& out, std::string_view v) { out += BaseFieldText(v, true); };
+    return BuildTitleText(f.field[2], f.field[1], f.field[3], f.field[4], printedIsbn.value_or(f.field[5]), asUtf8);
   }
   if (printedIsbn) {
     const std::string isbn = Utf8ToCp1251(*printedIsbn);

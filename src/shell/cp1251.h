@@ -33,6 +33,11 @@ bool FitsCp1251(std::string_view utf8);
 // no sequence cut by the end of the text.
 bool IsValidUtf8(std::string_view bytes);
 
+// Text from outside as valid UTF-8: every byte that is not part of a valid sequence becomes
+// U+FFFD, so nothing stored or exported from it makes a reader take the whole file for another
+// encoding.
+std::string ValidUtf8(std::string_view bytes);
+
 // The length of the valid UTF-8 sequence that starts at byte `i` (1 for ASCII), 0 when the
 // bytes there are not one.
 std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i);

@@ -80,7 +80,9 @@ std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form) {
   bool lossless = true;
   std::string cp = Utf8ToCp1251(normalized, &lossless);
   if (lossless) return ReadsAsUtf8(cp) ? WithBom(normalized) : cp;
-  if (form == TextFileForm::Cp1251OrUtf8Bom) return WithBom(normalized);
+  // Behind the mark the bytes are UTF-8: a stray byte of the text would make a reader take the
+  // whole file for another encoding.
+  if (form == TextFileForm::Cp1251OrUtf8Bom) return WithBom(ValidUtf8(normalized));
   // Content: the characters the code page lacks are "?", and the result must read back so.
   return ReadsAsUtf8(cp) ? WithBom(Cp1251ToUtf8(cp)) : cp;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "lookup/local_isbn_base.h"
+#include "lookup/title_resolution.h"
+#include "shell/cp1251.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -122,6 +124,17 @@ TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
   EXPECT_EQ(base_.recordCount(), 6u);
   EXPECT_EQ(base_.keyCount(), 7u);
   EXPECT_EQ(find("517000000X"), "Two keys");
+}
+
+// A base marked UTF-8 with a line in Windows-1251 (appended by hand or by an older converter):
+// that record reads as Windows-1251, so its title is letters and valid UTF-8 wherever it goes.
+TEST_F(Base, ALineOfAUtf8BaseThatIsNoUtf8ReadsAsWindows1251) {
+  const std::string path = write(std::string(kUtf8Bom) + "9785170000001;Задачи;Иванов;2010;300;978-5-17-000000-1\r\n" +
+                                 "5020331649;\xC2\xEE\xE9\xED\xE0 \xE8 \xEC\xE8\xF0;\xD2\xEE\xEB\xF1\xF2\xEE\xE9;2001;;\r\n");
+  ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
+  EXPECT_EQ(find("9785170000001"), "Задачи");
+  EXPECT_EQ(find("5020331649"), "Война и мир");
+  EXPECT_EQ(GetNameBookLocal(base_, *base_.FindBaseRecord("5020331649"), std::nullopt), "Толстой Война и мир 2001г.");
 }
 
 TEST_F(Base, ProgressShowsEveryThousandthLineThenSort) {

@@ -279,6 +279,18 @@ TEST(PaperAnswers, AnswersThatCannotBeReadAreFailuresAndUnknownPapersNone) {
   EXPECT_EQ(PaperTitleText(*again), PaperTitleText(epr));
 }
 
+// An answer's bytes that are no UTF-8 (the XML reader passes them on) become U+FFFD in the record,
+// so a title, a row of the papers' file and every export made of them stay valid UTF-8.
+TEST(PaperAnswers, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+  std::string feed = kAttention;
+  feed.replace(feed.find("Attention"), 9, "Atten\xFF\xFEtion");
+  const PaperAnswer a = ParseArxivFeed(feed, "1706.03762");
+  ASSERT_TRUE(a.record);
+  EXPECT_EQ(a.record->title, "Atten\xEF\xBF\xBD\xEF\xBF\xBDtion Is All You Need");
+  EXPECT_TRUE(IsValidUtf8(PaperTitleText(*a.record)));
+  EXPECT_TRUE(IsValidUtf8(PaperRow(*a.record, "2027-01-02 10:00:00")));
+}
+
 TEST(PaperTitles, TheTitleMustStandOnTheFirstPages) {
   EXPECT_TRUE(TitleOnFirstPages("ATTENTION IS ALL\nYOU NEED\fpage two", "Attention Is All You Need"));
   EXPECT_TRUE(TitleOnFirstPages("", "Anything") ) << "no words to tell by";

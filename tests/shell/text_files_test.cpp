@@ -70,6 +70,7 @@ TEST_F(TextFiles, WritingEndsEveryLineWithCrLfInTheCodePageOrBehindABomWhenAPath
       {"Привет", TextFileForm::Cp1251, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
       {"Книга 日", TextFileForm::Cp1251, "\xCA\xED\xE8\xE3\xE0 ?\r\n"},
       {"Книга", TextFileForm::Cp1251OrUtf8Bom, "\xCA\xED\xE8\xE3\xE0\r\n"},
+      {"Книга \xFF\xFE 日", TextFileForm::Cp1251OrUtf8Bom, "\xEF\xBB\xBFКнига \xEF\xBF\xBD\xEF\xBF\xBD 日\r\n"},
       {"/книги/日", TextFileForm::Cp1251OrUtf8Bom, "\xEF\xBB\xBF/книги/日\r\n"},
   };
   for (const auto& c : cases) {
