@@ -271,7 +271,13 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
       const OwnDescription own = ParseReflowableInfo(info);
       if (!own.title.empty()) {
         ref.title = own.title;
-        ref.authors = ParseAuthors(own.authors);
+        // The parts of the names as the book keeps them apart (an FB2 shows "Чехов Антон",
+        // family first); without them, read from the names as shown.
+        if (own.authorParts.empty()) {
+          ref.authors = ParseAuthors(own.authors);
+        } else {
+          for (const NameParts& parts : own.authorParts) ref.authors.push_back({parts.family, parts.given});
+        }
         ref.year = YearOf(own.year);
         ref.isbn = own.isbn;
         ref.publisher = PublisherOf(info);

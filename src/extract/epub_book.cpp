@@ -122,10 +122,20 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
   ReflowableBook& m = p.metadata;
   std::unordered_map<std::string, std::string> manifest;
   std::vector<std::string> spineIds;
+  // How each creator files: EPUB 2's opf:file-as, or EPUB 3's <meta refines="#id"
+  // property="file-as">, "Family, Given".
+  std::vector<std::string> creatorIds, fileAs;
+  std::unordered_map<std::string, std::string> refinedFileAs;
   ForEachElement(doc, [&](const pugi::xml_node& n) {
     const std::string text = CollapseBlanks(n.text().get());
     if (Is(n, "title") && m.title.empty()) m.title = text;
-    if (Is(n, "creator") && !text.empty()) m.authors.push_back(text);
+    if (Is(n, "creator") && !text.empty()) {
+      m.authors.push_back(text);
+      creatorIds.push_back(AttributeLocal(n, "id"));
+      fileAs.push_back(CollapseBlanks(AttributeLocal(n, "file-as")));
+    }
+    if (Is(n, "meta") && AttributeLocal(n, "property") == "file-as" && AttributeLocal(n, "refines").starts_with('#'))
+      refinedFileAs[AttributeLocal(n, "refines").substr(1)] = text;
     if (Is(n, "language") && m.language.empty()) m.language = text;
     if (Is(n, "publisher") && m.publisher.empty()) m.publisher = text;
     if (Is(n, "date") && m.year.empty()) m.year = YearOf(text);
@@ -141,6 +151,18 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
     if (Is(n, "itemref") && strcasecmp(AttributeLocal(n, "linear").c_str(), "no") != 0)
       spineIds.push_back(AttributeLocal(n, "idref"));
   });
+  for (std::size_t i = 0; i < m.authors.size(); ++i) {
+    if (fileAs[i].empty() && !creatorIds[i].empty()) {
+      if (const auto refined = refinedFileAs.find(creatorIds[i]); refined != refinedFileAs.end()) fileAs[i] = refined->second;
+    }
+    if (fileAs[i].empty()) {
+      m.authorParts.clear();  // the parts of every author, or of none
+      break;
+    }
+    const std::size_t comma = fileAs[i].find(',');
+    m.authorParts.push_back({CollapseBlanks(fileAs[i].substr(0, comma)),
+                             comma == std::string::npos ? std::string() : CollapseBlanks(fileAs[i].substr(comma + 1))});
+  }
   for (const std::string& id : spineIds) {
     const auto item = manifest.find(id);
     if (item == manifest.end()) continue;

@@ -112,8 +112,20 @@ ReflowableRead ReadFb2Document(std::string_view bytes) {
       const std::string p = Text(Child(a, part));
       if (!p.empty()) name += (name.empty() ? "" : " ") + p;
     }
-    if (name.empty()) name = Text(Child(a, "nickname"));
-    if (!name.empty()) book.authors.push_back(name);
+    // The parts as the book keeps them: the family name is the last-name, whatever order the
+    // name is shown in.
+    NameParts parts{Text(Child(a, "last-name")), Text(Child(a, "first-name"))};
+    if (const std::string middle = Text(Child(a, "middle-name")); !middle.empty())
+      parts.given += (parts.given.empty() ? "" : " ") + middle;
+    if (name.empty()) {
+      name = Text(Child(a, "nickname"));
+      parts = {name, {}};
+    }
+    if (parts.family.empty()) std::swap(parts.family, parts.given);  // a first name alone
+    if (!name.empty()) {
+      book.authors.push_back(name);
+      book.authorParts.push_back(std::move(parts));
+    }
   }
   const pugi::xml_node publish = Child(description, "publish-info");
   book.publisher = Text(Child(publish, "publisher"));

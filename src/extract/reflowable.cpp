@@ -57,7 +57,16 @@ std::string ReflowableInfo(const ReflowableBook& book, int pages) {
     if (!v.empty()) info += std::string(key) + ": " + v + "\r\n";
   };
   line("Title", book.title);
-  for (const std::string& a : book.authors) line("Author", a);
+  const bool parts = book.authorParts.size() == book.authors.size();
+  for (std::size_t i = 0; i < book.authors.size(); ++i) {
+    line("Author", book.authors[i]);
+    if (!parts) continue;
+    std::string both;
+    EscapeTabField(CollapseBlanks(book.authorParts[i].family), both);
+    both += '\t';
+    EscapeTabField(CollapseBlanks(book.authorParts[i].given), both);
+    info += "Author-Parts: " + both + "\r\n";
+  }
   line("Language", book.language);
   line("Publisher", book.publisher);
   line("Year", book.year);
@@ -69,16 +78,27 @@ std::string ReflowableInfo(const ReflowableBook& book, int pages) {
 
 OwnDescription ParseReflowableInfo(std::string_view info) {
   OwnDescription d;
+  std::size_t authors = 0;
   for (const std::string& line : SplitTextLines(info)) {
     const std::size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
     const std::string_view key = std::string_view(line).substr(0, colon),
                            value = std::string_view(line).substr(colon + 2);
     if (key == "Title") d.title = value;
-    if (key == "Author") d.authors += (d.authors.empty() ? "" : ", ") + std::string(value);
+    if (key == "Author") {
+      d.authors += (d.authors.empty() ? "" : ", ") + std::string(value);
+      ++authors;
+    }
+    if (key == "Author-Parts") {
+      const std::size_t tab = value.find('\t');
+      auto family = UnescapeTabField(value.substr(0, tab));
+      auto given = UnescapeTabField(tab == std::string_view::npos ? std::string_view() : value.substr(tab + 1));
+      if (family && given) d.authorParts.push_back({std::move(*family), std::move(*given)});
+    }
     if (key == "Year") d.year = value;
     if (key == "ISBN" && d.isbn.empty()) d.isbn = value;
   }
+  if (d.authorParts.size() != authors) d.authorParts.clear();  // parts of some authors only: none
   return d;
 }
 
@@ -91,6 +111,10 @@ void BlankBookControls(ReflowableBook& book) {
     *field = BlankControlCharacters(*field);
   for (std::vector<std::string>* list : {&book.authors, &book.identifiers, &book.isbns})
     for (std::string& item : *list) item = BlankControlCharacters(item);
+  for (NameParts& parts : book.authorParts) {
+    parts.family = BlankControlCharacters(parts.family);
+    parts.given = BlankControlCharacters(parts.given);
+  }
   std::string text;
   text.reserve(book.text.size());
   for (std::size_t start = 0; start < book.text.size();) {

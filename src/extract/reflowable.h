@@ -26,9 +26,18 @@ inline constexpr std::size_t kReflowPageCharacters = 1800;
 // What a reader takes in at most: a file, or an archive's members together (inflated).
 inline constexpr std::size_t kReflowableReadLimit = 64u << 20;
 
+// A person's family name and given names as a book's own metadata keeps them apart (an FB2's
+// last-name and first-name, an EPUB's "file-as").
+struct NameParts {
+  std::string family, given;
+};
+
 struct ReflowableBook {
   std::string title, language, publisher, year;
   std::vector<std::string> authors, identifiers, isbns;
+  // The parts of each author's name, in the order of `authors`, when the metadata keeps them apart
+  // for every author; empty otherwise.
+  std::vector<NameParts> authorParts;
   std::string text;  // UTF-8, one paragraph a line
 };
 
@@ -43,12 +52,15 @@ using ReflowableReader = ReflowableRead (*)(const std::string& path);
 // last blank or line break before the limit (hard at the limit when there is none).
 std::vector<std::string_view> ReflowPages(std::string_view text);
 
-// ".info": "Title:", "Author:" (each), "Language:", "Publisher:", "Year:", "Identifier:" (each),
-// "ISBN:" (each), "Pages:", each line only when it has a value, "Pages:" always.
+// ".info": "Title:", "Author:" (each, followed by "Author-Parts: family<TAB>given" when the parts
+// are known), "Language:", "Publisher:", "Year:", "Identifier:" (each), "ISBN:" (each), "Pages:",
+// each line only when it has a value, "Pages:" always.
 std::string ReflowableInfo(const ReflowableBook& book, int pages);
-// The fields of such a description back (authors joined by ", "); for a book's own title.
+// The fields of such a description back (authors joined by ", "); for a book's own title. The
+// parts of the names, one for each author, when the description has them for every author.
 struct OwnDescription {
   std::string title, authors, year, isbn;
+  std::vector<NameParts> authorParts;
 };
 OwnDescription ParseReflowableInfo(std::string_view info);
 

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "batch/batch_driver.h"
 #include "batch/book_pipelines.h"
 #include "batch/book_results.h"
+#include "batch/references.h"
 #include "batch/work_list.h"
 #include "book_maker.h"
 #include "extract/epub_book.h"
@@ -128,8 +130,8 @@ TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) 
   samples::MakeMobi(book("own.mobi"), spec);
   run();
   EXPECT_EQ(satellite("own.fb2.info"),
-            "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
-            "Identifier: fb2-0001\r\nPages: 1\r\n");
+            "Title: Записки\r\nAuthor: Петров Пётр\r\nAuthor-Parts: Петров\tПётр\r\nLanguage: ru\r\nPublisher: "
+            "Наука\r\nYear: 2003\r\nIdentifier: fb2-0001\r\nPages: 1\r\n");
   EXPECT_EQ(satellite("own.fb2.txt"), "Первая строка.\r\nISBN 978-0-00-000000-2\r\nВторая глава.\r\n");
   EXPECT_EQ(satellite("own.epub.info"),
             "Title: Записки\r\nAuthor: Петров Пётр\r\nLanguage: ru\r\nPublisher: Наука\r\nYear: 2003\r\n"
@@ -150,6 +152,20 @@ TEST_F(ReflowableBooks, TheSatellitesOfASmallBookAreExactAndItsOwnTitleIsOptIn) 
   EXPECT_EQ(satellite("own.fb2.NameBook"), "Петров Пётр Записки 2003г.  ISBN 978-0-00-000000-2\r\n");
   EXPECT_EQ(satellite("own.epub.NameBook"), satellite("own.fb2.NameBook"));
   EXPECT_EQ(satellite("own.mobi.NameBook"), satellite("own.fb2.NameBook"));
+
+  // The FB2 shows its author family first, and keeps the parts apart: every export names the
+  // family as such.
+  std::size_t untitled = 0;
+  const std::vector<Reference> refs = ListReferences(engine_, nullptr, untitled);
+  ASSERT_EQ(refs.size(), 3u);
+  const auto fb2 = std::find_if(refs.begin(), refs.end(), [](const Reference& r) { return r.book.ends_with(".fb2"); });
+  ASSERT_NE(fb2, refs.end());
+  ASSERT_EQ(fb2->authors.size(), 1u);
+  EXPECT_EQ(fb2->authors[0].family, "Петров");
+  EXPECT_EQ(fb2->authors[0].given, "Пётр");
+  std::ostringstream bib;
+  WriteReferences({*fb2}, ReferenceFormat::Bibtex, bib);
+  EXPECT_NE(bib.str().find("author = {Петров, Пётр}"), std::string::npos) << bib.str();
 }
 
 // Letters Windows-1251 lacks (Polish, Czech, Japanese) are kept: a satellite written from a book's
@@ -325,6 +341,32 @@ TEST(ReflowableText, PagesAreCutAtABlankAndXhtmlGivesItsBlocks) {
             "ISBN 978-5 & <b>\ncafé &bogus; &#0; a b\ncut\n");
   EXPECT_TRUE(HasEntityDeclarations("<!DOCTYPE x [<!ENTITY a \"b\">]><x/>"));
   EXPECT_FALSE(HasEntityDeclarations("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"x.dtd\"><html/>"));
+}
+
+// An EPUB files its creators "Family, Given" (EPUB 2's opf:file-as, EPUB 3's refining meta): the
+// parts are kept apart; they are kept for every creator or for none.
+TEST(ReflowableText, AnEpubKeepsTheFamilyNameItFilesItsCreatorsBy) {
+  struct Case {
+    std::string metadata;
+    std::vector<std::pair<std::string, std::string>> parts;
+  };
+  const Case cases[] = {
+      {R"(<dc:creator opf:file-as="Austen, Jane">Jane Austen</dc:creator>)", {{"Austen", "Jane"}}},
+      {R"(<dc:creator id="c1">Антон Чехов</dc:creator><meta refines="#c1" property="file-as">Чехов, Антон</meta>)",
+       {{"Чехов", "Антон"}}},
+      {R"(<dc:creator opf:file-as="Плутарх">Плутарх</dc:creator>)", {{"Плутарх", ""}}},
+      {R"(<dc:creator opf:file-as="Austen, Jane">Jane Austen</dc:creator><dc:creator>Anon</dc:creator>)", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string opf = R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" )"
+                            R"(xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:opf="http://www.idpf.org/2007/opf">)"
+                            "<metadata><dc:title>T</dc:title>" +
+                            c.metadata + "</metadata></package>";
+    const EpubPackage p = ReadEpubPackage(opf, "content.opf");
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (const NameParts& n : p.metadata.authorParts) parts.emplace_back(n.family, n.given);
+    EXPECT_EQ(parts, c.parts) << c.metadata;
+  }
 }
 
 TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce) {
