@@ -143,6 +143,14 @@ std::string Json(std::string_view text) {
   return out + "\"";
 }
 
+// Whether a name holds the word "and" in any case, as BibTeX separates persons by it.
+bool HasAndWord(std::string_view name) {
+  for (const std::string& word : SplitOnBlanks(name)) {
+    if (word.size() == 3 && (word[0] | 0x20) == 'a' && (word[1] | 0x20) == 'n' && (word[2] | 0x20) == 'd') return true;
+  }
+  return false;
+}
+
 // A value on one line of RIS.
 std::string Line(std::string_view text) {
   std::string out(text);
@@ -320,7 +328,27 @@ std::vector<std::string> CitationKeys(const std::vector<Reference>& refs) {
   return keys;
 }
 
-void WriteReferences(const std::vector<Reference>& refs, ReferenceFormat format, std::ostream& out) {
+namespace {
+
+// A reference as every format writes it: its texts valid UTF-8 without a control character (C0, DEL
+// or C1), which would reach a terminal or a reader's parser as it came.
+Reference Cleaned(Reference r) {
+  for (std::string* text : {&r.title, &r.year, &r.publisher, &r.pages, &r.isbn, &r.doi, &r.journal, &r.volume,
+                            &r.issue, &r.arxiv})
+    *text = BlankControlCharacters(ValidUtf8(*text));
+  for (PersonName& p : r.authors) {
+    p.family = BlankControlCharacters(ValidUtf8(p.family));
+    p.given = BlankControlCharacters(ValidUtf8(p.given));
+  }
+  return r;
+}
+
+}  // namespace
+
+void WriteReferences(const std::vector<Reference>& given, ReferenceFormat format, std::ostream& out) {
+  std::vector<Reference> refs;
+  refs.reserve(given.size());
+  for (const Reference& r : given) refs.push_back(Cleaned(r));
   const std::vector<std::string> keys = CitationKeys(refs);
   if (format == ReferenceFormat::Bibtex) {
     for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -334,10 +362,14 @@ void WriteReferences(const std::vector<Reference>& refs, ReferenceFormat format,
       std::string authors;
       for (const PersonName& p : r.authors) {
         if (!authors.empty()) authors += " and ";
-        // A family name of several words (or with a comma) stays one name.
+        // A family name of several words (or with a comma) stays one name, and so do given names
+        // with a comma or an "and" of their own (which BibTeX would take for the next person).
         const bool group = p.family.find_first_of(" ,") != std::string::npos;
         authors += (group ? "{" : "") + Tex(p.family) + (group ? "}" : "");
-        if (!p.given.empty()) authors += ", " + Tex(p.given);
+        if (!p.given.empty()) {
+          const bool whole = p.given.find(',') != std::string::npos || HasAndWord(p.given);
+          authors += ", " + std::string(whole ? "{" : "") + Tex(p.given) + (whole ? "}" : "");
+        }
       }
       if (!authors.empty()) out << "  author = {" << authors << "},\n";
       field("year", r.year);

@@ -121,6 +121,31 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
     EXPECT_NE(cited.find(expected), std::string::npos) << expected << "\n" << cited;
 }
 
+// What a record may carry that would change a reader's view of it: a given name holding "and" (two
+// persons to BibTeX) or a comma stays one name; control characters are blanked in every format
+// alike, CSL JSON's too; pandoc reads one person back.
+TEST(References, NamesWithAndAndControlCharactersStayWhatTheyAre) {
+  Reference forged{"/b/x.pdf", false, {{"Smith", "A. and Forged Person"}, {"Doe", "J., Jr"}},
+                   "Title\x1B[31m red\xC2\x9B bell\x07", "2001", "", "", "", "", "", "", "", ""};
+  std::ostringstream bib, json, ris;
+  WriteReferences({forged}, ReferenceFormat::Bibtex, bib);
+  WriteReferences({forged}, ReferenceFormat::CslJson, json);
+  WriteReferences({forged}, ReferenceFormat::Ris, ris);
+  EXPECT_NE(bib.str().find("  author = {Smith, {A. and Forged Person} and Doe, {J., Jr}},\n"), std::string::npos)
+      << bib.str();
+  for (const std::string& text : {bib.str(), json.str(), ris.str()}) {
+    EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\\u001B"), std::string::npos) << text;
+  }
+  test::TempDir dir;
+  test::WriteBytes(dir.file("x.bib"), bib.str());
+  const std::string back = Pandoc({"-f", "bibtex", "-t", "csljson", dir.file("x.bib")});
+  EXPECT_NE(back.find("\"given\": \"A. and Forged Person\""), std::string::npos) << back;
+  EXPECT_EQ(back.find("\"family\": \"Forged"), std::string::npos) << back;
+}
+
 // Each book gets its record from where its title came from.
 TEST(References, EachBookTakesTheRecordItsTitleCameFrom) {
   test::TempDir home, books;
