@@ -432,26 +432,6 @@ void WriteDuplicates(const DuplicateScan& scan, ReportFormat format, std::ostrea
   }
 }
 
-namespace {
-
-// The path of a book beneath the book folder, from its "/" on (a doubled "/" as one); nothing when
-// it is not plainly beneath it (outside it, or through a "." or ".." step).
-std::optional<std::string> PlainlyBeneath(const std::string& book, const std::string& dir) {
-  if (dir.empty() || !book.starts_with(dir + "/")) return std::nullopt;
-  std::string rel = book.substr(dir.size());
-  while (rel.starts_with("//")) rel.erase(0, 1);
-  for (std::size_t start = 1; start <= rel.size();) {
-    std::size_t end = rel.find('/', start);
-    if (end == std::string::npos) end = rel.size();
-    const std::string_view step = std::string_view(rel).substr(start, end - start);
-    if (step.empty() || step == "." || step == "..") return std::nullopt;
-    start = end + 1;
-  }
-  return rel;
-}
-
-}  // namespace
-
 DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const std::string& to, bool dryRun) {
   namespace fs = std::filesystem;
   std::string folder(TrimControl(to));
@@ -474,7 +454,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
     for (std::size_t i = 0; i < group.copies.size(); ++i) {
       if (i == group.keep || engine.StopFlag) continue;
       const DuplicateCopy& c = group.copies[i];
-      const std::optional<std::string> rel = PlainlyBeneath(c.book, dir);
+      const std::optional<std::string> rel = engine.itemOf(c.book);
       if (!rel) {
         Say(engine, TrArgs(" Не перенесён (путь не лежит в папке книг %2): %1", {c.book, dir}));
         ++moves.failed;

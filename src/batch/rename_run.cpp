@@ -132,13 +132,6 @@ bool NameTaken(const std::string& path) {
                      [&](std::string_view ext) { return Exists(path + std::string(ext)); });
 }
 
-// The work list item of a book path, when the path lies in the book folder.
-std::optional<std::string> ItemOf(const Engine& engine, const std::string& path) {
-  const std::string folder = engine.bookPath("");
-  if (!path.starts_with(folder) || path.size() == folder.size()) return std::nullopt;
-  return path.substr(folder.size());
-}
-
 }  // namespace
 
 void CheckRenameTemplate(std::string_view tpl) {
@@ -249,7 +242,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       if (why.empty()) {
         ++summary.renamed;
         engine.Log(row.oldPath + " -> " + row.newPath);
-        if (const auto item = ItemOf(engine, row.newPath)) {
+        if (const auto item = engine.itemOf(row.newPath)) {
           engine.workList()[row.item] = *item;
           listChanged = true;
         }
@@ -296,7 +289,7 @@ UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
   for (std::string& item : engine.workList()) {
     const auto it = back.find(engine.bookPath(item));
     if (it == back.end()) continue;
-    if (const auto old = ItemOf(engine, it->second)) {
+    if (const auto old = engine.itemOf(it->second)) {
       item = *old;
       changed = true;
     }

@@ -228,16 +228,33 @@ void ChooseTitle(Engine& engine, const std::string& bookPath, std::size_t choice
     throw UsageError(count == 0 ? TrArgs("У книги %1 нет кандидатов названия", {bookPath})
                                 : TrArgs("У книги %1 кандидатов названия %2, нет кандидата %3",
                                          {bookPath, std::to_string(count), std::to_string(choice)}));
+  // The candidates file is one anybody may have written: its row is held to the book, its folder and
+  // what the book is now, and its texts are made one clean line as every title is.
   const std::string& book = found->first;
+  if (!engine.itemOf(book))
+    throw UsageError(TrArgs("Книга %1 не лежит в папке книг %2", {book, engine.bookFolder()}));
   if (!FileExists(book)) throw FileError(TrArgs("Нет файла книги %1", {book}));
+  const auto outcomes = OutcomeFile(engine.programFile(kOutcomeFileName)).Latest();
+  const auto last = outcomes.find(book);
+  const std::vector<std::string> titled = SplitTextLines(ReadSatelliteText(book + std::string(kNameBookExt)));
+  if (!titled.empty() && !(last != outcomes.end() && last->second.state == BookState::Matched))
+    throw UsageError(TrArgs("У книги %1 уже есть название, найденное не по тексту: %2 (его не заменяет выбор из "
+                            "кандидатов)",
+                            {book, titled.front()}));
   const TitleChoice& chosen = found->second.choices[choice - 1];
+  const std::string line = NameBookLine(BlankControlCharacters(chosen.titleText));
+  if (line.empty()) throw UsageError(TrArgs("У кандидата %1 книги %2 нет названия", {std::to_string(choice), book}));
   ShowSatellites(book);
-  const bool written = WriteNameBook(book, chosen.titleText);
+  const bool written = WriteNameBook(book, line);
   if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
   if (!written) throw FileError(TrArgs("Не удалось записать %1", {book + std::string(kNameBookExt)}));
-  engine.Log(TrArgs("Выбрано название для %1: %2", {book, chosen.titleText}));
-  KeepRecord(engine, book, chosen.record);
-  RecordOutcome(engine, {book, BookState::Matched, TrArgs("выбрано из кандидатов: %1", {chosen.why})});
+  engine.Log(TrArgs("Выбрано название для %1: %2", {book, line}));
+  TitleRecord record = chosen.record;
+  for (std::string* field : {&record.title, &record.author, &record.year, &record.pages, &record.isbnText})
+    *field = BlankControlCharacters(*field);
+  KeepRecord(engine, book, record);
+  RecordOutcome(engine, {book, BookState::Matched,
+                         TrArgs("выбрано из кандидатов: %1", {BlankControlCharacters(chosen.why)})});
 }
 
 }  // namespace ambrel

@@ -36,6 +36,21 @@ std::string Engine::bookFolder() const {
   return folder;
 }
 
+std::optional<std::string> Engine::itemOf(const std::string& bookPath) const {
+  const std::string dir = bookFolder();
+  if (dir.empty() || dir == "/" || !bookPath.starts_with(dir + "/")) return std::nullopt;
+  std::string rel = bookPath.substr(dir.size());
+  while (rel.starts_with("//")) rel.erase(0, 1);
+  for (std::size_t start = 1; start <= rel.size();) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string_view step = std::string_view(rel).substr(start, end - start);
+    if (step.empty() || step == "." || step == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return rel;
+}
+
 std::unique_ptr<SharedFolder> Engine::DeclareBookFolder() const { return SharedFolder::IfThere(settings_.text("EditDir")); }
 
 namespace {

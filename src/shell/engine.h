@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ class Engine {
   std::string bookPath(const std::string& item) const;
   // The book folder (EditDir) without a trailing "/".
   std::string bookFolder() const;
+  // The list item of a book path ("/sub/book.pdf", a doubled "/" as one): its path beneath the book
+  // folder, when it lies plainly beneath it (no "." or ".." step, no empty name); nothing otherwise.
+  std::optional<std::string> itemOf(const std::string& bookPath) const;
   // The book folder (EditDir) declared a folder others can write (shared_folder.h) for the life of
   // what is returned, by every operation that works on the listed books; null when it cannot be
   // opened (its books then fail one by one).

@@ -422,6 +422,11 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {" Не перенесён (путь не лежит в папке книг %2): %1", " Not moved (the path does not lie in the book folder %2): %1"},
     {"Не удалось создать папку %1 (%2)", "Could not make the folder %1 (%2)"},
     {"не удалось создать папку %1 (%2)", "could not make the folder %1 (%2)"},
+    {"Книга %1 не лежит в папке книг %2", "The book %1 does not lie in the book folder %2"},
+    {"У книги %1 уже есть название, найденное не по тексту: %2 (его не заменяет выбор из кандидатов)",
+     "The book %1 has a title already that was not found by its text: %2 (a choice among candidates does not replace "
+     "it)"},
+    {"У кандидата %1 книги %2 нет названия", "Candidate %1 of the book %2 has no title"},
     // A stopped book left as it was.
     {" Не удалось вернуть сателлиты книги такими, как до обработки: %1",
      " Could not put the book's satellites back as they were before this turn: %1"},

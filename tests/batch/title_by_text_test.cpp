@@ -194,6 +194,34 @@ TEST_F(TitleByText, BooksWithoutAnIsbnGetTheirOwnRecordOrWaitWithCandidates) {
   EXPECT_THROW(ChooseTitle(engine, book("kolmogorov.djvu"), 1), UsageError);
 }
 
+// The candidates file is the program folder's, but anybody may have written it: a choice is one
+// clean line, only for a book in the book folder, and never over a title found by its ISBN.
+TEST_F(TitleByText, AChoiceIsHeldToTheBookItsFolderAndWhatTheBookIsNow) {
+  fs::create_directories(books());
+  test::TempDir elsewhere;
+  for (const std::string& b : {book("a.pdf"), book("isbn.pdf"), elsewhere.file("outside.pdf")}) test::WriteBytes(b, "%PDF-1.4\n");
+  test::WriteBytes(book("isbn.pdf.NameBook"), "Найдено по ISBN\r\n");
+  const CandidatesFile candidates(home_.file(std::string(kCandidatesFileName)));
+  const TitleChoice forged{0.9, "заглавие\x1B[2J", "Первая строка\r\nВторая\x07 строка\x1B]0;owned\x07", {}};
+  for (const std::string& b : {book("a.pdf"), book("isbn.pdf"), elsewhere.file("outside.pdf")})
+    ASSERT_TRUE(candidates.Append({b, {forged}}));
+  test::RecordingHooks hooks;
+  Engine engine(home_.path(), hooks);
+  engine.settings().setText("EditDir", books());
+
+  ChooseTitle(engine, book("a.pdf"), 1);
+  EXPECT_EQ(test::ReadBytes(book("a.pdf.NameBook")), Utf8ToCp1251("Первая строка Вторая строка 0 owned\r\n"));
+  for (const auto& [log, line] : hooks.logs) EXPECT_EQ(line.find_first_of("\x1B\x07\r\n"), std::string::npos) << line;
+  EXPECT_EQ(LatestOutcomes(engine).at(book("a.pdf")).reason.find('\x1B'), std::string::npos);
+
+  EXPECT_THROW(ChooseTitle(engine, elsewhere.file("outside.pdf"), 1), UsageError);
+  EXPECT_FALSE(FileExists(elsewhere.file("outside.pdf.NameBook")));
+  EXPECT_THROW(ChooseTitle(engine, book("isbn.pdf"), 1), UsageError);
+  EXPECT_EQ(test::ReadBytes(book("isbn.pdf.NameBook")), "Найдено по ISBN\r\n");
+  // A title matched by the words may be chosen over: another candidate is the user's to take.
+  ChooseTitle(engine, book("a.pdf"), 1);
+}
+
 // Off, the option changes nothing: the same satellites, log, summary and report as a run that
 // has no index at all, and no candidates file.
 TEST_F(TitleByText, OffItChangesNothing) {
