@@ -143,6 +143,9 @@ std::string Json(std::string_view text) {
   return out + "\"";
 }
 
+// A year as the sources give it: up to four digits.
+bool IsYear(std::string_view year) { return IsAllDigits(year) && year.size() <= 4; }
+
 // Whether a name holds the word "and" in any case, as BibTeX separates persons by it.
 bool HasAndWord(std::string_view name) {
   for (const std::string& word : SplitOnBlanks(name)) {
@@ -155,7 +158,7 @@ bool HasAndWord(std::string_view name) {
 std::string Line(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return out;
 }
 
@@ -309,7 +312,7 @@ std::vector<std::string> CitationKeys(const std::vector<Reference>& refs) {
   for (const Reference& r : refs) {
     std::string key = r.authors.empty() ? "anon" : Ascii(r.authors.front().family).substr(0, 20);
     if (key.empty()) key = "anon";
-    key += r.year;
+    if (IsYear(r.year)) key += r.year;  // a key is ASCII letters and digits, whatever a record holds
     for (const std::string& word : SplitOnBlanks(FoldWords(r.title))) {
       const std::string ascii = Ascii(word);
       if (ascii.size() >= 4 && !kSmall.contains(ascii) && !IsAllDigits(ascii)) {
@@ -420,7 +423,7 @@ void WriteReferences(const std::vector<Reference>& given, ReferenceFormat format
         }
         out << "]";
       }
-      if (IsAllDigits(r.year)) out << ", \"issued\": {\"date-parts\": [[" << std::stoi(r.year) << "]]}";
+      if (IsYear(r.year)) out << ", \"issued\": {\"date-parts\": [[" << std::stoi(r.year) << "]]}";
       field("publisher", r.publisher);
       field("ISBN", r.isbn);
       field("DOI", r.doi);

@@ -46,9 +46,22 @@ void RecordOutcome(Engine& engine, const BookOutcome& outcome) {
   engine.hooks().bookFinished(outcome);
 }
 
-// A row of the records file: the time, the book, the record's fields.
-std::string RecordRow(const std::string& book, const TitleRecord& r) {
-  std::string row = LocalTimeNow("%Y-%m-%d %H:%M:%S");
+void KeepRecord(Engine& engine, const std::string& book, const TitleRecord& record) {
+  const std::string path = engine.programFile(kTitleRecordsFileName);
+  if (!AppendRow(path, TitleRecordRow(book, record, LocalTimeNow("%Y-%m-%d %H:%M:%S"))))
+    engine.Log(TrArgs(" Не удалось записать %1", {path}));
+}
+
+std::string ScoreText(double score) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", score);
+  return text;
+}
+
+}  // namespace
+
+std::string TitleRecordRow(const std::string& book, const TitleRecord& r, std::string_view time) {
+  std::string row(time);
   for (const std::string* field : {&book, &r.title, &r.author, &r.year, &r.pages, &r.isbnText}) {
     row += '\t';
     EscapeTabField(*field, row);
@@ -56,12 +69,7 @@ std::string RecordRow(const std::string& book, const TitleRecord& r) {
   return row;
 }
 
-struct BookRecord {
-  std::string book;
-  TitleRecord record;
-};
-
-std::optional<BookRecord> ParseRecordRow(std::string_view row) {
+std::optional<BookRecord> ParseTitleRecordRow(std::string_view row) {
   if (!NextField(row)) return std::nullopt;
   BookRecord out;
   std::string* const fields[] = {&out.book, &out.record.title, &out.record.author, &out.record.year,
@@ -75,19 +83,6 @@ std::optional<BookRecord> ParseRecordRow(std::string_view row) {
   if (out.book.empty()) return std::nullopt;
   return out;
 }
-
-void KeepRecord(Engine& engine, const std::string& book, const TitleRecord& record) {
-  const std::string path = engine.programFile(kTitleRecordsFileName);
-  if (!AppendRow(path, RecordRow(book, record))) engine.Log(TrArgs(" Не удалось записать %1", {path}));
-}
-
-std::string ScoreText(double score) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", score);
-  return text;
-}
-
-}  // namespace
 
 std::string BookFileStem(const std::string& bookPath) {
   std::string name = bookPath.substr(bookPath.rfind('/') + 1);
@@ -202,7 +197,7 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
 std::unordered_map<std::string, TitleRecord> MatchedRecords(const Engine& engine) {
   std::unordered_map<std::string, TitleRecord> records;
   for (auto& [book, row] :
-       LatestRows<BookRecord>(engine.programFile(kTitleRecordsFileName), ParseRecordRow,
+       LatestRows<BookRecord>(engine.programFile(kTitleRecordsFileName), ParseTitleRecordRow,
                               [](const BookRecord& r) { return r.book; }))
     records.emplace(book, std::move(row.record));
   return records;

@@ -57,6 +57,13 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources);
 // program folder, a row a book as the outcome file keeps its rows), by book path: what a reference
 // of such a book is made of.
 inline constexpr std::string_view kTitleRecordsFileName = "TitleRecords.tsv";
+// A row of that file: the time, the book, the record's fields, tab-separated (EscapeTabField).
+struct BookRecord {
+  std::string book;
+  TitleRecord record;
+};
+std::string TitleRecordRow(const std::string& book, const TitleRecord& record, std::string_view time);
+std::optional<BookRecord> ParseTitleRecordRow(std::string_view row);
 std::unordered_map<std::string, TitleRecord> MatchedRecords(const Engine& engine);
 
 // The book's candidates as the candidates file keeps them (none when it has none).

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ inline const std::string& Scratch() {
     setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
     return pattern + "/";
   }();
+  // Removed when the run ends (libFuzzer ends by exit), so no run leaves its folder behind.
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Scratch(), ignored);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
