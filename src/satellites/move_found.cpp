@@ -40,6 +40,8 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
     engine.hooks().beep();
     return false;
   }
+  // The found books' folder is one others may write too: names beneath it are reached through it.
+  const auto target = SharedFolder::IfThere(targetFolder);
   bool result = true;
   const std::size_t count = engine.workList().size();
   ProgressMeter progress(engine.hooks(), count);

@@ -84,6 +84,26 @@ int Openat2(int dirfd, const std::string& path, std::uint64_t flags, std::uint64
   return static_cast<int>(syscall(SYS_openat2, dirfd, path.c_str(), &how, sizeof how));
 }
 
+// The folder `name` inside the folder `fd` (which is closed here), never through a link: its handle
+// (O_PATH), or -1 with errno set (kNotBeneath for a link). With `make` it is made first when missing.
+int StepInto(int fd, const std::string& name, bool make) {
+  if (make && mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int err = errno;
+  if (next < 0) {
+    struct stat st {};
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) err = kNotBeneath;
+  }
+  close(fd);
+  errno = err;
+  return next;
+}
+
 // The folder `steps` name beneath `root`, as a handle (O_PATH), passing no link; -1 with errno set.
 int OpenFolderBeneath(int root, const std::vector<std::string_view>& steps) {
   if (steps.empty()) return fcntl(root, F_DUPFD_CLOEXEC, 0);
@@ -107,16 +127,7 @@ int OpenFolderBeneath(int root, const std::vector<std::string_view>& steps) {
   int fd = fcntl(root, F_DUPFD_CLOEXEC, 0);
   for (const std::string_view step : steps) {
     if (fd < 0) return -1;
-    const std::string name(step);
-    const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int err = errno;
-    if (next < 0) {
-      struct stat st {};
-      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) err = kNotBeneath;
-    }
-    close(fd);
-    fd = next;
-    errno = err;
+    fd = StepInto(fd, std::string(step), false);
   }
   return fd;
 }
@@ -549,21 +560,7 @@ int MakeFolders(const std::string& path) {
   int fd = fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
   for (const std::string_view step : steps) {
     if (fd < 0) return errno;
-    const std::string name(step);
-    if (mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
-      const int err = errno;
-      close(fd);
-      return err;
-    }
-    const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int err = errno;
-    if (next < 0) {
-      struct stat st {};
-      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) err = kNotBeneath;
-    }
-    close(fd);
-    fd = next;
-    errno = err;
+    fd = StepInto(fd, std::string(step), true);
   }
   if (fd < 0) return errno;
   close(fd);
