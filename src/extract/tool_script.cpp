@@ -121,6 +121,7 @@ ToolText RunForText(const ToolContext& context, const WorkFolder& work, std::str
   return ToolText::Failed;
 }
 
-bool RepairToolOutput(const std::string& path) { return NulToSpaceFile(path) && RepairUtf8File(path); }
+// The output is the run's own scratch file in its work folder: not synced.
+bool RepairToolOutput(const std::string& path) { return NulToSpaceFile(path, false) && RepairUtf8File(path, false); }
 
 }  // namespace ambrel

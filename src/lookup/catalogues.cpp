@@ -82,7 +82,7 @@ bool FetchCataloguePage(CataloguePage& page, const std::string& urlTemplate, con
                         std::string* failure) {
   const std::string url = ReplaceAllText(urlTemplate, "%ISBN%", PercentEncode(isbn));
   if (DownloadUrl(page.engine, url, page.path, failure) == 0) return false;
-  if (NulToSpaceFile(page.path) && RepairUtf8File(page.path)) return true;
+  if (NulToSpaceFile(page.path, false) && RepairUtf8File(page.path, false)) return true;  // the run's own page
   if (failure) *failure = TrArgs("не удалось прочитать или записать загруженную страницу %1", {page.path});
   return false;
 }

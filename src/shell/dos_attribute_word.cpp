@@ -20,13 +20,21 @@ constexpr const char* kNtfsAttrBe = "system.ntfs_attrib_be";  // ntfs-3g and ntf
 constexpr long kMsdosMagic = 0x4d44;
 
 // The name as a path the l*xattr calls take: the folder through its descriptor (the kernel's
-// link to exactly that folder), then the name, whose own link is not followed by them.
+// link to exactly that folder), then the name, whose own link is not followed by them; with
+// AT_FDCWD the name is a path already.
 std::string NameInFolder(int dirfd, const char* name) {
+  if (dirfd == AT_FDCWD) return name;
   return "/proc/self/fd/" + std::to_string(dirfd) + "/" + name;
 }
 
-bool IsFat(int dirfd) {
+bool IsFat(int dirfd, const char* name) {
   struct statfs fs {};
+  if (dirfd == AT_FDCWD) {
+    const std::string path = name;
+    const std::size_t slash = path.find_last_of('/');
+    return statfs(slash == std::string::npos ? "." : path.substr(0, slash + 1).c_str(), &fs) == 0 &&
+           fs.f_type == kMsdosMagic;
+  }
   return fstatfs(dirfd, &fs) == 0 && fs.f_type == kMsdosMagic;
 }
 
@@ -102,19 +110,19 @@ std::optional<std::uint32_t> ReadDosAttributesAt(int dirfd, const char* name) {
   const std::string path = NameInFolder(dirfd, name);
   if (auto samba = ReadSamba(path)) return samba;
   if (auto ntfs = ReadNtfs(path)) return ntfs;
-  if (IsFat(dirfd)) return ReadFat(dirfd, name);
+  if (IsFat(dirfd, name)) return ReadFat(dirfd, name);
   return std::nullopt;
 }
 
 bool WriteDosAttributesAt(int dirfd, const char* name, std::uint32_t attributes) {
-  if (IsFat(dirfd)) return WriteFat(dirfd, name, attributes);
+  if (IsFat(dirfd, name)) return WriteFat(dirfd, name, attributes);
   const std::string path = NameInFolder(dirfd, name);
   if (ReadNtfs(path) && WriteNtfs(path, attributes)) return true;
   return WriteSamba(path, attributes);
 }
 
 bool SetDosNormalAt(int dirfd, const char* name) {
-  if (IsFat(dirfd)) return WriteFat(dirfd, name, 0);
+  if (IsFat(dirfd, name)) return WriteFat(dirfd, name, 0);
   const std::string path = NameInFolder(dirfd, name);
   if (ReadNtfs(path)) return WriteNtfs(path, kDosNormal);
   // Samba reads a missing attribute as a normal file, so removing ours is the cleanest "normal".

@@ -16,7 +16,8 @@ inline constexpr std::uint32_t kDosSystem = 0x04;
 inline constexpr std::uint32_t kDosArchive = 0x20;
 inline constexpr std::uint32_t kDosNormal = 0x80;
 
-// The attribute word of `name` in the folder `dirfd`, or nothing when it has none we can read.
+// The attribute word of `name` in the folder `dirfd` (AT_FDCWD: `name` is a path), or nothing when
+// it has none we can read.
 std::optional<std::uint32_t> ReadDosAttributesAt(int dirfd, const char* name);
 // Sets the attribute word; false where the file system keeps none.
 bool WriteDosAttributesAt(int dirfd, const char* name, std::uint32_t attributes);

@@ -132,7 +132,9 @@ int OpenFolderBeneath(int root, const std::vector<std::string_view>& steps) {
   return fd;
 }
 
-// The folder a path's last name is in, as a handle, and that name.
+// The folder a path's last name is in, and that name, as the *at calls take them: beneath a
+// declared folder a handle reached through it and the last name alone; beneath none, the path as
+// named (AT_FDCWD), whose last name every call below takes without following it.
 class Parent {
  public:
   // 0, or the errno value when the folder cannot be reached.
@@ -140,23 +142,27 @@ class Parent {
     std::string_view rest;
     const std::shared_ptr<SharedFolder::Handle> root = DeclaredFolderOf(path, rest);
     const std::size_t slash = path.find_last_of('/');
+    folder_ = std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
     name_ = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
     if (name_.empty() || name_ == "." || name_ == "..") return EISDIR;
-    if (root) {
-      std::vector<std::string_view> steps;
-      if (!SplitSteps(rest, steps)) return kNotBeneath;
-      steps.pop_back();  // the last name
-      fd_ = OpenFolderBeneath(root->fd, steps);
-    } else {
-      // Beneath no declared folder: the folder as named, the last name never followed.
-      std::string folder(slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash));
-      if (folder.empty()) folder = "/";
-      fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!root) {
+      fd_ = AT_FDCWD;
+      name_ = std::string(path);
+      return 0;
     }
+    std::vector<std::string_view> steps;
+    if (!SplitSteps(rest, steps)) return kNotBeneath;
+    steps.pop_back();  // the last name
+    if (steps.empty()) {
+      root_ = root;  // the declared folder's own handle, held while it is used
+      fd_ = root->fd;
+      return 0;
+    }
+    fd_ = owned_ = OpenFolderBeneath(root->fd, steps);
     return fd_ < 0 ? errno : 0;
   }
   ~Parent() {
-    if (fd_ >= 0) close(fd_);
+    if (owned_ >= 0) close(owned_);
   }
   Parent() = default;
   Parent(const Parent&) = delete;
@@ -164,10 +170,25 @@ class Parent {
   int fd() const { return fd_; }
   const char* name() const { return name_.c_str(); }
   const std::string& nameText() const { return name_; }
+  // Another name in the same folder, as fd() takes it.
+  std::string sibling(std::string_view other) const {
+    return fd_ == AT_FDCWD ? folder_ + std::string(other) : std::string(other);
+  }
+  // The path of such a name, as the caller names paths.
+  std::string pathOf(const std::string& sibling) const { return fd_ == AT_FDCWD ? sibling : folder_ + sibling; }
+  // Puts the folder's entries on disk.
+  void syncFolder() const {
+    const int fd = fd_ == AT_FDCWD ? open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                   : openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+  }
 
  private:
-  int fd_ = -1;
-  std::string name_;
+  int fd_ = -1, owned_ = -1;
+  std::shared_ptr<SharedFolder::Handle> root_;
+  std::string folder_, name_;
 };
 
 int NoFollow(Follow follow) { return follow == Follow::Never ? O_NOFOLLOW : 0; }
@@ -261,14 +282,6 @@ void CopyXattrs(int from, int to) {
   }
 }
 
-// Puts a folder's entries on disk (a handle opened O_PATH cannot be synced itself).
-void SyncFolder(int dirfd) {
-  const int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // The move across file systems: the source copied to a temporary name beside the target, synced,
 // put in place without replacing anything, and only then removed.
 int CopyAcross(const Parent& from, const Parent& to) {
@@ -287,7 +300,7 @@ int CopyAcross(const Parent& from, const Parent& to) {
     return EEXIST;
   }
   std::string temp;
-  const int out = CreateExclusiveAt(to.fd(), std::string(kTempPrefix), kTempSuffix, st.st_mode & 07777, temp, err);
+  const int out = CreateExclusiveAt(to.fd(), to.sibling(kTempPrefix), kTempSuffix, st.st_mode & 07777, temp, err);
   if (out < 0) {
     close(in);
     return err;
@@ -326,7 +339,7 @@ int CopyAcross(const Parent& from, const Parent& to) {
     unlinkat(to.fd(), temp.c_str(), 0);  // never half a copy, never a copy under the target's name unasked
     return err;
   }
-  SyncFolder(to.fd());
+  to.syncFolder();
   // The source goes only when it is still the file that was copied.
   struct stat now {};
   if (fstatat(from.fd(), from.name(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
@@ -466,7 +479,7 @@ int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
   if (const int err = parent.resolve(path)) return err;
   std::string temp;
   int err = 0;
-  const int fd = CreateExclusiveAt(parent.fd(), std::string(kTempPrefix), kTempSuffix, 0666, temp, err);
+  const int fd = CreateExclusiveAt(parent.fd(), parent.sibling(kTempPrefix), kTempSuffix, 0666, temp, err);
   if (fd < 0) return err;
   // The rename replaces a link under the target's name, never what it points to; so is the mode
   // taken from the target itself only.
@@ -591,8 +604,7 @@ NewTempFile CreateTempFile(const std::string& prefix, std::string_view suffix, m
     const std::string namePrefix = parent.nameText().substr(0, parent.nameText().size() - 1);
     std::string name;
     made.fd = CreateExclusiveAt(parent.fd(), namePrefix, suffix, mode, name, err);
-    const std::size_t slash = prefix.find_last_of('/');
-    made.path = (slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1)) + name;
+    made.path = parent.pathOf(name);
   }
   if (made.fd < 0) throw FileError(FileErrorText(err), err);
   return made;

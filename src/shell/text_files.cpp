@@ -105,23 +105,25 @@ bool SaveTextOemRetry(std::string_view text, const std::string& path) {
   return WriteBytesRetry(path, ToOemText(text), false);
 }
 
-bool RepairUtf8File(const std::string& path) {
+bool RepairUtf8File(const std::string& path, bool sync) {
   std::string bytes;
   if (!ReadBytesRetry(path, bytes)) return false;
   std::string_view text = CutAtNul(bytes);
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   if (text.empty() || !IsValidUtf8(text)) return true;
-  return WriteBytesRetry(path, EncodeTextFile(text, TextFileForm::Cp1251));
+  const std::string encoded = EncodeTextFile(text, TextFileForm::Cp1251);
+  if (encoded == bytes) return true;  // plain ASCII with CR LF: nothing to rewrite
+  return WriteBytesRetry(path, encoded, sync);
 }
 
-bool NulToSpaceFile(const std::string& path) {
+bool NulToSpaceFile(const std::string& path, bool sync) {
   std::string bytes;
   if (!ReadBytesRetry(path, bytes)) return false;
   if (bytes.find('\0') == std::string::npos) return true;  // nothing to repair
   for (char& c : bytes) {
     if (c == '\0') c = ' ';
   }
-  return WriteBytesRetry(path, bytes);
+  return WriteBytesRetry(path, bytes, sync);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -73,11 +73,11 @@ std::string ReadSatelliteText(const std::string& path);
 [[nodiscard]] bool SaveTextOemRetry(std::string_view text, const std::string& path);
 // Rewrites a tool's UTF-8 output file as Windows-1251; a file that is not valid UTF-8 (it is
 // Windows-1251 already) is left alone. False (with the retries' log line) when the file could not
-// be read or written back.
-[[nodiscard]] bool RepairUtf8File(const std::string& path);
+// be read or written back. A file rewritten is synced unless `sync` is false (a run's scratch file).
+[[nodiscard]] bool RepairUtf8File(const std::string& path, bool sync = true);
 // Replaces NUL bytes by spaces in place. False (with the retries' log line) when the file could
 // not be read or written back; true otherwise (also for an empty file).
-[[nodiscard]] bool NulToSpaceFile(const std::string& path);
+[[nodiscard]] bool NulToSpaceFile(const std::string& path, bool sync = true);
 
 // Writes bytes whole (WriteWhole of shared_folder.h: a temporary file beside the target, synced,
 // then renamed over it). Throws FileError on failure.
