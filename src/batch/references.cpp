@@ -346,12 +346,7 @@ Reference Cleaned(Reference r) {
   return r;
 }
 
-}  // namespace
-
-void WriteReferences(const std::vector<Reference>& given, ReferenceFormat format, std::ostream& out) {
-  std::vector<Reference> refs;
-  refs.reserve(given.size());
-  for (const Reference& r : given) refs.push_back(Cleaned(r));
+void WriteCleanReferences(const std::vector<Reference>& refs, ReferenceFormat format, std::ostream& out) {
   const std::vector<std::string> keys = CitationKeys(refs);
   if (format == ReferenceFormat::Bibtex) {
     for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -460,6 +455,15 @@ void WriteReferences(const std::vector<Reference>& given, ReferenceFormat format
     tag("L1", r.book);
     out << "ER  - \r\n";
   }
+}
+
+}  // namespace
+
+void WriteReferences(const std::vector<Reference>& refs, ReferenceFormat format, std::ostream& out) {
+  std::vector<Reference> cleaned;
+  cleaned.reserve(refs.size());
+  for (const Reference& r : refs) cleaned.push_back(Cleaned(r));
+  WriteCleanReferences(cleaned, format, out);
 }
 
 }  // namespace ambrel
