@@ -9,23 +9,6 @@
 #include "shell/shared_folder.h"
 
 namespace ambrel {
-namespace {
-
-// The whole of an open file from its start; false with errno set when it cannot be read.
-bool ReadFrom(int fd, std::string& bytes) {
-  bytes.clear();
-  char block[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, block, sizeof block, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(block, static_cast<std::size_t>(n));
-    at += n;
-  }
-}
-
-}  // namespace
 
 KeptSatellites::KeptSatellites(std::string book) : book_(std::move(book)) {
   std::size_t i = 0;
@@ -72,12 +55,8 @@ KeptSatellites::PutBack KeptSatellites::putBack() {
     }
     struct stat was {};
     if (fstat(k.fd, &was) == 0 && thereNow && now.st_ino == was.st_ino && now.st_dev == was.st_dev) continue;
-    std::string bytes;
-    if (!ReadFrom(k.fd, bytes)) {
-      fail(k, errno);
-      continue;
-    }
-    if (const int err = WriteWhole(k.path, bytes)) {
+    // Copied back a block at a time: a satellite planted of gigabytes costs no memory.
+    if (const int err = WriteWholeFrom(k.path, k.fd)) {
       fail(k, err);
     } else {
       ++done.restored;

@@ -474,7 +474,10 @@ int ReadWhole(const std::string& path, std::string& out, std::uint64_t maxBytes,
   return 0;
 }
 
-int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
+namespace {
+
+// WriteWhole with what `write` puts into the new file (false with errno set when it fails).
+int WriteWholeWith(const std::string& path, const std::function<bool(int fd)>& write, bool sync) {
   Parent parent;
   if (const int err = parent.resolve(path)) return err;
   std::string temp;
@@ -486,7 +489,7 @@ int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
   struct stat old {};
   const bool replacing = fstatat(parent.fd(), parent.name(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   if (replacing) fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAllTo(fd, bytes) && (!sync || fdatasync(fd) == 0);
+  bool ok = write(fd) && (!sync || fdatasync(fd) == 0);
   err = ok ? 0 : errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -502,6 +505,29 @@ int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
   }
   if (!ok) unlinkat(parent.fd(), temp.c_str(), 0);
   return ok ? 0 : err;
+}
+
+}  // namespace
+
+int WriteWhole(const std::string& path, std::string_view bytes, bool sync) {
+  return WriteWholeWith(path, [&](int fd) { return WriteAllTo(fd, bytes); }, sync);
+}
+
+int WriteWholeFrom(const std::string& path, int from) {
+  return WriteWholeWith(
+      path,
+      [&](int fd) {
+        std::vector<char> block(std::size_t{1} << 20);
+        for (off_t at = 0;;) {
+          const ssize_t n = pread(from, block.data(), block.size(), at);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          if (n == 0) return true;
+          if (!WriteAllTo(fd, std::string_view(block.data(), static_cast<std::size_t>(n)))) return false;
+          at += n;
+        }
+      },
+      true);
 }
 
 int CreateNew(const std::string& path, mode_t mode, int& err, int flags) {
