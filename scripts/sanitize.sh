@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 asan_tests=(shell_tests extract_tests lookup_tests basebuild_tests satellites_tests batch_tests ocr_tests ocrd_tests cli_tests)
-tsan_filter='SideBySide.*:BatchKilled.*:TitleByText.TwoBooksAtOnce*:Duplicates.*'
+tsan_filter='SideBySide.*:BatchKilled.*:TitleByText.TwoBooksAtOnce*:TitleByText.ADamagedIndex*:Duplicates.*'
 tsan_mysql_filter='MySql.BooksSideBySide*:MySql.AServerGone*:MySql.BooksWithoutAnIsbn*:MySql.StopCancels*'
 
 configure() {  # tree, options...
