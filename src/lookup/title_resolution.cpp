@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <set>
+
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_lookup.h"
 #include "shell/cp1251.h"
@@ -86,10 +88,18 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
                      const std::string& nameBookPath) {
   std::vector<std::string> found;
+  // One record is one title, though the book prints its ISBN-10 and its ISBN-13 and the base
+  // keys the record by both.
+  std::set<std::string> lines;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
     std::string t = ReplaceAllText(GetNameBook(engine, titles, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
-    if (t != kBlankName) found.push_back(std::move(t));
+    if (t == kBlankName) continue;
+    std::string fresh;
+    for (const std::string& line : SplitTextLines(t)) {
+      if (lines.insert(line).second) fresh += (fresh.empty() ? "" : "\r\n") + line;
+    }
+    if (!fresh.empty()) found.push_back(std::move(fresh));
   }
   if (found.empty()) return false;
   engine.Log(Tr(" найдено название "));

@@ -77,10 +77,8 @@ TEST_F(Resolve, EveryIsbnThatFindsARecordGivesALine) {
   EXPECT_EQ(resolve("ISBN 5-02-033164-9\r\n"), "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n");
   EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{" найдено название ",
                                                          "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9"}));
-  EXPECT_EQ(resolve("5-02-033164-9\r\n978-5-02-033164-3\r\n"),
-            "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n"
-            "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
-      << "two keys of one record give its line twice";
+  EXPECT_EQ(resolve("5-02-033164-9\r\n978-5-02-033164-3\r\n"), "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+      << "two keys of one record give its line once";
   EXPECT_EQ(resolve("5170000000\r\n"), "Store title 2010г. 300с. ISBN 5-17-000000-0\r\n")
       << "cleaning drops the colon and the store line's last ';'";
   EXPECT_EQ(resolve("12345\r\n1234\r\n"), "A Short key\r\n");
