@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "extract/book_format.h"
+#include "lookup/title_index.h"
 #include "satellites/book_rename.h"
 #include "shell/cpu_count.h"
 #include "shell/engine.h"
@@ -205,12 +206,30 @@ std::string SizeText(std::uint64_t bytes) {
 
 std::string_view DuplicateKindName(DuplicateKind kind) { return kind == DuplicateKind::File ? "file" : "edition"; }
 
+bool HasCopyMark(const std::string& book) {
+  std::string stem = book.substr(book.rfind('/') + 1);
+  stem = stem.substr(0, stem.size() - BookExtension(stem).size());
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  // "name (1)", "name(2)": what a browser or a file manager adds to a name that was taken (a year,
+  // "(1978)", is part of a name).
+  if (const std::size_t open = stem.rfind('('); open != std::string::npos && stem.back() == ')') {
+    const std::string_view inside = std::string_view(stem).substr(open + 1, stem.size() - open - 2);
+    if (IsAllDigits(inside) && inside.size() <= 3) return true;
+  }
+  // "name - Copy", "Copy of name", "name (копия)", "Копия name".
+  for (const std::string& word : SplitOnBlanks(FoldWords(stem))) {
+    if (word == "copy" || word == "копия") return true;
+  }
+  return false;
+}
+
 std::size_t KeptCopy(const std::vector<DuplicateCopy>& copies) {
   const auto better = [](const DuplicateCopy& a, const DuplicateCopy& b) {
     if (a.title.empty() != b.title.empty()) return !a.title.empty();
     if (a.text != b.text) return a.text > b.text;
     if (a.pages != b.pages) return a.pages > b.pages;
     if (a.stamp.size != b.stamp.size) return a.stamp.size > b.stamp.size;
+    if (const bool am = HasCopyMark(a.book), bm = HasCopyMark(b.book); am != bm) return !am;
     return a.book.size() < b.book.size();
   };
   std::size_t keep = 0;

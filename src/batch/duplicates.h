@@ -49,8 +49,12 @@ struct DuplicateGroup {
 };
 
 // The copy a group keeps by the fixed rule: a title before none, a text layer before OCR before
-// nothing, then more pages, then the larger file, then the shorter path (then the first in order).
+// nothing, then more pages, then the larger file, then a name without a copy mark, then the
+// shorter path (then the first in order).
 std::size_t KeptCopy(const std::vector<DuplicateCopy>& copies);
+// Whether a book's file name carries the mark a copy gets ("name (1)", "name - Copy", "Copy of
+// name", "name (копия)"): of two copies alike but for it, the one without is kept.
+bool HasCopyMark(const std::string& book);
 
 struct DuplicateScan {
   std::vector<DuplicateGroup> groups;

@@ -134,7 +134,7 @@ TEST_F(Duplicates, TheSameFileAndTheSameEditionAreGroupedAndEachGroupKeepsItsBes
   EXPECT_EQ(rows.find(".NameBook"), std::string::npos) << "satellites are never books";
 }
 
-TEST(DuplicateKeeping, TheRuleTakesTitleThenTextThenPagesThenSizeThenTheShorterPath) {
+TEST(DuplicateKeeping, TheRuleTakesTitleThenTextThenPagesThenSizeThenNoCopyMarkThenTheShorterPath) {
   struct Case {
     const char* what;
     DuplicateCopy a, b;
@@ -155,9 +155,18 @@ TEST(DuplicateKeeping, TheRuleTakesTitleThenTextThenPagesThenSizeThenTheShorterP
       {"more pages", plain, with([](DuplicateCopy& c) { c.pages = 11; }), 1},
       {"the larger file", with([](DuplicateCopy& c) { c.stamp.size = 200; }), plain, 0},
       {"the shorter path", plain, with([](DuplicateCopy& c) { c.book = "/b/n.pdf"; }), 1},
+      {"a name without a copy mark before a shorter path",
+       with([](DuplicateCopy& c) { c.book = "/Programming/Kernighan Ritchie - C.pdf"; }),
+       with([](DuplicateCopy& c) { c.book = "/Downloads/kr_c_book (1).pdf"; }), 0},
       {"all alike: the first", plain, plain, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KeptCopy({c.a, c.b}), c.kept) << c.what;
+  for (const char* marked : {"/d/book (1).pdf", "/d/book(12).djvu", "/d/book - Copy.pdf", "/d/Copy of book.fb2.zip",
+                             "/d/book (копия).djvu", "/d/Копия book.pdf"})
+    EXPECT_TRUE(HasCopyMark(marked)) << marked;
+  for (const char* unmarked : {"/d/book.pdf", "/d/Война и мир (1978).pdf", "/d/copying.pdf", "/d/book ().pdf",
+                               "/d/(1)/book.pdf"})
+    EXPECT_FALSE(HasCopyMark(unmarked)) << unmarked;
 }
 
 // The dry run writes nothing at all; the move takes every copy a group does not keep, with all its
