@@ -151,8 +151,18 @@ DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
   return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
 }
 
+// A title line as the record it names: the line without its "ISBN ..." tail, which says which ISBN
+// of the record found it (a base of the Open Library dumps holds a record for each form).
+std::string RecordOfTitleLine(std::string_view line) {
+  const std::size_t at = line.rfind(" ISBN ");
+  if (at == std::string_view::npos) return std::string(line);
+  const std::string_view tail = line.substr(at + 6);
+  if (tail.empty() || tail.find_first_not_of("0123456789Xx-, ") != std::string_view::npos) return std::string(line);
+  return std::string(line.substr(0, at));
+}
+
 // The keys an edition is known by: every valid ISBN as its ISBN-13, and its title's record (the
-// first line of ".NameBook").
+// first line of ".NameBook" without the ISBN it was found by).
 std::vector<std::string> EditionKeys(const std::string& book) {
   std::vector<std::string> keys;
   for (const std::string& line : SatelliteLines(book + std::string(kIsbnExt))) {
@@ -164,7 +174,7 @@ std::vector<std::string> EditionKeys(const std::string& book) {
     if (chars.size() == 13 && IsIsbn13(chars)) keys.push_back("isbn " + chars);
   }
   const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
-  if (!titles.empty()) keys.push_back("title " + titles.front());
+  if (!titles.empty()) keys.push_back("title " + RecordOfTitleLine(titles.front()));
   return keys;
 }
 

@@ -278,6 +278,33 @@ TEST_F(Duplicates, AcrossFileSystemsOnlyTheBooksOwnFilesAreCopiedAndNothingWaits
   EXPECT_FALSE(fs::exists(book("e1.pdf.ISBN")));
 }
 
+// The same edition as a PDF printing its ISBN-13 and a scan printing its ISBN-10, titled from a
+// base with a record for each form: the lines differ only in the ISBN they were found by.
+TEST(DuplicateEditions, TitleLinesThatDifferOnlyInTheirIsbnAreOneRecord) {
+  test::TempDir home, library;
+  test::RecordingHooks hooks;
+  Engine engine(home.path(), hooks);
+  const std::string books = library.path() + "books";
+  const std::string knuth = "Knuth D. E. The Art of Computer Programming 1997г. 672с. ISBN ";
+  test::WriteBytes(books + "/taocp.pdf", Bytes(3000, 11));
+  test::WriteBytes(books + "/taocp.pdf.ISBN", "978-0-201-89683-1\r\n");
+  test::WriteBytes(books + "/taocp.pdf.NameBook", knuth + "978-0-201-89683-1\r\n");
+  test::WriteBytes(books + "/scan.djvu", Bytes(9000, 12));
+  test::WriteBytes(books + "/scan.djvu.ISBN", "0-201-89683-4\r\n");
+  test::WriteBytes(books + "/scan.djvu.NameBook", knuth + "0-201-89683-4\r\n");
+  // Another volume: its own title, though its set's ISBN stands beside its own.
+  test::WriteBytes(books + "/vol2.pdf", Bytes(3100, 13));
+  test::WriteBytes(books + "/vol2.pdf.ISBN", "978-0-201-89683-1\r\n");
+  test::WriteBytes(books + "/vol2.pdf.NameBook", "Knuth D. E. The Art of Computer Programming. Vol. 2 1997г. ISBN 0-201-89684-2\r\n");
+  engine.settings().setText("EditDir", books);
+  ASSERT_TRUE(RebuildFileList(engine));
+  const DuplicateScan scan = FindDuplicates(engine);
+  ASSERT_EQ(scan.groups.size(), 1u);
+  EXPECT_EQ(scan.groups[0].kind, DuplicateKind::Edition);
+  EXPECT_EQ(scan.groups[0].copies.size(), 2u);
+  for (const DuplicateCopy& c : scan.groups[0].copies) EXPECT_FALSE(c.book.ends_with("vol2.pdf")) << c.book;
+}
+
 // A copy never leaves the folder it is moved to: not through a link planted inside that folder, not
 // through a ".." of a list; and the journal such a move would need is never written.
 TEST_F(Duplicates, NoCopyLandsOutsideTheFolderItIsMovedTo) {
