@@ -63,8 +63,11 @@ last tabs, or on the command line):
   convert-csv: a Russian library's CSV export (EditFileRGB.Text); convert-xml: a store's XML
       feed (EditFileOzon.Text); build/bin/ambrel-cli help COMMAND says more.
 Then the batch, with the masks of every format it reads (PDF, DjVu, EPUB, FB2, zipped FB2, MOBI,
-AZW3; without EditExt.Text only PDF and DjVu are listed):
-  build/bin/ambrel-cli --set 'EditExt.Text=$masks' \\
+AZW3; without EditExt.Text only PDF and DjVu are listed) and the three ISBN options on (they read
+an ISBN with a barcode's digits printed under it, as scanned back covers have it, try the other
+form of an ISBN the base lacks, and read OCR's letters for digits; off by default):
+  build/bin/ambrel-cli --set 'EditExt.Text=$masks' --set CBoxIsbnCheckDigit.Checked=1 \\
+                       --set CBoxIsbnCrossLookup.Checked=1 --set CBoxOcrDigitRepair.Checked=1 \\
                        --set EditNBazaISBN.Text=/path/to/base.txt batch /path/to/your/books
 
 The window: build/bin/ambrel (without a display: xvfb-run build/bin/ambrel).
