@@ -64,9 +64,10 @@ std::string CurrentErrorText() {
   }
 }
 
-// The book's outcome: into the outcome file, to the face, and a failure into the run's list of
-// failed books and, unless a line said it already, into the log.
-void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool logged = false) {
+// The book's outcome: into the outcome file, to the face, and a failure of this run (`ofThisRun`:
+// a stopped book's earlier failure is none) into the run's list of failed books and, unless a
+// line said it already, into the log.
+void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool logged = false, bool ofThisRun = true) {
   // A reason may carry a book's own words (an FB2's root element name, megabytes long): one short
   // line without control characters goes to the log, the outcome file and the report.
   constexpr std::size_t kReasonBytes = 400;
@@ -77,7 +78,7 @@ void Record(Engine& engine, BookOutcome outcome, BatchSummary& summary, bool log
     outcome.reason.resize(cut);
     outcome.reason += "...";
   }
-  if (outcome.state == BookState::Failed) {
+  if (outcome.state == BookState::Failed && ofThisRun) {
     if (!logged) engine.Log(TrArgs(" Ошибка книги: %1", {outcome.reason}));
     summary.failedBooks.push_back(outcome.book);
   }
@@ -190,7 +191,11 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
       outcome.state = BookState::Stopped;
       outcome.reason = Tr("обработка остановлена");
       Count(summary, outcome, true);
-      Record(engine, prior || before.hadAny() ? StateOfBook(book, prior) : outcome, summary);
+      if (prior || before.hadAny()) {
+        Record(engine, StateOfBook(book, prior), summary, true, false);
+      } else {
+        Record(engine, outcome, summary);
+      }
     } else {
       outcome.state = result.state;
       outcome.reason = std::move(result.reason);

@@ -210,6 +210,20 @@ TEST_F(Batch, StopDuringABookLeavesItAsItWasBeforeAndEndsTheRun) {
   EXPECT_EQ(OutcomeFile(engine_.programFile(kOutcomeFileName)).Latest().at(path("a.pdf")).state, BookState::Title);
 }
 
+// A book an earlier run failed, stopped in this one: it is as it was, failed then, but no failure
+// of this run (no line, no failed list, no error in the summary).
+TEST_F(Batch, AStoppedBookThatFailedBeforeIsNoFailureOfThisRun) {
+  file("a.pdf", "%PDF");
+  file("a.pdf.info", "Pages: 3\r\n");
+  ASSERT_TRUE(OutcomeFile(engine_.programFile(kOutcomeFileName)).Append({path("a.pdf"), BookState::Failed, "было"}));
+  stages_.during = [&](const std::string&) { engine_.StopFlag = true; };
+  run();
+  EXPECT_EQ(OutcomeFile(engine_.programFile(kOutcomeFileName)).Latest().at(path("a.pdf")).state, BookState::Failed);
+  for (const std::string& line : log()) EXPECT_EQ(line.find("Ошибка книги"), std::string::npos) << line;
+  ASSERT_FALSE(hooks_.summaries.empty());
+  EXPECT_NE(hooks_.summaries.back().find("ошибок 0,"), std::string::npos) << hooks_.summaries.back();
+}
+
 TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
   file("a.pdf", "%PDF");
   file("b.pdf", "%PDF");
