@@ -87,7 +87,7 @@ int ReadWhole(const std::string& path, std::string& out, std::uint64_t maxBytes 
 // name is replaced, never written through.
 int WriteWhole(const std::string& path, std::string_view bytes, bool sync = true);
 // The same with the bytes of an open file (from its start, a block at a time).
-int WriteWholeFrom(const std::string& path, int fd);
+int WriteWholeFrom(const std::string& path, int from);
 
 // Makes a new file under exactly this name (O_CREAT | O_EXCL | O_NOFOLLOW): EEXIST when anything
 // has the name. The descriptor, opened with `flags` (O_WRONLY, or O_RDWR, with O_APPEND), or -1
