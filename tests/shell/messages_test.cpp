@@ -158,11 +158,11 @@ std::vector<RussianLiteral> RussianLiteralsOfTheCode() {
 TEST(Messages, EveryRussianTextOfTheCodeIsSaidThroughATranslation) {
   // Words the code reads or writes rather than says: the title matcher's Russian words and the
   // transliteration of names for references, in whole files; the union catalogue's own answer;
-  // the title line's year and pages as the satellite has them; the language chooser, which names
-  // each language in itself and says what it does in both.
+  // the title line's year and pages as the satellite has them; the copy mark read in file names;
+  // the language chooser, which names each language in itself and says what it does in both.
   const std::set<std::string> dataFiles = {"src/lookup/title_match.cpp", "src/batch/references.cpp"};
   const std::set<std::string> dataTexts = {
-      "Не найдено ни одной записи.", "г.", "с.", "Язык / Language", "Русский", "Как в системе / System",
+      "Не найдено ни одной записи.", "г.", "с.", "копия", "Язык / Language", "Русский", "Как в системе / System",
       "Язык программы: протокол и итоги меняются сразу, подписи окна - при следующем запуске / The program's "
       "language: the log and the summaries change at once, the window's captions at the next start"};
   const std::vector<RussianLiteral> literals = RussianLiteralsOfTheCode();
