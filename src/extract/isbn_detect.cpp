@@ -10,37 +10,6 @@
 namespace ambrel {
 namespace {
 
-// Capital letters of Windows-1251 for case-insensitive work: Latin, Cyrillic and the
-// Cyrillic letters outside А..я (Ё, Ђ, Ѓ, Є, Ѕ, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ).
-unsigned char UpperCp1251(unsigned char b) {
-  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
-  if (b >= 0xE0) return static_cast<unsigned char>(b - 32);
-  switch (b) {
-    case 0xB8: return 0xA8;  // ё
-    case 0x90: return 0x80;  // ђ
-    case 0x83: return 0x81;  // ѓ
-    case 0xBA: return 0xAA;  // є
-    case 0xBE: return 0xBD;  // ѕ
-    case 0xB3: return 0xB2;  // і
-    case 0xBF: return 0xAF;  // ї
-    case 0xBC: return 0xA3;  // ј
-    case 0x9A: return 0x8A;  // љ
-    case 0x9C: return 0x8C;  // њ
-    case 0x9E: return 0x8E;  // ћ
-    case 0x9D: return 0x8D;  // ќ
-    case 0xA2: return 0xA1;  // ў
-    case 0x9F: return 0x8F;  // џ
-    case 0xB4: return 0xA5;  // ґ
-    default: return b;
-  }
-}
-
-std::string UpperBytes(std::string_view cp1251) {
-  std::string out(cp1251);
-  for (char& c : out) c = static_cast<char>(UpperCp1251(static_cast<unsigned char>(c)));
-  return out;
-}
-
 constexpr char kCyrillicKha = '\xD5';  // Х in Windows-1251
 
 bool Accepted(char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9') || c == 'X' || c == kCyrillicKha; }
@@ -61,20 +30,6 @@ constexpr char kSmallKha = '\xF5';  // х
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsTen(char c) { return c == 'X' || c == 'x' || c == kCyrillicKha || c == kSmallKha; }
-
-// The digit OCR meant by a letter it gives for one (Windows-1251, either case as printed); 0 for
-// any other character.
-char MeantDigit(char c) {
-  switch (c) {
-    case 'O': case 'o': case '\xCE': case '\xEE': return '0';  // O o О о
-    case 'l': case 'I': case '|': return '1';
-    case '\xC7': return '3';  // З
-    case '\xE1': return '6';  // б
-    case 'B': return '8';
-    case 'S': return '5';
-    default: return 0;
-  }
-}
 
 // A candidate (Windows-1251, upper case) cut to its beginning that is a valid ISBN, when its
 // digits are not one as they stand.
@@ -106,7 +61,7 @@ OcrNumber ReadOcrNumber(const std::string& t, std::size_t at) {
     if (c == ' ' || c == '-') continue;
     if (IsDigit(c) || IsTen(c)) {
       n.chars += IsDigit(c) ? c : 'X';
-    } else if (const char d = MeantDigit(c)) {
+    } else if (const char d = OcrMeantDigit(c)) {
       n.chars += d;
       n.letters = true;
     } else {
@@ -141,7 +96,7 @@ bool IsLetterOrDigit(unsigned char b) { return (b >= '0' && b <= '9') || (b >= '
 // Reads a misread "ISBN" as the word where a number that then begins with a valid ISBN follows
 // it; nothing else changes, and a misread label before any other number stays as it is.
 void RepairMisreadLabels(std::string& t) {
-  const std::string upper = UpperBytes(t);
+  const std::string upper = UpperCp1251Text(t);
   for (std::size_t i = 0; i + 4 <= upper.size(); ++i) {
     bool alike = true;
     for (std::size_t k = 0; k < 4 && alike; ++k)
@@ -161,14 +116,14 @@ void RepairMisreadLabels(std::string& t) {
 // inside that ISBN change. The label the detection drops after the word is passed over first.
 void RepairOcrDigits(std::string& t) {
   RepairMisreadLabels(t);
-  const std::string upper = UpperBytes(t);
+  const std::string upper = UpperCp1251Text(t);
   for (std::size_t at = upper.find("ISBN"); at != std::string::npos; at = upper.find("ISBN", at)) {
     at = AfterLabelTail(upper, at + 4);
     const OcrNumber number = ReadOcrNumber(t, at);
     const std::size_t n = number.letters ? ValidIsbnPrefix(number.chars) : 0;
     if (n == 0) continue;
     for (std::size_t i = at; i < number.ends[n - 1]; ++i) {
-      if (const char d = MeantDigit(t[i])) t[i] = d;
+      if (const char d = OcrMeantDigit(t[i])) t[i] = d;
     }
   }
 }
@@ -178,7 +133,7 @@ void RepairOcrDigits(std::string& t) {
 std::vector<std::string> IsbnCandidates(std::string_view text, const IsbnOptions& options) {
   std::string t = Utf8ToCp1251(JoinTextLines(SplitTextLines(text)));
   if (options.repairOcrDigits) RepairOcrDigits(t);
-  t = UpperBytes(t);
+  t = UpperCp1251Text(t);
   static const std::pair<const char*, const char*> kLabels[] = {
       {"ISBN-13 ", "ISBN"}, {"ISBN-10 ", "ISBN"}, {"ISBN-13: ", "ISBN"}, {"ISBN-10: ", "ISBN"}, {"ISBN13 ", "ISBN"},
       {"ISBN10 ", "ISBN"},  {"ISBN:13", "ISBN"},  {"ISBN:10", "ISBN"},   {"ISBN:", "ISBN"}};
@@ -202,7 +157,7 @@ std::vector<std::string> IsbnCandidates(std::string_view text, const IsbnOptions
 std::vector<std::string> SortUniqueLines(const std::vector<std::string>& lines) {
   std::vector<std::pair<std::string, std::string>> keyed;  // (upper-cased, line)
   for (const std::string& line : lines) {
-    std::string key = UpperBytes(Utf8ToCp1251(line));
+    std::string key = UpperCp1251Text(Utf8ToCp1251(line));
     auto it = std::lower_bound(keyed.begin(), keyed.end(), key, [](const auto& e, const std::string& k) { return e.first < k; });
     if (it != keyed.end() && it->first == key) continue;
     keyed.insert(it, {std::move(key), line});

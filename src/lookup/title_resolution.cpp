@@ -2,14 +2,17 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <set>
 
+#include "lookup/isbn_owner.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_lookup.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
 #include "shell/messages.h"
+#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -41,6 +44,17 @@ std::string BuildTitleText(std::string_view author, std::string_view title, std:
     append(text, isbnText);
   }
   return std::string(TrimControl(text));
+}
+
+// An ISBN in doubt is the book's own when its record's title stands where the book names itself.
+bool Corroborated(Engine& engine, const TitleLookup& titles, const IsbnOwnership& ownership, std::string_view isbn) {
+  const std::string key = NormalizeIsbn(isbn);
+  std::optional<TitleRecord> record = titles.FirstRecord(engine, key);
+  if (!record && engine.settings().checked("CBoxIsbnCrossLookup")) {
+    const std::string other = OtherIsbnForm(key);
+    if (!other.empty()) record = titles.FirstRecord(engine, other);
+  }
+  return record && ownership.Corroborates(*record);
 }
 
 }  // namespace
@@ -87,26 +101,49 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
                      const std::string& nameBookPath) {
-  std::vector<std::string> found;
+  // Whose each ISBN is, by where the book's text prints it.
+  const std::string book =
+      isbnPath.ends_with(kIsbnExt) ? isbnPath.substr(0, isbnPath.size() - kIsbnExt.size()) : isbnPath;
+  std::string fileName = book.substr(book.rfind('/') + 1);
+  if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
+  const IsbnOwnership ownership(ReadSatelliteText(book + std::string(kTxtExt)),
+                                ReadSatelliteText(book + std::string(kInfoExt)), fileName);
+  struct Found {
+    int rank;
+    std::string lines;
+  };
+  std::vector<Found> found;
   // One record is one title, though the book prints its ISBN-10 and its ISBN-13 and the base
   // keys the record by both.
   std::set<std::string> lines;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
+    const IsbnJudgement judged = ownership.Judge(isbn);
     std::string t = ReplaceAllText(GetNameBook(engine, titles, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
     if (t == kBlankName) continue;
+    if (judged.owner == IsbnOwner::Unsure && !Corroborated(engine, titles, ownership, isbn)) {
+      engine.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2; заглавия нет на первых страницах)",
+                        {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
+      continue;
+    }
+    if (judged.owner == IsbnOwner::Cited) {
+      engine.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2)", {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
+      continue;
+    }
     std::string fresh;
     for (const std::string& line : SplitTextLines(t)) {
       if (lines.insert(line).second) fresh += (fresh.empty() ? "" : "\r\n") + line;
     }
-    if (!fresh.empty()) found.push_back(std::move(fresh));
+    if (!fresh.empty()) found.push_back({judged.rank, std::move(fresh)});
   }
   if (found.empty()) return false;
+  // The surest first: the description's and its user's, then those of an imprint or a barcode.
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.rank < b.rank; });
   engine.Log(Tr(" найдено название "));
   std::string shown, text;
-  for (const auto& t : found) {
-    shown += (shown.empty() ? "" : "\n") + ReplaceAllText(t, "\r\n", "\n");
-    text += t + "\r\n";
+  for (const auto& f : found) {
+    shown += (shown.empty() ? "" : "\n") + ReplaceAllText(f.lines, "\r\n", "\n");
+    text += f.lines + "\r\n";
   }
   engine.Log(shown);
   // Windows-1251 as always; a title in a script it lacks is written in UTF-8 behind a mark.

@@ -80,7 +80,38 @@ constexpr std::array<unsigned char, 0x800> MakeTwoByteTable() {
   return t;
 }
 
+// Capital letters of Windows-1251 for case-insensitive work: Latin, Cyrillic and the
+// Cyrillic letters outside А..я (Ё, Ђ, Ѓ, Є, Ѕ, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ).
+unsigned char UpperCp1251(unsigned char b) {
+  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
+  if (b >= 0xE0) return static_cast<unsigned char>(b - 32);
+  switch (b) {
+    case 0xB8: return 0xA8;  // ё
+    case 0x90: return 0x80;  // ђ
+    case 0x83: return 0x81;  // ѓ
+    case 0xBA: return 0xAA;  // є
+    case 0xBE: return 0xBD;  // ѕ
+    case 0xB3: return 0xB2;  // і
+    case 0xBF: return 0xAF;  // ї
+    case 0xBC: return 0xA3;  // ј
+    case 0x9A: return 0x8A;  // љ
+    case 0x9C: return 0x8C;  // њ
+    case 0x9E: return 0x8E;  // ћ
+    case 0x9D: return 0x8D;  // ќ
+    case 0xA2: return 0xA1;  // ў
+    case 0x9F: return 0x8F;  // џ
+    case 0xB4: return 0xA5;  // ґ
+    default: return b;
+  }
+}
+
 }  // namespace
+
+std::string UpperCp1251Text(std::string_view cp1251) {
+  std::string out(cp1251);
+  for (char& c : out) c = static_cast<char>(UpperCp1251(static_cast<unsigned char>(c)));
+  return out;
+}
 
 namespace {
 

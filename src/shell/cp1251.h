@@ -11,6 +11,10 @@ namespace ambrel {
 // Decodes Windows-1251 bytes into UTF-8. Never fails: every byte has a character.
 std::string Cp1251ToUtf8(std::string_view bytes);
 
+// Windows-1251 bytes with every small letter (Latin, Cyrillic, and the Cyrillic letters outside
+// а..я) made capital: text compared without regard to case.
+std::string UpperCp1251Text(std::string_view cp1251);
+
 // Appends the UTF-8 form of Windows-1251 bytes to `out`.
 void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
 

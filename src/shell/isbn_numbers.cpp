@@ -59,4 +59,18 @@ std::size_t ValidIsbnPrefix(std::string_view chars) {
   return chars.size() >= 10 && IsIsbn10(chars.substr(0, 10)) ? 10 : 0;
 }
 
+// The digit OCR meant by a letter it gives for one (Windows-1251, either case as printed); 0 for
+// any other character.
+char OcrMeantDigit(char c) {
+  switch (c) {
+    case 'O': case 'o': case '\xCE': case '\xEE': return '0';  // O o О о
+    case 'l': case 'I': case '|': return '1';
+    case '\xC7': return '3';  // З
+    case '\xE1': return '6';  // б
+    case 'B': return '8';
+    case 'S': return '5';
+    default: return 0;
+  }
+}
+
 }  // namespace ambrel

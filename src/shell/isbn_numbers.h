@@ -24,4 +24,8 @@ std::string OtherIsbnForm(std::string_view chars);
 // else 10 when the first ten pass; else 0.
 std::size_t ValidIsbnPrefix(std::string_view chars);
 
+// The digit OCR meant by a letter it gives for one (a Windows-1251 byte, either case as printed:
+// O o О о 0, l I | 1, З 3, б 6, B 8, S 5); 0 for any other character.
+char OcrMeantDigit(char c);
+
 }  // namespace ambrel

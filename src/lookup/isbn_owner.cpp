@@ -1,0 +1,451 @@
+#include "lookup/isbn_owner.h"
+
+#include <algorithm>
+#include <set>
+
+#include "lookup/local_isbn_base.h"
+#include "lookup/title_index.h"
+#include "shell/cp1251.h"
+#include "shell/isbn_numbers.h"
+#include "shell/messages.h"
+#include "shell/text_helpers.h"
+
+namespace ambrel {
+namespace {
+
+// Headings of a list of the books a text cites (the whole line, upper-cased, its number and
+// closing colon or full stop left out).
+constexpr std::string_view kReferenceHeadings[] = {
+    "REFERENCES", "REFERENCE", "BIBLIOGRAPHY", "SELECTED BIBLIOGRAPHY", "FURTHER READING", "SUGGESTED READING",
+    "RECOMMENDED READING", "WORKS CITED", "LITERATURE CITED", "LITERATURE", "SOURCES", "NOTES AND REFERENCES",
+    "LITERATUR", "LITERATURVERZEICHNIS", "QUELLEN", "BIBLIOGRAPHIE", "R\xC9" "F\xC9" "RENCES",
+    "\xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",                                   // ЛИТЕРАТУРА
+    "\xD1\xCF\xC8\xD1\xCE\xCA \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xDB",          // СПИСОК ЛИТЕРАТУРЫ
+    "\xC1\xC8\xC1\xCB\xC8\xCE\xC3\xD0\xC0\xD4\xC8\xDF",                           // БИБЛИОГРАФИЯ
+    "\xC1\xC8\xC1\xCB\xC8\xCE\xC3\xD0\xC0\xD4\xC8\xD7\xC5\xD1\xCA\xC8\xC9 \xD1\xCF\xC8\xD1\xCE\xCA",  // БИБЛИОГРАФИЧЕСКИЙ СПИСОК
+    "\xD0\xC5\xCA\xCE\xCC\xC5\xCD\xC4\xD3\xC5\xCC\xC0\xDF \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",  // РЕКОМЕНДУЕМАЯ ЛИТЕРАТУРА
+    "\xC8\xD1\xCF\xCE\xCB\xDC\xC7\xCE\xC2\xC0\xCD\xCD\xC0\xDF \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",  // ИСПОЛЬЗОВАННАЯ ЛИТЕРАТУРА
+    "\xD1\xCF\xC8\xD1\xCE\xCA \xC8\xD1\xCF\xCE\xCB\xDC\xC7\xCE\xC2\xC0\xCD\xCD\xCE\xC9 "
+    "\xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xDB",  // СПИСОК ИСПОЛЬЗОВАННОЙ ЛИТЕРАТУРЫ
+    "\xD1\xCF\xC8\xD1\xCE\xCA \xC8\xD1\xD2\xCE\xD7\xCD\xC8\xCA\xCE\xC2",  // СПИСОК ИСТОЧНИКОВ
+};
+
+// Beginnings of a heading over the publisher's (or the author's) other books.
+constexpr std::string_view kOtherBooksHeadings[] = {
+    "ALSO BY", "ALSO AVAILABLE", "ALSO IN THIS SERIES", "ALSO PUBLISHED", "ALSO FROM", "OTHER TITLES", "OTHER BOOKS",
+    "OTHER WORKS BY", "OF RELATED INTEREST", "BY THE SAME AUTHOR", "RECENT TITLES", "RECENTLY PUBLISHED",
+    "FORTHCOMING", "TITLES IN THIS SERIES", "BOOKS IN THIS SERIES", "BOOKS BY", "MORE FROM", "NEW TITLES",
+    "\xCA\xCD\xC8\xC3\xC8 \xC8\xC7\xC4\xC0\xD2\xC5\xCB\xDC\xD1\xD2\xC2\xC0",  // КНИГИ ИЗДАТЕЛЬСТВА
+    "\xC2\xDB\xD8\xCB\xC8 \xC8\xC7 \xCF\xC5\xD7\xC0\xD2\xC8",                // ВЫШЛИ ИЗ ПЕЧАТИ
+    "\xC2\xDB\xD8\xCB\xC8 \xC2 \xD1\xC2\xC5\xD2",                            // ВЫШЛИ В СВЕТ
+    "\xC3\xCE\xD2\xCE\xC2\xDF\xD2\xD1\xDF \xCA \xCF\xC5\xD7\xC0\xD2\xC8",    // ГОТОВЯТСЯ К ПЕЧАТИ
+    "\xC2 \xD1\xC5\xD0\xC8\xC8 \xC2\xDB\xD8\xCB\xC8",                        // В СЕРИИ ВЫШЛИ
+    "\xCA\xCD\xC8\xC3\xC8 \xD1\xC5\xD0\xC8\xC8",                             // КНИГИ СЕРИИ
+    "\xC4\xD0\xD3\xC3\xC8\xC5 \xCA\xCD\xC8\xC3\xC8",                         // ДРУГИЕ КНИГИ
+    "\xCD\xCE\xC2\xC8\xCD\xCA\xC8",                                          // НОВИНКИ
+    "\xD7\xC8\xD2\xC0\xC9\xD2\xC5 \xD2\xC0\xCA\xC6\xC5",                     // ЧИТАЙТЕ ТАКЖЕ
+};
+
+// Headings after which a list of references has ended.
+constexpr std::string_view kEndHeadings[] = {
+    "INDEX", "SUBJECT INDEX", "AUTHOR INDEX", "CONTENTS", "TABLE OF CONTENTS", "APPENDIX", "GLOSSARY",
+    "ABOUT THE AUTHOR", "ABOUT THE AUTHORS", "COLOPHON",
+    "\xCE\xC3\xCB\xC0\xC2\xCB\xC5\xCD\xC8\xC5",                                      // ОГЛАВЛЕНИЕ
+    "\xD1\xCE\xC4\xC5\xD0\xC6\xC0\xCD\xC8\xC5",                                      // СОДЕРЖАНИЕ
+    "\xCF\xD0\xC5\xC4\xCC\xC5\xD2\xCD\xDB\xC9 \xD3\xCA\xC0\xC7\xC0\xD2\xC5\xCB\xDC",  // ПРЕДМЕТНЫЙ УКАЗАТЕЛЬ
+    "\xC8\xCC\xC5\xCD\xCD\xCE\xC9 \xD3\xCA\xC0\xC7\xC0\xD2\xC5\xCB\xDC",              // ИМЕННОЙ УКАЗАТЕЛЬ
+    "\xCF\xD0\xC8\xCB\xCE\xC6\xC5\xCD\xC8\xC5",                                      // ПРИЛОЖЕНИЕ
+};
+
+// Words of an imprint or a CIP block, that no reference list holds (upper-cased, each a word of
+// its own in the text).
+constexpr std::string_view kImprintWords[] = {
+    "ALL RIGHTS RESERVED", "PRINTED IN", "PRINTED AND BOUND", "FIRST PUBLISHED", "CATALOGING-IN-PUBLICATION",
+    "CATALOGING IN PUBLICATION", "CATALOGUING-IN-PUBLICATION", "CATALOGUING IN PUBLICATION",
+    "LIBRARY OF CONGRESS CATALOG", "BRITISH LIBRARY CATALOGU", "ALLE RECHTE VORBEHALTEN", "DEUTSCHE NATIONALBIBLIOTHEK",
+    "TOUS DROITS", "\xD3\xC4\xCA",                                  // УДК
+    "\xC1\xC1\xCA",                                                 // ББК
+    "\xCF\xCE\xC4\xCF\xC8\xD1\xC0\xCD\xCE \xC2 \xCF\xC5\xD7\xC0\xD2\xDC",  // ПОДПИСАНО В ПЕЧАТЬ
+    "\xCF\xCE\xC4\xCF\xC8\xD1\xC0\xCD\xCE \xCA \xCF\xC5\xD7\xC0\xD2\xC8",  // ПОДПИСАНО К ПЕЧАТИ
+    "\xD2\xC8\xD0\xC0\xC6",                                         // ТИРАЖ
+    "\xC2\xD1\xC5 \xCF\xD0\xC0\xC2\xC0 \xC7\xC0\xD9\xC8\xD9\xC5\xCD\xDB",  // ВСЕ ПРАВА ЗАЩИЩЕНЫ
+    "\xCE\xD2\xCF\xC5\xD7\xC0\xD2\xC0\xCD\xCE \xC2",                // ОТПЕЧАТАНО В
+    "\xD3\xD1\xCB. \xCF\xC5\xD7",                                   // УСЛ. ПЕЧ
+};
+
+// Signs of a copyright that a journal's page or a reprint also prints: the book's own only beside
+// an ISBN that nothing marks as a citation.
+constexpr std::string_view kCopyrightWords[] = {"\xA9", "(C) 1", "(C) 2", "COPYRIGHT", "PUBLISHED BY",
+                                                "\xC8\xC7\xC4\xC0\xD2\xC5\xCB\xDC\xD1\xD2\xC2\xCE"};  // ИЗДАТЕЛЬСТВО
+
+// Words of a binding or a medium beside an ISBN, as a CIP block or a back cover names them.
+constexpr std::string_view kBindingWords[] = {
+    "PBK", "HBK", "HARDBACK", "HARDCOVER", "PAPERBACK", "SOFTCOVER", "CLOTH", "ALK. PAPER", "EBOOK", "E-BOOK",
+    "(PRINT)", "(ONLINE)", "(PDF)", "(EPUB)", "(ELECTRONIC)", "(\xCE\xC1\xCB",  // (ОБЛ
+    "(\xCF\xC5\xD0", "\xC2 \xCF\xC5\xD0.",                                     // (ПЕР, В ПЕР.
+    "(\xCE\xC1\xD9", "(\xD2. ", "(\xDD\xCB\xC5\xCA\xD2\xD0\xCE\xCD",              // (ОБЩ, (Т. , (ЭЛЕКТРОН
+};
+
+// Words of a citation beside a year.
+constexpr std::string_view kCitationWords[] = {"PP.", " IN: ", "ET AL", "EDS.", "(ED.)", "(EDS", " ED. ", "VOL.",
+                                               "//", "PROC.", "JOURNAL", "\xC8 \xC4\xD0.",  // И ДР.
+                                               "\xCF\xCE\xC4 \xD0\xC5\xC4"};             // ПОД РЕД
+
+constexpr std::size_t kNear = 5;       // lines about an ISBN that count as its place
+constexpr std::size_t kEntryLines = 3;  // lines before an ISBN that may be its entry's
+constexpr std::size_t kFirstPages = 4;  // the first pages, where a book's title stands
+constexpr std::size_t kFirstLinesWithoutPages = 150;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 || c == 0xB8; }
+bool IsCapital(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF) || c == 0xA8; }
+bool IsSmall(unsigned char c) { return (c >= 'a' && c <= 'z') || c >= 0xE0 || c == 0xB8; }
+
+// Where `word` stands in `upper` as a word of its own (no letter right before it, nor right after
+// it when it ends in a letter).
+bool HasWord(std::string_view upper, std::string_view word) {
+  for (std::size_t at = upper.find(word); at != std::string_view::npos; at = upper.find(word, at + 1)) {
+    if (at > 0 && IsLetter(static_cast<unsigned char>(upper[at - 1])) && IsLetter(static_cast<unsigned char>(word[0])))
+      continue;
+    const std::size_t end = at + word.size();
+    if (end < upper.size() && IsLetter(static_cast<unsigned char>(upper[end])) &&
+        IsLetter(static_cast<unsigned char>(word.back())))
+      continue;
+    return true;
+  }
+  return false;
+}
+
+template <std::size_t N>
+bool HasAnyWord(std::string_view upper, const std::string_view (&words)[N]) {
+  return std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return HasWord(upper, w); });
+}
+
+// A line as a heading: without the number before it ("7", "7.2", "IV.") and the colon or full
+// stop after it, blanks collapsed.
+std::string HeadingOf(std::string_view upper) {
+  std::string_view t = TrimControl(upper);
+  if (t.size() > 80) return {};
+  std::size_t n = 0;
+  while (n < t.size() && (IsDigit(t[n]) || t[n] == '.' || t[n] == ' ')) ++n;
+  t.remove_prefix(n);
+  while (!t.empty() && (t.back() == ':' || t.back() == '.' || t.back() == ' ')) t.remove_suffix(1);
+  std::string out;
+  for (const char c : t) {
+    if (c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+template <std::size_t N>
+bool IsHeading(const std::string& heading, const std::string_view (&words)[N]) {
+  return std::find(std::begin(words), std::end(words), heading) != std::end(words);
+}
+
+template <std::size_t N>
+bool StartsHeading(const std::string& heading, const std::string_view (&words)[N]) {
+  return std::any_of(std::begin(words), std::end(words),
+                     [&](std::string_view w) { return heading.starts_with(w) && heading.size() <= w.size() + 40; });
+}
+
+// A year of a citation: 1800 to 2099 with no digit beside it.
+bool HasYear(std::string_view t) {
+  for (std::size_t i = 0; i + 4 <= t.size(); ++i) {
+    if (!(t.substr(i, 2) == "18" || t.substr(i, 2) == "19" || t.substr(i, 2) == "20")) continue;
+    if (!IsDigit(t[i + 2]) || !IsDigit(t[i + 3])) continue;
+    if (i > 0 && IsDigit(t[i - 1])) continue;
+    if (i + 4 < t.size() && IsDigit(t[i + 4])) continue;
+    return true;
+  }
+  return false;
+}
+
+// Authors named as a citation names them: "Venables, W. N.", "Knuth D. E.", "D. E. Knuth",
+// "Иванов И. И.".
+bool HasInitials(std::string_view t) {
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (!IsCapital(c) || t[i + 1] != '.') continue;
+    if (i > 0 && IsLetter(static_cast<unsigned char>(t[i - 1]))) continue;
+    // A surname before it ("Knuth, D." or "Knuth D.") or after it ("D. Knuth", "D.E. Knuth").
+    std::size_t b = i;
+    while (b > 0 && (t[b - 1] == ' ' || t[b - 1] == ',')) --b;
+    if (b < i && b >= 2 && IsSmall(static_cast<unsigned char>(t[b - 1])) && IsSmall(static_cast<unsigned char>(t[b - 2])))
+      return true;
+    std::size_t a = i + 2;
+    while (a + 1 < t.size() && (t[a] == ' ' || (IsCapital(static_cast<unsigned char>(t[a])) && t[a + 1] == '.'))) a += t[a] == ' ' ? 1 : 2;
+    if (a + 2 < t.size() && a > i + 2 && IsCapital(static_cast<unsigned char>(t[a])) &&
+        IsSmall(static_cast<unsigned char>(t[a + 1])) && IsSmall(static_cast<unsigned char>(t[a + 2])))
+      return true;
+  }
+  return false;
+}
+
+// A numbered entry of a list: "[12] ...", "12. Knuth", "12) ...".
+bool StartsNumberedEntry(std::string_view t) {
+  t = TrimControl(t);
+  std::size_t n = t.starts_with("[") ? 1 : 0;
+  const std::size_t digits = n;
+  while (n < t.size() && IsDigit(t[n])) ++n;
+  if (n == digits || n - digits > 3 || n >= t.size()) return false;
+  if (digits == 1) return t[n] == ']';
+  return (t[n] == '.' || t[n] == ')') && n + 2 < t.size() && t[n + 1] == ' ' &&
+         IsLetter(static_cast<unsigned char>(t[n + 2]));
+}
+
+bool Matches(char text, char key) {
+  if (text == key) return true;
+  if (key == 'X') return text == 'x' || text == '\xD5' || text == '\xF5';  // X x Х х
+  return OcrMeantDigit(text) == key;
+}
+
+// The book an ISBN after `at` names, for telling one book from several: the nine digits before
+// the check digit, the 978 of an ISBN-13 left out. Empty for no ISBN.
+std::string BookCore(std::string_view t, std::size_t at) {
+  std::string chars;
+  for (std::size_t i = at; i < t.size() && i < at + 40 && chars.size() < 13; ++i) {
+    if (IsDigit(t[i]) || (!chars.empty() && (t[i] == 'X' || t[i] == 'x'))) {
+      chars += t[i];
+    } else if (!chars.empty() && t[i] != ' ' && t[i] != '-') {
+      break;
+    }
+  }
+  if (chars.size() == 13 && chars.starts_with("978")) return chars.substr(3, 9);
+  if (chars.size() >= 10) return chars.substr(0, 9);
+  return {};
+}
+
+}  // namespace
+
+IsbnOwnership::IsbnOwnership(std::string_view text, std::string_view description, std::string_view fileName)
+    : description_(description), fileName_(fileName) {
+  std::size_t page = 0;
+  std::string_view rest = text;
+  for (;;) {
+    const std::size_t end = rest.find_first_of("\n\f");
+    Line line;
+    line.plain = Utf8ToCp1251(end == std::string_view::npos ? rest : rest.substr(0, end));
+    if (!line.plain.empty() && line.plain.back() == '\r') line.plain.pop_back();
+    line.upper = UpperCp1251Text(line.plain);
+    line.page = page;
+    lines_.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    if (rest[end] == '\f') ++page;
+    rest.remove_prefix(end + 1);
+  }
+  pages_ = page + 1;
+  for (const Line& l : lines_) {
+    lineStarts_.push_back(joined_.size());
+    joined_ += l.plain;
+    joined_ += '\n';
+  }
+
+  // The pages an imprint stands on: a list of references ends before them.
+  std::vector<bool> imprintPage(pages_, false);
+  for (const Line& l : lines_) {
+    if (HasAnyWord(l.upper, kImprintWords)) imprintPage[l.page] = true;
+  }
+  int zone = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Line& l = lines_[i];
+    const bool newPage = i > 0 && l.page != lines_[i - 1].page;
+    if (newPage && (zone == 2 || imprintPage[l.page])) zone = 0;
+    const std::string heading = HeadingOf(l.upper);
+    if (!heading.empty()) {
+      if (IsHeading(heading, kReferenceHeadings)) {
+        zone = 1;
+      } else if (StartsHeading(heading, kOtherBooksHeadings)) {
+        zone = 2;
+      } else if (IsHeading(heading, kEndHeadings)) {
+        zone = 0;
+      }
+    }
+    if (zone == 1 && HasAnyWord(l.upper, kImprintWords)) zone = 0;
+    l.zone = zone;
+  }
+
+  // What a book's title is looked for in: its lines outside the lists and the entries of ISBNs.
+  outside_.assign(lines_.size(), true);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].zone != 0) outside_[i] = false;
+    if (lines_[i].upper.find("ISBN") == std::string::npos) continue;
+    for (std::size_t k = 0; k <= kEntryLines && k <= i; ++k) {
+      const std::size_t j = i - k;
+      if (k > 0 && TrimControl(lines_[j].plain).empty()) break;
+      outside_[j] = false;
+      if (StartsNumberedEntry(lines_[j].plain)) break;
+    }
+    // The number may go on on the next line ("ISBN =" and the number under it).
+    if (i + 1 < lines_.size()) {
+      const std::string_view next = TrimControl(lines_[i + 1].plain);
+      if (!next.empty() && (IsDigit(next[0]) || next[0] == '"' || next[0] == '{')) outside_[i + 1] = false;
+    }
+  }
+  for (const std::string& w : SplitOnBlanks(description)) {
+    std::string key = NormalizeIsbn(w);
+    if (key.size() >= 10) ownKeys_.push_back(std::move(key));
+  }
+}
+
+std::size_t IsbnOwnership::LineOf(std::size_t offset) const {
+  return static_cast<std::size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin()) - 1;
+}
+
+std::vector<IsbnOwnership::Place> IsbnOwnership::PlacesOf(std::string_view key) const {
+  std::vector<Place> places;
+  const std::string_view t = joined_;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != key[0] || (i > 0 && IsDigit(t[i - 1]))) continue;
+    std::size_t j = i, k = 0;
+    while (k < key.size() && j < t.size()) {
+      const char c = t[j];
+      if (k > 0 && (c == ' ' || c == '-' || c == '\n' || c == '\t')) {
+        ++j;
+        continue;
+      }
+      if (!Matches(c, key[k])) break;
+      ++k;
+      ++j;
+    }
+    if (k < key.size()) continue;
+    Place p;
+    p.line = LineOf(i);
+    p.at = i - lineStarts_[p.line];
+    p.end = j;
+    places.push_back(p);
+    i = j - 1;
+  }
+  return places;
+}
+
+IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) const {
+  const Line& line = lines_[p.line];
+  const std::size_t first = p.line >= kNear ? p.line - kNear : 0;
+  const std::size_t last = std::min(lines_.size() - 1, p.line + kNear);
+  const auto onPage = [&](std::size_t i) { return lines_[i].page == line.page; };
+
+  // A field of a BibTeX entry: "isbn = {...}", "ISBN =" and the number on the next line.
+  std::string before = line.upper.substr(0, p.at);
+  if (TrimControl(before).empty() && p.line > 0) before = lines_[p.line - 1].upper + " " + before;
+  std::string_view b = TrimControl(before);
+  while (!b.empty() && (b.back() == '{' || b.back() == '"' || b.back() == ' ')) b.remove_suffix(1);
+  if (b.ends_with("=")) {
+    b.remove_suffix(1);
+    b = TrimControl(b);
+    if (b.ends_with("ISBN")) return {IsbnOwner::Cited, 3, TrLater("запись BibTeX")};
+  }
+
+  // A back cover: the barcode's digits beside the ISBN (on its line after it, or on a line near).
+  std::string ean(key);
+  if (ean.size() == 10) ean = OtherIsbnForm(ean);
+  if (ean.size() == 13) {
+    const std::size_t endInLine = std::min(line.plain.size(), p.end - lineStarts_[p.line]);
+    for (std::size_t i = p.line; i <= std::min(lines_.size() - 1, p.line + 3) && onPage(i); ++i) {
+      const std::string_view s = std::string_view(lines_[i].plain).substr(i == p.line ? endInLine : 0);
+      std::string digits;
+      bool barcode = true;
+      for (const char c : s) {
+        if (IsDigit(c)) {
+          digits += c;
+        } else if (c != ' ' && c != '>' && c != '<' && c != '\t' && c != '-') {
+          barcode = false;
+          break;
+        }
+      }
+      if (barcode && digits.starts_with(ean)) return {IsbnOwner::Own, 1, {}};
+    }
+  }
+
+  // An imprint about it.
+  for (std::size_t i = first; i <= last; ++i) {
+    if (onPage(i) && HasAnyWord(lines_[i].upper, kImprintWords)) return {IsbnOwner::Own, 1, {}};
+  }
+  if (line.zone == 1) return {IsbnOwner::Cited, 3, TrLater("список литературы")};
+  if (line.zone == 2) return {IsbnOwner::Cited, 3, TrLater("список других книг")};
+
+  // A binding's word beside it, on its line.
+  const std::string_view around = std::string_view(line.upper).substr(p.at >= 24 ? p.at - 24 : 0);
+  if (HasAnyWord(around, kBindingWords)) return {IsbnOwner::Own, 1, {}};
+
+  // An entry shaped as a citation: its line up to the ISBN, and the lines of the entry before it.
+  std::string entry = line.plain.substr(0, p.at);
+  bool numbered = StartsNumberedEntry(line.plain);
+  for (std::size_t k = 1; k <= kEntryLines && k <= p.line && !numbered; ++k) {
+    const Line& l = lines_[p.line - k];
+    if (TrimControl(l.plain).empty() || !onPage(p.line - k)) break;
+    entry = l.plain + " " + entry;
+    numbered = StartsNumberedEntry(l.plain);
+  }
+  const std::string upperEntry = UpperCp1251Text(entry);
+  const bool year = HasYear(entry);
+  if ((numbered && TrimControl(entry).starts_with("[")) ||
+      (year && (numbered || HasInitials(entry) || HasAnyWord(upperEntry, kCitationWords))))
+    return {IsbnOwner::Unsure, 3, TrLater("похоже на ссылку на книгу")};
+
+  // Three books or more on its page (or about it, where pages are not known).
+  std::set<std::string> books;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const bool near = pages_ > 1 ? onPage(i) : (i + 15 >= p.line && i <= p.line + 15);
+    if (!near) continue;
+    const std::string& u = lines_[i].upper;
+    for (std::size_t at = u.find("ISBN"); at != std::string::npos; at = u.find("ISBN", at + 4)) {
+      std::string core = BookCore(lines_[i].plain, at + 4);
+      if (!core.empty()) books.insert(std::move(core));
+    }
+  }
+  if (books.size() >= 3) return {IsbnOwner::Unsure, 3, TrLater("ISBN многих книг на странице")};
+
+  for (std::size_t i = first; i <= last; ++i) {
+    if (onPage(i) && HasAnyWord(lines_[i].upper, kCopyrightWords)) return {IsbnOwner::Own, 1, {}};
+  }
+  return {IsbnOwner::Own, 2, {}};
+}
+
+IsbnJudgement IsbnOwnership::Judge(std::string_view isbn) const {
+  const std::string key = NormalizeIsbn(isbn);
+  if (key.empty()) return {IsbnOwner::Own, 0, {}};
+  if (std::find(ownKeys_.begin(), ownKeys_.end(), key) != ownKeys_.end()) return {IsbnOwner::Own, 0, {}};
+  const std::vector<Place> places = PlacesOf(key);
+  if (places.empty()) return {IsbnOwner::Own, 0, {}};  // not in the text: its user typed it
+  IsbnJudgement best{IsbnOwner::Cited, 3, {}};
+  bool any = false;
+  for (const Place& p : places) {
+    const IsbnJudgement j = JudgePlace(p, key);
+    if (!any || j.owner < best.owner || (j.owner == best.owner && j.rank < best.rank)) best = j;
+    any = true;
+  }
+  return best;
+}
+
+bool IsbnOwnership::Corroborates(const TitleRecord& record) const {
+  std::set<std::string> words;
+  const auto add = [&](std::string_view utf8) {
+    for (std::string& w : SplitOnBlanks(FoldWords(utf8))) words.insert(std::move(w));
+  };
+  std::string first;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (pages_ > 1 ? lines_[i].page >= kFirstPages : i >= kFirstLinesWithoutPages) break;
+    if (outside_[i]) first += lines_[i].plain + "\n";
+  }
+  add(Cp1251ToUtf8(first));
+  add(description_);
+  add(fileName_);
+  std::size_t titleWords = 0, found = 0;
+  for (const std::string& w : SplitOnBlanks(FoldWords(record.title))) {
+    if (Utf8Length(w) < 3 || IsAllDigits(w)) continue;
+    ++titleWords;
+    found += words.contains(w);
+  }
+  if (titleWords == 0 || found * 5 < titleWords * 3) return false;
+  if (titleWords >= 2) return true;
+  for (const std::string& w : SplitOnBlanks(FoldWords(record.author))) {
+    if (Utf8Length(w) >= 3 && words.contains(w)) return true;
+  }
+  return false;
+}
+
+}  // namespace ambrel
