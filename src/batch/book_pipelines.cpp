@@ -64,7 +64,7 @@ bool BookPipelines::OcrWanted(const std::string& bookPath) const {
 }
 
 void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, std::string_view foundLine,
-                                  bool fromOcr) {
+                                  bool fromOcr, const std::string* layerText) {
   const Settings& s = engine_.settings();
   IsbnOptions options;
   options.checkDigits = s.checked("CBoxIsbnCheckDigit");
@@ -72,7 +72,7 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   const std::string isbn = bookPath + std::string(kIsbnExt);
   if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
   engine_.Log(foundLine);
-  if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt))) titleWritten_ = true;
+  if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt), layerText)) titleWritten_ = true;
 }
 
 void BookPipelines::TitleFromBook(const std::string& bookPath) {
@@ -120,15 +120,15 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   int first = engine_.settings().number("SpinEditStrBegin"), last = engine_.settings().number("SpinEditStrEnd");
   ClampPages(*pages, first, last);
   bool read = false;
-  // The text layer's pages, kept for matching the book by its words: OCR replaces ".txt" with
-  // what it reads, or removes it when it reads nothing.
+  // The text layer's pages, kept for judging its ISBNs and matching the book by its words: OCR
+  // replaces ".txt" with what it reads, or removes it when it reads nothing.
   std::optional<std::string> layerText;
   if (format.textLayer(engine_, tools_, *work_, bookPath, bookPath + std::string(kTxtExt), first, last, *pages)) {
     read = true;
     IsbnAndTitles(bookPath, titles, Tr(" найден ISBN "), false);
     PaperIds(bookPath);
     if (format.describesItself) TitleFromBook(bookPath);
-    if (MatchingWanted(bookPath, titles)) layerText = LoadTextRetry(bookPath + std::string(kTxtExt));
+    layerText = ReadSatelliteText(bookPath + std::string(kTxtExt));
   } else {
     engine_.Log(Tr("Ошибка, текстовый слой не извлечен! "));
     tools_.fail(Tr("текстовый слой не извлечён"));
@@ -136,7 +136,7 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   if (format.render && OcrWanted(bookPath)) {
     if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
       read = true;
-      IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true);
+      IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true, layerText ? &*layerText : nullptr);
       PaperIds(bookPath);
     } else {
       tools_.fail(Tr("распознавание не дало текста"));

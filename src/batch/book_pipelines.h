@@ -54,7 +54,9 @@ class BookPipelines : public BatchStages {
  private:
   // ISBNs of the text satellite (with the options of the settings; OCR digits repaired only in
   // text that came from OCR) and their titles.
-  void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, std::string_view foundLine, bool fromOcr);
+  // `layerText`: after OCR, the text layer's pages it replaced (IsbnOwnership judges by them).
+  void IsbnAndTitles(const std::string& bookPath, const TitleLookup& titles, std::string_view foundLine, bool fromOcr,
+                     const std::string* layerText = nullptr);
   // CBoxFindDoi: the DOI and arXiv identifiers of the book's text and description into ".DOI".
   void PaperIds(const std::string& bookPath);
   // CBoxTitleFromBook: ".NameBook" from the description of a book that describes itself, when

@@ -250,22 +250,26 @@ IsbnOwnership::IsbnOwnership(std::string_view text, std::string_view description
     if (HasAnyWord(l.upper, kImprintWords)) imprintPage[l.page] = true;
   }
   int zone = 0;
+  std::size_t heading = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Line& l = lines_[i];
     const bool newPage = i > 0 && l.page != lines_[i - 1].page;
     if (newPage && (zone == 2 || imprintPage[l.page])) zone = 0;
-    const std::string heading = HeadingOf(l.upper);
-    if (!heading.empty()) {
-      if (IsHeading(heading, kReferenceHeadings)) {
+    const std::string words = HeadingOf(l.upper);
+    if (!words.empty()) {
+      if (IsHeading(words, kReferenceHeadings)) {
         zone = 1;
-      } else if (StartsHeading(heading, kOtherBooksHeadings)) {
+        heading = i;
+      } else if (StartsHeading(words, kOtherBooksHeadings)) {
         zone = 2;
-      } else if (IsHeading(heading, kEndHeadings)) {
+        heading = i;
+      } else if (IsHeading(words, kEndHeadings)) {
         zone = 0;
       }
     }
     if (zone == 1 && HasAnyWord(l.upper, kImprintWords)) zone = 0;
     l.zone = zone;
+    l.heading = heading;
   }
 
   // What a book's title is looked for in: its lines outside the lists and the entries of ISBNs.
@@ -329,10 +333,14 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
   const auto onPage = [&](std::size_t i) { return lines_[i].page == line.page; };
 
   // A field of a BibTeX entry: "isbn = {...}", "ISBN =" and the number on the next line.
+  const auto withoutQuotes = [](std::string_view t) {
+    t = TrimControl(t);
+    while (!t.empty() && (t.back() == '{' || t.back() == '"' || t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  };
   std::string before = line.upper.substr(0, p.at);
-  if (TrimControl(before).empty() && p.line > 0) before = lines_[p.line - 1].upper + " " + before;
-  std::string_view b = TrimControl(before);
-  while (!b.empty() && (b.back() == '{' || b.back() == '"' || b.back() == ' ')) b.remove_suffix(1);
+  if (withoutQuotes(before).empty() && p.line > 0) before = lines_[p.line - 1].upper + " " + before;
+  std::string_view b = withoutQuotes(before);
   if (b.ends_with("=")) {
     b.remove_suffix(1);
     b = TrimControl(b);
@@ -360,8 +368,9 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
     }
   }
 
-  // An imprint about it.
-  for (std::size_t i = first; i <= last; ++i) {
+  // An imprint about it (in a list, one that follows the list's heading: the imprint of a book
+  // whose last page holds the end of its references and then its own ISBN).
+  for (std::size_t i = line.zone != 0 ? std::max(first, line.heading + 1) : first; i <= last; ++i) {
     if (onPage(i) && HasAnyWord(lines_[i].upper, kImprintWords)) return {IsbnOwner::Own, 1, {}};
   }
   if (line.zone == 1) return {IsbnOwner::Cited, 3, TrLater("список литературы")};
@@ -419,6 +428,11 @@ IsbnJudgement IsbnOwnership::Judge(std::string_view isbn) const {
     any = true;
   }
   return best;
+}
+
+bool IsbnOwnership::Prints(std::string_view isbn) const {
+  const std::string key = NormalizeIsbn(isbn);
+  return !key.empty() && !PlacesOf(key).empty();
 }
 
 bool IsbnOwnership::Corroborates(const TitleRecord& record) const {

@@ -54,6 +54,8 @@ class IsbnOwnership {
   IsbnOwnership(std::string_view text, std::string_view description, std::string_view fileName);
   // The judgement of one line of the ".ISBN" satellite.
   IsbnJudgement Judge(std::string_view isbn) const;
+  // True when the text prints the ISBN.
+  bool Prints(std::string_view isbn) const;
   // True when the record's title stands in what the book says of itself outside its ISBNs'
   // entries and its lists: its first pages, its description, its file name. A one-word title
   // needs an author's surname there too.
@@ -65,6 +67,7 @@ class IsbnOwnership {
     std::string upper;  // the same upper-cased
     std::size_t page = 0;
     int zone = 0;  // 0 none, 1 references, 2 the publisher's other books
+    std::size_t heading = 0;  // of a zone: the line of its heading
   };
   struct Place {
     std::size_t line = 0;

@@ -100,7 +100,7 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 }
 
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
-                     const std::string& nameBookPath) {
+                     const std::string& nameBookPath, const std::string* layerText) {
   // Whose each ISBN is, by where the book's text prints it.
   const std::string book =
       isbnPath.ends_with(kIsbnExt) ? isbnPath.substr(0, isbnPath.size() - kIsbnExt.size()) : isbnPath;
@@ -108,6 +108,8 @@ bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::strin
   if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
   const IsbnOwnership ownership(ReadSatelliteText(book + std::string(kTxtExt)),
                                 ReadSatelliteText(book + std::string(kInfoExt)), fileName);
+  std::optional<IsbnOwnership> layer;
+  if (layerText) layer.emplace(*layerText, ReadSatelliteText(book + std::string(kInfoExt)), fileName);
   struct Found {
     int rank;
     std::string lines;
@@ -117,7 +119,7 @@ bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::strin
   // keys the record by both.
   std::set<std::string> lines;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
-    const IsbnJudgement judged = ownership.Judge(isbn);
+    const IsbnJudgement judged = layer && layer->Prints(isbn) ? layer->Judge(isbn) : ownership.Judge(isbn);
     std::string t = ReplaceAllText(GetNameBook(engine, titles, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
     if (t == kBlankName) continue;

@@ -38,9 +38,13 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);
 
-// Looks up every ISBN of the satellite and writes the ".NameBook" satellite when anything was
-// found (logging " найдено название " and the texts). True when it was written.
+// Looks up every ISBN of the satellite that is the book's own (IsbnOwnership, by the book's
+// ".txt", ".info" and file name) and writes the ".NameBook" satellite when anything was found
+// (logging " найдено название " and the texts, the surest first). A title of an ISBN the book
+// cites is logged as passed over and never written. `layerText`: the text layer's pages when OCR
+// has replaced them in ".txt"; an ISBN the layer prints is judged by the layer, whose lines keep
+// their columns apart. True when the satellite was written.
 [[nodiscard]] bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
-                                   const std::string& nameBookPath);
+                                   const std::string& nameBookPath, const std::string* layerText = nullptr);
 
 }  // namespace ambrel

@@ -89,6 +89,38 @@ TEST_F(Resolve, EveryIsbnThatFindsARecordGivesALine) {
   EXPECT_EQ(LoadTextRetry(dir_.file("b.NameBook")), "older\r\n") << "nothing found leaves an older title alone";
 }
 
+// The book's text says whose each ISBN is: a cited book's title is named in the log and never
+// written, the surest title comes first, and one in doubt needs its title away from the ISBN.
+TEST_F(Resolve, OnlyTheBooksOwnIsbnsGiveTitles) {
+  const auto withText = [&](const std::string& text, const std::string& isbns) {
+    test::WriteBytes(dir_.file("b.txt"), text);
+    return resolve(isbns);
+  };
+  hooks_.logs.clear();
+  EXPECT_EQ(withText("Chapter 3\nReferences\n[1] L. Tolstoy. War and peace. 2001. ISBN 5-02-033164-9\n",
+                     "5-02-033164-9\r\n"),
+            "(none)");
+  EXPECT_EQ(hooks_.logLines(), std::vector<std::string>{"ISBN цитируемой книги пропущен: 5-02-033164-9 (список литературы)"});
+  EXPECT_EQ(withText("Problems\nISBN 5-02-033164-9\n\n\n\n\n\n\nISBN 5-02-033166-X\nAll rights reserved.\n",
+                     "5-02-033164-9\r\n5-02-033166-X\r\n"),
+            "Author Problems 2010г. 300с. ISBN 5-02-033166-X\r\nТолстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+      << "both the book's: the one an imprint stands beside is surer (the other stands far from it)";
+  EXPECT_EQ(withText("Problems\n\n\n\n\n\n\n\nISBN 5-02-033166-X\nAll rights reserved.\n"
+                     "Also by the author\nISBN 5-02-033164-9\n",
+                     "5-02-033164-9\r\n5-02-033166-X\r\n"),
+            "Author Problems 2010г. 300с. ISBN 5-02-033166-X\r\n");
+  const std::string cited = "Толстой, Л. Н. (2001) Война и мир. ISBN 5-02-033164-9\n";
+  hooks_.logs.clear();
+  EXPECT_EQ(withText("Глава 1\n" + cited, "5-02-033164-9\r\n"), "(none)") << "in doubt, its title only beside it";
+  EXPECT_EQ(hooks_.logLines(), std::vector<std::string>{"ISBN цитируемой книги пропущен: 5-02-033164-9 (похоже на ссылку "
+                                                        "на книгу; заглавия нет на первых страницах)"});
+  EXPECT_EQ(withText("ВОЙНА И МИР\n\f" + cited, "5-02-033164-9\r\n"),
+            "Толстой Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n")
+      << "in doubt, its title on the title page";
+  EXPECT_EQ(withText("Глава 1\n" + cited, "5-02-033166-X\r\n"), "Author Problems 2010г. 300с. ISBN 5-02-033166-X\r\n")
+      << "not in the text: typed by its user";
+}
+
 TEST_F(Resolve, WithMySqlEveryRowOfTheAnswerIsALine) {
   auto database = std::make_unique<FakeDatabase>();
   FakeDatabase* db = database.get();
