@@ -1,7 +1,9 @@
 // Titles found with the ISBN options off and on, over a generated collection of books whose
 // imprint pages carry the noise real ones do, and a base holding each title under one form of its
-// ISBN (ISBN-13 for even books, ISBN-10 for odd ones). Counts, for each kind of imprint, the books
-// that got their own title and the books that got a title of another book.
+// ISBN (ISBN-13 for even books, ISBN-10 for odd ones). Some books cite or advertise other books
+// by ISBN (reference lists, publishers' lists, a review), with or without an ISBN of their own,
+// and the base holds every book they name, as a real one does. Counts, for each kind of book, the
+// books that got their own title and the books that got a title of another book.
 //   build/bin/bench_isbn_options [BOOKS=200]
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +38,22 @@ const char* const kKinds[] = {
     "wrong check digit (misprint)",
     "OCR: letters for digits",
     "OCR: letters for digits, age mark, other form",
+    "chapter: numbered reference list, no own ISBN",
+    "chapter: author-year citations, no heading, no own ISBN",
+    "imprint + publisher's list of three books",
+    "imprint + bibliography (scan, OCR text)",
+    "Russian imprint (UDK, BBK) + list of literature",
+    "back cover: barcode under an 'Also by' list",
+    "newsletter: a review of another book, no own ISBN",
 };
+// The kinds whose books print no ISBN of their own: any title they get is wrong.
+bool CitesOnly(int kind) { return kind == 9 || kind == 10 || kind == 15; }
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 struct Book {
   int kind;
-  std::string file, title, layerText, ocrText;
+  std::string file, title, ocrText;
+  std::string pages[4];  // the text of pages 1 to 3 (empty for a scan)
 };
 
 // Recognises a scanned book of the collection: its imprint as OCR read it.
@@ -136,14 +148,62 @@ int main(int argc, char** argv) {
       case 7: imprint += Confused(baseForm); break;
       case 8: imprint += Confused(otherForm) + " 16+"; break;
     }
-    const bool scanned = b.kind >= 7;
+    // The books a book cites or advertises, each in the base.
+    std::string cited[3];
+    for (int j = 0; j < 3; ++j) {
+      const std::string n = "5" + std::to_string(60000000 + 7919L * i + j);
+      const std::string t = n + Check10(n);
+      cited[j] = t.substr(0, 1) + "-" + t.substr(1, 4) + "-" + t.substr(5, 4) + "-" + t.substr(9);
+      base += t + ";Cited " + std::to_string(i) + "-" + std::to_string(j) + ";Other;2001;50;" + cited[j] + "\r\n";
+    }
+    std::string list;
+    switch (b.kind) {
+      case 9:
+        imprint = "Chapter 3. Linear models";
+        list = "References\n[1] A. Author. Cited Book. Publisher, 2001. ISBN " + cited[0] +
+               "\n[2] B. Writer. Other Book. 1999. ISBN " + cited[1] + "\n";
+        break;
+      case 10:
+        imprint = "Chapter 7. Survival analysis";
+        list = "of the data.\nSmith, J. and Jones, K. (2005) Cited Book. Springer, New York. ISBN " + cited[0] +
+               ".\nWriter, B. (1999) Other Book. Wiley. ISBN " + cited[1] + "\n";
+        break;
+      case 11:
+        imprint = "Copyright (c) 2010 Publisher. All rights reserved.\nISBN " + baseForm + "\nPrinted in Russia";
+        list = "Also available from the publisher\nFirst Book ISBN " + cited[0] + "\nSecond Book ISBN " + cited[1] +
+               "\nThird Book ISBN " + cited[2] + "\n";
+        break;
+      case 12:
+        imprint += baseForm;
+        list = "Bibliography\n1. Smith J. Cited Book, 2001. ISBN " + cited[0] + "\n2. Jones K. Other Book, 1999. ISBN " +
+               cited[1] + "\n";
+        break;
+      case 13:
+        imprint = "УДК 519.2\nББК 22.17\nАвтор И. И. " + b.title + ". — М.: Наука, 2010. — 100 с.\nISBN " + baseForm;
+        list = "Список литературы\n1. Иванов И. И. Другая книга. — М.: Мир, 2001. — ISBN " + cited[0] + "\n";
+        break;
+      case 14:
+        imprint = "A useful book.";
+        list = "Also by the author\nFirst Book ISBN " + cited[0] + "\nSecond Book ISBN " + cited[1] + "\n\nISBN " +
+               printed13 + "\n" + thirteen.substr(0, 1) + " " + thirteen.substr(1, 6) + " " + thirteen.substr(7) + "\n";
+        break;
+      case 15:
+        imprint = "TeX Users Newsletter, issue " + std::to_string(i);
+        list = "Book reviews\nCited Book, by J. Smith. Springer, 2005, 300 pp., ISBN " + cited[0] + ", $40.\n";
+        break;
+      default: break;
+    }
+    const bool scanned = (b.kind >= 7 && b.kind <= 8) || b.kind == 12;
     // The PDF maker writes ASCII only: a Cyrillic imprint goes into a DjVu book.
-    const bool cyrillic = imprint.find("Х") != std::string::npos;
+    const bool cyrillic = imprint.find("Х") != std::string::npos || b.kind == 13;
     b.file = books + "/" + std::to_string(i) + (cyrillic ? ".djvu" : ".pdf");
-    b.layerText = scanned ? std::string() : imprint;
-    const auto page = [&](int k) { return k == 2 ? b.layerText : std::string(); };
+    if (!scanned) {
+      b.pages[2] = imprint;
+      b.pages[3] = list;
+    }
+    const auto page = [&](int k) { return k >= 1 && k <= 3 ? b.pages[k] : std::string(); };
     cyrillic ? samples::MakeTextDjvu(b.file, 3, page) : samples::MakeTextPdf(b.file, 3, page);
-    if (scanned) ocrTexts[b.file] = imprint;
+    if (scanned) ocrTexts[b.file] = imprint + "\n" + list;
     collection.push_back(b);
   }
   WriteFileAtomically(dir.file("base.txt"), Utf8ToCp1251(base));
@@ -186,19 +246,27 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%d books, %d of each kind of imprint (the base holds one form of each ISBN)\n\n", count,
+  std::printf("%d books, %d of each kind (the base holds one form of each ISBN, and every book cited)\n\n", count,
               count / kKindCount);
-  std::printf("%-48s %12s %12s\n", "imprint", "off: own/wrong", "on: own/wrong");
+  std::printf("%-56s %12s %12s\n", "book", "off: own/wrong", "on: own/wrong");
   Count total[2];
+  int withOwn = 0, ownOn = 0;
   for (int k = 0; k < kKindCount; ++k) {
-    std::printf("%-48s %8d/%-5d %8d/%-5d\n", kKinds[k], results[0][k].own, results[0][k].wrong, results[1][k].own,
+    std::printf("%-56s %8d/%-5d %8d/%-5d\n", kKinds[k], results[0][k].own, results[0][k].wrong, results[1][k].own,
                 results[1][k].wrong);
     for (int on = 0; on < 2; ++on) {
       total[on].own += results[on][k].own;
       total[on].wrong += results[on][k].wrong;
     }
+    // A misprinted check digit names no book of the base: no title can be its own.
+    if (CitesOnly(k) || k == 6) continue;
+    for (const Book& b : collection) withOwn += b.kind == k;
+    ownOn += results[1][k].own;
   }
-  std::printf("%-48s %8d/%-5d %8d/%-5d\n", "all", total[0].own, total[0].wrong, total[1].own, total[1].wrong);
-  std::printf("target: more titles found with the options on, no wrong title in either\n");
+  std::printf("%-56s %8d/%-5d %8d/%-5d\n", "all", total[0].own, total[0].wrong, total[1].own, total[1].wrong);
+  std::printf("on: titled with their own record %d of the %d books whose own ISBN the base holds (%.1f%%)\n", ownOn,
+              withOwn, withOwn ? 100.0 * ownOn / withOwn : 0.0);
+  std::printf("target: more titles found with the options on, on >= 95%% of those with their own ISBN, no wrong "
+              "title in either\n");
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "extract/book_format.h"
+#include "lookup/isbn_owner.h"
 #include "lookup/title_index.h"
 #include "satellites/book_rename.h"
 #include "shell/cpu_count.h"
@@ -151,30 +152,57 @@ DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
   return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
 }
 
-// A title line as the record it names: the line without its "ISBN ..." tail, which says which ISBN
-// of the record found it (a base of the Open Library dumps holds a record for each form).
-std::string RecordOfTitleLine(std::string_view line) {
+// The ISBN a title line ends with ("... ISBN 5-02-033164-9"): the one it was found by; empty
+// when it names none.
+std::string_view IsbnOfTitleLine(std::string_view line) {
   const std::size_t at = line.rfind(" ISBN ");
-  if (at == std::string_view::npos) return std::string(line);
+  if (at == std::string_view::npos) return {};
   const std::string_view tail = line.substr(at + 6);
-  if (tail.empty() || tail.find_first_not_of("0123456789Xx-, ") != std::string_view::npos) return std::string(line);
-  return std::string(line.substr(0, at));
+  if (tail.empty() || tail.find_first_not_of("0123456789Xx-, ") != std::string_view::npos) return {};
+  return tail;
 }
 
-// The keys an edition is known by: every valid ISBN as its ISBN-13, and its title's record (the
-// first line of ".NameBook" without the ISBN it was found by).
+// A title line as the record it names, by its title, authors and year: without its "ISBN ..." tail,
+// which says which ISBN of the record found it, and its pages (a base of the Open Library dumps
+// holds a record for each ISBN form, not always with the same count of pages), letters folded.
+std::string RecordOfTitleLine(std::string_view line) {
+  const std::string_view isbn = IsbnOfTitleLine(line);
+  if (!isbn.empty()) line = line.substr(0, line.size() - isbn.size() - 6);
+  std::string record;
+  for (const std::string& word : SplitOnBlanks(line)) {
+    if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3))) continue;
+    record += (record.empty() ? "" : " ") + word;
+  }
+  return FoldWords(record);
+}
+
+// The keys an edition is known by: every ISBN that is the book's own (IsbnOwnership: a book
+// that only cites an ISBN is no edition of it) as its ISBN-13, and its title's record (the first
+// line of ".NameBook"), unless the title was found by an ISBN the book cites (an earlier run
+// wrote it).
 std::vector<std::string> EditionKeys(const std::string& book) {
   std::vector<std::string> keys;
-  for (const std::string& line : SatelliteLines(book + std::string(kIsbnExt))) {
+  const std::vector<std::string> isbns = SatelliteLines(book + std::string(kIsbnExt));
+  const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
+  if (isbns.empty() && titles.empty()) return keys;
+  std::string fileName = book.substr(book.rfind('/') + 1);
+  if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
+  const IsbnOwnership ownership(ReadSatelliteText(book + std::string(kTxtExt)),
+                                ReadSatelliteText(book + std::string(kInfoExt)), fileName);
+  for (const std::string& line : isbns) {
     std::string chars;
     for (const char c : line) {
       if ((c >= '0' && c <= '9') || c == 'X' || c == 'x') chars += c == 'x' ? 'X' : c;
     }
     if (chars.size() == 10 && IsIsbn10(chars)) chars = OtherIsbnForm(chars);
-    if (chars.size() == 13 && IsIsbn13(chars)) keys.push_back("isbn " + chars);
+    if (chars.size() == 13 && IsIsbn13(chars) && ownership.Judge(line).owner == IsbnOwner::Own)
+      keys.push_back("isbn " + chars);
   }
-  const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
-  if (!titles.empty()) keys.push_back("title " + RecordOfTitleLine(titles.front()));
+  if (!titles.empty()) {
+    const std::string_view isbn = IsbnOfTitleLine(titles.front());
+    if (isbn.empty() || ownership.Judge(isbn).owner != IsbnOwner::Cited)
+      keys.push_back("title " + RecordOfTitleLine(titles.front()));
+  }
   return keys;
 }
 

@@ -395,11 +395,12 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
       (year && (numbered || HasInitials(entry) || HasAnyWord(upperEntry, kCitationWords))))
     return {IsbnOwner::Unsure, 3, TrLater("похоже на ссылку на книгу")};
 
-  // Three books or more on its page (or about it, where pages are not known).
+  // Three books or more on its page (or about it, where pages are not known), outside the lists
+  // already told.
   std::set<std::string> books;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const bool near = pages_ > 1 ? onPage(i) : (i + 15 >= p.line && i <= p.line + 15);
-    if (!near) continue;
+    if (!near || lines_[i].zone != line.zone) continue;
     const std::string& u = lines_[i].upper;
     for (std::size_t at = u.find("ISBN"); at != std::string::npos; at = u.find("ISBN", at + 4)) {
       std::string core = BookCore(lines_[i].plain, at + 4);

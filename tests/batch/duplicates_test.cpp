@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <random>
 #include <sstream>
 
@@ -303,6 +304,40 @@ TEST(DuplicateEditions, TitleLinesThatDifferOnlyInTheirIsbnAreOneRecord) {
   EXPECT_EQ(scan.groups[0].kind, DuplicateKind::Edition);
   EXPECT_EQ(scan.groups[0].copies.size(), 2u);
   for (const DuplicateCopy& c : scan.groups[0].copies) EXPECT_FALSE(c.book.ends_with("vol2.pdf")) << c.book;
+}
+
+// Chapters that cite one book are no editions of it, nor of each other, though an earlier run
+// titled them with it; the book itself, as a PDF with its imprint and a scan whose ISBN its user
+// typed, is one edition though the base's records of its two ISBN forms count its pages apart.
+TEST(DuplicateEditions, BooksThatOnlyCiteAnIsbnAreNoEdition) {
+  test::TempDir home, library;
+  test::RecordingHooks hooks;
+  Engine engine(home.path(), hooks);
+  const std::string books = library.path() + "books";
+  const std::string mass = "Venables W. N., Ripley B. D. Modern Applied Statistics with S 2002г. ";
+  for (const char* chapter : {"ch03.pdf", "ch07.pdf", "ch11.pdf"}) {
+    test::WriteBytes(books + "/" + chapter, Bytes(4000 + std::string(chapter).size(), chapter[3]));
+    test::WriteBytes(books + "/" + chapter + ".txt",
+                     std::string("Chapter ") + chapter + "\nReferences\nVenables, W. N. and Ripley, B. D. (2002) "
+                     "Modern Applied Statistics with S.\nSpringer. ISBN 0-387-95457-0.\n\f");
+    test::WriteBytes(books + "/" + chapter + ".ISBN", "0-387-95457-0\r\n");
+    test::WriteBytes(books + "/" + chapter + ".NameBook", mass + "ISBN 0-387-95457-0\r\n");
+  }
+  test::WriteBytes(books + "/mass.pdf", Bytes(9000, 21));
+  test::WriteBytes(books + "/mass.pdf.txt", "Copyright 2002 Springer. All rights reserved.\nISBN 0-387-95457-0\n\f");
+  test::WriteBytes(books + "/mass.pdf.ISBN", "0-387-95457-0\r\n");
+  test::WriteBytes(books + "/mass.pdf.NameBook", mass + "495с. ISBN 0-387-95457-0\r\n");
+  test::WriteBytes(books + "/mass scan.djvu", Bytes(19000, 22));
+  test::WriteBytes(books + "/mass scan.djvu.ISBN", "978-0-387-95457-8\r\n");
+  test::WriteBytes(books + "/mass scan.djvu.NameBook", mass + "504с. ISBN 978-0-387-95457-8\r\n");
+  engine.settings().setText("EditDir", books);
+  ASSERT_TRUE(RebuildFileList(engine));
+  const DuplicateScan scan = FindDuplicates(engine);
+  ASSERT_EQ(scan.groups.size(), 1u);
+  EXPECT_EQ(scan.groups[0].kind, DuplicateKind::Edition);
+  std::set<std::string> members;
+  for (const DuplicateCopy& c : scan.groups[0].copies) members.insert(c.book.substr(books.size() + 1));
+  EXPECT_EQ(members, (std::set<std::string>{"mass scan.djvu", "mass.pdf"}));
 }
 
 // A copy never leaves the folder it is moved to: not through a link planted inside that folder, not
