@@ -197,12 +197,6 @@ bool StartsNumberedEntry(std::string_view t) {
          IsLetter(static_cast<unsigned char>(t[n + 2]));
 }
 
-bool Matches(char text, char key) {
-  if (text == key) return true;
-  if (key == 'X') return text == 'x' || text == '\xD5' || text == '\xF5';  // X x Х х
-  return OcrMeantDigit(text) == key;
-}
-
 // The book an ISBN after `at` names, for telling one book from several: the nine digits before
 // the check digit, the 978 of an ISBN-13 left out. Empty for no ISBN.
 std::string BookCore(std::string_view t, std::size_t at) {
@@ -289,8 +283,39 @@ IsbnOwnership::IsbnOwnership(std::string_view text, std::string_view description
       if (!next.empty() && (IsDigit(next[0]) || next[0] == '"' || next[0] == '{')) outside_[i + 1] = false;
     }
   }
+  // Every number of the text as the ISBN characters it reads as (OCR's letters for digits
+  // too), blanks, hyphens and line breaks passed over: the places an ISBN is looked up in.
+  const std::string_view t = joined_;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (!IsDigit(t[i]) || (i > 0 && IsDigit(t[i - 1]))) continue;
+    Run run;
+    run.at = i;
+    for (std::size_t j = i; j < t.size() && run.length < Run::kMost; ++j) {
+      const char c = t[j];
+      if (c == ' ' || c == '-' || c == '\n' || c == '\t') continue;
+      char d = IsDigit(c) ? c : 0;
+      if (!d && (c == 'X' || c == 'x' || c == '\xD5' || c == '\xF5')) d = 'X';  // X x Х х
+      if (!d) d = OcrMeantDigit(c);
+      if (!d) break;
+      run.text[run.length++] = d;
+    }
+    if (run.length >= Run::kLeast) runs_.push_back(run);
+  }
+  std::sort(runs_.begin(), runs_.end(), [](const Run& x, const Run& y) { return x.chars() < y.chars(); });
+
+  // The books whose ISBNs each page (or the lines about each ISBN, where pages are not known)
+  // names, outside the lists already told.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& u = lines_[i].upper;
+    for (std::size_t at = u.find("ISBN"); at != std::string::npos; at = u.find("ISBN", at + 4)) {
+      std::string core = BookCore(lines_[i].plain, at + 4);
+      if (!core.empty()) labels_.push_back({i, std::move(core)});
+    }
+  }
+
   for (const std::string& w : SplitOnBlanks(description)) {
     std::string key = NormalizeIsbn(w);
+    for (char& c : key) c = c == 'x' ? 'X' : c;
     if (key.size() >= 10) ownKeys_.push_back(std::move(key));
   }
 }
@@ -299,30 +324,29 @@ std::size_t IsbnOwnership::LineOf(std::size_t offset) const {
   return static_cast<std::size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin()) - 1;
 }
 
-std::vector<IsbnOwnership::Place> IsbnOwnership::PlacesOf(std::string_view key) const {
+std::vector<IsbnOwnership::Place> IsbnOwnership::PlacesOf(std::string_view isbnKey) const {
   std::vector<Place> places;
-  const std::string_view t = joined_;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] != key[0] || (i > 0 && IsDigit(t[i - 1]))) continue;
-    std::size_t j = i, k = 0;
-    while (k < key.size() && j < t.size()) {
-      const char c = t[j];
-      if (k > 0 && (c == ' ' || c == '-' || c == '\n' || c == '\t')) {
-        ++j;
-        continue;
-      }
-      if (!Matches(c, key[k])) break;
-      ++k;
-      ++j;
-    }
-    if (k < key.size()) continue;
+  std::string key(isbnKey);
+  for (char& c : key) c = c == 'x' ? 'X' : c;
+  if (key.empty()) return places;
+  // The runs that begin with the key (a run may go on past it: a barcode's digits after the
+  // ISBN, a number cut where its check digit ended).
+  const auto from = std::lower_bound(runs_.begin(), runs_.end(), key,
+                                     [](const Run& r, const std::string& k) { return r.chars() < std::string_view(k); });
+  for (auto r = from; r != runs_.end() && r->chars().starts_with(key); ++r) {
     Place p;
-    p.line = LineOf(i);
-    p.at = i - lineStarts_[p.line];
+    p.line = LineOf(r->at);
+    p.at = r->at - lineStarts_[p.line];
+    // Where the key ends in the text: past as many of the run's characters as the key has.
+    std::size_t j = r->at;
+    for (std::size_t k = 0; k < key.size() && j < joined_.size(); ++j) {
+      const char c = joined_[j];
+      if (!(k > 0 && (c == ' ' || c == '-' || c == '\n' || c == '\t'))) ++k;
+    }
     p.end = j;
     places.push_back(p);
-    i = j - 1;
   }
+  std::sort(places.begin(), places.end(), [](const Place& x, const Place& y) { return x.end < y.end; });
   return places;
 }
 
@@ -397,15 +421,20 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
 
   // Three books or more on its page (or about it, where pages are not known), outside the lists
   // already told.
-  std::set<std::string> books;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const bool near = pages_ > 1 ? onPage(i) : (i + 15 >= p.line && i <= p.line + 15);
-    if (!near || lines_[i].zone != line.zone) continue;
-    const std::string& u = lines_[i].upper;
-    for (std::size_t at = u.find("ISBN"); at != std::string::npos; at = u.find("ISBN", at + 4)) {
-      std::string core = BookCore(lines_[i].plain, at + 4);
-      if (!core.empty()) books.insert(std::move(core));
-    }
+  std::set<std::string_view> books;
+  const std::size_t low = pages_ > 1 ? 0 : (p.line >= 15 ? p.line - 15 : 0);
+  auto label = std::lower_bound(labels_.begin(), labels_.end(), low,
+                                [](const Label& l, std::size_t at) { return l.line < at; });
+  if (pages_ > 1) {
+    // The page's first line, then its labels.
+    std::size_t firstOfPage = p.line;
+    while (firstOfPage > 0 && lines_[firstOfPage - 1].page == line.page) --firstOfPage;
+    label = std::lower_bound(labels_.begin(), labels_.end(), firstOfPage,
+                             [](const Label& l, std::size_t at) { return l.line < at; });
+  }
+  for (; label != labels_.end() && books.size() < 3; ++label) {
+    if (pages_ > 1 ? !onPage(label->line) : label->line > p.line + 15) break;
+    if (lines_[label->line].zone == line.zone) books.insert(label->core);
   }
   if (books.size() >= 3) return {IsbnOwner::Unsure, 3, TrLater("ISBN многих книг на странице")};
 
@@ -416,7 +445,8 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
 }
 
 IsbnJudgement IsbnOwnership::Judge(std::string_view isbn) const {
-  const std::string key = NormalizeIsbn(isbn);
+  std::string key = NormalizeIsbn(isbn);
+  for (char& c : key) c = c == 'x' ? 'X' : c;
   if (key.empty()) return {IsbnOwner::Own, 0, {}};
   if (std::find(ownKeys_.begin(), ownKeys_.end(), key) != ownKeys_.end()) return {IsbnOwner::Own, 0, {}};
   const std::vector<Place> places = PlacesOf(key);

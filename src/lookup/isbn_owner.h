@@ -74,7 +74,19 @@ class IsbnOwnership {
     std::size_t at = 0;  // in the line's bytes
     std::size_t end = 0;  // in the joined text
   };
-  std::vector<Place> PlacesOf(std::string_view key) const;
+  // A number of the text: where it begins in joined_, and its ISBN characters (at most kMost).
+  struct Run {
+    static constexpr std::size_t kMost = 20, kLeast = 5;
+    std::size_t at = 0;
+    std::size_t length = 0;
+    char text[kMost] = {};
+    std::string_view chars() const { return {text, length}; }
+  };
+  struct Label {
+    std::size_t line;
+    std::string core;  // the book it names (BookCore)
+  };
+  std::vector<Place> PlacesOf(std::string_view isbnKey) const;
   IsbnJudgement JudgePlace(const Place& p, std::string_view key) const;
   std::size_t LineOf(std::size_t offset) const;
 
@@ -83,6 +95,8 @@ class IsbnOwnership {
   std::string joined_;                   // the lines as they are, '\n' between them
   std::vector<std::size_t> lineStarts_;  // of each line in joined_
   std::vector<bool> outside_;            // of each line: outside the lists and the ISBNs' entries
+  std::vector<Run> runs_;                // every number of the text, by its characters
+  std::vector<Label> labels_;            // every "ISBN" with a number after it, by line
   std::vector<std::string> ownKeys_;     // the ISBNs of the description
   std::string description_, fileName_;   // UTF-8
 };
