@@ -18,15 +18,16 @@ namespace {
 constexpr std::string_view kReferenceHeadings[] = {
     "REFERENCES", "REFERENCE", "BIBLIOGRAPHY", "SELECTED BIBLIOGRAPHY", "FURTHER READING", "SUGGESTED READING",
     "RECOMMENDED READING", "WORKS CITED", "LITERATURE CITED", "LITERATURE", "SOURCES", "NOTES AND REFERENCES",
-    "LITERATUR", "LITERATURVERZEICHNIS", "QUELLEN", "BIBLIOGRAPHIE", "R\xC9" "F\xC9" "RENCES",
+    "LITERATUR", "LITERATURVERZEICHNIS", "QUELLEN", "BIBLIOGRAPHIE",
+    "R\xC9\x46\xC9RENCES",  // RÉFÉRENCES
     "\xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",                                   // ЛИТЕРАТУРА
     "\xD1\xCF\xC8\xD1\xCE\xCA \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xDB",          // СПИСОК ЛИТЕРАТУРЫ
     "\xC1\xC8\xC1\xCB\xC8\xCE\xC3\xD0\xC0\xD4\xC8\xDF",                           // БИБЛИОГРАФИЯ
     "\xC1\xC8\xC1\xCB\xC8\xCE\xC3\xD0\xC0\xD4\xC8\xD7\xC5\xD1\xCA\xC8\xC9 \xD1\xCF\xC8\xD1\xCE\xCA",  // БИБЛИОГРАФИЧЕСКИЙ СПИСОК
     "\xD0\xC5\xCA\xCE\xCC\xC5\xCD\xC4\xD3\xC5\xCC\xC0\xDF \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",  // РЕКОМЕНДУЕМАЯ ЛИТЕРАТУРА
     "\xC8\xD1\xCF\xCE\xCB\xDC\xC7\xCE\xC2\xC0\xCD\xCD\xC0\xDF \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xC0",  // ИСПОЛЬЗОВАННАЯ ЛИТЕРАТУРА
-    "\xD1\xCF\xC8\xD1\xCE\xCA \xC8\xD1\xCF\xCE\xCB\xDC\xC7\xCE\xC2\xC0\xCD\xCD\xCE\xC9 "
-    "\xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xDB",  // СПИСОК ИСПОЛЬЗОВАННОЙ ЛИТЕРАТУРЫ
+    // СПИСОК ИСПОЛЬЗОВАННОЙ ЛИТЕРАТУРЫ
+    "\xD1\xCF\xC8\xD1\xCE\xCA \xC8\xD1\xCF\xCE\xCB\xDC\xC7\xCE\xC2\xC0\xCD\xCD\xCE\xC9 \xCB\xC8\xD2\xC5\xD0\xC0\xD2\xD3\xD0\xDB",
     "\xD1\xCF\xC8\xD1\xCE\xCA \xC8\xD1\xD2\xCE\xD7\xCD\xC8\xCA\xCE\xC2",  // СПИСОК ИСТОЧНИКОВ
 };
 
@@ -293,7 +294,7 @@ IsbnOwnership::IsbnOwnership(std::string_view text, std::string_view description
     for (std::size_t j = i; j < t.size() && run.length < Run::kMost; ++j) {
       const char c = t[j];
       if (c == ' ' || c == '-' || c == '\n' || c == '\t') continue;
-      char d = IsDigit(c) ? c : 0;
+      char d = IsDigit(c) ? c : '\0';
       if (!d && (c == 'X' || c == 'x' || c == '\xD5' || c == '\xF5')) d = 'X';  // X x Х х
       if (!d) d = OcrMeantDigit(c);
       if (!d) break;
