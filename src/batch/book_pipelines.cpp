@@ -9,6 +9,7 @@
 #include "extract/reflowable.h"
 #include "extract/text_layer_helper.h"
 #include "extract/tool_check.h"
+#include "lookup/isbn_owner.h"
 #include "lookup/title_lookup.h"
 #include "lookup/title_match.h"
 #include "lookup/title_resolution.h"
@@ -80,10 +81,14 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
   if (!engine_.settings().checked("CBoxTitleFromBook") || FileExists(nameBook)) return;
   const OwnDescription own = ParseReflowableInfo(LoadTextRetry(bookPath + std::string(kInfoExt)));
   if (own.title.empty()) return;
-  std::string isbn = own.isbn;  // the book's own, else the first its text gave
+  std::string isbn = own.isbn;  // the book's own, else the first of its own its text gave
   if (isbn.empty() && FileExists(bookPath + std::string(kIsbnExt))) {
-    const std::vector<std::string> lines = SplitTextLines(LoadTextRetry(bookPath + std::string(kIsbnExt)));
-    if (!lines.empty()) isbn = lines.front();
+    const IsbnOwnership ownership = OwnershipOfBook(bookPath);
+    for (const std::string& line : SplitTextLines(LoadTextRetry(bookPath + std::string(kIsbnExt)))) {
+      if (line.empty() || ownership.Judge(line).owner != IsbnOwner::Own) continue;
+      isbn = line;
+      break;
+    }
   }
   const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
   if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;

@@ -185,10 +185,7 @@ std::vector<std::string> EditionKeys(const std::string& book) {
   const std::vector<std::string> isbns = SatelliteLines(book + std::string(kIsbnExt));
   const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
   if (isbns.empty() && titles.empty()) return keys;
-  std::string fileName = book.substr(book.rfind('/') + 1);
-  if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
-  const IsbnOwnership ownership(ReadSatelliteText(book + std::string(kTxtExt)),
-                                ReadSatelliteText(book + std::string(kInfoExt)), fileName);
+  const IsbnOwnership ownership = OwnershipOfBook(book);
   for (const std::string& line : isbns) {
     std::string chars;
     for (const char c : line) {

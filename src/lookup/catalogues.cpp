@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lookup/download.h"
+#include "lookup/isbn_owner.h"
 #include "lookup/local_isbn_base.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -35,6 +36,15 @@ std::string CleanCell(std::string text, bool slashes) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   if (slashes) text = ReplaceAllText(ReplaceAllText(std::move(text), "/ /", "-"), "/", "-");
   return text;
+}
+
+// The titles a catalogue gave for an ISBN in doubt are kept when the book shows one of them (a
+// catalogue's line is its title and authors, and the ISBN).
+bool KeptByBook(BookIsbns& own, std::string_view isbn, const IsbnJudgement& judged, const std::string& titles) {
+  if (judged.owner != IsbnOwner::Unsure || titles.empty()) return true;
+  std::vector<TitleRecord> records;
+  for (const std::string& line : SplitTextLines(titles)) records.push_back({line.substr(0, line.rfind(" ISBN ")), "", "", "", ""});
+  return own.Keep(isbn, judged, records);
 }
 
 bool WriteFound(const std::vector<std::string>& found, const std::string& nameBookPath) {
@@ -136,10 +146,14 @@ std::string GetNameBookScript(CataloguePage& page, const std::string& urlTemplat
 bool FindNameBookScript(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath) {
   const std::string& urlTemplate = page.engine.settings().text("EditScript");
   std::vector<std::string> found;
+  BookIsbns own(page.engine, isbnPath);
   for (const std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
+    const IsbnJudgement judged = own.Judge(line);
+    if (judged.owner == IsbnOwner::Cited) continue;
     const std::string isbn = IsCleanIsbn(line) ? line : NormalizeIsbn(line);
     const std::string t = GetNameBookScript(page, urlTemplate, isbn);
     if (page.engine.StopFlag) return false;  // a stopped book is asked again next time
+    if (!KeptByBook(own, line, judged, t)) continue;
     for (const std::string& l : SplitTextLines(t)) found.push_back(l);
   }
   return WriteFound(found, nameBookPath);
@@ -213,14 +227,18 @@ std::string GetNameBookUnion(CataloguePage& page, const std::string& urlTemplate
 bool FindNameBookUnion(CataloguePage& page, const std::string& isbnPath, const std::string& nameBookPath) {
   const Settings& s = page.engine.settings();
   std::vector<std::string> found;
+  BookIsbns own(page.engine, isbnPath);
   for (const std::string& line : SplitTextLines(LoadTextRetry(isbnPath))) {
     if (TrimControl(line).empty()) continue;
+    const IsbnJudgement judged = own.Judge(line);
+    if (judged.owner == IsbnOwner::Cited) continue;
     std::string t = GetNameBookUnion(page, s.text("EditUrlSigla"), line, s.number("SpinEditCountDSigla"),
                                      s.number("SpinEditWaitSigla"));
     if (t.empty() && !page.engine.StopFlag)
       t = GetNameBookUnion(page, s.text("EditUrlSigla"), NormalizeIsbn(line), s.number("SpinEditCountDSigla"),
                            s.number("SpinEditWaitSigla"));
     if (page.engine.StopFlag) return false;  // a stopped book is asked again next time
+    if (!KeptByBook(own, line, judged, t)) continue;
     for (const std::string& l : SplitTextLines(t)) found.push_back(l);
   }
   return WriteFound(found, nameBookPath);

@@ -6,8 +6,11 @@
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_index.h"
 #include "shell/cp1251.h"
+#include "shell/engine.h"
 #include "shell/isbn_numbers.h"
 #include "shell/messages.h"
+#include "shell/satellites.h"
+#include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
 namespace ambrel {
@@ -491,6 +494,49 @@ bool IsbnOwnership::Corroborates(const TitleRecord& record) const {
   for (const std::string& w : SplitOnBlanks(FoldWords(record.author))) {
     if (Utf8Length(w) >= 3 && words.contains(w)) return true;
   }
+  return false;
+}
+
+namespace {
+
+std::string BookOfIsbnSatellite(const std::string& isbnPath) {
+  return isbnPath.ends_with(kIsbnExt) ? isbnPath.substr(0, isbnPath.size() - kIsbnExt.size()) : isbnPath;
+}
+
+std::string FileNameOf(const std::string& book) {
+  std::string name = book.substr(book.rfind('/') + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+IsbnOwnership OwnershipOfBook(const std::string& bookPath) {
+  return {ReadSatelliteText(bookPath + std::string(kTxtExt)), ReadSatelliteText(bookPath + std::string(kInfoExt)),
+          FileNameOf(bookPath)};
+}
+
+BookIsbns::BookIsbns(Engine& engine, const std::string& isbnPath, const std::string* layerText)
+    : engine_(engine), text_(OwnershipOfBook(BookOfIsbnSatellite(isbnPath))) {
+  const std::string book = BookOfIsbnSatellite(isbnPath);
+  if (layerText) layer_.emplace_back(*layerText, ReadSatelliteText(book + std::string(kInfoExt)), FileNameOf(book));
+}
+
+IsbnJudgement BookIsbns::Judge(std::string_view isbn) {
+  const IsbnJudgement judged =
+      !layer_.empty() && layer_.front().Prints(isbn) ? layer_.front().Judge(isbn) : text_.Judge(isbn);
+  if (judged.owner == IsbnOwner::Cited)
+    engine_.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2)", {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
+  return judged;
+}
+
+bool BookIsbns::Keep(std::string_view isbn, const IsbnJudgement& judged, const std::vector<TitleRecord>& records) {
+  if (judged.owner != IsbnOwner::Unsure) return true;
+  for (const TitleRecord& record : records) {
+    if (text_.Corroborates(record)) return true;
+  }
+  engine_.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2; заглавия нет на первых страницах)",
+                     {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
   return false;
 }
 

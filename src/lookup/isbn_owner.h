@@ -101,4 +101,30 @@ class IsbnOwnership {
   std::string description_, fileName_;   // UTF-8
 };
 
+// The ownership of a book's ISBNs by its satellites: its ".txt", ".info" and its file name.
+IsbnOwnership OwnershipOfBook(const std::string& bookPath);
+
+class Engine;
+
+// The ISBNs of one book as a look-up meets them (the local base, MySQL, the catalogues): each line
+// of its ".ISBN" judged by its ".txt", ".info" and file name. An ISBN the book cites is named in
+// the log and not looked up; one in doubt is looked up, and its title kept only when the book
+// shows it.
+class BookIsbns {
+ public:
+  // `layerText`: the text layer's pages when OCR has replaced them in ".txt"; an ISBN the layer
+  // prints is judged by the layer, whose lines keep a page's columns apart.
+  BookIsbns(Engine& engine, const std::string& isbnPath, const std::string* layerText = nullptr);
+  // The judgement of a line of the satellite; for a cited ISBN its log line is written.
+  IsbnJudgement Judge(std::string_view isbn);
+  // For a judgement of Unsure: true when the book shows one of the records found; otherwise its
+  // log line is written. True for any other judgement.
+  bool Keep(std::string_view isbn, const IsbnJudgement& judged, const std::vector<TitleRecord>& records);
+
+ private:
+  Engine& engine_;
+  IsbnOwnership text_;
+  std::vector<IsbnOwnership> layer_;  // none or one
+};
+
 }  // namespace ambrel

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lookup/download.h"
+#include "lookup/isbn_owner.h"
 #include "lookup/local_isbn_base.h"
 #include "lookup/title_resolution.h"
 #include "shell/engine.h"
@@ -96,9 +97,12 @@ bool FindNameBookOpenLibrary(CataloguePage& page, const std::string& isbnPath, c
   const std::string base = settings.text("EditUrlOpenLibrary");
   const int wait = settings.number("SpinEditWaitOpenLibrary");
   std::string found;
+  BookIsbns own(engine, isbnPath);
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
     const std::string key = NormalizeIsbn(isbn);
     if (key.size() < 10) continue;
+    const IsbnJudgement judged = own.Judge(isbn);
+    if (judged.owner == IsbnOwner::Cited) continue;
     if (!WaitTurn(page, wait)) return false;
     const std::string url = OpenLibraryRequest(base, key);
     std::string failure;
@@ -116,6 +120,8 @@ bool FindNameBookOpenLibrary(CataloguePage& page, const std::string& isbnPath, c
       continue;
     }
     if (answer.line.empty()) continue;
+    // In doubt, the book must show the title (the answer's line is its authors and title).
+    if (!own.Keep(isbn, judged, {{answer.line.substr(0, answer.line.rfind(" ISBN ")), "", "", "", ""}})) continue;
     const std::string line = CleanNameCompact(answer.line);
     if (line != kBlankName) found += line + "\r\n";
   }

@@ -12,7 +12,6 @@
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
 #include "shell/messages.h"
-#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -46,15 +45,15 @@ std::string BuildTitleText(std::string_view author, std::string_view title, std:
   return std::string(TrimControl(text));
 }
 
-// An ISBN in doubt is the book's own when its record's title stands where the book names itself.
-bool Corroborated(Engine& engine, const TitleLookup& titles, const IsbnOwnership& ownership, std::string_view isbn) {
+// The record an ISBN finds, as GetNameBook finds it.
+std::optional<TitleRecord> RecordOf(Engine& engine, const TitleLookup& titles, std::string_view isbn) {
   const std::string key = NormalizeIsbn(isbn);
   std::optional<TitleRecord> record = titles.FirstRecord(engine, key);
   if (!record && engine.settings().checked("CBoxIsbnCrossLookup")) {
     const std::string other = OtherIsbnForm(key);
     if (!other.empty()) record = titles.FirstRecord(engine, other);
   }
-  return record && ownership.Corroborates(*record);
+  return record;
 }
 
 }  // namespace
@@ -102,14 +101,7 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,
                      const std::string& nameBookPath, const std::string* layerText) {
   // Whose each ISBN is, by where the book's text prints it.
-  const std::string book =
-      isbnPath.ends_with(kIsbnExt) ? isbnPath.substr(0, isbnPath.size() - kIsbnExt.size()) : isbnPath;
-  std::string fileName = book.substr(book.rfind('/') + 1);
-  if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
-  const IsbnOwnership ownership(ReadSatelliteText(book + std::string(kTxtExt)),
-                                ReadSatelliteText(book + std::string(kInfoExt)), fileName);
-  std::optional<IsbnOwnership> layer;
-  if (layerText) layer.emplace(*layerText, ReadSatelliteText(book + std::string(kInfoExt)), fileName);
+  BookIsbns own(engine, isbnPath, layerText);
   struct Found {
     int rank;
     std::string lines;
@@ -119,18 +111,14 @@ bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::strin
   // keys the record by both.
   std::set<std::string> lines;
   for (const std::string& isbn : SplitTextLines(LoadTextRetry(isbnPath))) {
-    const IsbnJudgement judged = layer && layer->Prints(isbn) ? layer->Judge(isbn) : ownership.Judge(isbn);
+    const IsbnJudgement judged = own.Judge(isbn);
+    if (judged.owner == IsbnOwner::Cited) continue;
     std::string t = ReplaceAllText(GetNameBook(engine, titles, isbn), "\r\n", "_cVk_");
     t = ReplaceAllText(CleanNameCompact(t), "_cVk_", "\r\n");
-    if (t == kBlankName) continue;
-    if (judged.owner == IsbnOwner::Unsure && !Corroborated(engine, titles, ownership, isbn)) {
-      engine.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2; заглавия нет на первых страницах)",
-                        {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
-      continue;
-    }
-    if (judged.owner == IsbnOwner::Cited) {
-      engine.Log(TrArgs("ISBN цитируемой книги пропущен: %1 (%2)", {std::string(TrimControl(isbn)), std::string(Tr(judged.why))}));
-      continue;
+    if (t.empty() || t == kBlankName) continue;
+    if (judged.owner == IsbnOwner::Unsure) {
+      const std::optional<TitleRecord> record = RecordOf(engine, titles, isbn);
+      if (!record || !own.Keep(isbn, judged, {*record})) continue;
     }
     std::string fresh;
     for (const std::string& line : SplitTextLines(t)) {

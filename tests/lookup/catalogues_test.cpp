@@ -529,5 +529,41 @@ TEST_F(Catalogues, OpenLibraryFindsTitlesAndNamesEveryAnswerItCannotRead) {
   EXPECT_FALSE(FileExists(book("slow.pdf.NameBook")));
 }
 
+// A catalogue is never asked for an ISBN the book only cites, and a title it gives for one in
+// doubt is written only when the book shows it.
+TEST_F(Catalogues, NoCatalogueIsAskedForACitedBook) {
+  serve([](const std::string& target) {
+    test::HttpReply r;
+    if (target.starts_with("/lib")) {
+      r.body = LibraryPage({{"Venables W. N.", "Modern Applied Statistics with S", "2002"}});
+    } else if (target.starts_with("/union")) {
+      r.body = UnionPage({{"Venables W. N.", "Modern Applied Statistics with S", "2002"}});
+    } else {
+      r.body = R"({"ISBN:0387954570": {"title": "Modern Applied Statistics with S", "authors": [{"name": "Venables"}]}})";
+    }
+    return r;
+  });
+  engine_.settings().setText("EditUrlOpenLibrary", server_->url() + "/");
+  engine_.settings().setNumber("SpinEditWaitOpenLibrary", 0);
+  engine_.settings().setNumber("SpinEditCountDSigla", 0);
+  const std::string entry = "Venables, W. N. and Ripley, B. D. (2002) Modern Applied Statistics with S.\nISBN 0-387-95457-0\n";
+  bookWithIsbns("cited.pdf", "0-387-95457-0\r\n");
+  test::WriteBytes(book("cited.pdf.txt"), "Chapter 3\nReferences\n" + entry);
+  bookWithIsbns("doubt.pdf", "0-387-95457-0\r\n");
+  test::WriteBytes(book("doubt.pdf.txt"), "Chapter 3\n" + entry);
+  bookWithIsbns("itself.pdf", "0-387-95457-0\r\n");
+  test::WriteBytes(book("itself.pdf.txt"), "MODERN APPLIED STATISTICS WITH S\n\f" + entry);
+  for (int catalogue = 0; catalogue < 3; ++catalogue) {
+    for (const char* b : {"cited.pdf", "doubt.pdf", "itself.pdf"}) std::filesystem::remove(book(b) + ".NameBook");
+    const std::size_t asked = server_->requests().size();
+    (void)RunCatalogueLookup(engine_, kCatalogues[catalogue]);
+    EXPECT_FALSE(FileExists(book("cited.pdf.NameBook"))) << catalogue;
+    EXPECT_FALSE(FileExists(book("doubt.pdf.NameBook"))) << catalogue;
+    EXPECT_TRUE(FileExists(book("itself.pdf.NameBook"))) << catalogue;
+    // The union catalogue asks twice a look-up (its first answer only wakes it up).
+    EXPECT_EQ(server_->requests().size() - asked, catalogue == 1 ? 4u : 2u) << "the cited book asked for, " << catalogue;
+  }
+}
+
 }  // namespace
 }  // namespace ambrel
