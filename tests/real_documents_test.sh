@@ -1,68 +1,101 @@
 #!/usr/bin/env bash
-# Real documents nobody here wrote, as Debian ships them (texlive-latex-base-doc: LaTeX News,
-# the errata of the LaTeX books, TUGboat's article on babelbib): they cite books by ISBN in their
-# reference lists and BibTeX samples. With a base that holds every book they cite, as a real
-# Open Library base does, a batch (the ISBN options on, OCR after the text layer as by default)
-# must title none of them, name each cited ISBN in its log, and keep the ISBNs it found.
-# The package is fetched once into the build tree (apt-get download; the documents' licence, the
-# LPPL, is kept with them there).
+# Real documents nobody here wrote, as Debian ships them: texlive-latex-base-doc (LaTeX News, the
+# errata of the LaTeX books, TUGboat's article on babelbib) and r-doc-pdf (the R FAQ, whose book
+# list cites ten books by ISBN in author-year entries under no heading). They cite books by ISBN
+# in reference lists and BibTeX samples. With a base that holds every book they cite, as a real
+# Open Library base does, a batch (the ISBN options on; for the LaTeX documents OCR after the text
+# layer, as by default) and then `refind` (over the text OCR left) must title none of them, name
+# each cited ISBN in the log, and keep the ISBNs found. The packages are fetched once into the
+# build tree (apt-get download); the documents' copyright files are kept with them there.
 set -euo pipefail
 build="$1"
 cli="$build/bin/ambrel-cli"
 cache="$build/real-documents"
-docs="usr/share/doc/texlive-doc"
+tex="usr/share/doc/texlive-doc"
 wanted=(latex/base/ltnews.pdf latex/base/ltnews36.pdf latex/base/lb2.pdf latex/base/tlc2.pdf latex/base/lgc2.pdf
   latex/base/webcomp.pdf latex/natbib/natbib.pdf bibtex/babelbib/babelbib.pdf bibtex/babelbib/tugboat-babelbib.pdf)
-if [ ! -f "$cache/$docs/latex/base/ltnews36.pdf" ]; then
-  rm -rf "$cache" && mkdir -p "$cache"
-  (cd "$cache" && apt-get download -q texlive-latex-base-doc 2>&1 | grep -v "couldn't be accessed by user '_apt'" || true)
-  deb=$(ls "$cache"/texlive-latex-base-doc_*.deb 2>/dev/null | head -n 1)
-  [ -n "$deb" ] || { echo "could not fetch texlive-latex-base-doc (apt-get download)" >&2; exit 1; }
-  members=()
-  for f in "${wanted[@]}"; do members+=("./$docs/$f"); done
-  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$cache" "${members[@]}" ./usr/share/doc/texlive-latex-base-doc/copyright
+faq="usr/share/R/doc/manual/R-FAQ.pdf"
+
+# fetch PACKAGE MEMBER...: the members of the package's files, extracted into the cache.
+fetch() {
+  local package="$1" deb
+  shift
+  mkdir -p "$cache"
+  (cd "$cache" && apt-get download -q "$package" 2>&1 | grep -v "couldn't be accessed by user '_apt'" || true)
+  deb=$(ls "$cache/${package}"_*.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "could not fetch $package (apt-get download)" >&2; exit 1; }
+  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$cache" "$@" "./usr/share/doc/$package/copyright"
   rm -f "$deb"
+}
+if [ ! -f "$cache/$tex/bibtex/babelbib/tugboat-babelbib.pdf" ]; then
+  members=()
+  for f in "${wanted[@]}"; do members+=("./$tex/$f"); done
+  fetch texlive-latex-base-doc "${members[@]}"
 fi
+[ -f "$cache/$faq" ] || fetch r-doc-pdf "./$faq"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/books" "$work/home"
-for f in "${wanted[@]}"; do cp "$cache/$docs/$f" "$work/books/"; done
-# Every book they cite, in both ISBN forms where the base keys them so.
+for f in "${wanted[@]}"; do cp "$cache/$tex/$f" "$work/books/"; done
+mkdir -p "$work/faq"
+cp "$cache/$faq" "$work/faq/"
+# Every book they cite (its real title and authors: a look-alike title would prove nothing), in both
+# ISBN forms where the base keys them so.
 printf '%s\r\n' \
   "0201529831,9780201529838;LaTeX: A Document Preparation System;Lamport Leslie;1994;272;0-201-52983-1" \
-  "0871703866;Metals Handbook;ASM International;1990;1000;0-87170-386-6" \
-  "3540523812;Typesetting with TeX;Springer;1990;300;3-540-52381-2" \
+  "0871703866;ASM Handbook. Volume 20. Materials Selection and Design;Dieter George E.;1997;901;0-87170-386-6" \
+  "3540523812;Dubbel: Taschenbuch fur den Maschinenbau;Beitz W., Kuttner K.-H.;1990;1500;3-540-52381-2" \
   "0201362996;The LaTeX Companion;Mittelbach Frank, Goossens Michel;2004;1090;0-201-36299-6" \
   "9780321508928;The LaTeX Graphics Companion;Goossens Michel;2007;976;978-0-321-50892-8" \
   "382737166X;Der LaTeX-Begleiter;Mittelbach Frank;2005;1180;3-8273-7166-X" \
   "386894088X;Der LaTeX-Begleiter;Mittelbach Frank;2010;1180;3-86894-088-X" \
   "0201433117;The LaTeX Web Companion;Goossens Michel, Rahtz Sebastian;1999;522;0-201-43311-7" \
+  "9780387759357;Software for Data Analysis: Programming with R;Chambers John M.;2008;500;978-0-387-75935-7" \
+  "9780387790534;Introductory Statistics with R;Dalgaard Peter;2008;364;978-0-387-79053-4" \
+  "9781420063677;R Programming for Bioinformatics;Gentleman Robert;2008;328;978-1-420-06367-7" \
+  "9780387758381;Simulation and Inference for Stochastic Differential Equations;Iacus Stefano M.;2008;284;978-0-387-75838-1" \
+  "9780387759685;Lattice: Multivariate Data Visualization with R;Sarkar Deepayan;2008;268;978-0-387-75968-5" \
+  "9780521872652;A First Course in Statistical Programming with R;Braun W. John, Murdoch Duncan J.;2007;163;9780521872652" \
+  "158488486X;R Graphics;Murrell Paul;2005;301;1-58488-486-X" \
+  "0387954570;Modern Applied Statistics with S;Venables W. N., Ripley B. D.;2002;495;0-387-95457-0" \
+  "0387989570;Mixed-Effects Models in S and S-PLUS;Pinheiro Jose C., Bates Douglas M.;2000;528;0-387-98957-0" \
+  "0387985034;Programming with Data;Chambers John M.;1998;469;0-387-98503-4" \
   >"$work/base.txt"
 log="$work/log.txt"
-"$cli" --home "$work/home" --quiet --set "EditNBazaISBN.Text=$work/base.txt" --set CBoxIsbnCheckDigit.Checked=1 \
-  --set CBoxIsbnCrossLookup.Checked=1 --set CBoxOcrDigitRepair.Checked=1 --set SpinEditStrBegin.Value=1 \
-  --set SpinEditStrEnd.Value=2 batch "$work/books" >"$log" 2>&1 || {
-  cat "$log"
-  exit 1
+run() {  # ambrel-cli's arguments; its output appended to the log
+  "$cli" --home "$work/home" --quiet --set "EditNBazaISBN.Text=$work/base.txt" --set CBoxIsbnCheckDigit.Checked=1 \
+    --set CBoxIsbnCrossLookup.Checked=1 --set CBoxOcrDigitRepair.Checked=1 "$@" >>"$log" 2>&1 || {
+    cat "$log"
+    exit 1
+  }
 }
+# The LaTeX documents: the first page and the last two, OCR after the text layer.
+run --set SpinEditStrBegin.Value=1 --set SpinEditStrEnd.Value=2 batch "$work/books"
+# The FAQ's list of books stands in its middle: every page of its text layer, no OCR.
+run --set SpinEditStrBegin.Value=0 --set SpinEditStrEnd.Value=0 --set CBoxUseOCR.Checked=0 batch "$work/faq"
+# Again from the satellites: the LaTeX documents' ".txt" is now what OCR read, columns run together.
+run refind "$work/books"
+run refind "$work/faq"
 status=0
-titled=$(find "$work/books" -name '*.NameBook' | sort)
+titled=$(find "$work/books" "$work/faq" -name '*.NameBook' | sort)
 if [ -n "$titled" ]; then
   echo "titled with a book they cite:" >&2
   for f in $titled; do echo "  $(basename "$f"): $(head -n 1 "$f")" >&2; done
   status=1
 fi
-for book in ltnews.pdf ltnews36.pdf tugboat-babelbib.pdf; do
-  if [ ! -s "$work/books/$book.ISBN" ]; then
+for book in books/ltnews.pdf books/ltnews36.pdf books/tugboat-babelbib.pdf faq/R-FAQ.pdf; do
+  if [ ! -s "$work/$book.ISBN" ]; then
     echo "$book: the ISBNs it prints were not kept in its .ISBN" >&2
     status=1
   fi
 done
-grep -q "^ISBN цитируемой книги пропущен: 0-201-52983-1 (список литературы)" "$log" || {
-  echo "the log does not name the cited ISBN 0-201-52983-1:" >&2
-  grep -i isbn "$log" >&2 || true
-  status=1
-}
-[ "$status" -eq 0 ] && echo "${#wanted[@]} real documents: none titled with a book they cite"
+for cited in "0-201-52983-1 (список литературы)" "0-387-95457-0 (похоже на ссылку на книгу"; do
+  grep -q "^ISBN цитируемой книги пропущен: $cited" "$log" || {
+    echo "the log does not name the cited ISBN $cited:" >&2
+    grep -i isbn "$log" >&2 || true
+    status=1
+  }
+done
+[ "$status" -eq 0 ] && echo "$((${#wanted[@]} + 1)) real documents: none titled with a book they cite"
 exit "$status"

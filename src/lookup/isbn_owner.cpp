@@ -91,14 +91,17 @@ constexpr std::string_view kBindingWords[] = {
 };
 
 // Words of a citation beside a year.
-constexpr std::string_view kCitationWords[] = {"PP.", " IN: ", "ET AL", "EDS.", "(ED.)", "(EDS", " ED. ", "VOL.",
-                                               "//", "PROC.", "JOURNAL", "\xC8 \xC4\xD0.",  // И ДР.
-                                               "\xCF\xCE\xC4 \xD0\xC5\xC4"};             // ПОД РЕД
+constexpr std::string_view kCitationWords[] = {
+    "PP.", " IN: ", "ET AL", "EDS.", "(ED.)", "(EDS", " ED. ", "VOL.", "EDITION", "EDITORS", "PAGES", "CHAPTER", "//",
+    "PROC.", "JOURNAL", "AUFLAGE", "HERAUSGEBER", "HRSG", "SEITEN", "KAPITEL",
+    "\xC8 \xC4\xD0.",           // И ДР.
+    "\xCF\xCE\xC4 \xD0\xC5\xC4",  // ПОД РЕД
+};
 
 constexpr std::size_t kNear = 5;       // lines about an ISBN that count as its place
 constexpr std::size_t kEntryLines = 3;  // lines before an ISBN that may be its entry's
-constexpr std::size_t kFirstPages = 4;  // the first pages, where a book's title stands
-constexpr std::size_t kFirstLinesWithoutPages = 150;
+constexpr std::size_t kFirstPages = 3;  // the first pages, where a book's title stands
+constexpr std::size_t kFirstLinesWithoutPages = 80;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 || c == 0xB8; }
@@ -453,7 +456,11 @@ IsbnJudgement IsbnOwnership::Judge(std::string_view isbn) const {
   for (char& c : key) c = c == 'x' ? 'X' : c;
   if (key.empty()) return {IsbnOwner::Own, 0, {}};
   if (std::find(ownKeys_.begin(), ownKeys_.end(), key) != ownKeys_.end()) return {IsbnOwner::Own, 0, {}};
-  const std::vector<Place> places = PlacesOf(key);
+  std::vector<Place> places = PlacesOf(key);
+  // A number the text breaks before its check digit (a line of the other column between, as OCR
+  // reads two columns), or an earlier text's reading of it: the book it names is where its body
+  // stands.
+  if (places.empty() && key.size() >= 10) places = PlacesOf(std::string_view(key).substr(0, key.size() - 1));
   if (places.empty()) return {IsbnOwner::Own, 0, {}};  // not in the text: its user typed it
   IsbnJudgement best{IsbnOwner::Cited, 3, {}};
   bool any = false;
@@ -466,33 +473,58 @@ IsbnJudgement IsbnOwnership::Judge(std::string_view isbn) const {
 }
 
 bool IsbnOwnership::Prints(std::string_view isbn) const {
-  const std::string key = NormalizeIsbn(isbn);
+  std::string key = NormalizeIsbn(isbn);
+  for (char& c : key) c = c == 'x' ? 'X' : c;
+  if (key.size() >= 10) key.pop_back();  // as Judge finds it
   return !key.empty() && !PlacesOf(key).empty();
 }
 
 bool IsbnOwnership::Corroborates(const TitleRecord& record) const {
-  std::set<std::string> words;
-  const auto add = [&](std::string_view utf8) {
-    for (std::string& w : SplitOnBlanks(FoldWords(utf8))) words.insert(std::move(w));
-  };
+  std::vector<std::string> title;  // its words of three letters or more
+  for (std::string& w : SplitOnBlanks(FoldWords(record.title))) {
+    if (Utf8Length(w) >= 3 && !IsAllDigits(w)) title.push_back(std::move(w));
+  }
+  if (title.empty()) return false;
   std::string first;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (pages_ > 1 ? lines_[i].page >= kFirstPages : i >= kFirstLinesWithoutPages) break;
-    if (outside_[i]) first += lines_[i].plain + "\n";
+    // A BibTeX sample holds the titles of the books it cites, as its fields: "title = {...}".
+    const std::string& plain = lines_[i].plain;
+    const bool bibtex = plain.find("= {") != std::string::npos || plain.find("={") != std::string::npos ||
+                        TrimControl(plain).starts_with("@");
+    if (outside_[i] && !bibtex) first += plain + "\n";
   }
-  add(Cp1251ToUtf8(first));
-  add(description_);
-  add(fileName_);
-  std::size_t titleWords = 0, found = 0;
-  for (const std::string& w : SplitOnBlanks(FoldWords(record.title))) {
-    if (Utf8Length(w) < 3 || IsAllDigits(w)) continue;
-    ++titleWords;
-    found += words.contains(w);
+  const std::vector<std::string> places[] = {SplitOnBlanks(FoldWords(Cp1251ToUtf8(first))),
+                                             SplitOnBlanks(FoldWords(description_)), SplitOnBlanks(FoldWords(fileName_))};
+  // A title page prints its title as a phrase: the title's words in their order, a few other
+  // words at most between two of them (a line of its subtitle, a mark), four in five of them
+  // there; words the book merely uses somewhere ("LaTeX", "document", "system") are no title.
+  const std::size_t wanted = std::max<std::size_t>(1, (title.size() * 4 + 4) / 5);
+  bool phrase = false;
+  for (const std::vector<std::string>& words : places) {
+    for (std::size_t start = 0; start < words.size() && !phrase; ++start) {
+      if (words[start] != title[0] && (title.size() < 2 || words[start] != title[1])) continue;
+      std::size_t at = start, found = 0;
+      for (const std::string& w : title) {
+        const std::size_t end = std::min(words.size(), at + 4);
+        const auto hit = std::find(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                   words.begin() + static_cast<std::ptrdiff_t>(end), w);
+        if (hit == words.begin() + static_cast<std::ptrdiff_t>(end)) continue;
+        ++found;
+        at = static_cast<std::size_t>(hit - words.begin()) + 1;
+      }
+      phrase = found >= wanted;
+    }
+    if (phrase) break;
   }
-  if (titleWords == 0 || found * 5 < titleWords * 3) return false;
-  if (titleWords >= 2) return true;
+  if (!phrase) return false;
+  if (title.size() >= 2) return true;
+  // A title of one word needs an author's surname there too.
   for (const std::string& w : SplitOnBlanks(FoldWords(record.author))) {
-    if (Utf8Length(w) >= 3 && words.contains(w)) return true;
+    if (Utf8Length(w) < 3) continue;
+    for (const std::vector<std::string>& words : places) {
+      if (std::find(words.begin(), words.end(), w) != words.end()) return true;
+    }
   }
   return false;
 }

@@ -83,6 +83,9 @@ TEST(IsbnOwner, WhereAnIsbnStandsSaysWhoseItIs) {
       {"a list of the publisher's books ends with its page", "Also available\nISBN 0-387-98966-8\n\fA title page\nISBN 5-02-033164-9\n",
        "5-02-033164-9", IsbnOwner::Own},
       {"a number that only ends like the ISBN", "ISBN 15-02-033164-9\n", "5-02-033164-9", IsbnOwner::Own},
+      {"a number OCR broke before its check digit, as an earlier text read it whole",
+       "References\n[1] Beitz, W. (editor): Dubbel. 1990, ISBN 3-540-52381-\nmacros instead of strings, e.g. the com- 2.\n",
+       "3-540-523812", IsbnOwner::Cited},
   };
   for (const Case& c : cases) {
     const IsbnJudgement j = IsbnOwnership(c.text, "", "book").Judge(c.isbn);
