@@ -15,14 +15,15 @@
 //    печать", "Тираж", ...), in the book's own description (".info"), or not in its text at all
 //    (typed by its user);
 //  - in doubt: in an entry shaped as a citation (a numbered entry, or authors' initials, "pp.",
-//    "In:", "//" beside a year), or on a page that holds the ISBNs of three or more books. Such an
-//    ISBN is the book's own only when its record's title stands on the book's first pages, in its
-//    description or in its file name, away from the lines of the ISBNs and the lists
-//    (IsbnOwnership::Corroborates); a reference line holds the cited title beside its ISBN, so
-//    that line never counts;
+//    "In:", "//", "edition", "pages" beside a year), or on a page that holds the ISBNs of three or
+//    more books. Such an ISBN is the book's own only when its record's title stands as a phrase on
+//    the book's first pages, in its description or in its file name, away from the entries of the
+//    ISBNs, the lists and BibTeX fields (IsbnOwnership::Corroborates); a reference line holds the
+//    cited title beside its ISBN, so that line never counts;
 //  - an ISBN that stands on its own, with nothing of a citation about it, is the book's (a scan
 //    whose imprint OCR read only in part).
-// An ISBN standing in several places is the book's own when any of them says so.
+// An ISBN standing in several places is the book's own when any of them says so; one the text
+// does not print whole is looked for by its body, without the check digit.
 
 #include <cstddef>
 #include <string>
