@@ -421,6 +421,8 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
     numbered = StartsNumberedEntry(l.plain);
   }
   const std::string upperEntry = UpperCp1251Text(entry);
+  // A copyright in its own entry: no citation holds one ("(c) 2002 W. N. Venables").
+  if (HasAnyWord(upperEntry, kCopyrightWords) && !numbered) return {IsbnOwner::Own, 1, {}};
   const bool year = HasYear(entry);
   if ((numbered && TrimControl(entry).starts_with("[")) ||
       (year && (numbered || HasInitials(entry) || HasAnyWord(upperEntry, kCitationWords))))

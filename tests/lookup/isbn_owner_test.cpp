@@ -64,6 +64,8 @@ TEST(IsbnOwner, WhereAnIsbnStandsSaysWhoseItIs) {
        "978-0-13-110362-7", IsbnOwner::Own},
       {"a back cover read as one line", "ISBN 978-0-13-110362-7 9 780131 103627 90000\n", "978-0-13-110362-7",
        IsbnOwner::Own},
+      {"a copyright beside it, authors' initials and a year too", "\xC2\xA9 2002 W. N. Venables\nISBN 0-387-95457-0\n",
+       "0-387-95457-0", IsbnOwner::Own},
       {"a binding's word", "p. 200\nISBN 0-521-43108-5 (pbk)\n", "0-521-43108-5", IsbnOwner::Own},
       {"a bare ISBN, nothing about it of a citation", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0\nISBN 5-02-033164-9\n",
        "5-02-033164-9", IsbnOwner::Own},
