@@ -5,6 +5,7 @@
 
 #include "batch/title_by_text.h"
 #include "extract/isbn_detect.h"
+#include "extract/page_ranges.h"
 #include "extract/paper_ids.h"
 #include "extract/reflowable.h"
 #include "extract/text_layer_helper.h"
@@ -14,6 +15,7 @@
 #include "lookup/title_match.h"
 #include "lookup/title_resolution.h"
 #include "ocr/exchange_ocr.h"
+#include "shell/cpu_count.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
@@ -23,6 +25,13 @@
 #include "shell/work_folder.h"
 
 namespace ambrel {
+namespace {
+
+// The characters (blanks not counted) a page's text layer holds at least when it holds print: a
+// title page has some fifty, a scanned page's invisible layer a page number or a few marks.
+constexpr std::size_t kPrintOnAPage = 40;
+
+}  // namespace
 
 BookPipelines::BookPipelines(Engine& engine, OcrStage* ocr) : BookPipelines(engine, ocr, nullptr) {}
 
@@ -113,6 +122,8 @@ OcrRequest BookPipelines::Request(const std::string& bookPath, const BookFormat&
   r.limitSeconds = s.number("SditTimeWaitAndKill");
   r.ocrWaitSeconds = s.number("SditTimeWaitOCR");
   r.naming = s.number("RGNameJPG");
+  // The worker's cores shared among the books in work at once, two pages at the least.
+  r.pagesAtOnce = std::max(2, static_cast<int>(UsableCpuCount()) / std::max(1, s.number("SpinEditBooksAtOnce")));
   return r;
 }
 
@@ -139,12 +150,17 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
     tools_.fail(Tr("текстовый слой не извлечён"));
   }
   if (format.render && OcrWanted(bookPath)) {
-    if (ocr_->CuneiFormTextLayer(Request(bookPath, format, first, last, *pages), format)) {
-      read = true;
-      IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true, layerText ? &*layerText : nullptr);
-      PaperIds(bookPath);
+    OcrRequest request = Request(bookPath, format, first, last, *pages);
+    if (OcrNeeded(request, format, layerText ? &*layerText : nullptr, titles)) {
+      if (ocr_->CuneiFormTextLayer(request, format)) {
+        read = true;
+        IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true, layerText ? &*layerText : nullptr);
+        PaperIds(bookPath);
+      } else {
+        tools_.fail(Tr("распознавание не дало текста"));
+      }
     } else {
-      tools_.fail(Tr("распознавание не дало текста"));
+      engine_.Log(Tr(" у страниц есть текстовый слой: распознавание не нужно "));
     }
   }
   if (!read) return Unread();
@@ -161,6 +177,45 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
     }
   }
   return Found(bookPath);
+}
+
+bool BookPipelines::OcrNeeded(OcrRequest& request, const BookFormat& format, const std::string* layerText,
+                              const TitleLookup& titles) {
+  const Settings& s = engine_.settings();
+  std::vector<int> range;
+  for (const int n : OcrPages(request.first, request.last, request.pages)) {
+    if (n >= 1) range.push_back(n);
+  }
+  // "Always OCR": every page of the range, as it always was.
+  if (s.checked("CBoxUseOCRAll")) {
+    request.order = range;
+    return true;
+  }
+  // A page whose text layer holds print is its text; a book whose layer holds print on most of
+  // its pages is born digital, and its pages without text are blank or drawn.
+  if (layerText) {
+    for (auto& [n, text] : LayerPageTexts(*format.render, *layerText, request.first, request.last, request.pages)) {
+      std::size_t print = 0;
+      for (const char c : text) print += c != ' ' && c != '\t' && c != '\r' && c != '\n';
+      if (print >= kPrintOnAPage) request.layerPages.emplace(n, std::move(text));
+    }
+  }
+  std::vector<int> unread;
+  for (const int n : range) {
+    if (!request.layerPages.contains(n) && std::find(unread.begin(), unread.end(), n) == unread.end())
+      unread.push_back(n);
+  }
+  if (unread.empty() || request.layerPages.size() >= unread.size()) return false;
+  request.order = IsbnPagesFirst(unread, request.pages);
+  // Sure of a title from the book's own ISBN: its other pages can add nothing.
+  IsbnOptions options;
+  options.checkDigits = s.checked("CBoxIsbnCheckDigit");
+  options.repairOcrDigits = s.checked("CBoxOcrDigitRepair");
+  const std::string book = request.book;
+  request.enough = [this, &titles, book, options](const std::string& text) {
+    return SureOwnTitle(engine_, titles, book, text, IsbnCandidates(text, options));
+  };
+  return true;
 }
 
 StageResult BookPipelines::Unread() const {

@@ -34,7 +34,8 @@ class BookPipelines : public BatchStages {
   ~BookPipelines() override;
 
   // The book's page count and description (".info"), the text of its chosen pages, ISBNs and
-  // titles, then OCR of the same pages when it is wanted and the format has a page render.
+  // titles, then OCR of those of the same pages that have no print in their text layer when it
+  // is wanted and the format has a page render.
   StageResult ProcessBook(const std::string& bookPath, const BookFormat& format, const TitleLookup& titles) override;
   StageResult ProcessPdfBook(const std::string& bookPath, const TitleLookup& titles) {
     return ProcessBook(bookPath, kPdfFormat, titles);
@@ -66,6 +67,12 @@ class BookPipelines : public BatchStages {
   // by its words once the ISBN steps (and OCR) are done.
   bool MatchingWanted(const std::string& bookPath, const TitleLookup& titles) const;
   OcrRequest Request(const std::string& bookPath, const BookFormat& format, int first, int last, int pages) const;
+  // Whether OCR can find anything (CBoxUseOCRAll: always, every page of the range). The pages
+  // whose text layer (`layerText`, the layer's ".txt") holds print are not recognised: they go
+  // into the request as they are; a book with print on most of its pages is not recognised at
+  // all. The others are asked for the likeliest first, until a title from the book's own ISBN is
+  // sure.
+  bool OcrNeeded(OcrRequest& request, const BookFormat& format, const std::string* layerText, const TitleLookup& titles);
   // A book nothing could be read from in this run (whatever older runs left beside it), with the
   // first reason a stage noted.
   StageResult Unread() const;

@@ -10,6 +10,23 @@
 
 namespace ambrel {
 
+std::map<int, std::string> LayerPageTexts(const PageRender& render, std::string_view text, int first, int last,
+                                          int pages) {
+  std::map<int, std::string> texts;
+  if (!render.layerPages) return texts;
+  const std::vector<int> list = render.layerPages(first, last, pages);
+  std::size_t at = 0;
+  for (const int n : list) {
+    const std::size_t end = text.find('\f', at);
+    if (end == std::string_view::npos) return {};
+    texts.emplace(n, std::string(text.substr(at, end - at)));
+    at = end + 1;
+  }
+  // Only blanks may follow the last page.
+  if (text.substr(at).find_first_not_of(" \t\r\n") != std::string_view::npos) return {};
+  return texts;
+}
+
 std::string EveryFormatMask() {
   std::string masks;
   for (const BookFormat* format : BookFormats()) masks += format->masks;

@@ -8,6 +8,7 @@
 // count, text layer and render), and its row in BookFormats() (extract/format_table.cpp); every
 // list of formats the user reads is made from the table.
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,9 @@ struct PageRender {
   // Each page has a render of a name of its own: the failure line names it, and it is deleted
   // once converted (a shared render name is simply written over by the next page).
   bool renderPerPage;
+  // The pages the format's text layer gives for the first and last counts, in the order of its
+  // text, where a form feed ends each page.
+  std::vector<int> (*layerPages)(int first, int last, int pages);
 };
 
 struct BookFormat {
@@ -64,6 +68,12 @@ struct BookFormat {
   // before the run instead of them.
   bool helperReads = false;
 };
+
+// The text of each page of a text layer made for the first and last counts (what textLayer wrote),
+// by page number; empty when the text does not hold the pages layerPages names (a layer from
+// elsewhere, a tool that ended a page otherwise). A page asked for twice holds its text once.
+std::map<int, std::string> LayerPageTexts(const PageRender& render, std::string_view text, int first, int last,
+                                          int pages);
 
 // Every format, in the order the tools are checked.
 std::span<const BookFormat* const> BookFormats();

@@ -39,7 +39,9 @@ std::vector<std::string> RenderCommand(const PageRenderArgs& r, int n, const std
 
 constexpr std::string_view kExtensions[] = {".djvu", ".djv"};
 constexpr std::string_view kTools[] = {"djvused", "djvutxt"};
-constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", PagePpm, RenderCommand, false};
+std::vector<int> LayerPages(int first, int last, int pages);
+
+constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", PagePpm, RenderCommand, false, LayerPages};
 
 }  // namespace
 
@@ -81,6 +83,15 @@ std::vector<int> TextPages(int first, int last, int pages) {
   if (last >= 0) {
     for (int k = LastPassStart(last, pages); k <= pages; ++k) list.push_back(k);
   }
+  return list;
+}
+
+// The pages of the text TextLayerFromDjvu makes: the whole book in one run, or the pages asked
+// for one by one.
+std::vector<int> LayerPages(int first, int last, int pages) {
+  if (first != 0 || last != 0) return TextPages(first, last, pages);
+  std::vector<int> list;
+  for (int n = 1; n <= pages; ++n) list.push_back(n);
   return list;
 }
 

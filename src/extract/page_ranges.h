@@ -33,4 +33,24 @@ inline std::vector<int> OcrPages(int first, int last, int pages) {
   return list;
 }
 
+// The pages, each once, in the order an own ISBN most often stands on them: the back of the
+// title page (2), the page after a blank verso (4), the last page (the back cover, an imprint at
+// the end), the title page's neighbours (3, 1, 5), the pages before the last; then the rest in
+// their order.
+inline std::vector<int> IsbnPagesFirst(const std::vector<int>& pages, int bookPages) {
+  const int likely[] = {2, 4, bookPages, 3, 1, 5, bookPages - 1, bookPages - 2, bookPages - 3};
+  const auto rank = [&](int n) {
+    for (std::size_t i = 0; i < sizeof likely / sizeof likely[0]; ++i) {
+      if (likely[i] == n) return static_cast<std::int64_t>(i);
+    }
+    return std::int64_t{100} + n;
+  };
+  std::vector<int> order;
+  for (const int n : pages) {
+    if (std::find(order.begin(), order.end(), n) == order.end()) order.push_back(n);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
+  return order;
+}
+
 }  // namespace ambrel

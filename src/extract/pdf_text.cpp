@@ -80,7 +80,17 @@ std::vector<std::string> RenderCommand(const PageRenderArgs& r, int n, const std
 
 constexpr std::string_view kExtensions[] = {".pdf"};
 constexpr std::string_view kTools[] = {"pdfinfo", "pdftotext"};
-constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePpm, RenderCommand, true};
+// The pages of the text TextLayerFromPdf makes: the whole book, or each pass that is asked for.
+std::vector<int> LayerPages(int first, int last, int pages) {
+  std::vector<int> list;
+  if (first == 0 && last == 0) first = pages;
+  for (int n = 1; first > 0 && n <= FirstPassEnd(first, pages); ++n) list.push_back(n);
+  // A pass from page 0 is read from page 1.
+  for (int n = std::max(LastPassStart(last, pages), 1); last > 0 && n <= pages; ++n) list.push_back(n);
+  return list;
+}
+
+constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePpm, RenderCommand, true, LayerPages};
 
 }  // namespace
 

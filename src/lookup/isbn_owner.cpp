@@ -537,13 +537,13 @@ std::string BookOfIsbnSatellite(const std::string& isbnPath) {
   return isbnPath.ends_with(kIsbnExt) ? isbnPath.substr(0, isbnPath.size() - kIsbnExt.size()) : isbnPath;
 }
 
-std::string FileNameOf(const std::string& book) {
-  std::string name = book.substr(book.rfind('/') + 1);
+}  // namespace
+
+std::string FileNameOf(const std::string& bookPath) {
+  std::string name = bookPath.substr(bookPath.rfind('/') + 1);
   if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   return name;
 }
-
-}  // namespace
 
 IsbnOwnership OwnershipOfBook(const std::string& bookPath) {
   return {ReadSatelliteText(bookPath + std::string(kTxtExt)), ReadSatelliteText(bookPath + std::string(kInfoExt)),

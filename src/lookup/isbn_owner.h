@@ -104,6 +104,8 @@ class IsbnOwnership {
 
 // The ownership of a book's ISBNs by its satellites: its ".txt", ".info" and its file name.
 IsbnOwnership OwnershipOfBook(const std::string& bookPath);
+// A book's file name without its folder and extension, as IsbnOwnership reads it.
+std::string FileNameOf(const std::string& bookPath);
 
 class Engine;
 

@@ -12,6 +12,7 @@
 #include "shell/engine.h"
 #include "shell/isbn_numbers.h"
 #include "shell/messages.h"
+#include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
 
@@ -96,6 +97,22 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
     if (!other.empty()) found = titles.Titles(engine, other, TrimControl(isbn));
   }
   return found;
+}
+
+bool SureOwnTitle(Engine& engine, const TitleLookup& titles, const std::string& bookPath, std::string_view text,
+                  const std::vector<std::string>& isbns) {
+  if (isbns.empty()) return false;
+  const IsbnOwnership ownership(text, ReadSatelliteText(bookPath + std::string(kInfoExt)), FileNameOf(bookPath));
+  for (const std::string& isbn : isbns) {
+    const IsbnJudgement judged = ownership.Judge(isbn);
+    if (judged.owner != IsbnOwner::Own || judged.rank > 1) continue;
+    const std::string key = NormalizeIsbn(isbn);
+    if (key.size() <= 4 || key.size() > kMaxIsbnKeyLength) continue;
+    if (titles.FirstRecord(engine, key) || (engine.settings().checked("CBoxIsbnCrossLookup") &&
+                                            !OtherIsbnForm(key).empty() && titles.FirstRecord(engine, OtherIsbnForm(key))))
+      return true;
+  }
+  return false;
 }
 
 bool ResolveNameBook(Engine& engine, const TitleLookup& titles, const std::string& isbnPath,

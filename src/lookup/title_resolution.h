@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambrel {
 
@@ -34,6 +35,13 @@ inline constexpr std::size_t kMaxIsbnKeyLength = 24;
 // finds nothing is tried in its other form (ISBN-10 and 978 ISBN-13), and the titles found so say
 // the ISBN as written.
 std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_view isbn);
+
+// True when one of `isbns` (those the book's text `text` gives so far) is surely the book's own
+// there (its description's, or beside a barcode, a binding's word or an imprint: IsbnOwnership's
+// rank 1 at most) and the titles have a record for it: OCR of the book's other pages can add
+// nothing to its title. Looks up but logs nothing and writes nothing.
+bool SureOwnTitle(Engine& engine, const TitleLookup& titles, const std::string& bookPath, std::string_view text,
+                  const std::vector<std::string>& isbns);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);

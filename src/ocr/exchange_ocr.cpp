@@ -32,12 +32,6 @@ std::string CommandLine(const std::vector<std::string>& argv) {
   return line;
 }
 
-// A page handed over: its number and the text file to wait for.
-struct HandedPage {
-  int n;
-  std::string textPath;
-};
-
 }  // namespace
 
 void DeletePageFiles(const std::string& imagePath, const std::string& textPath) {
@@ -169,19 +163,6 @@ void ExchangeOcr::EnsureWorker(const std::string& folder) {
   if (startWorker_) workers_->Ensure(engine_, folder);
 }
 
-void ExchangeOcr::WaitForFile(const std::string& path, const std::string& status, int seconds) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    if (FileExists(path)) return;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed >= std::int64_t{seconds} * 1000) return;
-    if (engine_.StopFlag) return;
-    engine_.ShowStatus(std::to_string(elapsed / 1000) + " " + status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
 bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
   if (!bookFormat.render) return false;
   const PageRender& format = *bookFormat.render;
@@ -202,22 +183,26 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
   const bool hashNames = r.naming == 1 || r.naming == 2;
   BookPages pages(folder, TakeBookClaim(engine_, folder, hashNames ? hash : work_.id(), r.book));
 
-  // Every chosen page is handed over first.
-  std::vector<HandedPage> handed;
+  // The pages of the range in their order (a page both ranges hold comes twice), and those to
+  // recognise, the likeliest first, each once.
+  std::vector<int> range;
   for (const int n : OcrPages(r.first, r.last, r.pages)) {
-    WaitWhilePaused(engine_);
-    if (engine_.StopFlag) break;
+    if (n >= 1) range.push_back(n);
+  }
+  std::vector<int> order;
+  for (const int n : r.order.empty() ? range : r.order) {
+    if (n >= 1 && !r.layerPages.contains(n) && std::find(order.begin(), order.end(), n) == order.end())
+      order.push_back(n);
+  }
+
+  // Renders page n into the exchange folder; the text file to wait for, or nothing when the page
+  // could not be made (its failure is logged or noted).
+  const auto handOver = [&](int n) -> std::optional<std::string> {
     engine_.NextTempNumber();
     const std::string base = hashNames ? hash + "_" + PadLeftChar(U'0', std::to_string(n), 4)
                                        : "temp" + engine_.CurrentTempNumber() + "-" + work_.id();
     const std::string image = folder + "/" + base + ".jpg";
     const std::string text = folder + "/" + base + ".txt";
-    // A page chosen twice (both ranges meet) has one hash name: sent once, its text taken twice.
-    if (hashNames && std::any_of(handed.begin(), handed.end(), [&](const HandedPage& p) { return p.n == n; })) {
-      handed.push_back({n, text});
-      engine_.ShowStatus(TrArgs("Расп. стр. %1 %2", {std::to_string(n), r.book}));
-      continue;
-    }
     DeletePageFiles(image, text);
     pages.Add(base);
 
@@ -235,6 +220,7 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
       std::string tool = command.front().substr(command.front().rfind('/') + 1);
       tools_.trouble->noteTool(message.starts_with(tool + ":") ? message : tool + ": " + message);
     };
+    std::optional<std::string> handed;
     if (!SaveTextOemRetry(line + "\n", script)) {
       engine_.Log(TrArgs("Ошибка , не могу создать %1", {script}));
     } else if (!RunAndWait(tools_, command, r.limitSeconds, line, errors)) {
@@ -244,46 +230,97 @@ bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& book
       DeleteFileRetry(ppm);
     } else if (FileExists(ppm) && ConvertPpmToJpg(engine_, ppm, image)) {
       if (format.renderPerPage) DeleteFileRetry(ppm);
-      handed.push_back({n, text});
+      handed = text;
     } else {
       noteRenderer();
     }
     engine_.ShowStatus(TrArgs("Расп. стр. %1 %2", {std::to_string(n), r.book}));
-  }
+    return handed;
+  };
 
-  // Then their texts, in page order. After a stop nothing more is waited for, but a text that
-  // is there already is still taken.
-  std::string collected;
-  std::map<int, std::string> taken;  // the texts of hash-named pages, for a page chosen twice
+  // The book's text from the pages taken so far, in the range's order.
+  std::map<int, std::string> taken;
+  const auto collect = [&] {
+    std::string text;
+    for (const int n : range) {
+      const auto own = r.layerPages.find(n);
+      const auto read = taken.find(n);
+      if (read != taken.end()) {
+        text += read->second;
+      } else if (own != r.layerPages.end()) {
+        for (const std::string& l : SplitTextLines(own->second)) text += l + "\r\n";
+        text += "\r\n";
+      }
+    }
+    return text;
+  };
+
+  // A few pages at a time, in the chosen order; each text taken as it comes, so that a page that
+  // takes long holds no other. After a stop nothing more is handed over or waited for, but a
+  // text that is there already is still taken.
+  struct InFlight {
+    int n;
+    std::string textPath;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::vector<InFlight> flight;
+  std::size_t next = 0;
+  bool sure = false;
   // A page handed over comes back into the text or fails the book: a text put together without
   // one of its pages would look complete (and be kept) while it is not.
   std::optional<int> lostPage;
-  for (const HandedPage& page : handed) {
-    if (const auto again = taken.find(page.n); again != taken.end()) {
-      collected += again->second;
+  const std::size_t atOnce = static_cast<std::size_t>(std::max(r.pagesAtOnce, 1));
+  for (;;) {
+    while (!sure && !lostPage && !engine_.StopFlag && flight.size() < atOnce && next < order.size()) {
+      WaitWhilePaused(engine_);
+      if (engine_.StopFlag) break;
+      const int n = order[next++];
+      if (std::optional<std::string> text = handOver(n)) flight.push_back({n, *text, std::chrono::steady_clock::now()});
+    }
+    if (flight.empty()) break;
+    EnsureWorker(folder);  // a worker of another run may have ended meanwhile
+    bool came = false;
+    for (auto page = flight.begin(); page != flight.end();) {
+      if (!FileExists(page->textPath)) {
+        ++page;
+        continue;
+      }
+      const std::optional<std::string> text =
+          LoadTextRetry(page->textPath, {.noLinks = true, .maxBytes = kMaxPageTextBytes});
+      if (text) {  // a text that is not a regular file, or larger than a page, gives nothing
+        std::string lines;
+        for (const std::string& l : SplitTextLines(*text)) lines += l + "\r\n";
+        lines += "\r\n";
+        taken[page->n] = std::move(lines);
+      }
+      DeleteFileRetry(page->textPath);
+      page = flight.erase(page);
+      came = true;
+    }
+    if (came) {
+      if (!sure && r.enough && !engine_.StopFlag && r.enough(collect())) sure = true;
+      if (sure || lostPage) break;
       continue;
     }
-    EnsureWorker(folder);  // a worker of another run may have ended meanwhile
-    WaitForFile(page.textPath, TrArgs("сек. жду стр.%1 в %2", {std::to_string(page.n), r.book}), r.ocrWaitSeconds);
-    if (!FileExists(page.textPath)) {
-      if (!engine_.StopFlag && !lostPage) {
+    if (engine_.StopFlag || lostPage) break;
+    const auto now = std::chrono::steady_clock::now();
+    for (const InFlight& page : flight) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - page.since).count();
+      if (waited >= std::int64_t{r.ocrWaitSeconds} * 1000) {
         lostPage = page.n;
         engine_.Log(TrArgs("Ошибка, нет текста распознанной стр.%1 через %2 с: %3",
                            {std::to_string(page.n), std::to_string(r.ocrWaitSeconds), r.book}));
+        break;
       }
-      continue;
     }
-    const std::optional<std::string> text =
-        LoadTextRetry(page.textPath, {.noLinks = true, .maxBytes = kMaxPageTextBytes});
-    if (text) {  // a text that is not a regular file, or larger than a page, gives nothing
-      std::string lines;
-      for (const std::string& l : SplitTextLines(*text)) lines += l + "\r\n";
-      lines += "\r\n";
-      collected += lines;
-      if (hashNames) taken[page.n] = std::move(lines);
-    }
-    DeleteFileRetry(page.textPath);
+    if (lostPage) break;
+    const InFlight& oldest = flight.front();
+    engine_.ShowStatus(
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - oldest.since).count()) + " " +
+        TrArgs("сек. жду стр.%1 в %2", {std::to_string(oldest.n), r.book}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  const std::string collected = collect();
 
   pages.Clear();
   // A hash satellite that could not be saved (the retries logged it) is made again next time.

@@ -3,9 +3,12 @@
 // converted into JPEG files in the exchange folder, and the texts that the OCR program writes
 // beside them ("<base>.txt") are collected into the book's text satellite.
 //
-// All the pages of a book are handed over first and their texts collected afterwards, in page
-// order: a worker with several cores recognises them side by side. The collected text, the
-// satellites and the files left behind are those of handing over page by page.
+// The pages are handed over a few at a time (OcrRequest::pagesAtOnce) in the order asked for, the
+// likeliest to hold the book's ISBN first, and each text is taken as it comes: a page that takes
+// long holds no other, and the recognition ends as soon as the caller is sure of the title
+// (OcrRequest::enough). The book's text holds the pages taken in the range's own order, each
+// followed by an empty line; the pages whose text layer holds print stand there as the layer has
+// them and are never rendered.
 //
 // Page names: with RGNameJPG 0 "temp" + the run's counter (7 digits) + "-" + the run's work
 // folder name, so that two runs sharing an exchange folder never take each other's pages; with
@@ -81,8 +84,6 @@ class ExchangeOcr : public OcrStage {
 
  private:
   void EnsureWorker(const std::string& folder);
-  // Waits until the file exists, at most `seconds`, showing the seconds waited and `status`.
-  void WaitForFile(const std::string& path, const std::string& status, int seconds);
 
   Engine& engine_;
   const WorkFolder& work_;

@@ -78,6 +78,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {" у страниц есть текстовый слой: распознавание не нужно ", " the pages have a text layer: no OCR needed "},
     {"ISBN цитируемой книги пропущен: %1 (%2)", "ISBN of a cited book passed over: %1 (%2)"},
     {"ISBN цитируемой книги пропущен: %1 (%2; заглавия нет на первых страницах)",
      "ISBN of a cited book passed over: %1 (%2; its title is not on the first pages)"},

@@ -187,6 +187,41 @@ TEST_F(Pipelines, PaperIdentifiersGoIntoTheirSatelliteOnlyWhenAsked) {
   EXPECT_EQ(on, off) << "the option adds one line and the satellite";
 }
 
+// Pages whose text layer holds print are not recognised; a book with print on most of its pages
+// is not handed to OCR at all; the others are asked for the likeliest first, until a title from
+// the book's own ISBN is sure. "Always OCR" recognises every page of the range, to its end.
+TEST_F(Pipelines, OcrReadsOnlyPagesWithoutPrintTheLikeliestFirst) {
+  const std::string print = "A page of print, with more than forty characters of text on it, page ";
+  samples::MakeTextPdf(book("manual.pdf"), 12, [&](int k) { return k == 2 ? std::string() : print + std::to_string(k); });
+  samples::MakeTextPdf(book("scan.pdf"), 12, [&](int k) { return k == 1 || k == 12 ? print + std::to_string(k) : ""; });
+  run();
+  ASSERT_EQ(ocr_.requests.size(), 1u) << "the manual, print on all but a blank verso, is not recognised";
+  EXPECT_EQ(bookLog("manual.pdf").back(), " у страниц есть текстовый слой: распознавание не нужно ");
+  const OcrRequest& r = ocr_.requests[0];
+  EXPECT_EQ(r.book, book("scan.pdf"));
+  EXPECT_EQ(r.order, (std::vector<int>{2, 4, 3, 5, 11, 10, 9})) << "the back of the title page first";
+  EXPECT_EQ(r.layerPages.size(), 2u);
+  EXPECT_NE(r.layerPages.at(12).find(print + "12"), std::string::npos);
+  ASSERT_TRUE(r.enough);
+  EXPECT_TRUE(r.enough("Nauka 2001\r\nAll rights reserved.\r\nISBN 5-02-033164-9\r\n")) << "an imprint: sure";
+  EXPECT_FALSE(r.enough("ISBN 5-02-033164-9\r\n")) << "a bare ISBN may yet be a cited one";
+  EXPECT_FALSE(r.enough("All rights reserved. ISBN 978-0-00-000000-2\r\n")) << "no title for it";
+  EXPECT_FALSE(r.enough("References\r\n[1] Tolstoy. 2001. ISBN 5-02-033164-9\r\n"));
+
+  engine_.settings().setChecked("CBoxUseOCRAll", true);
+  for (const char* ext : {".txt", ".info", ".ISBN", ".NameBook"}) {
+    std::filesystem::remove(book("manual.pdf") + ext);
+    std::filesystem::remove(book("scan.pdf") + ext);
+  }
+  run();
+  ASSERT_EQ(ocr_.requests.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(ocr_.requests[i].order, (std::vector<int>{1, 2, 3, 4, 5, 9, 10, 11, 12}));
+    EXPECT_TRUE(ocr_.requests[i].layerPages.empty());
+    EXPECT_FALSE(ocr_.requests[i].enough);
+  }
+}
+
 TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {
   struct Case {
     int pages, first, last, clampedFirst, clampedLast;

@@ -366,29 +366,35 @@ TEST_F(TitleByText, AMatchedTitleStaysMatchedThroughLaterRuns) {
   EXPECT_EQ(reportRow(skipping, "scan0001.djvu"), matched);
 }
 
-// OCR runs on a book without a title and reads nothing from its (blank) page images: ".txt" is
-// gone, as after every such OCR, yet the book is matched by the text layer it had.
+// A book without a title whose text layer holds print is not recognised: ".txt" stays the
+// layer's. With "always OCR" its pages are recognised and give nothing (blank page images):
+// ".txt" is gone, as after every such OCR, yet the book is matched by the text layer it had.
 TEST_F(TitleByText, TheTextLayerIsMatchedWhenOcrReadsNothing) {
   buildIndex();
-  test::TempDir one;
-  fs::copy_file(pristine_.path() + "scan0001.djvu", one.file("scan0001.djvu"));
-  test::RecordingHooks hooks;
-  Engine engine(home_.path(), hooks);
-  TitleSources sources;
-  Settings& s = engine.settings();
-  s.setText("EditDir", one.path());
-  s.setText("EditNBazaISBN", base());
-  s.setChecked("CBoxUseOCR", true);
-  s.setChecked("CBoxTitleByText", true);
-  s.setNumber("SpinEditStrBegin", 1);
-  s.setNumber("SpinEditStrEnd", 0);
-  ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
-  ASSERT_TRUE(RebuildFileList(engine));
-  BookPipelines stages(engine);
-  EXPECT_EQ(RunBatch(engine, sources, stages), 0u);
-  EXPECT_FALSE(FileExists(one.file("scan0001.djvu.txt"))) << "OCR read nothing";
-  EXPECT_EQ(LoadTextRetry(one.file("scan0001.djvu.NameBook")), kLandauTitle + "\r\n");
-  EXPECT_EQ(BookStateNow(engine.bookPath("/scan0001.djvu"), LatestOutcomes(engine)).state, BookState::Matched);
+  for (const bool always : {false, true}) {
+    test::TempDir one;
+    fs::copy_file(pristine_.path() + "scan0001.djvu", one.file("scan0001.djvu"));
+    test::RecordingHooks hooks;
+    Engine engine(home_.path(), hooks);
+    TitleSources sources;
+    Settings& s = engine.settings();
+    s.setText("EditDir", one.path());
+    s.setText("EditNBazaISBN", base());
+    s.setChecked("CBoxUseOCR", true);
+    s.setChecked("CBoxUseOCRAll", always);
+    s.setChecked("CBoxTitleByText", true);
+    s.setNumber("SpinEditStrBegin", 1);
+    s.setNumber("SpinEditStrEnd", 0);
+    ASSERT_TRUE(LoadBaseFromSettings(engine, sources));
+    ASSERT_TRUE(RebuildFileList(engine));
+    BookPipelines stages(engine);
+    EXPECT_EQ(RunBatch(engine, sources, stages), 0u);
+    EXPECT_EQ(FileExists(one.file("scan0001.djvu.txt")), !always) << "OCR read nothing, or was not needed";
+    const std::vector<std::string> log = hooks.logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), " у страниц есть текстовый слой: распознавание не нужно "), always ? 0 : 1);
+    EXPECT_EQ(LoadTextRetry(one.file("scan0001.djvu.NameBook")), kLandauTitle + "\r\n");
+    EXPECT_EQ(BookStateNow(engine.bookPath("/scan0001.djvu"), LatestOutcomes(engine)).state, BookState::Matched);
+  }
 }
 
 TEST(BookFileStems, TheExtensionsOfTheBookGo) {

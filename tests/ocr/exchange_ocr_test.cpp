@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -125,13 +129,16 @@ TEST_F(ExchangeOcrTest, ThePagesHandedOverAreTheChosenOnesNamedByCounterOrHash) 
   ExchangeOcr ocr(engine_, work_, false);
 
   engine_.ResetTempNumber();
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 0)));
-  ASSERT_EQ(handed.size(), 9u) << "pages 1-5 and 5-8: page 5 goes twice";
+  OcrRequest all = request(pdf, 5, 3, 8, 0, 0);
+  all.pagesAtOnce = 9;  // every page in hand before the first wait ends
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(all));
+  ASSERT_EQ(handed.size(), 8u) << "pages 1-5 and 5-8: page 5 goes once";
   EXPECT_EQ(*handed.begin(), "temp0000001-" + work_.id() + ".jpg");
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "pages nobody recognised are cleared away";
 
   handed.clear();
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 5, 3, 8, 0, 1)));
+  all.naming = 1;
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(all));
   const std::string tth = RhashTth(pdf);
   std::set<std::string> expected;
   for (int n = 1; n <= 8; ++n) expected.insert(tth + "_000" + std::to_string(n) + ".jpg");
@@ -140,7 +147,7 @@ TEST_F(ExchangeOcrTest, ThePagesHandedOverAreTheChosenOnesNamedByCounterOrHash) 
   EXPECT_TRUE(std::filesystem::is_empty(exchange()));
 }
 
-TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
+TEST_F(ExchangeOcrTest, WithoutAWorkerThePagesInHandWaitAndTheTextSatelliteIsGone) {
   const std::string djvu = book("blank.djvu");
   samples::MakeTextDjvu(djvu, 2, [](int) { return std::string(); });
   test::WriteBytes(djvu + ".txt", "the text layer's text\r\n");
@@ -148,9 +155,9 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerEveryPageWaitsAndTheTextSatelliteIsGone) {
   EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 1, 0, 2, 1, 0)));
   EXPECT_FALSE(FileExists(djvu + ".txt"));
   const auto& s = hooks_.statuses;
-  // Pages 1 and 2 were each waited for.
+  // Pages 1 and 2 were in hand together, waited for from the first.
+  EXPECT_NE(std::find(s.begin(), s.end(), "Расп. стр. 2 " + djvu), s.end());
   EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.1 в " + djvu), s.end());
-  EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.2 в " + djvu), s.end());
   EXPECT_EQ(s.front(), "CuneiFormTextLayerFromDjvu");
   EXPECT_EQ(s.back(), "") << "the status is cleared at the end";
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a time-out are cleared away";
@@ -206,6 +213,105 @@ TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
   for (const auto& status : hooks_.statuses) EXPECT_EQ(status.find("жду стр.3"), std::string::npos) << status;
   EXPECT_FALSE(FileExists(exchange() + "/" + tth + "_0001.txt")) << "a text taken is deleted";
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a stopped book are cleared away";
+}
+
+// A worker of the tests: every page image that appears in the folder (hash names) gets its text,
+// page `slow` only after `delay`; the pages in the order their texts were written.
+class TestWorker {
+ public:
+  TestWorker(std::string folder, std::string tth, std::function<std::string(int)> text, int slow = 0,
+             std::chrono::milliseconds delay = {})
+      : thread_([=, this] {
+          std::set<int> done;
+          std::map<int, Clock::time_point> seen;
+          while (!end_) {
+            for (int n = 1; n <= 20; ++n) {
+              const std::string base = folder + "/" + tth + "_" + (n < 10 ? "000" : "00") + std::to_string(n);
+              if (done.contains(n) || !FileExists(base + ".jpg")) continue;
+              seen.emplace(n, Clock::now());
+              if (n == slow && Clock::now() - seen[n] < delay) continue;
+              test::WriteBytes(base + ".txt", text(n));
+              done.insert(n);
+              const std::lock_guard lock(mutex_);
+              order_.push_back(n);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~TestWorker() {
+    end_ = true;
+    thread_.join();
+  }
+  std::vector<int> order() {
+    const std::lock_guard lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::atomic<bool> end_{false};
+  std::mutex mutex_;
+  std::vector<int> order_;
+  std::thread thread_;
+};
+
+// The likeliest pages first, two at a time, until the caller is sure: ".txt" holds the pages read,
+// in their own order, and no page after the sure one is rendered.
+TEST_F(ExchangeOcrTest, RecognitionEndsAtThePageThatMakesTheTitleSure) {
+  const std::string pdf = book("scan.pdf");
+  samples::MakeTextPdf(pdf, 8, [](int k) { return "page " + std::to_string(k); });
+  const std::string tth = RhashTth(pdf);
+  const auto pageText = [](int n) { return n == 4 ? "ISBN 5-02-033164-9\r\n" : "page " + std::to_string(n) + "\r\n"; };
+  auto worker = std::make_unique<TestWorker>(exchange(), tth, pageText);
+  OcrRequest r = request(pdf, 5, 3, 8, 20, 1);
+  r.order = {2, 4, 8, 3, 1, 5, 7, 6};
+  r.layerPages = {{6, "the text layer's page 6\r\n"}};
+  std::vector<std::string> asked;
+  r.enough = [&](const std::string& text) {
+    asked.push_back(text);
+    return text.find("ISBN") != std::string::npos;
+  };
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  const std::string text = LoadTextRetry(pdf + ".txt");
+  EXPECT_TRUE(text == "page 2\r\n\r\nISBN 5-02-033164-9\r\n\r\nthe text layer's page 6\r\n\r\n" ||
+              text == "ISBN 5-02-033164-9\r\n\r\nthe text layer's page 6\r\n\r\n")
+      << text;
+  std::set<std::string> rendered;
+  for (const std::string& status : hooks_.statuses)
+    if (status.starts_with("Расп. стр. ")) rendered.insert(status.substr(0, status.find(' ', std::strlen("Расп. стр. "))));
+  // Two in hand: page 8 may have followed page 2 before page 4 came; none after.
+  const std::set<std::string> two{"Расп. стр. 2", "Расп. стр. 4"}, three{"Расп. стр. 2", "Расп. стр. 4", "Расп. стр. 8"};
+  EXPECT_TRUE(rendered == two || rendered == three) << rendered.size();
+  EXPECT_TRUE(std::filesystem::is_empty(exchange()));
+
+  // Never sure: every page but the layer's, the whole text in the range's order.
+  std::filesystem::remove(pdf + ".txt");
+  worker = std::make_unique<TestWorker>(exchange(), tth, pageText);
+  r.enough = [](const std::string&) { return false; };
+  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  std::string whole;
+  for (const int n : {1, 2, 3, 4, 5, 5, 6, 7, 8}) {
+    whole += n == 6 ? std::string("the text layer's page 6") : n == 4 ? std::string("ISBN 5-02-033164-9") : "page " + std::to_string(n);
+    whole += "\r\n\r\n";
+  }
+  EXPECT_EQ(LoadTextRetry(pdf + ".txt"), whole) << "page 5 stands in both ranges";
+}
+
+// A page that takes long holds no other: the pages after it are handed over and taken meanwhile.
+TEST_F(ExchangeOcrTest, ASlowPageHoldsNoOther) {
+  const std::string pdf = book("five.pdf");
+  samples::MakeTextPdf(pdf, 5, [](int k) { return "page " + std::to_string(k); });
+  const std::string tth = RhashTth(pdf);
+  TestWorker worker(exchange(), tth, [](int n) { return "page " + std::to_string(n) + "\r\n"; }, 3,
+                    std::chrono::milliseconds(1500));
+  OcrRequest r = request(pdf, 5, 0, 5, 20, 1);
+  r.order = {3, 1, 2, 4, 5};
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  EXPECT_EQ(worker.order(), (std::vector<int>{1, 2, 4, 5, 3}));
+  EXPECT_EQ(LoadTextRetry(pdf + ".txt"),
+            "page 1\r\n\r\npage 2\r\n\r\npage 3\r\n\r\npage 4\r\n\r\npage 5\r\n\r\npage 5\r\n\r\n")
+      << "in the range's order (page 5 ends both ranges)";
 }
 
 // Ctrl+C while a page is rendered: the render is killed half-written, and the book ends as
