@@ -1,4 +1,5 @@
-// ambrel-ocrd [--lang LANGS] [--jobs N] [--once] FOLDER: the OCR worker of the exchange folder.
+// ambrel-ocrd [--lang LANGS] [--jobs N] [--block] [--once] FOLDER: the OCR worker of the exchange
+// folder.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -16,11 +17,12 @@ std::atomic<bool> g_stop{false};
 extern "C" void OnStop(int) { g_stop = true; }
 
 constexpr char kUsage[] =
-    "usage: ambrel-ocrd [--lang LANGS] [--jobs N] [--once] FOLDER\n"
+    "usage: ambrel-ocrd [--lang LANGS] [--jobs N] [--block] [--once] FOLDER\n"
     "  recognises every page image FOLDER/<name>.jpg that has no FOLDER/<name>.txt yet and writes\n"
     "  the text there (Windows-1251); several workers may serve one folder\n"
     "  --lang LANGS  tesseract languages (default rus+eng)\n"
     "  --jobs N      pages recognised at a time (default: one per CPU it may use)\n"
+    "  --block       read each page as one block of text instead of finding its layout\n"
     "  --once        recognise what is there, then end\n";
 
 }  // namespace
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--once") {
       options.once = true;
+    } else if (a == "--block") {
+      options.singleBlock = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;

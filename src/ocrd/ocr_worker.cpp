@@ -138,6 +138,7 @@ class Worker {
   void recogniser() {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     const bool ok = api->Init(nullptr, options_.languages.c_str()) == 0;
+    if (ok) api->SetPageSegMode(options_.singleBlock ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
     {
       std::lock_guard lock(mutex_);
       (ok ? loaded_ : failed_) += 1;

@@ -20,6 +20,11 @@ struct WorkerOptions {
   std::string languages = "rus+eng";
   unsigned jobs = 1;
   bool once = false;  // recognise what is there now, then end
+  // The page's layout found by tesseract (its automatic segmentation), or the page read as one
+  // block of text (`singleBlock`, libtesseract's own default): on a blank page of grey, noisy paper
+  // the block reading takes half a minute to make kilobytes of noise, the automatic one a second
+  // to find nothing.
+  bool singleBlock = false;
 };
 
 // Serves the folder until `stop` is set (or, with `once`, until the pages there are done); the
