@@ -142,7 +142,13 @@ int Roman(std::string_view w) {
   int total = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const int v = value(w[i]);
-    total += i + 1 < w.size() && value(w[i + 1]) > v ? -v : v;
+    if (i + 1 < w.size() && value(w[i + 1]) > v) {
+      // Only I before V or X, and X before L, subtract: "il" is OCR's "II", no 49.
+      if (!(w[i] == 'i' && w[i + 1] != 'l') && !(w[i] == 'x' && w[i + 1] == 'l')) return 0;
+      total -= v;
+    } else {
+      total += v;
+    }
   }
   return total > 0 && total <= 50 ? total : 0;
 }
@@ -190,6 +196,60 @@ Kind KindOf(std::string_view w) {
   }
   return Kind::None;
 }
+
+// Cyrillic capitals OCR gives as Latin ones of the same shape, and the small ones: "TOM", "ЧACTЬ".
+constexpr std::pair<char, std::string_view> kLatinLookAlikes[] = {
+    {'A', "А"}, {'B', "В"}, {'C', "С"}, {'E', "Е"}, {'H', "Н"}, {'K', "К"}, {'M', "М"}, {'O', "О"}, {'P', "Р"},
+    {'T', "Т"}, {'X', "Х"}, {'a', "а"}, {'c', "с"}, {'e', "е"}, {'o', "о"}, {'p', "р"}, {'x', "х"}, {'y', "у"},
+    {'b', "ь"}};
+
+// The word with its Latin look-alikes read as the Cyrillic letters.
+std::string AsCyrillic(std::string_view word) {
+  std::string out;
+  for (const char c : word) {
+    const auto* alike = std::find_if(std::begin(kLatinLookAlikes), std::end(kLatinLookAlikes),
+                                     [&](const auto& p) { return p.first == c; });
+    if (alike != std::end(kLatinLookAlikes)) {
+      out += alike->second;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RepairOcrNumerals(std::string_view text) {
+  std::string out;
+  bool afterDesignation = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n\f", at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    std::string replaced(word);
+    if (!word.empty()) {
+      // The numeral after it: strokes OCR reads for I ("|", "l", "1", "!") and I itself.
+      std::string_view core = word;
+      while (!core.empty() && std::string_view(".,;:)").find(core.back()) != std::string_view::npos) core.remove_suffix(1);
+      const bool strokes = !core.empty() && core.size() <= 4 &&
+                           core.find_first_not_of("|lI1!") == std::string_view::npos && !IsAllDigits(core);
+      if (afterDesignation && strokes) {
+        replaced = std::string(core.size(), 'I') + std::string(word.substr(core.size()));
+      } else if (KindOf(FoldWords(word)) == Kind::None) {
+        const std::string cyrillic = AsCyrillic(word);
+        if (KindOf(FoldWords(cyrillic)) == Kind::Volume || KindOf(FoldWords(cyrillic)) == Kind::Part) replaced = cyrillic;
+      }
+      const Kind kind = KindOf(FoldWords(replaced));
+      afterDesignation = kind == Kind::Volume || kind == Kind::Part;
+    }
+    out += replaced;
+    if (end < text.size()) out += text[end];
+    at = end + 1;
+  }
+  return out;
+}
+
+namespace {
 
 Designation DesignationOf(const std::vector<std::string>& words) {
   Designation d;
@@ -259,7 +319,7 @@ Evidence Gather(const TitleEvidence& e) {
     zone += e.pageText.substr(at, end - at) + "\n";
     at = end + 1;
   }
-  ev.zoneWords = SplitOnBlanks(FoldWords(zone));
+  ev.zoneWords = SplitOnBlanks(FoldWords(RepairOcrNumerals(zone)));
   if (ev.zoneWords.size() > kZoneWords) ev.zoneWords.resize(kZoneWords);
   for (const std::string& w : ev.zoneWords) {
     ev.titleZone.words.push_back(Letters(w));

@@ -90,6 +90,12 @@ TitleMatchResult MatchTitle(const TitleCandidateSource& source, const TitleEvide
 // The same over a local base and its title index (of one state of the base file).
 TitleMatchResult MatchTitle(const TitleIndex& index, const LocalIsbnBase& base, const TitleEvidence& evidence);
 
+// A title page's volume and part numerals as OCR reads them, put right: after "ТОМ", "Том",
+// "TOM" (Latin look-alikes), "ЧАСТЬ", "ЧACTЬ", "Vol.", "Part" the strokes OCR gives for I ("|",
+// "l", "1", "!": "ТОМ |", "TOM Il", "Часть l1") become Roman I's, and a volume or part word
+// spelt partly in Latin look-alikes ("ЧACTЬ") its Cyrillic letters; the rest as it is.
+std::string RepairOcrNumerals(std::string_view text);
+
 // Latin letters of a file name read as Russian transliteration ("voyna" -> "война"); other
 // characters as they are.
 std::string CyrillicFromLatin(std::string_view folded);

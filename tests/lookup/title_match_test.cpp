@@ -136,6 +136,37 @@ TEST_F(TitleMatches, ATitlePageGivesItsOwnRecordOrNone) {
   }
 }
 
+// Volume and part numerals as OCR reads them off scanned title pages: strokes for I, Latin
+// look-alikes in the word before; each page gets its own volume, never the other one.
+TEST_F(TitleMatches, VolumeNumeralsReadByOcrNameTheirVolume) {
+  struct Case {
+    const char* page;
+    std::string chosen;
+  };
+  const std::string tolstoy = "Л. Н. ТОЛСТОЙ\nВОЙНА И МИР\n";
+  const std::string landau = "Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ\nТЕОРЕТИЧЕСКАЯ ФИЗИКА\n";
+  const std::string irodov = "И. Е. ИРОДОВ\nСБОРНИК ЗАДАЧ\nПО ОБЩЕМУ КУРСУ ФИЗИКИ\n";
+  const std::string volume1 = "Война и мир. Том 1 / 1978", volume2 = "Война и мир. Том 2 / 1978";
+  const std::pair<std::string, std::string> cases[] = {
+      {tolstoy + "ТОМ |\nМОСКВА 1978", volume1},
+      {tolstoy + "TOM Il\nМОСКВА 1978", volume2},  // Latin TOM, "Il" for II
+      {tolstoy + "Том l\nМосква 1978", volume1},
+      {tolstoy + "ТОМ I1\nМОСКВА 1978", volume2},
+      {tolstoy + "TOM |I.\nМОСКВА 1978", volume2},
+      {landau + "ТОМ |\nМЕХАНИКА\nМОСКВА 1973", "Теоретическая физика. Т. 1. Механика / 1973"},
+      {landau + "TOM Il\nТЕОРИЯ ПОЛЯ\nМОСКВА 1973", "Теоретическая физика. Т. 2. Теория поля / 1973"},
+      {irodov + "ЧАСТЬ |\nМОСКВА 1979", "Сборник задач по общему курсу физики. Часть 1 / 1979"},
+      {irodov + "ЧACTЬ Il\nМОСКВА 1979", "Сборник задач по общему курсу физики. Часть 2 / 1979"},
+      {irodov + "Часть |\nМосква 1979", "Сборник задач по общему курсу физики. Часть 1 / 1979"},
+  };
+  for (const auto& [page, chosen] : cases) {
+    const TitleMatchResult r = MatchTitle(*index_, base_, {page, "", "scan0001"});
+    ASSERT_TRUE(r.chosen) << page << " (" << r.candidates.size() << " candidates)";
+    EXPECT_EQ(titleOf(r.chosen->record), chosen) << page;
+  }
+  EXPECT_EQ(RepairOcrNumerals("ТОМ | and TOM Il, Часть l1; a | bar, Il est"), "ТОМ I and TOM II, Часть II; a | bar, Il est");
+}
+
 TEST_F(TitleMatches, TheReasonSaysWhatTheTitlePageHolds) {
   const TitleMatchResult r = MatchTitle(
       *index_, base_, {"Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ\nТЕОРЕТИЧЕСКАЯ ФИЗИКА\nТОМ I\nМЕХАНИКА\nМОСКВА 1973", "", "x"});
