@@ -193,19 +193,35 @@ bool BookPipelines::OcrNeeded(OcrRequest& request, const BookFormat& format, con
   }
   // A page whose text layer holds print is its text; a book whose layer holds print on most of
   // its pages is born digital, and its pages without text are blank or drawn.
+  const auto holdsPrint = [](std::string_view text) {
+    std::size_t print = 0;
+    for (const char c : text) print += c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f';
+    return print >= kPrintOnAPage;
+  };
+  std::size_t printed = 0;  // pages of the layer with print
   if (layerText) {
-    for (auto& [n, text] : LayerPageTexts(*format.render, *layerText, request.first, request.last, request.pages)) {
-      std::size_t print = 0;
-      for (const char c : text) print += c != ' ' && c != '\t' && c != '\r' && c != '\n';
-      if (print >= kPrintOnAPage) request.layerPages.emplace(n, std::move(text));
+    std::map<int, std::string> texts = LayerPageTexts(*format.render, *layerText, request.first, request.last, request.pages);
+    for (auto& [n, text] : texts) {
+      if (holdsPrint(text)) request.layerPages.emplace(n, std::move(text));
+    }
+    printed = request.layerPages.size();
+    if (texts.empty()) {
+      // Pages that cannot be told apart (djvutxt prints nothing for a page without text): only
+      // how many hold print is known, and the book is recognised whole unless most of them do.
+      for (std::size_t at = 0; at < layerText->size();) {
+        const std::size_t end = std::min(layerText->find('\f', at), layerText->size());
+        printed += holdsPrint(std::string_view(*layerText).substr(at, end - at));
+        at = end + 1;
+      }
     }
   }
-  std::vector<int> unread;
+  std::vector<int> pages, unread;  // each once
   for (const int n : range) {
-    if (!request.layerPages.contains(n) && std::find(unread.begin(), unread.end(), n) == unread.end())
-      unread.push_back(n);
+    if (std::find(pages.begin(), pages.end(), n) != pages.end()) continue;
+    pages.push_back(n);
+    if (!request.layerPages.contains(n)) unread.push_back(n);
   }
-  if (unread.empty() || request.layerPages.size() >= unread.size()) return false;
+  if (unread.empty() || printed * 2 >= pages.size()) return false;
   request.order = IsbnPagesFirst(unread, request.pages);
   // Sure of a title from the book's own ISBN: its other pages can add nothing.
   IsbnOptions options;

@@ -171,6 +171,16 @@ bool HasYear(std::string_view t) {
   return false;
 }
 
+// A year in parentheses, as author-year citations print it: "(2002)", "(2002a)".
+bool HasParenthesisedYear(std::string_view t) {
+  for (std::size_t at = t.find('('); at != std::string_view::npos; at = t.find('(', at + 1)) {
+    const std::string_view rest = t.substr(at + 1);
+    if (rest.size() >= 5 && HasYear(rest.substr(0, 4)) && (rest[4] == ')' || (rest.size() >= 6 && rest[5] == ')')))
+      return true;
+  }
+  return false;
+}
+
 // Authors named as a citation names them: "Venables, W. N.", "Knuth D. E.", "D. E. Knuth",
 // "Иванов И. И.".
 bool HasInitials(std::string_view t) {
@@ -357,6 +367,32 @@ std::vector<IsbnOwnership::Place> IsbnOwnership::PlacesOf(std::string_view isbnK
   return places;
 }
 
+bool IsbnOwnership::StandsOnItsOwnLine(const Place& p) const {
+  // The label before the number: on its line, or ending the line before.
+  const std::string& upper = lines_[p.line].upper;
+  std::size_t line = p.line;
+  std::size_t label = upper.rfind("ISBN", p.at);
+  if (label == std::string::npos) {
+    if (p.line == 0 || TrimControl(std::string_view(upper).substr(0, p.at)).size() > 2) return false;
+    line = p.line - 1;
+    label = lines_[line].upper.rfind("ISBN");
+    if (label == std::string::npos) return false;
+  }
+  // Nothing before the label on its line but blanks and dashes.
+  std::string_view before = std::string_view(lines_[line].plain).substr(0, label);
+  while (!before.empty() && (before.back() == ' ' || before.back() == '\t' || before.back() == '-' ||
+                             before.back() == '\x96' || before.back() == '\x97'))  // – —
+    before.remove_suffix(1);
+  if (!TrimControl(before).empty()) return false;
+  // And the line before it ended its sentence (or there is none).
+  if (line == 0) return true;
+  std::string_view previous = TrimControl(lines_[line - 1].plain);
+  if (previous.empty()) return true;
+  const char last = previous.back();
+  return !(last == ',' || last == ';' || last == ':' || last == '-' || last == '\x96' || last == '\x97' ||
+           last == '(');
+}
+
 IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) const {
   const Line& line = lines_[p.line];
   const std::size_t first = p.line >= kNear ? p.line - kNear : 0;
@@ -424,8 +460,12 @@ IsbnJudgement IsbnOwnership::JudgePlace(const Place& p, std::string_view key) co
   // A copyright in its own entry: no citation holds one ("(c) 2002 W. N. Venables").
   if (HasAnyWord(upperEntry, kCopyrightWords) && !numbered) return {IsbnOwner::Own, 1, {}};
   const bool year = HasYear(entry);
+  // An ISBN on a line of its own after a description that has ended ("... 2011. - 480 с.", then
+  // "ISBN 978-..."), as a verso prints it; a citation runs on into its ISBN ("Springer, ISBN ...").
+  // But an author-year citation's "(2002)" is no description's.
+  const bool ownLine = !numbered && !HasParenthesisedYear(entry) && StandsOnItsOwnLine(p);
   if ((numbered && TrimControl(entry).starts_with("[")) ||
-      (year && (numbered || HasInitials(entry) || HasAnyWord(upperEntry, kCitationWords))))
+      (year && !ownLine && (numbered || HasInitials(entry) || HasAnyWord(upperEntry, kCitationWords))))
     return {IsbnOwner::Unsure, 3, TrLater("похоже на ссылку на книгу")};
 
   // Three books or more on its page (or about it, where pages are not known), outside the lists

@@ -89,6 +89,8 @@ class IsbnOwnership {
   };
   std::vector<Place> PlacesOf(std::string_view isbnKey) const;
   IsbnJudgement JudgePlace(const Place& p, std::string_view key) const;
+  // True when the ISBN's label begins its line and the line before ended its sentence.
+  bool StandsOnItsOwnLine(const Place& p) const;
   std::size_t LineOf(std::size_t offset) const;
 
   std::vector<Line> lines_;

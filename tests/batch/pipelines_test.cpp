@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include <climits>
 
@@ -194,6 +195,23 @@ TEST_F(Pipelines, OcrReadsOnlyPagesWithoutPrintTheLikeliestFirst) {
   const std::string print = "A page of print, with more than forty characters of text on it, page ";
   samples::MakeTextPdf(book("manual.pdf"), 12, [&](int k) { return k == 2 ? std::string() : print + std::to_string(k); });
   samples::MakeTextPdf(book("scan.pdf"), 12, [&](int k) { return k == 1 || k == 12 ? print + std::to_string(k) : ""; });
+  samples::MakeTextDjvu(book("scan.djvu"), 12, [&](int k) { return k == 1 || k == 12 ? print + std::to_string(k) : ""; });
+  samples::MakeTextDjvu(book("manual.djvu"), 12, [&](int k) { return k == 2 ? std::string() : print + std::to_string(k); });
+  // The helper's text layer and the tools' alike.
+  engine_.settings().setChecked("CBoxTextInProcess", true);
+  run();
+  ASSERT_EQ(ocr_.requests.size(), 2u) << "neither manual is recognised";
+  std::map<std::string, OcrRequest> inProcess;
+  for (const OcrRequest& q : ocr_.requests) inProcess.emplace(q.book, q);
+  ocr_.requests.clear();
+  std::filesystem::remove(book("scan.djvu"));
+  std::filesystem::remove(book("manual.djvu"));
+  for (const char* ext : {".txt", ".info", ".ISBN", ".NameBook"}) {
+    std::filesystem::remove(book("manual.pdf") + ext);
+    std::filesystem::remove(book("scan.pdf") + ext);
+    std::filesystem::remove(book("scan.djvu") + ext);
+  }
+  engine_.settings().setChecked("CBoxTextInProcess", false);
   run();
   ASSERT_EQ(ocr_.requests.size(), 1u) << "the manual, print on all but a blank verso, is not recognised";
   EXPECT_EQ(bookLog("manual.pdf").back(), " у страниц есть текстовый слой: распознавание не нужно ");
@@ -207,6 +225,14 @@ TEST_F(Pipelines, OcrReadsOnlyPagesWithoutPrintTheLikeliestFirst) {
   EXPECT_FALSE(r.enough("ISBN 5-02-033164-9\r\n")) << "a bare ISBN may yet be a cited one";
   EXPECT_FALSE(r.enough("All rights reserved. ISBN 978-0-00-000000-2\r\n")) << "no title for it";
   EXPECT_FALSE(r.enough("References\r\n[1] Tolstoy. 2001. ISBN 5-02-033164-9\r\n"));
+  ASSERT_TRUE(inProcess.contains(book("scan.pdf")));
+  EXPECT_EQ(inProcess.at(book("scan.pdf")).order, r.order) << "in-process, as with the tools";
+  EXPECT_EQ(inProcess.at(book("scan.pdf")).layerPages.size(), 2u);
+  // djvutxt gives nothing for a page without text: the pages cannot be told apart, and the scan
+  // is recognised whole.
+  ASSERT_TRUE(inProcess.contains(book("scan.djvu")));
+  EXPECT_EQ(inProcess.at(book("scan.djvu")).order, (std::vector<int>{2, 4, 12, 3, 1, 5, 11, 10, 9}));
+  EXPECT_TRUE(inProcess.at(book("scan.djvu")).layerPages.empty());
 
   engine_.settings().setChecked("CBoxUseOCRAll", true);
   for (const char* ext : {".txt", ".info", ".ISBN", ".NameBook"}) {
