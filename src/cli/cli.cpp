@@ -851,15 +851,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       engine.settings().setText("edtPassword", password);
       unsetenv("AMBREL_MYSQL_PASSWORD");  // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
     }
-    for (const auto& [key, value] : options.sets) {
+    // The language first, so that what the other settings say of their values is in it.
+    const auto assign = [&](const std::string& key, const std::string& value) {
       const SettingDef* def = FindSettingByKey(key);
       if (!def) throw CommandLineError("unknown setting " + key);
       std::string error;
       if (!engine.settings().assign(*def, value, &error)) throw CommandLineError(error);
+    };
+    const auto speak = [&] {
+      SetLanguage(LanguageOfSetting(engine.settings().number("RGroupLanguage"),
+                                    getenv("LANG"),        // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
+                                    getenv("LANGUAGE")));  // NOLINT(concurrency-mt-unsafe): as above
+    };
+    for (const auto& [key, value] : options.sets) {
+      if (key == "RGroupLanguage.ItemIndex") assign(key, value);
     }
-    SetLanguage(LanguageOfSetting(engine.settings().number("RGroupLanguage"),
-                                  getenv("LANG"),        // NOLINT(concurrency-mt-unsafe): no thread of ours runs yet
-                                  getenv("LANGUAGE")));  // NOLINT(concurrency-mt-unsafe): as above
+    speak();
+    for (const auto& [key, value] : options.sets) {
+      if (key != "RGroupLanguage.ItemIndex") assign(key, value);
+    }
 
     int status;
     try {

@@ -159,6 +159,9 @@ TEST_F(CommandLine, MistakesAreOneLineErrors) {
       {{"--set", "SpinEditBooksAtOnce.Value=999", "settings"}, kExitUsage, "должно быть от 1 до 64"},
       {{"--set", "SpinEditScale.Value=100000", "settings"}, kExitUsage, "должно быть от 75 до 600"},
       {{"--set", "SpinEditScale.Value=10", "settings"}, kExitUsage, "SpinEditScale.Value"},
+      // In the language the same command line chooses, wherever it stands on the line.
+      {{"--set", "SpinEditScale.Value=5", "--set", "RGroupLanguage.ItemIndex=1", "list"}, kExitUsage,
+       "ambrel-cli: the value SpinEditScale.Value must be from 75 to 600: 5"},
       {{"--set", "EditDir.Text", "settings"}, kExitUsage, "Key=Value"},
       {{"frobnicate"}, kExitUsage, "unknown command frobnicate (ambrel-cli help: "},
       {{}, kExitUsage, "no command"},
