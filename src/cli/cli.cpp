@@ -326,10 +326,12 @@ constexpr Command kCommands[] = {
     {"save-settings", "", "write the effective settings to ops.txt and ops2.txt (the password sealed)", "", false,
      [](CommandContext& c) {
        c.engine.SaveSettings();
+       c.out << TrArgs("Настройки записаны: %1, %2", {c.engine.settingsPath(), c.engine.secondSettingsPath()}) << '\n';
        return kExitOk;
      }},
     {"list", "", "print the work list", "", true,
      [](CommandContext& c) {
+       c.hooks.logToStandardError = true;  // the list alone on standard output
        BuildWorkList(c.engine, c.options);
        PrintList(c.engine, c.out);
        return kExitOk;
@@ -339,6 +341,7 @@ constexpr Command kCommands[] = {
        std::string error;
        if (!c.engine.settings().assign(*FindSetting("CBoxFFilter"), OneArgument(c.options), &error))
          throw CommandLineError(error);
+       c.hooks.logToStandardError = true;  // the list alone on standard output
        BuildWorkList(c.engine, c.options);
        if (!ApplyFileFilter(c.engine)) throw NoBookFolder{};
        PrintList(c.engine, c.out);
@@ -356,6 +359,7 @@ constexpr Command kCommands[] = {
                                      ItemsInState(c.engine, *args.state, OutcomeFiles(c.options)))
                       : SaveFileList(c.engine, file);
        if (saved.empty()) throw FileError(TrArgs("Не удалось записать список %1", {ListFileName(file)}));
+       c.out << TrArgs("Список записан: %1", {saved}) << '\n';
        return kExitOk;
      }},
     {"report", "[--format tsv|csv|bibtex|csljson|ris] [--state STATE]",
@@ -365,6 +369,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        const ReportArgs args = ParseReportArgs(c.options, kReportFormats);
        if (!args.rest.empty()) throw CommandLineError("report takes no file");
+       c.hooks.logToStandardError = true;  // the rows alone on standard output
        if (args.references) {
          // The records of books titled by their ISBN come from the title source.
          DisconnectAtEnd disconnect(c.sources);
@@ -434,6 +439,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        const std::string file = OneArgument(c.options);
        if (!FileExists(file)) throw FileError(TrArgs("Нет файла списка %1", {file}));
+       c.hooks.logToStandardError = true;  // the list alone on standard output
        LoadFileList(c.engine, file);
        PrintList(c.engine, c.out);
        return kExitOk;
@@ -476,6 +482,7 @@ constexpr Command kCommands[] = {
      [](CommandContext& c) {
        const ReportArgs args = ParseReportArgs(c.options, kTableFormats);
        if (args.state || !args.rest.empty()) throw CommandLineError("candidates takes only --format");
+       c.hooks.logToStandardError = true;  // the table alone on standard output
        BuildWorkList(c.engine, c.options);
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);
        return kExitOk;

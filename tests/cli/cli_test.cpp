@@ -73,6 +73,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, SaveSettingsInAnEmptyFolderWritesTheDefaults) {
   const CliRun run = Cli({"--home", home_.path(), "save-settings"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "Настройки записаны: " + home_.file("ops.txt") + ", " + home_.file("ops2.txt") + "\n");
   EXPECT_EQ(test::ReadBytes(home_.file("ops.txt")), JoinTextLines(Settings(home_.path()).fileLines()));
 }
 
@@ -268,7 +269,15 @@ TEST_F(CommandLine, ListFilterAndListFilesPrintTheItems) {
   EXPECT_EQ(with({"filter", "7"}).out, "/sub/c.pdf\n/b.djvu\n");
   EXPECT_EQ(with({"filter", "13"}).status, kExitUsage);
 
-  ASSERT_EQ(with({"save-list", books.file("saved")}).status, kExitOk);
+  // A part of the list: the books alone on standard output, the part's line on standard error.
+  const CliRun part = with({"--shard", "1/2", "list"});
+  EXPECT_EQ(part.out.find("Часть"), std::string::npos) << part.out;
+  EXPECT_NE(part.err.find("Часть 1 из 2: книг в ней"), std::string::npos) << part.err;
+  for (const std::string& line : SplitTextLines(part.out)) EXPECT_TRUE(line.starts_with("/")) << line;
+
+  const CliRun saved = with({"save-list", books.file("saved")});
+  ASSERT_EQ(saved.status, kExitOk);
+  EXPECT_EQ(saved.out, "Список записан: " + books.file("saved.LFs") + "\n") << "one line with the file written";
   const CliRun loaded = Cli({"--home", home_.path(), "load-list", books.file("saved.LFs")});
   EXPECT_EQ(loaded.out, "/a.pdf\n/sub/c.pdf\n/b.djvu\n");
   // A list file narrows further, with CBoxInFinds chaining on it.
