@@ -487,7 +487,7 @@ constexpr Command kCommands[] = {
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);
        return kExitOk;
      }},
-    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates)", "RGroupSetFAtt", false,
+    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates); BOOK as named from here or in the book folder", "RGroupSetFAtt", false,
      [](CommandContext& c) {
        const auto& a = c.options.commandArgs;
        if (a.size() != 2) throw CommandLineError("choose-title takes a book and a number");
@@ -495,7 +495,13 @@ constexpr Command kCommands[] = {
        const auto [end, ec] = std::from_chars(a[1].data(), a[1].data() + a[1].size(), n);
        if (ec != std::errc() || end != a[1].data() + a[1].size() || n < 1)
          throw CommandLineError("choose-title: N is a candidate's number (1, 2, ...), not \"" + a[1] + "\"");
-       ChooseTitle(c.engine, std::filesystem::absolute(a[0]).string(), n);
+       // The book as named from here, or else in the book folder.
+       std::filesystem::path book = std::filesystem::absolute(a[0]);
+       const std::string folder = c.engine.settings().text("EditDir");
+       if (!std::filesystem::exists(book) && !folder.empty() && std::filesystem::path(a[0]).is_relative() &&
+           std::filesystem::exists(std::filesystem::path(folder) / a[0]))
+         book = std::filesystem::path(folder) / a[0];
+       ChooseTitle(c.engine, book.lexically_normal().string(), n);
        return kExitOk;
      }},
     {"batch", "",
@@ -756,10 +762,12 @@ std::optional<std::string> TakeFolder(const Command& command, std::vector<std::s
   if (allowed.plain < 0) return std::nullopt;
   const std::size_t own = static_cast<std::size_t>(allowed.plain);
   if (plain.size() <= own) return std::nullopt;
-  const std::size_t most = own + (command.walksList ? 1 : 0);
+  // The commands over the list, and choose-title for the book folder its candidates belong to.
+  const bool folderAfter = command.walksList || command.name == "choose-title";
+  const std::size_t most = own + (folderAfter ? 1 : 0);
   if (plain.size() > most) {
     std::string what = own == 0 ? "" : std::string(command.args);
-    if (command.walksList) what += own == 0 ? "at most a book folder" : " and at most a book folder";
+    if (folderAfter) what += own == 0 ? "at most a book folder" : " and at most a book folder";
     throw CommandLineError(std::string(command.name) + " takes " + (what.empty() ? "no argument" : what) + ", not \"" +
                      words[plain[most]] + "\"");
   }

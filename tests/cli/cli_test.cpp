@@ -459,7 +459,9 @@ TEST_F(CommandLine, BooksWithoutAnIsbnAreMatchedAndTheirCandidatesChosen) {
   EXPECT_NE(candidates.out.find("Война и мир. Том 2"), std::string::npos);
 
   const int two = lines[1].find("Том 2") != std::string::npos ? 1 : 2;
-  ASSERT_EQ(with({"choose-title", books.file("Voyna_i_mir_1978.pdf"), std::to_string(two)}).status, kExitOk);
+  // The book folder after the words, as for the other commands, and the book named in it.
+  const CliRun chosen = with({"choose-title", "Voyna_i_mir_1978.pdf", std::to_string(two), books.path()});
+  ASSERT_EQ(chosen.status, kExitOk) << chosen.err;
   EXPECT_EQ(LoadTextRetry(books.file("Voyna_i_mir_1978.pdf.NameBook")), "Толстой Л. Н. Война и мир. Том 2 1978г. 620с.\r\n");
   EXPECT_EQ(with({"candidates"}).out, "file\tfolder\tchoice\tscore\ttitle\twhy\n") << "titled now";
   ASSERT_EQ(with({"save-list", "--state", "matched", home_.file("matched")}).status, kExitOk);
