@@ -558,7 +558,8 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
   }
   ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
                 std::string(dryRun ? Tr("Дубликаты (проба, ничего не перенесено)") : Tr("Дубликаты")) +
-                    TrArgs(": перенесено %1, изменились после сравнения %2, ошибок %3",
+                    TrArgs(dryRun ? TrLater(": было бы перенесено %1, изменились после сравнения %2, ошибок %3")
+                                  : TrLater(": перенесено %1, изменились после сравнения %2, ошибок %3"),
                            {std::to_string(moves.moved), std::to_string(moves.changed), std::to_string(moves.failed)}) +
                     (moves.journal.empty() ? std::string() : TrArgs(", журнал %1", {moves.journal})));
   return moves;

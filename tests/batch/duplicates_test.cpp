@@ -182,6 +182,11 @@ TEST_F(Duplicates, MovingAsideAndItsUndoRestoreEveryFile) {
   const DuplicateMoves dry = MoveDuplicates(engine_, scan, aside, true);
   EXPECT_EQ(dry.moved, 4u);
   EXPECT_TRUE(dry.journal.empty());
+  EXPECT_NE(std::find(hooks_.summaries.begin(), hooks_.summaries.end(),
+                      "Дубликаты (проба, ничего не перенесено): было бы перенесено 4, изменились после сравнения 0, "
+                      "ошибок 0"),
+            hooks_.summaries.end())
+      << "a trial says what it would move";
   EXPECT_FALSE(fs::exists(aside));
   EXPECT_EQ(Tree(books()), before);
   EXPECT_EQ(Tree(home_.path()), homeBefore);
