@@ -28,11 +28,14 @@ fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # A first start points the window at the sample: click the list's caption to list the books,
-  # "Загрузка в память" on the settings page to load the base, then "Старт!".
-  if [ ! -f build/bin/ops.txt ]; then
-    build/bin/ambrel-cli --home build/bin --set "EditDir.Text=$sample/books" --set "EditExt.Text=$masks" \
-      --set "EditNBazaISBN.Text=$sample/base.txt" --set CBoxTitleByText.Checked=1 save-settings
+  # "Загрузка в память" on the settings page to load the base, then "Старт!". The settings live in
+  # the user's data folder, as an installed program's do: a clean build loses nothing.
+  data="${AMBREL_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/ambrel}"
+  if [ ! -f "$data/ops.txt" ]; then
+    build/bin/ambrel-cli --home "$data" --set "EditDir.Text=$sample/books" --set "EditExt.Text=$masks" \
+      --set "EditNBazaISBN.Text=$sample/base.txt" --set CBoxTitleByText.Checked=1 save-settings >/dev/null
   fi
+  echo "Settings, outcomes and undo journals: $data" >&2
   exec build/bin/ambrel "$@"
 fi
 
@@ -69,6 +72,10 @@ form of an ISBN the base lacks, and read OCR's letters for digits; off by defaul
   build/bin/ambrel-cli --set 'EditExt.Text=$masks' --set CBoxIsbnCheckDigit.Checked=1 \\
                        --set CBoxIsbnCrossLookup.Checked=1 --set CBoxOcrDigitRepair.Checked=1 \\
                        --set EditNBazaISBN.Text=/path/to/base.txt batch /path/to/your/books
+
+Your settings, the outcomes of your runs and the journals that undo a rename or a move live in
+${XDG_DATA_HOME:-$HOME/.local/share}/ambrel (AMBREL_HOME or --home DIR for another folder; the
+sample's run above kept its own in $home), never in build/: a clean build loses nothing.
 
 The window: build/bin/ambrel (without a display: xvfb-run build/bin/ambrel).
 EOF

@@ -54,9 +54,10 @@ struct CommandLineError : UsageError {
 constexpr std::string_view kOptions =
     "usage: ambrel-cli [OPTIONS] COMMAND [ARGS] [FOLDER]   (ambrel-cli help COMMAND: one command in full)\n"
     "options:\n"
-    "  --home DIR       program folder (settings file, work folders); default: AMBREL_HOME, the\n"
-    "                   program's folder when writable, else ~/.local/share/ambrel; repeated for\n"
-    "                   report and save-list: the outcomes of every part of a collection\n"
+    "  --home DIR       program folder (settings, outcomes, undo journals, work folders); default:\n"
+    "                   AMBREL_HOME, else the program's own folder when it holds an ops.txt (a\n"
+    "                   portable install), else ~/.local/share/ambrel; repeated for report and\n"
+    "                   save-list: the outcomes of every part of a collection\n"
     "  --set Key=Value  a setting as in ops.txt or ops2.txt, e.g. --set EditDir.Text=/books (repeatable)\n"
     "  --list FILE      work on the books of a list file (.LFs) instead of listing EditDir\n"
     "  --filter MODE    narrow the work list by filter mode 1..12 first (repeatable): 1 .txt,\n"

@@ -13,6 +13,7 @@
 
 #include "shell/book_state.h"
 #include "shell/messages.h"
+#include "shell/program_folder.h"  // kSettingsFileName
 #include "shell/settings.h"
 #include "shell/shared_folder.h"
 #include "shell/text_helpers.h"  // LongTimeNow, for the logs
@@ -20,8 +21,6 @@
 
 namespace ambrel {
 
-inline constexpr std::string_view kSettingsFileName = "ops.txt";
-inline constexpr std::string_view kSecondSettingsFileName = "ops2.txt";
 inline constexpr std::string_view kCaptionFileName = "NameForm.txt";
 inline constexpr std::string_view kDesignedCaption = TrLater("Автоматический поиск названий  книг");
 

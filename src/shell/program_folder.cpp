@@ -71,8 +71,12 @@ std::string ProgramFolder(bool make) {
   };
   if (const char* home = std::getenv("AMBREL_HOME"); home && *home)
     return there(home) ? WithTrailingSlash(home) : std::string();
+  // A portable install keeps its settings beside the program; a build tree does not, or a clean
+  // build would take the user's settings, outcomes and undo journals with it.
   const std::string exeFolder = ExecutableFolder();
-  if (access(exeFolder.c_str(), W_OK) == 0 && !IsSystemFolder(exeFolder)) return exeFolder;
+  if (access(exeFolder.c_str(), W_OK) == 0 && !IsSystemFolder(exeFolder) &&
+      access((exeFolder + std::string(kSettingsFileName)).c_str(), F_OK) == 0)
+    return exeFolder;
   const std::string data = UserFolder("XDG_DATA_HOME", ".local/share");
   if (data.empty()) {
     if (!make) return {};

@@ -347,6 +347,34 @@ TEST_F(CommandLine, WithEnglishChosenAConverterAndACatalogueRunSpeakEnglish) {
   EXPECT_NE(Cli({"help"}).out.find("\"Тест MySQL\""), std::string::npos) << "Russian stays the default";
 }
 
+// A build tree is no program folder: without AMBREL_HOME the settings go to the user's data folder,
+// as an installed program's do, unless the program's folder holds an ops.txt (a portable install).
+TEST_F(CommandLine, TheProgramsOfABuildTreeKeepTheirDataInTheUsersFolder) {
+  const std::string exeFolder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+  if (std::filesystem::exists(exeFolder + "/ops.txt")) GTEST_SKIP() << "a portable install's ops.txt stands in " << exeFolder;
+  const auto keep = [](const char* name) {
+    const char* v = getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> home = keep("AMBREL_HOME"), data = keep("XDG_DATA_HOME");
+  unsetenv("AMBREL_HOME");
+  setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
+  const CliRun saved = Cli({"save-settings"});
+  const auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v) {
+      setenv(name, v->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  restore("AMBREL_HOME", home);
+  restore("XDG_DATA_HOME", data);
+  ASSERT_EQ(saved.status, kExitOk) << saved.err;
+  EXPECT_TRUE(FileExists(home_.file("ambrel/ops.txt"))) << saved.out;
+  EXPECT_NE(saved.out.find(home_.file("ambrel/ops.txt")), std::string::npos) << saved.out;
+  EXPECT_FALSE(std::filesystem::exists(exeFolder + "/ops.txt"));
+}
+
 // The help follows the saved language too, given first or after options, and makes no program
 // folder where there is none.
 TEST_F(CommandLine, TheHelpSpeaksTheSavedLanguageAndMakesNoFolder) {
