@@ -33,7 +33,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   data="${AMBREL_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/ambrel}"
   if [ ! -f "$data/ops.txt" ]; then
     build/bin/ambrel-cli --home "$data" --set "EditDir.Text=$sample/books" --set "EditExt.Text=$masks" \
-      --set "EditNBazaISBN.Text=$sample/base.txt" --set CBoxTitleByText.Checked=1 save-settings >/dev/null
+      --set "EditNBazaISBN.Text=$sample/base.txt" --set CBoxTitleByText.Checked=1 \
+      --set RGroupLanguage.ItemIndex=2 save-settings >/dev/null
   fi
   echo "Settings, outcomes and undo journals: $data" >&2
   exec build/bin/ambrel "$@"
@@ -42,8 +43,10 @@ fi
 echo "No display: the batch over the sample collection with ambrel-cli." >&2
 home="$sample/home"
 mkdir -p "$home"
+# In the system's language (RGroupLanguage 2: Russian when LANG or LANGUAGE begins with "ru").
 build/bin/ambrel-cli --home "$home" --set "EditExt.Text=$masks" --set CBoxTitleByText.Checked=1 \
-  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" batch "$sample/books" >"$home/batch.log"
+  --set "EditNBazaISBN.Text=$sample/base.txt" --set "RGroupSetFAtt.ItemIndex=1" \
+  --set RGroupLanguage.ItemIndex=2 batch "$sample/books" >"$home/batch.log"
 echo
 echo "Titles found:"
 for f in "$sample"/books/*.NameBook; do

@@ -80,8 +80,11 @@ void BookPipelines::IsbnAndTitles(const std::string& bookPath, const TitleLookup
   options.checkDigits = s.checked("CBoxIsbnCheckDigit");
   options.repairOcrDigits = fromOcr && s.checked("CBoxOcrDigitRepair");
   const std::string isbn = bookPath + std::string(kIsbnExt);
-  if (!IsbnFromText(bookPath + std::string(kTxtExt), isbn, options)) return;
-  engine_.Log(foundLine);
+  const std::string text = bookPath + std::string(kTxtExt);
+  // Said only when this text gave an ISBN: one its user typed into ".ISBN" is no finding of OCR.
+  const bool found = FileExists(text) && !IsbnCandidates(LoadTextRetry(text), options).empty();
+  if (!IsbnFromText(text, isbn, options)) return;
+  if (found) engine_.Log(foundLine);
   if (ResolveNameBook(engine_, titles, isbn, bookPath + std::string(kNameBookExt), layerText)) titleWritten_ = true;
 }
 

@@ -248,6 +248,19 @@ TEST_F(Pipelines, OcrReadsOnlyPagesWithoutPrintTheLikeliestFirst) {
   }
 }
 
+// An ISBN its user typed into ".ISBN" is looked up with the others, but no pass says it found it.
+TEST_F(Pipelines, ATypedIsbnIsNoFinding) {
+  samples::MakeTextPdf(book("typed.pdf"), 3, [](int) { return std::string("page"); });
+  test::WriteBytes(book("typed.pdf.ISBN"), "978-0-00-000000-2\r\n");
+  ocr_.text = "recognised, without a number";
+  run();
+  ASSERT_EQ(ocr_.requests.size(), 1u);
+  const std::vector<std::string> log = bookLog("typed.pdf");
+  EXPECT_EQ(std::count(log.begin(), log.end(), " после распоз. найден ISBN "), 0) << log.size();
+  EXPECT_EQ(std::count(log.begin(), log.end(), " найден ISBN "), 0);
+  EXPECT_EQ(LoadTextRetry(book("typed.pdf.ISBN")), "978-0-00-000000-2\r\n") << "kept as typed";
+}
+
 TEST(ClampPages, BothBecomeHalfThePagesWhenTheyDoNotFit) {
   struct Case {
     int pages, first, last, clampedFirst, clampedLast;
