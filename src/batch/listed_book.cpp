@@ -199,6 +199,11 @@ void ProcessListedBook(Engine& engine, BatchStages& stages, const TitleLookup& t
     } else {
       outcome.state = result.state;
       outcome.reason = std::move(result.reason);
+      // A finished book has its ".info", a failed one too (its reason there), so that a resume
+      // that skips the finished books does not try it again and again.
+      if (outcome.state == BookState::Failed && !FileExists(book + std::string(kInfoExt)))
+        (void)SaveTextRetry(TrArgs("Ошибка: %1", {outcome.reason}) + "\r\n", book + std::string(kInfoExt),
+                            TextFileForm::Cp1251OrUtf8Bom);
       if (outcome.state == BookState::Title && !result.titleWritten && matchedBefore) {
         outcome.state = BookState::Matched;  // the title beside it is the one its words found before
         outcome.reason = prior->reason;

@@ -78,6 +78,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {"Ошибка: %1", "Error: %1"},
     {"Настройки записаны: %1, %2", "Settings written: %1, %2"},
     {"Список записан: %1", "List written: %1"},
     {" у страниц есть текстовый слой: распознавание не нужно ", " the pages have a text layer: no OCR needed "},

@@ -110,6 +110,13 @@ TEST_F(Results, AFileThatIsNoBookFailsWhateverSatellitesStandBesideIt) {
   EXPECT_EQ(rows[0].reason, "не файл pdf: в нём нет \"%PDF\"");
   EXPECT_NE(hooks_.summaries.back().find("названия найдены 0, ISBN без названия 0, ошибок 1"), std::string::npos)
       << hooks_.summaries.back();
+  // It has its ".info", its reason there, as every finished book has: a resume passes it by.
+  EXPECT_EQ(LoadTextRetry(book("page.pdf.info")), "Ошибка: не файл pdf: в нём нет \"%PDF\"\r\n");
+  engine_.settings().setChecked("CheckBoxFInfo", true);
+  hooks_.summaries.clear();
+  RunBatch(engine_, sources_, stages);
+  EXPECT_NE(hooks_.summaries.back().find("пропущено 1"), std::string::npos) << hooks_.summaries.back();
+  EXPECT_NE(hooks_.summaries.back().find("ошибок 0"), std::string::npos) << hooks_.summaries.back();
 }
 
 TEST_F(Results, BooksThatCannotBeReadFailWithTheirReasonInTheLogTheReportAndTheFailedList) {

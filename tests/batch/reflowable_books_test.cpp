@@ -392,9 +392,10 @@ TEST_F(ReflowableBooks, AMixedFolderGivesTheSameSatellitesWithSeveralBooksAtOnce
   };
   run(1);
   const auto serial = satellites();
-  // Eight books; four satellites of each EPUB, FB2 and MOBI and of the PDF, two of the DjVu; none
-  // of the broken FB2 (nothing could be read of it).
-  EXPECT_EQ(serial.size(), 8u + 5 * 4 + 4 + 2);
+  // Eight books; four satellites of each EPUB, FB2 and MOBI and of the PDF, two of the DjVu; of
+  // the broken FB2 (nothing could be read of it) its ".info" alone, which names the failure.
+  EXPECT_EQ(serial.size(), 8u + 5 * 4 + 4 + 2 + 1);
+  EXPECT_TRUE(LoadTextRetry(book("g.fb2.info")).starts_with("Ошибка: "));
   for (int atOnce : {2, 4}) {
     fs::remove_all(books());
     fs::copy(pristine, books(), fs::copy_options::recursive);
