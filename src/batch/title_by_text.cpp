@@ -161,6 +161,9 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
       ++titled;
     } else {
       ShowSatellites(book);
+      // The book's lines in the work log are under its name, as the batch's are.
+      engine.Log(TrArgs("%1/%2 ---  Обработка файла - %3",
+                        {std::to_string(i + 1), std::to_string(engine.workList().size()), book}));
       TextMatch m;
       try {
         m = MatchBookByText(engine, *source, book);

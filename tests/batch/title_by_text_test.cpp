@@ -342,6 +342,14 @@ TEST_F(TitleByText, MatchingOverBooksAlreadyWorkedOn) {
   const auto script = hooks.logLines(LogId::MemoScriptLog);
   EXPECT_NE(std::find(script.begin(), script.end(), "Найдено назв. по тексту для " + engine.bookPath("/taocp.pdf")),
             script.end());
+  // In the work log every book's lines stand under its name.
+  const auto log = hooks.logLines();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (!log[i].starts_with(" кандидаты названия по тексту") && !log[i].starts_with(" найдено название по тексту"))
+      continue;
+    ASSERT_GT(i, 0u);
+    EXPECT_NE(log[i - 1].find("Обработка файла - " + engine.bookPath("/")), std::string::npos) << log[i - 1];
+  }
 
   // A second run finds them titled; without a base loaded it does not start.
   EXPECT_EQ(MatchTitlesOfList(engine, sources), 0u);
