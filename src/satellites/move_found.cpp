@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 
 #include "shell/cp1251.h"
 #include "shell/engine.h"
+#include "shell/file_retry.h"
 #include "shell/messages.h"
 #include "shell/shared_folder.h"
 #include "shell/progress.h"
@@ -16,20 +18,18 @@
 namespace ambrel {
 namespace {
 
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath) {
-  bool ok = MoveFile(oldPath, newPath) == 0;
+bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath, int* firstError) {
+  int first = MoveFile(oldPath, newPath);
   for (std::string_view ext : kAllSatellites) {
     const std::string from = oldPath + std::string(ext);
-    if (FileExists(from)) ok = MoveFile(from, newPath + std::string(ext)) == 0 && ok;
+    if (!FileExists(from)) continue;
+    const int err = MoveFile(from, newPath + std::string(ext));
+    if (first == 0) first = err;
   }
-  return ok;
+  if (firstError) *firstError = first;
+  return first == 0;
 }
 
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
@@ -50,7 +50,17 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
   try {
     for (std::size_t n = 1; n <= count && n <= engine.workList().size(); ++n) {
       const std::string oldPath = engine.bookPath(engine.workList()[n - 1]);
-      const std::string newPath = targetFolder + "/" + FileNamePart(oldPath);
+      // The book keeps its path beneath the book folder (two books of one name in two sub-folders
+      // are two books); a list's ".." reaches no folder above the target.
+      const std::optional<std::string> beneath = engine.itemOf(oldPath);
+      if (!beneath) {
+        engine.Log(TrArgs("ошибка переноса файла или его сателитов- %1", {oldPath}));
+        engine.Log(TrArgs(" причина: %1", {TrArgs("путь не лежит в папке книг %1", {engine.bookFolder()})}));
+        result = false;
+        progress.step(n, oldPath);
+        continue;
+      }
+      const std::string newPath = targetFolder + *beneath;
       if (Utf8Length(newPath) > kMaxMovedPathLength) {
         engine.Log(TrArgs("Длина нового полного имени файла слишком большая  - %1", {newPath}));
         engine.hooks().beep();
@@ -58,7 +68,9 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
         progress.step(n, oldPath);
         continue;
       }
-      if (MoveBookWithSatellites(oldPath, newPath)) {
+      const std::string into = newPath.substr(0, newPath.find_last_of('/'));
+      int err = into == targetFolder ? 0 : MakeFolders(into);
+      if (err == 0 && MoveBookWithSatellites(oldPath, newPath, &err)) {
         // "перенeс": the sixth letter is a Latin e, as the users know the line.
         engine.ShowStatus(
             TrArgs("перен"
@@ -68,6 +80,7 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
         ++moved;
       } else {
         engine.Log(TrArgs("ошибка переноса файла или его сателитов- %1", {oldPath}));
+        engine.Log(TrArgs(" причина: %1", {FileErrorText(err)}));
         result = false;
       }
       progress.step(n, oldPath);

@@ -13,11 +13,13 @@ class Engine;
 inline constexpr std::size_t kMaxMovedPathLength = 245;
 
 // Moves the book and every satellite it has; every satellite is tried even after a failure.
-// True only when all of them moved.
-[[nodiscard]] bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath);
+// True only when all of them moved; `firstError` gets the errno of the first that did not (0).
+[[nodiscard]] bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPath,
+                                          int* firstError = nullptr);
 
-// Moves every listed book into `targetFolder` (as typed, without a trailing "/"). False when the
-// folder is missing, any book failed or anything was thrown on the way; the log says which.
+// Moves every listed book into `targetFolder` (as typed, without a trailing "/") under its path
+// beneath the book folder, making the folders it needs there. False when the folder is missing,
+// any book failed (its reason in the line after its name) or anything was thrown on the way.
 bool MoveFoundBooks(Engine& engine, const std::string& targetFolder);
 
 inline constexpr std::string_view kMoveFailedMessage = TrLater("Произошла ошибка при переносе файлов! Смотри лог!");

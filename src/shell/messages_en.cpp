@@ -78,6 +78,8 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {" причина: %1", " reason: %1"},
+    {"путь не лежит в папке книг %1", "the path does not lie in the book folder %1"},
     {"Ошибка: %1", "Error: %1"},
     {"Настройки записаны: %1, %2", "Settings written: %1, %2"},
     {"Список записан: %1", "List written: %1"},

@@ -146,8 +146,9 @@ TEST_F(Moving, BooksMoveWithTheirSatellitesAndAttributes) {
 
   EXPECT_TRUE(MoveFoundBooks(engine_, target()));
   EXPECT_FALSE(FileExists(path("sub/a.pdf")));
-  for (std::string_view ext : kAllSatellites) EXPECT_TRUE(FileExists(target() + "/a.pdf" + std::string(ext))) << ext;
-  EXPECT_TRUE(hidden(target() + "/a.pdf.txt"));
+  // Under its path beneath the book folder, the folder made.
+  for (std::string_view ext : kAllSatellites) EXPECT_TRUE(FileExists(target() + "/sub/a.pdf" + std::string(ext))) << ext;
+  EXPECT_TRUE(hidden(target() + "/sub/a.pdf.txt"));
   EXPECT_EQ(hooks_.statuses.back(), "перенeс 1/1 " + path("sub/a.pdf"));
   EXPECT_TRUE(hooks_.logLines().empty());
 }
@@ -169,12 +170,13 @@ TEST_F(Moving, FailuresAreLoggedAndTheRestGoesOn) {
 
   EXPECT_FALSE(MoveFoundBooks(engine_, target()));
   EXPECT_EQ(hooks_.logLines(), (std::vector<std::string>{"ошибка переноса файла или его сателитов- " + path("taken.pdf"),
-                                                         "ошибка переноса файла или его сателитов- " + path("two/same.pdf")}));
+                                                         " причина: " + FileErrorText(EEXIST)}));
   EXPECT_EQ(test::ReadBytes(target() + "/taken.pdf"), "already there") << "an existing target is never replaced";
   EXPECT_TRUE(FileExists(path("taken.pdf")));
   EXPECT_TRUE(FileExists(target() + "/taken.pdf.ISBN")) << "its satellites still move";
-  EXPECT_TRUE(FileExists(path("two/same.pdf")));
-  EXPECT_TRUE(FileExists(target() + "/same.pdf.Error"));
+  // Two books of one name in two folders are two books: each keeps its folder.
+  for (const char* moved : {"/one/same.pdf", "/two/same.pdf", "/one/same.pdf.Error", "/two/same.pdf.Error"})
+    EXPECT_TRUE(FileExists(target() + moved)) << moved;
 }
 
 TEST_F(Moving, ANewPathOverTheLimitIsRefused) {
