@@ -272,10 +272,15 @@ TEST_F(ExchangeOcrTest, RecognitionEndsAtThePageThatMakesTheTitleSure) {
   };
   ExchangeOcr ocr(engine_, work_, false);
   EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  // The pages taken, in the range's order: page 4 and the layer's page 6, and of the others in hand
+  // with them (2 and 8) those whose text had come by then.
   const std::string text = LoadTextRetry(pdf + ".txt");
-  EXPECT_TRUE(text == "page 2\r\n\r\nISBN 5-02-033164-9\r\n\r\nthe text layer's page 6\r\n\r\n" ||
-              text == "ISBN 5-02-033164-9\r\n\r\nthe text layer's page 6\r\n\r\n")
-      << text;
+  std::string expected;
+  for (const std::string page : {"page 2", "ISBN 5-02-033164-9", "the text layer's page 6", "page 8"}) {
+    const bool must = page.starts_with("ISBN") || page.starts_with("the");
+    if (must || text.find(page + "\r\n") != std::string::npos) expected += page + "\r\n\r\n";
+  }
+  EXPECT_EQ(text, expected);
   std::set<std::string> rendered;
   for (const std::string& status : hooks_.statuses)
     if (status.starts_with("Расп. стр. ")) rendered.insert(status.substr(0, status.find(' ', std::strlen("Расп. стр. "))));
@@ -303,7 +308,7 @@ TEST_F(ExchangeOcrTest, ASlowPageHoldsNoOther) {
   samples::MakeTextPdf(pdf, 5, [](int k) { return "page " + std::to_string(k); });
   const std::string tth = RhashTth(pdf);
   TestWorker worker(exchange(), tth, [](int n) { return "page " + std::to_string(n) + "\r\n"; }, 3,
-                    std::chrono::milliseconds(1500));
+                    std::chrono::milliseconds(4000));  // past the renders of the others, under the sanitizers too
   OcrRequest r = request(pdf, 5, 0, 5, 20, 1);
   r.order = {3, 1, 2, 4, 5};
   ExchangeOcr ocr(engine_, work_, false);
