@@ -389,7 +389,7 @@
     </message>
     <message>
         <source>Путь к папке обмена с CuneiForm</source>
-        <translation>Path to the exchange folder with CuneiForm</translation>
+        <translation>OCR exchange folder (shared with the OCR worker)</translation>
     </message>
     <message>
         <source>Пусто: своя папка обмена программы (exchange), её обслуживает ambrel-ocrd</source>
@@ -493,11 +493,11 @@
     </message>
     <message>
         <source>Извлечение данных из базы РГБ</source>
-        <translation>Data from the RSL base</translation>
+        <translation>A library&apos;s CSV export</translation>
     </message>
     <message>
         <source> Файл с базой данных РГБ в формате csv (File RGB.csv)</source>
-        <translation> File of the RSL base in csv form (File RGB.csv)</translation>
+        <translation> The library&apos;s CSV export (File RGB.csv)</translation>
     </message>
     <message>
         <source>Файл, куда будем записывать базу данных ISBN в формате txt (File RGB.Txt)</source>
@@ -509,11 +509,11 @@
     </message>
     <message>
         <source>Извлечение данных из БД Озона</source>
-        <translation>Data from the Ozon base</translation>
+        <translation>A store&apos;s XML feed</translation>
     </message>
     <message>
         <source> Файл с базой данных OZON в формате xml (File books.xml)</source>
-        <translation> File of the OZON base in xml form (File books.xml)</translation>
+        <translation> The store&apos;s XML feed (File books.xml)</translation>
     </message>
     <message>
         <source>Файл, куда будем записывать базу данных ISBN в формате txt (File *.Txt)</source>

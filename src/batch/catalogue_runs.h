@@ -75,7 +75,7 @@ inline constexpr Catalogue kCatalogues[] = {
      "EditScript",
      FindNameBookScript,
      {"TabSheet10",
-      "aleph.rsl.ru",
+      TrLater("aleph.rsl.ru"),  // the tab's caption, said in English as what it is
       "",
       "TabSheet4",
       kScriptInfoText,
@@ -95,7 +95,7 @@ inline constexpr Catalogue kCatalogues[] = {
      "EditUrlSigla",
      FindNameBookUnion,
      {"TabSheet11",
-      "sigla.ru",
+      TrLater("sigla.ru"),
       "",
       "TabSheet10",
       "",

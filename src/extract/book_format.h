@@ -31,7 +31,6 @@ struct PageRenderArgs {
 
 // One page of a book rendered into a portable map for OCR.
 struct PageRender {
-  std::string_view routine;     // the status text at the start of the book's OCR
   std::string_view scriptName;  // the render command, written into the work folder for the record
   // The render of page n, and the command that makes it.
   std::string (*ppmPath)(const WorkFolder& work, int page);

@@ -41,7 +41,7 @@ constexpr std::string_view kExtensions[] = {".djvu", ".djv"};
 constexpr std::string_view kTools[] = {"djvused", "djvutxt"};
 std::vector<int> LayerPages(int first, int last, int pages);
 
-constexpr PageRender kRender{"CuneiFormTextLayerFromDjvu", "djvuToPpm.bat", PagePpm, RenderCommand, false, LayerPages};
+constexpr PageRender kRender{"djvuToPpm.bat", PagePpm, RenderCommand, false, LayerPages};
 
 }  // namespace
 

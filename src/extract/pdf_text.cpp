@@ -90,7 +90,7 @@ std::vector<int> LayerPages(int first, int last, int pages) {
   return list;
 }
 
-constexpr PageRender kRender{"CuneiFormTextLayerFromPdf", "PdfToPpm.bat", PagePpm, RenderCommand, true, LayerPages};
+constexpr PageRender kRender{"PdfToPpm.bat", PagePpm, RenderCommand, true, LayerPages};
 
 }  // namespace
 

@@ -166,7 +166,7 @@ void ExchangeOcr::EnsureWorker(const std::string& folder) {
 bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
   if (!bookFormat.render) return false;
   const PageRender& format = *bookFormat.render;
-  engine_.ShowStatus(std::string(format.routine));
+  engine_.ShowStatus(TrArgs("Распознавание страниц: %1", {r.book}));
   const std::string folder = ExchangeFolderFor(r.exchangeFolder, engine_.programFolder());
   const auto exchange = SharedFolder::IfThere(folder);  // a folder other machines write too
   if (FileExists(r.textPath)) DeleteFileRetry(r.textPath);

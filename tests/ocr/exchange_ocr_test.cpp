@@ -158,7 +158,7 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerThePagesInHandWaitAndTheTextSatelliteIsGon
   // Pages 1 and 2 were in hand together, waited for from the first.
   EXPECT_NE(std::find(s.begin(), s.end(), "Расп. стр. 2 " + djvu), s.end());
   EXPECT_NE(std::find(s.begin(), s.end(), "0 сек. жду стр.1 в " + djvu), s.end());
-  EXPECT_EQ(s.front(), "CuneiFormTextLayerFromDjvu");
+  EXPECT_EQ(s.front(), "Распознавание страниц: " + djvu) << "what is being done, not a routine's name";
   EXPECT_EQ(s.back(), "") << "the status is cleared at the end";
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "the pages of a time-out are cleared away";
 }
@@ -230,7 +230,9 @@ class TestWorker {
               if (done.contains(n) || !FileExists(base + ".jpg")) continue;
               seen.emplace(n, Clock::now());
               if (n == slow && Clock::now() - seen[n] < delay) continue;
-              test::WriteBytes(base + ".txt", text(n));
+              // Whole or not at all, as the worker renames its text into place.
+              test::WriteBytes(base + ".part", text(n));
+              std::filesystem::rename(base + ".part", base + ".txt");
               done.insert(n);
               const std::lock_guard lock(mutex_);
               order_.push_back(n);
