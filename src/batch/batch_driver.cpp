@@ -126,7 +126,7 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     const std::string book = engine.bookPath(list[i]);
     RememberLastBook(engine, book);
     ProcessListedBook(engine, stages, titles, book, i + 1, list.size(), summary, priorOf(book));
-    progress.step(i + 1, book);
+    progress.step(i + 1, book, TallyText(summary));
     if (engine.StopFlag) break;
   }
   return summary.errors;

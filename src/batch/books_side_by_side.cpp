@@ -325,7 +325,7 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
         if (!failure) failure = head.error;
         stopAll();
       } else {
-        progress.step(head.number, head.path);
+        progress.step(head.number, head.path, TallyText(summary));
       }
       order.pop_front();
     }

@@ -16,6 +16,10 @@
 
 namespace ambrel {
 
+std::string TallyText(const BatchSummary& s) {
+  return TrArgs("названий %1, ошибок %2", {std::to_string(s.titles), std::to_string(s.errors)});
+}
+
 std::string SummaryText(const BatchSummary& s) {
   auto n = [](std::uint64_t v) { return std::to_string(v); };
   std::string text(s.runStopped ? Tr("Итог (обработка остановлена)") : Tr("Итог"));

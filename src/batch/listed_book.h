@@ -65,6 +65,8 @@ struct BatchSummary {
 // ("остановлено K"). Errors are books that are gone, books nothing could be read from, and a
 // book a failure ended the run in; the list file they were saved to follows their count.
 std::string SummaryText(const BatchSummary& summary);
+// What a run has found so far, for its progress: "названий 12, ошибок 1".
+std::string TallyText(const BatchSummary& summary);
 
 // One book of the list, from its first log line ("N/M ---  Обработка файла - ...") to its time
 // line and the empty line after it: skipped by its satellites, or marked ".Error", handed to the

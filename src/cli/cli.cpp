@@ -65,7 +65,11 @@ constexpr std::string_view kOptions =
     "                   11 .Error present, 12 .Error missing\n"
     "  --shard K/N      keep part K of N of the list (by a hash of each book's path in the book\n"
     "                   folder): N machines with K = 1..N share one collection\n"
-    "  --quiet          no status or progress on standard error (errors still)\n";
+    "  --quiet          no status or progress on standard error (errors still)\n"
+    "  --log FILE       the work log into FILE (appended) instead of standard output\n"
+    "  --verbose        the work log on standard output on a terminal too; without it a batch on\n"
+    "                   a terminal shows one live line and keeps its log in ambrel-cli.log of the\n"
+    "                   program folder\n";
 
 // Ctrl+C and SIGTERM act like the Stop button. A second signal ends the program at once, and
 // the tool running then with it (it runs in a process group of its own, which the terminal's
@@ -110,6 +114,8 @@ struct Options {
   std::optional<std::string> list;
   std::vector<int> filters;  // --filter modes, in order
   std::vector<std::pair<std::string, std::string>> sets;
+  std::optional<std::string> log;  // --log FILE
+  bool verbose = false;            // --verbose: the log on standard output, on a terminal too
   std::string command;
   std::vector<std::string> commandArgs;
 };
@@ -120,11 +126,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--home" || a == "--set" || a == "--list" || a == "--filter" || a == "--shard") {
+    if (a == "--home" || a == "--set" || a == "--list" || a == "--filter" || a == "--shard" || a == "--log") {
       if (i + 1 >= args.size()) throw CommandLineError(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--home") {
         o.homes.push_back(v);
+      } else if (a == "--log") {
+        o.log = v;
       } else if (a == "--filter") {
         int mode = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mode);
@@ -151,6 +159,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       }
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       o.command = "help";  // after options, as "help"
       return o;
@@ -826,7 +836,8 @@ std::string HelpHint(const std::string& command) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal,
+           bool outIsTerminal) {
   Options options;
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     options.command = "help";
@@ -887,6 +898,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (key != "RGroupLanguage.ItemIndex") assign(key, value);
     }
 
+    // A batch on a terminal: one live line, the log in its file (a flood of thousands of books'
+    // lines says nothing of the progress); in a pipe, a file or a job the log stays on standard output.
+    if (options.log) {
+      hooks.logFile = *options.log;
+    } else if (outIsTerminal && statusIsTerminal && !options.verbose && !options.quiet && options.command == "batch") {
+      hooks.logFile = engine.programFile("ambrel-cli.log");
+    }
+    if (!hooks.logFile.empty() && statusIsTerminal && !options.quiet)
+      err << TrArgs("Журнал работы: %1 (--verbose: на экран)", {hooks.logFile}) << '\n';
     int status;
     try {
       status = RunCommand(engine, sources, hooks, options, out, err);

@@ -16,7 +16,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStopped = 130;
 
 // Runs one command line (without the program name). Log lines go to `out`, status and errors
-// to `err`. `statusIsTerminal` draws status as one refreshed line instead of a line each.
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal = false);
+// to `err`. `statusIsTerminal` draws status as one refreshed line instead of a line each; with
+// `outIsTerminal` too a batch keeps its log in the program folder's "ambrel-cli.log" (unless
+// --verbose), so that the terminal shows its live line.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool statusIsTerminal = false,
+           bool outIsTerminal = false);
 
 }  // namespace ambrel

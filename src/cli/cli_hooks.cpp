@@ -1,6 +1,9 @@
 #include "cli/cli_hooks.h"
 
+#include <cstdio>
+
 #include "shell/engine.h"
+#include "shell/row_file.h"
 #include "shell/messages.h"
 #include "shell/progress.h"
 
@@ -12,6 +15,8 @@ CliHooks::~CliHooks() {
 }
 
 void CliHooks::appendLog(LogId, std::string_view line) {
+  // On a terminal the log goes to its file, and the live line stays where it is.
+  if (!logFile.empty() && AppendRow(logFile, std::string(line))) return;
   endStatusLine();
   flushHeldBack();
   std::ostream& to = logToStandardError ? err_ : out_;
@@ -45,8 +50,16 @@ void CliHooks::setCaption(std::string_view, std::string_view text) {
 void CliHooks::showProgress(const Progress& p) {
   std::string line = std::to_string(p.done) + "/" + std::to_string(p.total);
   if (p.total > 0) line += " (" + std::to_string(p.done * 100 / p.total) + "%)";
-  if (!p.current.empty()) line += " " + std::string(p.current);
+  if (!p.tally.empty()) line += ", " + std::string(p.tally);
+  if (p.seconds >= 10 && p.done > 0) {
+    const double perMinute = static_cast<double>(p.done) * 60.0 / p.seconds;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", perMinute);
+    line += TrArgs(", %1 в минуту", {rate});
+  }
   if (p.secondsLeft >= 0) line += TrArgs(", осталось %1", {DurationText(p.secondsLeft)});
+  // The book in hand last: a terminal's width cuts it, not the counts.
+  if (!p.current.empty()) line += " " + std::string(p.current);
   showStatus(line);
 }
 

@@ -27,6 +27,9 @@ class CliHooks : public UiHooks {
   bool logToStandardError = false;
   // The engine whose pause a stop request releases.
   Engine* engine = nullptr;
+  // The file the log goes to instead of standard output (--log FILE, or a batch on a terminal:
+  // the program folder's log); empty: standard output. A line it cannot take goes there.
+  std::string logFile;
 
   void appendLog(LogId, std::string_view line) override;
   void clearLog(LogId) override {}

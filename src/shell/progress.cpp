@@ -13,7 +13,7 @@ ProgressMeter::~ProgressMeter() { hooks_.endProgress(); }
 
 double ProgressMeter::elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-void ProgressMeter::step(std::uint64_t done, std::string_view current) {
+void ProgressMeter::step(std::uint64_t done, std::string_view current, std::string_view tally) {
   const auto now = Clock::now();
   if (done < total_ && now - shown_ < std::chrono::milliseconds(100)) return;
   shown_ = now;
@@ -21,7 +21,9 @@ void ProgressMeter::step(std::uint64_t done, std::string_view current) {
   p.done = done;
   p.total = total_;
   p.current = current;
+  p.tally = tally;
   const double seconds = elapsed();
+  p.seconds = seconds;
   if (done > 0 && done <= total_ && seconds >= 1.0)
     p.secondsLeft = static_cast<int>(std::lround(seconds / static_cast<double>(done) * static_cast<double>(total_ - done)));
   hooks_.showProgress(p);

@@ -19,8 +19,9 @@ class ProgressMeter {
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
   void setTotal(std::uint64_t total) { total_ = total; }
-  // `done` of the total so far, at `current`. The last step is always shown.
-  void step(std::uint64_t done, std::string_view current = {});
+  // `done` of the total so far, at `current`; `tally` what the run found so far. The last step is
+  // always shown.
+  void step(std::uint64_t done, std::string_view current = {}, std::string_view tally = {});
   // Seconds since the run began.
   double elapsed() const;
 

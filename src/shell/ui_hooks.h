@@ -14,6 +14,8 @@ struct Progress {
   std::uint64_t done = 0, total = 0;
   std::string_view current;
   int secondsLeft = -1;
+  double seconds = 0;    // since the run began
+  std::string_view tally;  // what the run has found so far ("titles 12, failed 1"), may be empty
 };
 
 // A log that long operations append their lines to, named as the window's memo that shows it

@@ -900,13 +900,15 @@ TEST_F(CommandLine, ProgressIsOneLineOnATerminalPlainLinesOnAPipeAndNothingWhenQ
   fcntl(master, F_SETFL, O_NONBLOCK);
   const ErrRun terminal = RunWithStandardError(args({"batch"}), slave, master);
   EXPECT_EQ(WEXITSTATUS(terminal.status), 0);
-  EXPECT_NE(terminal.err.find("\r\033[K3/3 (100%) " + books.path() + "/b3.pdf"), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("\r\033[K3/3 (100%), названий 0, ошибок 0 " + books.path() + "/b3.pdf"), std::string::npos)
+      << terminal.err;
 
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   const ErrRun piped = RunWithStandardError(args({"batch"}), pipeFds[1], pipeFds[0]);
   EXPECT_EQ(piped.err.find('\r'), std::string::npos) << "plain lines on a pipe";
-  EXPECT_NE(piped.err.find("\n3/3 (100%) " + books.path() + "/b3.pdf\n"), std::string::npos) << piped.err;
+  EXPECT_NE(piped.err.find("\n3/3 (100%), названий 0, ошибок 0 " + books.path() + "/b3.pdf\n"), std::string::npos)
+      << piped.err;
   EXPECT_NE(piped.err.find("Итог: книг в списке 3, обработано 3, пропущено 0, названия найдены 0, ISBN без названия 0, "
                            "ошибок 0"),
             std::string::npos)
@@ -917,6 +919,22 @@ TEST_F(CommandLine, ProgressIsOneLineOnATerminalPlainLinesOnAPipeAndNothingWhenQ
   const ErrRun quiet = RunWithStandardError(args({"--quiet", "batch"}), pipeFds[1], pipeFds[0]);
   EXPECT_EQ(WEXITSTATUS(quiet.status), 0);
   EXPECT_EQ(quiet.err, "");
+
+  // Standard output a terminal too: the live line, the log in the program folder's file (the
+  // summary on the terminal still); --verbose prints the log as before, --log FILE puts it there.
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli(args({"batch"}), out, err, true, true), kExitOk);
+  EXPECT_EQ(out.str(), "") << "no flood on the terminal";
+  EXPECT_NE(err.str().find("Журнал работы: " + home_.file("ambrel-cli.log")), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Итог: книг в списке 3"), std::string::npos);
+  const std::string log = test::ReadBytes(home_.file("ambrel-cli.log"));
+  EXPECT_NE(log.find("Обработка файла - " + books.path() + "/b1.pdf"), std::string::npos) << log;
+  std::ostringstream verboseOut, verboseErr;
+  ASSERT_EQ(RunCli(args({"--verbose", "batch"}), verboseOut, verboseErr, true, true), kExitOk);
+  EXPECT_NE(verboseOut.str().find("Обработка файла - "), std::string::npos);
+  const CliRun logged = Cli(args({"--log", home_.file("run.log"), "batch"}));
+  EXPECT_EQ(logged.out.find("Обработка файла"), std::string::npos) << logged.out;
+  EXPECT_NE(test::ReadBytes(home_.file("run.log")).find("Обработка файла - "), std::string::npos);
 }
 
 }  // namespace
