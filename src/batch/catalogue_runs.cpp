@@ -30,11 +30,13 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
   CataloguePage page{engine, work.file("temp.htm"), {}, {}};
   const std::size_t count = engine.workList().size();
   ProgressMeter progress(engine.hooks(), count);
-  std::size_t found = 0, missed = 0, failed = 0;
+  std::size_t found = 0, missed = 0, failed = 0, withoutInput = 0;
   for (std::size_t i = 0; i < count && i < engine.workList().size(); ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string input = book + std::string(catalogue.input), nameBook = book + std::string(kNameBookExt);
-    if (!FileExists(nameBook) && (FileExists(input) || (catalogue.makeInput && catalogue.makeInput(book)))) {
+    const bool titled = FileExists(nameBook);
+    if (!titled && !FileExists(input) && !(catalogue.makeInput && catalogue.makeInput(book))) ++withoutInput;
+    if (!titled && FileExists(input)) {
       page.failure.clear();
       const bool ok = catalogue.findNameBook(page, input, nameBook);
       if (engine.StopFlag && !ok) break;
@@ -54,7 +56,11 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
     engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), log, LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed));
+  std::string summary = LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed);
+  // Books with nothing to ask for: their identifiers come from a batch over them.
+  if (withoutInput > 0)
+    summary += TrArgs("; без %1: %2 (сначала batch)", {std::string(catalogue.input), std::to_string(withoutInput)});
+  ReportSummary(engine.hooks(), log, summary);
   return failed == 0;
 }
 

@@ -78,6 +78,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {"; без %1: %2 (сначала batch)", "; without %1: %2 (run batch over them first)"},
     {", %1 в минуту", ", %1 a minute"},
     {"названий %1, ошибок %2", "titles %1, failed %2"},
     {"Журнал работы: %1 (--verbose: на экран)", "The work log: %1 (--verbose: on the screen)"},

@@ -565,5 +565,16 @@ TEST_F(Catalogues, NoCatalogueIsAskedForACitedBook) {
   }
 }
 
+// Books with nothing to ask for are counted apart, with what to run first.
+TEST_F(Catalogues, BooksWithoutIdentifiersAreCountedWithWhatToRunFirst) {
+  serveBody(kNothing);
+  bookWithIsbns("asked.pdf", "5-02-033164-9\r\n");
+  test::WriteBytes(book("bare.pdf"), "%PDF-1.4\n");
+  (void)RunCatalogueLookup(engine_, kCatalogues[0]);
+  ASSERT_FALSE(hooks_.summaries.empty());
+  EXPECT_NE(hooks_.summaries.back().find("книг в списке 2"), std::string::npos) << hooks_.summaries.back();
+  EXPECT_TRUE(hooks_.summaries.back().ends_with("; без .ISBN: 1 (сначала batch)")) << hooks_.summaries.back();
+}
+
 }  // namespace
 }  // namespace ambrel
