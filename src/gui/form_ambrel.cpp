@@ -210,14 +210,18 @@ void TFormAmbrel::wireHandlers() {
   connect(results_, &ResultsPage::exportReferences, this, &TFormAmbrel::ResultsExportReferences);
 }
 
-void TFormAmbrel::ResultsOpenBook(int row) {
-  const QUrl url = QUrl::fromLocalFile(ToQString(results_->model().bookPath(row)));
-  openUrl ? openUrl(url) : (void)QDesktopServices::openUrl(url);
-}
+void TFormAmbrel::ResultsOpenBook(int row) { OpenInDesktop(QUrl::fromLocalFile(ToQString(results_->model().bookPath(row)))); }
 
 void TFormAmbrel::ResultsOpenFolder(int row) {
-  const QUrl url = QUrl::fromLocalFile(FolderPart(ToQString(results_->model().bookPath(row))));
-  openUrl ? openUrl(url) : (void)QDesktopServices::openUrl(url);
+  OpenInDesktop(QUrl::fromLocalFile(FolderPart(ToQString(results_->model().bookPath(row)))));
+}
+
+void TFormAmbrel::OpenInDesktop(const QUrl& url) {
+  const bool opened = openUrl ? openUrl(url) : QDesktopServices::openUrl(url);
+  // Without a desktop's viewer nothing would happen at all: the status bar says so.
+  if (!opened)
+    statusBar()->showMessage(ToQString(ambrel::TrArgs("Нечем открыть %1: на этой машине нет программы для него",
+                                                     {url.toLocalFile().toStdString()})));
 }
 
 void TFormAmbrel::ResultsCopyTitle(int row) { QGuiApplication::clipboard()->setText(results_->model().titleOf(row)); }

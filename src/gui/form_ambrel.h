@@ -42,7 +42,7 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
   std::function<QString(const QString& filter, const QString& startFolder)> chooseFile;
   // The ISBN typed for a book (null: cancelled), and the desktop's opening of a file or folder.
   std::function<QString(const QString& book)> askIsbn;
-  std::function<void(const QUrl& url)> openUrl;
+  std::function<bool(const QUrl& url)> openUrl;
   // The candidate chosen for a book among the lines shown (its index; -1: cancelled).
   std::function<int(const QString& book, const QStringList& candidates)> chooseCandidate;
 
@@ -105,6 +105,8 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
   // The results table's actions on a book (a row of its model).
   void ResultsOpenBook(int row);
   void ResultsOpenFolder(int row);
+  // Opens the book or folder in the desktop's program for it; says so when there is none.
+  void OpenInDesktop(const QUrl& url);
   void ResultsCopyTitle(int row);
   void ResultsEnterIsbn(int row);
   void ResultsChooseTitle(int row);

@@ -212,7 +212,9 @@ std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n",
 
 bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
   if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
-  engine.hooks().setCaption("LabelLog", Tr("Загрузка завершена."));
+  const LocalIsbnBase& base = sources.localBase();
+  engine.hooks().setCaption("LabelLog", TrArgs("Загрузка завершена: записей %1, ключей %2",
+                                               {std::to_string(base.recordCount()), std::to_string(base.keyCount())}));
   return true;
 }
 

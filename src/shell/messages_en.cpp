@@ -78,6 +78,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {"Нечем открыть %1: на этой машине нет программы для него", "Nothing to open %1 with: no program for it on this machine"},
     {"; без %1: %2 (сначала batch)", "; without %1: %2 (run batch over them first)"},
     {", %1 в минуту", ", %1 a minute"},
     {"названий %1, ошибок %2", "titles %1, failed %2"},
@@ -350,7 +351,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"Порт MySQL должен быть числом от 1 до 65535, а не \"%1\"",
      "The MySQL port must be a number from 1 to 65535, not \"%1\""},
     {"Не удалось подключиться к MySQL (%1:%2, база %3): %4", "Could not connect to MySQL (%1:%2, database %3): %4"},
-    {"Загрузка завершена.", "Loading done."},
+    {"Загрузка завершена: записей %1, ключей %2", "Loaded: %1 records, %2 keys"},
     {"Не удалось создать папку обмена %1 (%2)", "Could not make the exchange folder %1 (%2)"},
     {"Не удалось открыть %1 (%2)", "Could not open %1 (%2)"},
     // OCR's hand-over

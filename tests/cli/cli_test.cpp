@@ -220,12 +220,12 @@ TEST_F(CommandLine, AFolderAfterAListCommandIsTheBookFolder) {
   const CliRun missing = withBase({"batch", books.file("typo")});
   EXPECT_EQ(missing.status, kExitError);
   EXPECT_NE(missing.err.find("Нет папки с книгами \"" + books.file("typo") + "\""), std::string::npos) << missing.err;
-  EXPECT_EQ(missing.err.find("Загрузка завершена."), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("Загрузка завершена"), std::string::npos) << missing.err;
   const CliRun none = withBase({"batch", empty.path()});
   EXPECT_EQ(none.status, kExitOk) << none.err;
   EXPECT_NE(none.err.find("В папке с книгами \"" + named(empty) + "\" нет ни одной книги по маскам"), std::string::npos)
       << none.err;
-  EXPECT_EQ(none.err.find("Загрузка завершена."), std::string::npos) << none.err;
+  EXPECT_EQ(none.err.find("Загрузка завершена"), std::string::npos) << none.err;
   const CliRun noBase = withBase({"--set", "EditNBazaISBN.Text=" + home_.file("none.txt"), "batch", books.file("typo")});
   EXPECT_EQ(noBase.status, kExitError);
   EXPECT_NE(noBase.err.find("Нет файла базы ISBN"), std::string::npos) << noBase.err;
@@ -439,7 +439,7 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   const CliRun loaded = with({"load-base"});
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
-  EXPECT_NE(loaded.err.find("Загрузка завершена."), std::string::npos);
+  EXPECT_NE(loaded.err.find("Загрузка завершена: записей 1, ключей 1"), std::string::npos) << loaded.err;
   EXPECT_EQ(with({"index-base"}).out, "records indexed: 1, index: " + home_.file("base.txt.titles") + "\n");
   EXPECT_EQ(Cli({"--home", home_.path(), "index-base"}).status, kExitUsage) << "no base set";
   std::istringstream errLines(loaded.err);

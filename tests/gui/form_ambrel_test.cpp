@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -571,12 +572,20 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   EXPECT_TRUE(errors_.last().contains("не ISBN")) << errors_.last().toStdString();
 
   QList<QUrl> opened;
-  form->openUrl = [&](const QUrl& url) { opened << url; };
+  form->openUrl = [&](const QUrl& url) {
+    opened << url;
+    return true;
+  };
   form->ResultsOpenBook(0);
   form->ResultsOpenFolder(0);
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[0].toLocalFile().toStdString(), books.path() + "/1 title.pdf");
   EXPECT_EQ(opened[1].toLocalFile().toStdString() + "/", books.path() + "/");
+  // No program to open it with: the status bar says so.
+  form->openUrl = [](const QUrl&) { return false; };
+  form->ResultsOpenBook(0);
+  EXPECT_TRUE(form->statusBar()->currentMessage().startsWith("Нечем открыть " + QString::fromStdString(books.path())))
+      << form->statusBar()->currentMessage().toStdString();
 }
 
 // Books without an ISBN in the window: the option on the settings page, the batch titles the sure
@@ -970,7 +979,7 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
   EXPECT_EQ(cell(0, 1), "Tolstoy - War and Peace (2001).pdf");
   EXPECT_FALSE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().contains("Нет источника"));
-  EXPECT_EQ(child<QLabel>(*form, "LabelLog")->text(), "Загрузка завершена.");
+  EXPECT_EQ(child<QLabel>(*form, "LabelLog")->text(), "Загрузка завершена: записей 1, ключей 1");
   std::filesystem::remove(books.file("scan1.pdf.ISBN"));
 
   tpl->setText("%namebook%");
@@ -1044,7 +1053,7 @@ TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
   WriteBytes(home_.file("base.txt"), "5020331649;T;A;2001;10;5-02-033164-9\r\n");
   child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
   child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
-  EXPECT_EQ(label->text(), "Загрузка завершена.");
+  EXPECT_EQ(label->text(), "Загрузка завершена: записей 1, ключей 1") << "what was loaded";
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonLoadInMemISBN")->isEnabled());
 
   // The button beside it builds the base's title index next to the base.
