@@ -256,15 +256,22 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
     return;
   }
   QStringList lines;
-  for (const ambrel::TitleChoice& c : choices)
+  // The choice the book has now, offered first: its title line is one of the candidates'.
+  const std::vector<std::string> now = ambrel::SplitTextLines(ambrel::ReadSatelliteText(book + ".NameBook"));
+  int current = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const ambrel::TitleChoice& c = choices[i];
     lines << QString::number(c.score, 'f', 2) + "  " + ToQString(c.titleText) + "  (" + ToQString(c.why) + ")";
+    if (!now.empty() && ambrel::TrimControl(now.front()) == ambrel::TrimControl(c.titleText))
+      current = static_cast<int>(i);
+  }
   int chosen = -1;
   if (chooseCandidate) {
-    chosen = chooseCandidate(ToQString(book), lines);
+    chosen = chooseCandidate(ToQString(book), lines, current);
   } else {
     bool ok = false;
     const QString line = QInputDialog::getItem(this, Ui::tr("Выбрать название"),
-                                               Ui::tr("Название книги\n") + ToQString(book), lines, 0, false, &ok);
+                                               Ui::tr("Название книги\n") + ToQString(book), lines, current, false, &ok);
     if (ok) chosen = static_cast<int>(lines.indexOf(line));
   }
   if (chosen < 0 || chosen >= lines.size()) return;
@@ -506,7 +513,9 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
   });
   try {
     operation();
-    if (engine_->StopFlag) hooks_.showStatus(ToStdString(Ui::tr("Остановлено. ") + statusText()));
+    // Said once: an operation inside another (a run's own steps) may have said it already.
+    if (engine_->StopFlag && !statusText().startsWith(Ui::tr("Остановлено. ")))
+      hooks_.showStatus(ToStdString(Ui::tr("Остановлено. ") + statusText()));
   } catch (const std::exception& e) {
     hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + e.what());
     hooks_.reportError(e.what());

@@ -44,7 +44,7 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
   std::function<QString(const QString& book)> askIsbn;
   std::function<bool(const QUrl& url)> openUrl;
   // The candidate chosen for a book among the lines shown (its index; -1: cancelled).
-  std::function<int(const QString& book, const QStringList& candidates)> chooseCandidate;
+  std::function<int(const QString& book, const QStringList& candidates, int current)> chooseCandidate;
 
   ResultsPage* resultsPage() { return results_; }
   DuplicatesPage* duplicatesPage() { return duplicates_; }

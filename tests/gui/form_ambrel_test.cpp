@@ -643,8 +643,10 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
 
   // The unsure book: its candidates offered with their evidence, the chosen one written.
   QStringList offered;
-  form->chooseCandidate = [&](const QString&, const QStringList& lines) {
+  int preselected = -1;
+  form->chooseCandidate = [&](const QString&, const QStringList& lines, int current) {
     offered = lines;
+    preselected = current;
     for (int i = 0; i < lines.size(); ++i)
       if (lines[i].contains("Том 2")) return i;
     return -1;
@@ -654,6 +656,15 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
   EXPECT_TRUE(offered[0].contains("Война и мир. Том")) << offered[0].toStdString();
   EXPECT_EQ(ambrel::LoadTextRetry(books.file("Voyna_i_mir_1978.pdf.NameBook")),
             "Толстой Л. Н. Война и мир. Том 2 1978г. 620с.\r\n");
+  EXPECT_EQ(preselected, 0) << "no choice yet: the first";
+  // Asked again, the choice the book has is the one offered: the second one chosen, then it.
+  form->chooseCandidate = [&](const QString&, const QStringList&, int current) {
+    preselected = current;
+    return 1;
+  };
+  form->ResultsChooseTitle(unsure);
+  form->ResultsChooseTitle(unsure);
+  EXPECT_EQ(preselected, 1);
   EXPECT_EQ(model.stateOf(unsure), ambrel::BookState::Matched);
   EXPECT_EQ(page.bar().segments()[1].count, 3);
 }
