@@ -98,6 +98,7 @@ bool RebuildFileList(Engine& engine) {
   list.clear();
   list.reserve(paths.size());
   for (const std::string& p : paths) list.push_back(p.substr(dir.size()));
+  engine.setListFolder(dir);
   KeepShard(engine);
   engine.hooks().workListChanged();
   return true;
@@ -187,6 +188,7 @@ void LoadFileList(Engine& engine, const std::string& path) {
   list.clear();
   if (lines.size() >= 2) {
     engine.settings().setText("EditDir", lines.front());
+    engine.setListFolder(lines.front());
     list.assign(std::make_move_iterator(lines.begin() + 1), std::make_move_iterator(lines.end()));
     KeepShard(engine);
   }

@@ -76,6 +76,10 @@ class Engine {
   // The work list (the items of LBFiles): paths relative to EditDir, each beginning with "/".
   std::vector<std::string>& workList() { return workList_; }
   const std::vector<std::string>& workList() const { return workList_; }
+  // The book folder the work list was made from (by listing it or by a list file's first line);
+  // empty when the list was put together otherwise.
+  const std::string& listFolder() const { return listFolder_; }
+  void setListFolder(std::string folder) { listFolder_ = std::move(folder); }
   // The book path of a list item: the current text of EditDir immediately followed by the item.
   std::string bookPath(const std::string& item) const;
   // The book folder (EditDir) without a trailing "/".
@@ -95,6 +99,7 @@ class Engine {
   bool ownsRetryHooks_;
   std::int32_t TempCounter = 0;
   std::vector<std::string> workList_;
+  std::string listFolder_;
 };
 
 // Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю " and handling

@@ -78,6 +78,8 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "CBoxTextInProcess): nothing was started"},
     {" слишком длинный ISBN пропущен (%1 знаков): %2...", " too long an ISBN passed over (%1 characters): %2..."},
     {" найдено название ", " title found "},
+    {"Список книг составлен для папки %1, а папка с книгами теперь %2: список составлен заново",
+     "The list of books was made for the folder %1, but the book folder is now %2: the list is made again"},
     {"Нечем открыть %1: на этой машине нет программы для него", "Nothing to open %1 with: no program for it on this machine"},
     {"; без %1: %2 (сначала batch)", "; without %1: %2 (run batch over them first)"},
     {", %1 в минуту", ", %1 a minute"},

@@ -271,6 +271,24 @@ TEST_F(Batch, AListThatShrinksUnderTheRunEndsItAtItsEnd) {
   EXPECT_EQ(stages_.calls.size(), 1u);
 }
 
+// The book folder typed anew after its list was made: the batch lists the new folder first, and
+// never walks the old list under it (every book "gone", a failed list of books that never were).
+TEST_F(Batch, AListOfAnotherFolderIsMadeAgainBeforeTheBatch) {
+  file("a.pdf", "%PDF");
+  RebuildFileList(engine_);
+  const std::string other = library_.path() + "other";
+  WriteBytes(other + "/x.pdf", "%PDF");
+  engine_.settings().setText("EditDir", other);
+  RunBatch(engine_, sources_, stages_);
+  EXPECT_EQ(stages_.calls, (std::vector<std::string>{"pdf " + other + "/x.pdf"}));
+  const auto lines = hooks_.logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Список книг составлен для папки " + books() + ", а папка с книгами теперь " + other +
+                          ": список составлен заново"),
+            lines.end());
+  EXPECT_TRUE(hooks_.summaries.back().starts_with("Итог: книг в списке 1,")) << hooks_.summaries.back();
+}
+
 TEST_F(Batch, MySqlIsOpenedForTheRunAndClosedHoweverItEnds) {
   engine_.settings().setChecked("CkBoxUseMySQL", true);
   std::filesystem::create_directories(books());
