@@ -66,8 +66,17 @@ bool IsPageBase(std::string_view base) {
 }
 
 // Removes the files of the pages a claim recorded. Names only: a link is removed itself.
+// A page's claim that no living worker holds (a worker killed on the page left it): removed.
+void ClearPageClaim(const std::string& folder, const std::string& base) {
+  const std::string path = folder + "/" + base + std::string(kPageClaimExt);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (std::optional<FolderClaim> claim = FolderClaim::Take(path)) (void)claim->Remove();
+}
+
 void ClearPage(const std::string& folder, const std::string& base) {
   for (const char* ext : {".jpgtemp", ".jpg", ".txt"}) (void)RemoveFile(folder + "/" + base + ext);
+  ClearPageClaim(folder, base);
 }
 
 void ClearRecordedPages(const std::string& folder, const FolderClaim& claim) {
@@ -135,11 +144,13 @@ void OcrWorkers::ClearDeadRuns(const std::string& folder) {
     const std::lock_guard lock(mutex_);
     if (!cleared_.insert(folder).second) return;
   }
-  std::vector<std::string> claims;
+  std::vector<std::string> claims, pageClaims;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* e = readdir(dir)) {
       const std::string_view name(e->d_name);
       if (name.size() > kBookClaimExt.size() && name.ends_with(kBookClaimExt)) claims.emplace_back(name);
+      if (name.size() > kPageClaimExt.size() && name.ends_with(kPageClaimExt))
+        pageClaims.emplace_back(name.substr(0, name.size() - kPageClaimExt.size()));
     }
     closedir(dir);
   }
@@ -147,6 +158,11 @@ void OcrWorkers::ClearDeadRuns(const std::string& folder) {
     bool takenOver = false;
     const std::optional<FolderClaim> claim = FolderClaim::Take(folder + "/" + name, &takenOver);
     if (claim && takenOver) ClearRecordedPages(folder, *claim);
+  }
+  // Claims on pages that are gone (their book ended while a worker was killed on them).
+  for (const std::string& base : pageClaims) {
+    struct stat st {};
+    if (lstat((folder + "/" + base + ".jpg").c_str(), &st) != 0) ClearPageClaim(folder, base);
   }
 }
 

@@ -99,5 +99,7 @@ void DeletePageFiles(const std::string& imagePath, const std::string& textPath);
 inline constexpr std::uint64_t kMaxPageTextBytes = 1 << 20;
 // The extension of a book's claim in the exchange folder.
 inline constexpr std::string_view kBookClaimExt = ".ocrbook";
+// The extension of a worker's claim on a page it recognises.
+inline constexpr std::string_view kPageClaimExt = ".claim";
 
 }  // namespace ambrel

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "ocr/exchange_ocr.h"
+
 namespace ambrel::ocrd {
 namespace {
 
@@ -16,7 +18,7 @@ std::optional<FolderClaim> TakePageClaim(const std::string& folder, const std::s
   if (takenOver) *takenOver = false;
   const std::string text = folder + "/" + base + ".txt";
   if (Exists(text)) return std::nullopt;
-  std::optional<FolderClaim> claim = FolderClaim::Take(folder + "/" + base + ".claim", takenOver);
+  std::optional<FolderClaim> claim = FolderClaim::Take(folder + "/" + base + std::string(kPageClaimExt), takenOver);
   if (claim && Exists(text)) return std::nullopt;  // done meanwhile: the claim goes again
   return claim;
 }

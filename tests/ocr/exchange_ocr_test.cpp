@@ -321,6 +321,23 @@ TEST_F(ExchangeOcrTest, ASlowPageHoldsNoOther) {
       << "in the range's order (page 5 ends both ranges)";
 }
 
+// A worker killed on a page leaves its claim: the next run clears the claims of pages that are
+// gone and no living worker holds; a claim held, or on a page still there, stays.
+TEST_F(ExchangeOcrTest, ClaimsOfPagesThatAreGoneAreClearedByTheNextRun) {
+  test::WriteBytes(exchange() + "/temp0000007-dead.claim", "a killed worker's\n");
+  const std::optional<FolderClaim> held = FolderClaim::Take(exchange() + "/temp0000008-live.claim");
+  ASSERT_TRUE(held);
+  test::WriteBytes(exchange() + "/temp0000009-there.claim", "");
+  test::WriteBytes(exchange() + "/temp0000009-there.jpg", "a page still to be recognised");
+  const std::string pdf = book("one.pdf");
+  samples::MakeTextPdf(pdf, 1, [](int) { return "page"; });
+  ExchangeOcr ocr(engine_, work_, false);
+  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
+  EXPECT_FALSE(FileExists(exchange() + "/temp0000007-dead.claim"));
+  EXPECT_TRUE(FileExists(exchange() + "/temp0000008-live.claim")) << "a living worker's";
+  EXPECT_TRUE(FileExists(exchange() + "/temp0000009-there.claim")) << "its page is there: a worker takes it over";
+}
+
 // Ctrl+C while a page is rendered: the render is killed half-written, and the book ends as
 // stopped (nothing handed over, nothing left), never with an error of the picture reader.
 TEST_F(ExchangeOcrTest, StopDuringARenderLeavesNoPageAndNoError) {
