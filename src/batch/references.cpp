@@ -14,6 +14,7 @@
 #include "lookup/paper_catalogues.h"
 #include "lookup/title_index.h"
 #include "lookup/title_lookup.h"
+#include "lookup/title_resolution.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -262,17 +263,12 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
         found = true;
       }
     }
-    // A title by its ISBN: that ISBN's record.
-    if (!found && titles && titles->HasTitles()) {
-      for (const std::string& isbn : SatelliteLines(book + std::string(kIsbnExt))) {
-        const std::string key = NormalizeIsbn(isbn);
-        if (key.size() < 10 || key.size() > 13) continue;
-        if (const auto record = titles->FirstRecord(engine, key)) {
-          FromRecord(ref, *record);
-          if (ref.isbn.empty()) ref.isbn = isbn;
-          found = true;
-          break;
-        }
+    // A title by its ISBN: the record of the book's own ISBN (never of one it cites).
+    if (!found && titles) {
+      if (const std::optional<OwnIsbnRecord> own = RecordOfOwnIsbn(engine, *titles, book)) {
+        FromRecord(ref, own->record);
+        if (ref.isbn.empty()) ref.isbn = own->isbn;
+        found = true;
       }
     }
     // A book that describes itself.

@@ -93,20 +93,17 @@ std::vector<std::string> FieldValues(Engine& engine, const TitleLookup* titles, 
   values[5] = FirstLine(nameBook);
   const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt));
   if (isbns) values[4] = FirstLine(*isbns);
-  if (needsSource && isbns && titles && titles->HasTitles()) {
-    for (const std::string& isbn : SplitTextLines(*isbns)) {
-      const std::string key = NormalizeIsbn(isbn);
-      if (key.size() <= 4 || key.size() > kMaxIsbnKeyLength) continue;
-      const std::optional<TitleRecord> record = titles->FirstRecord(engine, key);
-      if (!record) continue;
-      std::string title = Trimmed(record->title);
+  // The record of the book's own ISBN: a book is never renamed after one it cites.
+  if (needsSource && isbns && titles) {
+    if (const std::optional<OwnIsbnRecord> own = RecordOfOwnIsbn(engine, *titles, book)) {
+      const TitleRecord& record = own->record;
+      std::string title = Trimmed(record.title);
       std::string lower = title;
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
       values[0] = lower == "blank_name" ? std::string() : title;
-      values[1] = Trimmed(record->author);
-      values[2] = Trimmed(record->year);
-      break;
+      values[1] = Trimmed(record.author);
+      values[2] = Trimmed(record.year);
     }
   }
   if (needsPublisher) {

@@ -99,6 +99,23 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
   return found;
 }
 
+std::optional<OwnIsbnRecord> RecordOfOwnIsbn(Engine& engine, const TitleLookup& titles, const std::string& bookPath) {
+  if (!titles.HasTitles()) return std::nullopt;
+  const std::vector<std::string> lines = SplitTextLines(ReadSatelliteText(bookPath + std::string(kIsbnExt)));
+  if (lines.empty()) return std::nullopt;
+  const IsbnOwnership ownership = OwnershipOfBook(bookPath);
+  for (const std::string& isbn : lines) {
+    const std::string key = NormalizeIsbn(isbn);
+    if (key.size() <= 4 || key.size() > kMaxIsbnKeyLength) continue;
+    const IsbnJudgement judged = ownership.Judge(isbn);
+    if (judged.owner == IsbnOwner::Cited) continue;
+    std::optional<TitleRecord> record = RecordOf(engine, titles, isbn);
+    if (!record || (judged.owner == IsbnOwner::Unsure && !ownership.Corroborates(*record))) continue;
+    return OwnIsbnRecord{isbn, std::move(*record)};
+  }
+  return std::nullopt;
+}
+
 bool SureOwnTitle(Engine& engine, const TitleLookup& titles, const std::string& bookPath, std::string_view text,
                   const std::vector<std::string>& isbns) {
   if (isbns.empty()) return false;

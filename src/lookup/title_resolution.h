@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/title_record.h"
+
 namespace ambrel {
 
 class Engine;
@@ -42,6 +44,17 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 // nothing to its title. Looks up but logs nothing and writes nothing.
 bool SureOwnTitle(Engine& engine, const TitleLookup& titles, const std::string& bookPath, std::string_view text,
                   const std::vector<std::string>& isbns);
+
+// The record of the book's own ISBN that gave its title: the first line of its ".ISBN" that the
+// book's text shows as its own (IsbnOwnership; one in doubt only when the book shows the record's
+// title) and whose key, or with CBoxIsbnCrossLookup its other form, the titles have; with that
+// line. Nothing when none: a cited book's record never names the book (in its references, its
+// new name). Looks up but logs nothing.
+struct OwnIsbnRecord {
+  std::string isbn;  // the line of ".ISBN"
+  TitleRecord record;
+};
+std::optional<OwnIsbnRecord> RecordOfOwnIsbn(Engine& engine, const TitleLookup& titles, const std::string& bookPath);
 
 // The MySQL statement for a key.
 std::string MySqlTitleStatement(std::string_view key);

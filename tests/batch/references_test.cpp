@@ -166,6 +166,9 @@ TEST(References, EachBookTakesTheRecordItsTitleCameFrom) {
   book("d own.epub", {{".info", "Title: Рассказы\r\nAuthor: Антон Павлович Чехов\r\nYear: 2010\r\nPublisher: АСТ\r\n"},
                       {".NameBook", "Чехов\r\n"}});
   book("e plain.pdf", {{".NameBook", "Только название\r\n"}});
+  // Titled by hand, its text citing the base's book: its reference is never the cited book's.
+  book("g cites.pdf", {{".ISBN", "978-5-389-01686-6\r\n"}, {".NameBook", "Своё название\r\n"},
+                       {".txt", "References\n[1] M. Bulgakov. Master i Margarita. 2011. ISBN 978-5-389-01686-6\n"}});
   book("f untitled.pdf", {});
   // A title by the book's words and a paper's answer, as the runs that found them keep them.
   const std::string matched = books.file("b matched.djvu");
@@ -189,7 +192,7 @@ TEST(References, EachBookTakesTheRecordItsTitleCameFrom) {
   std::size_t untitled = 0;
   const std::vector<Reference> refs = ListReferences(engine, &sources.lookup(engine.settings()), untitled);
   EXPECT_EQ(untitled, 1u);
-  ASSERT_EQ(refs.size(), 5u);
+  ASSERT_EQ(refs.size(), 6u);
   std::map<std::string, Reference> byFile;
   for (const Reference& r : refs) byFile[r.book.substr(r.book.rfind('/') + 1)] = r;
   EXPECT_EQ(byFile["a master.pdf"].title, "Мастер и Маргарита");
@@ -205,6 +208,8 @@ TEST(References, EachBookTakesTheRecordItsTitleCameFrom) {
   EXPECT_EQ(byFile["e plain.pdf"].title, "Только название");
   EXPECT_TRUE(byFile["e plain.pdf"].authors.empty());
   EXPECT_TRUE(byFile["e plain.pdf"].year.empty());
+  EXPECT_EQ(byFile["g cites.pdf"].title, "Своё название");
+  EXPECT_TRUE(byFile["g cites.pdf"].authors.empty());
 }
 
 }  // namespace

@@ -128,6 +128,22 @@ TEST_F(Rename, FieldsComeFromTheSourceTheSatellitesAndTheBooksOwnDescription) {
   EXPECT_NO_THROW(run("100% %title%", true)) << "a lone % is text";
 }
 
+// A book whose text cites another book the base knows takes its name from its own ISBN, never
+// from the cited one, though that stands first in its ".ISBN".
+TEST_F(Rename, ABookIsNeverNamedAfterABookItCites) {
+  book("chapter.pdf", "Автор Т?тул", "5-02-033164-9\r\n9785170000001\r\n");
+  WriteBytes(path("chapter.pdf.txt"), "Copyright 2010. All rights reserved.\nISBN 978-5-17-000000-1\n\f"
+                                      "References\n[1] L. Tolstoy. War and peace. 1978. ISBN 5-02-033164-9\n");
+  book("cites.pdf", "Some title", "5-02-033164-9\r\n");
+  WriteBytes(path("cites.pdf.txt"), "References\n[1] L. Tolstoy. War and peace. 1978. ISBN 5-02-033164-9\n");
+  loadBase();
+  const RenameSummary found = run("%author% - %title% (%year%)", true);
+  std::map<std::string, std::string> newNames;
+  for (const RenameRow& r : found.rows) newNames[r.oldPath.substr(books().size() + 1)] = r.newPath;
+  EXPECT_EQ(newNames["chapter.pdf"], path("Автор - Т_тул_ с _знаками_ (2010).pdf"));
+  EXPECT_EQ(rowNote(found, "cites.pdf"), "нет поля %author% %title% %year%") << "only a cited book's record";
+}
+
 TEST_F(Rename, BooksMoveWithTheirSatellitesAndNamesNeverCollide) {
   // An untitled book already has the name the template gives, and a satellite with no book holds
   // the next one: both are taken; two titled books with one title get the numbers after them.
