@@ -71,6 +71,9 @@ void CliHooks::endProgress() {
 void CliHooks::showSummary(LogId log, std::string_view text) {
   appendLog(log, text);
   if (quiet || logToStandardError) return;
+  // Below the live line, which stays as the run left it.
+  flushHeldBack();
+  endStatusLine();
   err_ << text << '\n';
   err_.flush();
 }

@@ -926,7 +926,7 @@ TEST_F(CommandLine, ProgressIsOneLineOnATerminalPlainLinesOnAPipeAndNothingWhenQ
   ASSERT_EQ(RunCli(args({"batch"}), out, err, true, true), kExitOk);
   EXPECT_EQ(out.str(), "") << "no flood on the terminal";
   EXPECT_NE(err.str().find("Журнал работы: " + home_.file("ambrel-cli.log")), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("Итог: книг в списке 3"), std::string::npos);
+  EXPECT_NE(err.str().find("b3.pdf\nИтог: книг в списке 3"), std::string::npos) << "the summary below the live line";
   const std::string log = test::ReadBytes(home_.file("ambrel-cli.log"));
   EXPECT_NE(log.find("Обработка файла - " + books.path() + "/b1.pdf"), std::string::npos) << log;
   std::ostringstream verboseOut, verboseErr;
