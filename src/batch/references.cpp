@@ -21,6 +21,7 @@
 #include "shell/text_codec.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
+#include "shell/title_record.h"
 
 namespace ambrel {
 
@@ -166,8 +167,11 @@ std::string Line(std::string_view text) {
 std::string DigitsOnly(std::string_view text) { return IsAllDigits(text) ? std::string(text) : std::string(); }
 
 void FromRecord(Reference& ref, const TitleRecord& r) {
-  ref.title = r.title;
+  const TitleAndPublisher split = SplitPublisher(r.title);
+  ref.title = std::string(split.title);
+  ref.publisher = std::string(split.publisher);
   ref.authors = ParseAuthors(r.author);
+  ref.authorText = AuthorsWithoutAddresses(r.author);
   ref.year = YearOf(r.year);
   ref.pages = DigitsOnly(TrimControl(r.pages));
   ref.isbn = std::string(TrimControl(r.isbnText));
@@ -181,9 +185,66 @@ std::string PublisherOf(const std::string& info) {
   return {};
 }
 
+// Words that make a name a body's: a team, a project, an institution.
+bool IsBodyName(std::string_view name) {
+  static const std::set<std::string> kBodyWords = {
+      "developers", "team",       "project",     "projekt",      "projet",      "proyecto",  "foundation",
+      "group",      "consortium", "community",   "society",      "association", "committee", "contributors",
+      "authors",    "maintainers", "university", "universitat",  "institute",   "institut",  "organization",
+      "organisation", "corporation", "company",  "inc",          "ltd",         "llc",       "gmbh",
+      "systems",    "documentation", "коллектив", "авторов",     "институт",    "университет", "общество",
+      "ассоциация", "комитет",    "редакция"};
+  const std::vector<std::string> words = SplitOnBlanks(FoldWords(name));
+  return words.size() > 1 &&
+         std::any_of(words.begin(), words.end(), [](const std::string& w) { return kBodyWords.contains(w); });
+}
+
+bool IsAddress(std::string_view word) {
+  return word.find('@') != std::string_view::npos || word.starts_with("http://") || word.starts_with("https://") ||
+         word.starts_with("www.");
+}
+
 }  // namespace
 
-std::vector<PersonName> ParseAuthors(std::string_view authors) {
+std::string AuthorsWithoutAddresses(std::string_view authors) {
+  std::string out;
+  for (std::size_t i = 0; i < authors.size();) {
+    // "<debian-live@lists.debian.org>", "(www.example.org)": an address in its brackets.
+    if (authors[i] == '<' || authors[i] == '(') {
+      const char close = authors[i] == '<' ? '>' : ')';
+      const std::size_t end = authors.find(close, i + 1);
+      if (end != std::string_view::npos && IsAddress(TrimControl(authors.substr(i + 1, end - i - 1)))) {
+        i = end + 1;
+        continue;
+      }
+    }
+    // A bare address: the word up to a blank or a comma.
+    std::size_t end = i;
+    while (end < authors.size() && authors[end] != ' ' && authors[end] != ',' && authors[end] != '\t') ++end;
+    if (end > i && IsAddress(authors.substr(i, end - i))) {
+      i = end;
+      continue;
+    }
+    out.append(authors.substr(i, std::max<std::size_t>(end - i, 1)));
+    i = std::max(end, i + 1);
+  }
+  // The blanks and commas an address left behind.
+  std::string tidy;
+  for (const char c : out) {
+    if (c == ' ' && (tidy.empty() || tidy.back() == ' ')) continue;
+    if (c == ',') {
+      while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+      if (tidy.empty() || tidy.back() == ',') continue;
+    }
+    tidy += c;
+  }
+  while (!tidy.empty() && (tidy.back() == ',' || tidy.back() == ' ')) tidy.pop_back();
+  return tidy;
+}
+
+std::vector<PersonName> ParseAuthors(std::string_view authorsText) {
+  const std::string cleaned = AuthorsWithoutAddresses(authorsText);
+  const std::string_view authors = cleaned;
   std::vector<std::string> pieces;
   for (std::size_t at = 0; at <= authors.size();) {
     std::size_t end = authors.find(',', at);
@@ -197,6 +258,10 @@ std::vector<PersonName> ParseAuthors(std::string_view authors) {
     if (IsCredit(pieces[i])) continue;
     const std::vector<std::string> words = SplitOnBlanks(pieces[i]);
     if (words.empty()) continue;
+    if (IsBodyName(pieces[i])) {
+      people.push_back({pieces[i], {}, true});
+      continue;
+    }
     // "Knuth, Donald E.": a lone word before a comma is a family name, the piece after it its given
     // names (a base writes its persons "Family I. O.", never as a lone word).
     if (words.size() == 1 && i + 1 < pieces.size() && !IsCredit(pieces[i + 1])) {
@@ -219,12 +284,105 @@ std::vector<PersonName> ParseAuthors(std::string_view authors) {
   return people;
 }
 
+struct ReferenceSources::Loaded {
+  std::unordered_map<std::string, BookOutcome> outcomes;
+  std::unordered_map<std::string, TitleRecord> matched;
+  std::unordered_map<std::string, PaperRecord> papers;
+};
+
+ReferenceSources::ReferenceSources(Engine& engine, const TitleLookup* titles)
+    : engine_(engine), titles_(titles), loaded_(std::make_unique<Loaded>()) {
+  loaded_->outcomes = LatestOutcomes(engine);
+  loaded_->matched = MatchedRecords(engine);
+  loaded_->papers = PapersFile(engine.programFile(kPapersFileName)).Latest();
+}
+
+ReferenceSources::~ReferenceSources() = default;
+
+Reference ReferenceSources::Of(const std::string& book, const std::string& nameLine) const {
+  Reference ref;
+  ref.book = book;
+  bool found = false;
+  // A paper: its service's answer.
+  for (const std::string& id : SatelliteLines(book + std::string(kDoiExt))) {
+    const auto paper = loaded_->papers.find(id);
+    if (paper == loaded_->papers.end()) continue;
+    const PaperRecord& p = paper->second;
+    ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
+    for (const PaperAuthor& a : p.authors) {
+      ref.authors.push_back({a.family, a.given});
+      ref.authorText += (ref.authorText.empty() ? "" : ", ") + a.given + (a.given.empty() ? "" : " ") + a.family;
+    }
+    ref.title = p.title;
+    ref.year = YearOf(p.year);
+    ref.journal = p.journal;
+    ref.volume = p.volume;
+    ref.issue = p.issue;
+    ref.pages = p.pages;
+    ref.publisher = p.publisher;
+    ref.doi = p.doi;
+    ref.arxiv = p.arxivId;
+    found = true;
+    break;
+  }
+  // A title by the book's words or chosen from its candidates: the record it came from.
+  const auto last = loaded_->outcomes.find(book);
+  if (!found && last != loaded_->outcomes.end() && last->second.state == BookState::Matched) {
+    if (const auto record = loaded_->matched.find(book); record != loaded_->matched.end()) {
+      FromRecord(ref, record->second);
+      found = true;
+    }
+  }
+  // A title by its ISBN: the record of the book's own ISBN (never of one it cites).
+  if (!found && titles_) {
+    if (const std::optional<OwnIsbnRecord> own = RecordOfOwnIsbn(engine_, *titles_, book)) {
+      FromRecord(ref, own->record);
+      if (ref.isbn.empty()) ref.isbn = own->isbn;
+      found = true;
+    }
+  }
+  // A book that describes itself (EPUB, FB2, MOBI): its description; any book's publisher.
+  const BookFormat* format = FormatOfExtension(book);
+  const std::string info = ReadSatelliteText(book + std::string(kInfoExt));
+  if (!found && format && format->describesItself) {
+    const OwnDescription own = ParseReflowableInfo(info);
+    if (!own.title.empty()) {
+      ref.title = own.title;
+      // The parts of the names as the book keeps them apart (an FB2 shows "Чехов Антон",
+      // family first); without them, read from the names as shown.
+      if (own.authorParts.empty()) {
+        ref.authors = ParseAuthors(own.authors);
+      } else {
+        for (const NameParts& parts : own.authorParts) {
+          const std::string whole = AuthorsWithoutAddresses(
+              parts.given + (parts.given.empty() || parts.family.empty() ? "" : " ") + parts.family);
+          if (whole.empty()) continue;
+          if (const std::vector<PersonName> read = ParseAuthors(whole); read.size() == 1 && read.front().literal)
+            ref.authors.push_back(read.front());
+          else
+            ref.authors.push_back({AuthorsWithoutAddresses(parts.family), AuthorsWithoutAddresses(parts.given)});
+        }
+      }
+      ref.authorText = AuthorsWithoutAddresses(own.authors);
+      ref.year = YearOf(own.year);
+      ref.isbn = own.isbn;
+      found = true;
+    }
+  }
+  if (ref.publisher.empty()) ref.publisher = PublisherOf(info);
+  ref.fromRecord = found;
+  if (!found) ref.title = nameLine;
+  if (ref.isbn.empty()) {
+    const std::vector<std::string> isbns = SatelliteLines(book + std::string(kIsbnExt));
+    if (!isbns.empty()) ref.isbn = isbns.front();
+  }
+  return ref;
+}
+
 std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles, std::size_t& untitled) {
   const auto bookFolder = engine.DeclareBookFolder();
   untitled = 0;
-  const auto outcomes = LatestOutcomes(engine);
-  const auto matched = MatchedRecords(engine);
-  const auto papers = PapersFile(engine.programFile(kPapersFileName)).Latest();
+  const ReferenceSources sources(engine, titles);
   std::vector<Reference> refs;
   for (const std::string& item : engine.workList()) {
     const std::string book = engine.bookPath(item);
@@ -233,70 +391,7 @@ std::vector<Reference> ListReferences(Engine& engine, const TitleLookup* titles,
       ++untitled;
       continue;
     }
-    Reference ref;
-    ref.book = book;
-    bool found = false;
-    // A paper: its service's answer.
-    for (const std::string& id : SatelliteLines(book + std::string(kDoiExt))) {
-      const auto paper = papers.find(id);
-      if (paper == papers.end()) continue;
-      const PaperRecord& p = paper->second;
-      ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
-      for (const PaperAuthor& a : p.authors) ref.authors.push_back({a.family, a.given});
-      ref.title = p.title;
-      ref.year = YearOf(p.year);
-      ref.journal = p.journal;
-      ref.volume = p.volume;
-      ref.issue = p.issue;
-      ref.pages = p.pages;
-      ref.publisher = p.publisher;
-      ref.doi = p.doi;
-      ref.arxiv = p.arxivId;
-      found = true;
-      break;
-    }
-    // A title by the book's words: the record it matched.
-    const auto last = outcomes.find(book);
-    if (!found && last != outcomes.end() && last->second.state == BookState::Matched) {
-      if (const auto record = matched.find(book); record != matched.end()) {
-        FromRecord(ref, record->second);
-        found = true;
-      }
-    }
-    // A title by its ISBN: the record of the book's own ISBN (never of one it cites).
-    if (!found && titles) {
-      if (const std::optional<OwnIsbnRecord> own = RecordOfOwnIsbn(engine, *titles, book)) {
-        FromRecord(ref, own->record);
-        if (ref.isbn.empty()) ref.isbn = own->isbn;
-        found = true;
-      }
-    }
-    // A book that describes itself.
-    const BookFormat* format = FormatOfExtension(book);
-    if (!found && format && format->describesItself) {
-      const std::string info = ReadSatelliteText(book + std::string(kInfoExt));
-      const OwnDescription own = ParseReflowableInfo(info);
-      if (!own.title.empty()) {
-        ref.title = own.title;
-        // The parts of the names as the book keeps them apart (an FB2 shows "Чехов Антон",
-        // family first); without them, read from the names as shown.
-        if (own.authorParts.empty()) {
-          ref.authors = ParseAuthors(own.authors);
-        } else {
-          for (const NameParts& parts : own.authorParts) ref.authors.push_back({parts.family, parts.given});
-        }
-        ref.year = YearOf(own.year);
-        ref.isbn = own.isbn;
-        ref.publisher = PublisherOf(info);
-        found = true;
-      }
-    }
-    if (!found) ref.title = names.front();
-    if (ref.isbn.empty()) {
-      const std::vector<std::string> isbns = SatelliteLines(book + std::string(kIsbnExt));
-      if (!isbns.empty()) ref.isbn = isbns.front();
-    }
-    refs.push_back(std::move(ref));
+    refs.push_back(sources.Of(book, names.front()));
   }
   return refs;
 }
@@ -395,7 +490,10 @@ void WriteCleanReferences(const std::vector<Reference>& refs, ReferenceFormat fo
     out << "[\n";
     for (std::size_t i = 0; i < refs.size(); ++i) {
       const Reference& r = refs[i];
-      out << "  {\"id\": " << Json(keys[i]) << ", \"type\": " << Json(r.article ? "article-journal" : "book");
+      // A preprint on arXiv alone is an "article" (CSL's type for a preprint), known by its number.
+      const bool preprint = r.article && !r.arxiv.empty() && r.journal.empty();
+      out << "  {\"id\": " << Json(keys[i]) << ", \"type\": "
+          << Json(preprint ? "article" : r.article ? "article-journal" : "book");
       const auto field = [&](std::string_view name, const std::string& value) {
         if (!value.empty()) out << ", " << Json(name) << ": " << Json(value);
       };
@@ -408,6 +506,10 @@ void WriteCleanReferences(const std::vector<Reference>& refs, ReferenceFormat fo
       if (!r.authors.empty()) {
         out << ", \"author\": [";
         for (std::size_t a = 0; a < r.authors.size(); ++a) {
+          if (r.authors[a].literal) {
+            out << (a ? ", " : "") << "{\"literal\": " << Json(r.authors[a].family) << "}";
+            continue;
+          }
           out << (a ? ", " : "") << "{\"family\": " << Json(r.authors[a].family);
           if (!r.authors[a].given.empty()) out << ", \"given\": " << Json(r.authors[a].given);
           out << "}";
@@ -422,6 +524,11 @@ void WriteCleanReferences(const std::vector<Reference>& refs, ReferenceFormat fo
       field("volume", r.volume);
       field("issue", r.issue);
       field(r.article ? "page" : "number-of-pages", r.pages);
+      if (!r.arxiv.empty()) {
+        field("number", "arXiv:" + r.arxiv);
+        field("URL", "https://arxiv.org/abs/" + r.arxiv);
+        if (preprint && r.publisher.empty()) field("publisher", "arXiv");
+      }
       out << "}" << (i + 1 < refs.size() ? "," : "") << "\n";
     }
     out << "]\n";

@@ -6,6 +6,7 @@
 // the first line of ".NameBook" as the title alone.
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,18 +19,50 @@ class TitleLookup;
 
 struct PersonName {
   std::string family, given;
+  bool literal = false;  // a body ("Ubuntu Developers", "The Debian Project"): `family` holds it whole
 };
 
 // The persons of an authors field: "Ландау Л. Д., Лифшиц Е. М." and "Knuth, Donald E." (a lone word
 // before a comma is a family name, the piece after it its given names), "Jane Austen" (the last
 // word is the family name), "Толстой Л.Н." (a word and initials); credits ("et al.", "и др.") left out.
+// An address ("<list@lists.debian.org>", a bare e-mail address or web address) is no name and is
+// left out; a body ("Ubuntu Developers", "Live Systems Projekt") is one literal name.
 std::vector<PersonName> ParseAuthors(std::string_view authors);
+// The authors' text without its addresses, as a file name or a title shows it.
+std::string AuthorsWithoutAddresses(std::string_view authors);
 
 struct Reference {
   std::string book;  // its file
   bool article = false;
   std::vector<PersonName> authors;
   std::string title, year, publisher, pages, isbn, doi, journal, volume, issue, arxiv;
+  std::string authorText;   // the authors as the record writes them (no addresses)
+  bool fromRecord = false;  // false: no record of it was found, its title is its ".NameBook" line
+};
+
+// What every book's reference is read from, each file once: the outcomes, the records the books'
+// words matched or a choice took (TitleRecords.tsv), the papers' answers (Papers.tsv) and the run's
+// title source (`titles`, may be null). One place for the exports and for renaming, so a book
+// has the same author, title and year in both.
+class ReferenceSources {
+ public:
+  ReferenceSources(Engine& engine, const TitleLookup* titles);
+  ~ReferenceSources();
+  ReferenceSources(const ReferenceSources&) = delete;
+  ReferenceSources& operator=(const ReferenceSources&) = delete;
+
+  // The reference of a titled book, from the first source that has its record: its paper's answer,
+  // the record its words matched, the record of its own ISBN (never of one it cites; an ISBN-10
+  // also by its ISBN-13 and the other way round), its own description (EPUB, FB2, MOBI); else its
+  // first ".NameBook" line `nameLine` as the title alone. A base's publisher written into the
+  // title (see SplitPublisher) is read back apart; with none, the book's own description's.
+  Reference Of(const std::string& book, const std::string& nameLine) const;
+
+ private:
+  struct Loaded;
+  Engine& engine_;
+  const TitleLookup* titles_;
+  std::unique_ptr<Loaded> loaded_;
 };
 
 // The references of the listed books that have a title, in list order; `titles` is the run's

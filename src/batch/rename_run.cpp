@@ -1,5 +1,6 @@
 #include "batch/rename_run.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,10 +8,9 @@
 #include <optional>
 #include <set>
 
+#include "batch/references.h"
 #include "extract/book_format.h"
-#include "lookup/local_isbn_base.h"
 #include "lookup/title_lookup.h"
-#include "lookup/title_resolution.h"
 #include "satellites/error_flag.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
@@ -19,6 +19,7 @@
 #include "shell/satellites.h"
 #include "shell/text_codec.h"
 #include "shell/text_files.h"
+#include "shell/text_helpers.h"
 
 namespace ambrel {
 namespace {
@@ -86,36 +87,32 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
 }
 
-// The values of the fields for one book, by the index of kRenameFields; empty where unknown.
-std::vector<std::string> FieldValues(Engine& engine, const TitleLookup* titles, const std::string& book,
-                                     const std::string& nameBook, bool needsSource, bool needsPublisher) {
+// A record's value, trimmed; a store feed's "blank_name" (any case) is none.
+std::string Known(std::string_view value) {
+  std::string text = Trimmed(value);
+  return strcasecmp(text.c_str(), std::string(kBlankName).c_str()) == 0 ? std::string() : text;
+}
+
+// The values of the fields for one book, by the index of kRenameFields; empty where unknown. The
+// author, title, year and publisher are the book's reference's: the same record the exports take.
+std::vector<std::string> FieldValues(const ReferenceSources* sources, const std::string& book,
+                                     const std::string& nameBook) {
   std::vector<std::string> values(std::size(kRenameFields));
   values[5] = FirstLine(nameBook);
-  const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt));
-  if (isbns) values[4] = FirstLine(*isbns);
-  // The record of the book's own ISBN: a book is never renamed after one it cites.
-  if (needsSource && isbns && titles) {
-    if (const std::optional<OwnIsbnRecord> own = RecordOfOwnIsbn(engine, *titles, book)) {
-      const TitleRecord& record = own->record;
-      std::string title = Trimmed(record.title);
-      std::string lower = title;
-      std::transform(lower.begin(), lower.end(), lower.begin(),
-                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-      values[0] = lower == "blank_name" ? std::string() : title;
-      values[1] = Trimmed(record.author);
-      values[2] = Trimmed(record.year);
+  if (const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt))) values[4] = FirstLine(*isbns);
+  if (!sources) return values;
+  const Reference ref = sources->Of(book, values[5]);
+  if (ref.fromRecord) {
+    values[0] = Known(ref.title);
+    std::string authors = ref.authorText;
+    for (const PersonName& p : ref.authors) {
+      if (!ref.authorText.empty()) break;
+      authors += (authors.empty() ? "" : ", ") + p.family + (p.given.empty() ? "" : " " + p.given);
     }
+    values[1] = Known(authors);
+    values[2] = Known(ref.year);
   }
-  if (needsPublisher) {
-    if (const std::optional<std::string> info = ReadSatellite(book + std::string(kInfoExt))) {
-      for (const std::string& line : SplitTextLines(*info)) {
-        if (line.starts_with("Publisher:")) {
-          values[3] = Trimmed(std::string_view(line).substr(10));
-          break;
-        }
-      }
-    }
-  }
+  values[3] = Known(ref.publisher);
   return values;
 }
 
@@ -152,6 +149,8 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
   const std::vector<Piece> pieces = Pieces(tpl);
   const bool needsSource = TemplateNeedsSource(tpl);
   const bool needsPublisher = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.field == 3; });
+  std::optional<ReferenceSources> sources;
+  if (needsSource || needsPublisher) sources.emplace(engine, titles);
   std::vector<RenameRow> rows;
   std::set<std::string> planned;  // new paths of earlier rows
   const auto& list = engine.workList();
@@ -162,7 +161,7 @@ std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, st
     RenameRow row;
     row.item = i;
     row.oldPath = book;
-    const std::vector<std::string> values = FieldValues(engine, titles, book, *nameBook, needsSource, needsPublisher);
+    const std::vector<std::string> values = FieldValues(sources ? &*sources : nullptr, book, *nameBook);
     std::string name, missing;
     for (const Piece& p : pieces) {
       if (p.field < 0) {

@@ -2,11 +2,11 @@
 // Renaming the listed books that have a title by a template ("%author% - %title% (%year%)"), each
 // with its satellites, with a dry run, a journal of every run and its undo.
 //
-// Fields: %title%, %author% and %year% of the first record a title source holds for the ISBNs of
-// the book's ".ISBN" (tried in order); %publisher% from the book's own ".info" ("Publisher:",
-// which EPUB, FB2 and MOBI books have: no title source holds one); %isbn%, the first line of
-// ".ISBN"; %namebook%, the first line of ".NameBook" as it stands. A book whose template needs a
-// field it lacks is left as it is, with a line saying which.
+// Fields: %title%, %author%, %year% and %publisher% of the book's reference (ReferenceSources:
+// the paper's answer, the record its words matched or a choice took, the record of its own ISBN,
+// its own description; the same record the exports write); %isbn%, the first line of ".ISBN";
+// %namebook%, the first line of ".NameBook" as it stands. A book whose template needs a field it
+// lacks is left as it is, with a line saying which.
 
 #include <cstddef>
 #include <string>
@@ -39,7 +39,8 @@ struct RenameRow {
 };
 
 // The rows of a run over the work list as it stands, touching no file. `titles` may be null (no
-// source loaded): then only %isbn%, %namebook% and %publisher% are known. A new name never is a
+// source loaded): then the books titled by their ISBN have only %isbn%, %namebook% and
+// %publisher%. A new name never is a
 // name some file of the folder (a book or a satellite) has, nor one an earlier row takes: it gets
 // " (2)", " (3)", ... and stays within kMaxFileNameBytes with the longest satellite suffix.
 std::vector<RenameRow> PlanRenames(Engine& engine, const TitleLookup* titles, std::string_view tpl);

@@ -29,7 +29,10 @@ std::string EditionTitle(std::string_view prefix, std::string_view title, std::s
   for (const std::string_view p : publishers) {
     if (!p.empty()) (names += names.empty() ? "" : ", ") += p;
   }
-  if (!names.empty()) t += " (" + names + ")";
+  if (!names.empty()) {
+    while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.pop_back();
+    (t += kPublisherMark) += names;
+  }
   return t;
 }
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "lookup/catalogues.h"
+#include "shell/title_record.h"
 
 namespace ambrel {
 
 // An edition's title as the base holds it: "title_prefix", the title, ": " and the subtitle, then
-// the publishers in parentheses (the base has no field of its own for them).
+// the publishers behind kPublisherMark (the base has no field of its own for them; a reference
+// reads them back apart).
 std::string EditionTitle(std::string_view prefix, std::string_view title, std::string_view subtitle,
                          const std::vector<std::string_view>& publishers);
 

@@ -46,11 +46,13 @@ std::string BuildTitleText(std::string_view author, std::string_view title, std:
   return std::string(TrimControl(text));
 }
 
-// The record an ISBN finds, as GetNameBook finds it.
-std::optional<TitleRecord> RecordOf(Engine& engine, const TitleLookup& titles, std::string_view isbn) {
+// The record an ISBN finds, as GetNameBook finds it; with `eitherForm` also by its other form
+// whatever the setting (an ISBN-10 and its ISBN-13 are one edition's).
+std::optional<TitleRecord> RecordOf(Engine& engine, const TitleLookup& titles, std::string_view isbn,
+                                    bool eitherForm = false) {
   const std::string key = NormalizeIsbn(isbn);
   std::optional<TitleRecord> record = titles.FirstRecord(engine, key);
-  if (!record && engine.settings().checked("CBoxIsbnCrossLookup")) {
+  if (!record && (eitherForm || engine.settings().checked("CBoxIsbnCrossLookup"))) {
     const std::string other = OtherIsbnForm(key);
     if (!other.empty()) record = titles.FirstRecord(engine, other);
   }
@@ -109,7 +111,7 @@ std::optional<OwnIsbnRecord> RecordOfOwnIsbn(Engine& engine, const TitleLookup& 
     if (key.size() <= 4 || key.size() > kMaxIsbnKeyLength) continue;
     const IsbnJudgement judged = ownership.Judge(isbn);
     if (judged.owner == IsbnOwner::Cited) continue;
-    std::optional<TitleRecord> record = RecordOf(engine, titles, isbn);
+    std::optional<TitleRecord> record = RecordOf(engine, titles, isbn, true);
     if (!record || (judged.owner == IsbnOwner::Unsure && !ownership.Corroborates(*record))) continue;
     return OwnIsbnRecord{isbn, std::move(*record)};
   }

@@ -26,4 +26,20 @@ inline std::string_view CutRecordField(std::string_view field) {
   return field.substr(0, cut);
 }
 
+// A base has no field for a publisher: a converter that knows one writes it after the title behind
+// ISBD's area mark, "The C Programming Language. — Prentice Hall", so the title line shows it and a
+// reference reads it back apart. A catalogue's title holds no such mark (it begins an area of
+// its own, never part of a title).
+inline constexpr std::string_view kPublisherMark = ". \xE2\x80\x94 ";
+
+struct TitleAndPublisher {
+  std::string_view title, publisher;
+};
+// The title and the publisher behind the last mark; the whole title when there is none.
+inline TitleAndPublisher SplitPublisher(std::string_view title) {
+  const std::size_t mark = title.rfind(kPublisherMark);
+  if (mark == std::string_view::npos || mark == 0 || mark + kPublisherMark.size() >= title.size()) return {title, {}};
+  return {title.substr(0, mark), title.substr(mark + kPublisherMark.size())};
+}
+
 }  // namespace ambrel

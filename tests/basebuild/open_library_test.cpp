@@ -51,8 +51,8 @@ TEST(OpenLibrary, EachIsbnOfAnEditionGivesABaseLine) {
                R"("authors":[{"key":"/authors/OL23919A"}],"publish_date":"March 3, 1998","number_of_pages":223,)"
                R"("isbn_10":["0-7475-3269-9"],"isbn_13":["9780747532699"]})"),
        true, DumpLine::Edition,
-       "9780747532699;Harry Potter: the first book (Bloomsbury, Raincoast);J. K. Rowling;1998;223;9780747532699\r\n"
-       "0747532699;Harry Potter: the first book (Bloomsbury, Raincoast);J. K. Rowling;1998;223;0-7475-3269-9\r\n"},
+       "9780747532699;Harry Potter: the first book. — Bloomsbury, Raincoast;J. K. Rowling;1998;223;9780747532699\r\n"
+       "0747532699;Harry Potter: the first book. — Bloomsbury, Raincoast;J. K. Rowling;1998;223;0-7475-3269-9\r\n"},
       {"no author known: by_statement; a year and month",
        Edition(R"({"title":"Война и мир","authors":[{"key":"/authors/OL9A"}],"by_statement":"Л. Н. Толстой",)"
                R"("publish_date":"1998-03","isbn_13":["9785170000005","978-5-17-000000-1"]})"),
@@ -62,7 +62,7 @@ TEST(OpenLibrary, EachIsbnOfAnEditionGivesABaseLine) {
       {"accented Latin, Chinese, a ';' and a tab in a value, a title prefix",
        Edition(R"({"title_prefix":"Le ","title":"Café; crème\tbrûlée","authors":[{"key":"/authors/OL1A"}],)"
                R"("publish_date":"1998","isbn_10":["014032872X"],"publishers":["北京"]})"),
-       true, DumpLine::Edition, "014032872X;Le Café  crème brûlée (北京);Лев Толстой;1998;;014032872X\r\n"},
+       true, DumpLine::Edition, "014032872X;Le Café  crème brûlée. — 北京;Лев Толстой;1998;;014032872X\r\n"},
       {"no ISBN, all lines", Edition(R"({"title":"Untitled"})"), false, DumpLine::Edition, ";Untitled;;;;\r\n"},
       {"no ISBN, ISBN only", Edition(R"({"title":"Untitled"})"), true, DumpLine::Edition, ""},
       {"not an edition", Edition(R"({"location":"/books/OL2M"})", "/type/redirect"), true, DumpLine::NotEdition, ""},

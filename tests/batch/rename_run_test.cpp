@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <map>
 
+#include "batch/book_results.h"
+#include "batch/references.h"
+#include "batch/title_by_text.h"
 #include "batch/work_list.h"
+#include "lookup/paper_catalogues.h"
 #include "lookup/title_sources.h"
 #include "satellites/error_flag.h"
 #include "satellites/satellite_visibility.h"
@@ -18,6 +22,7 @@
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
 #include "shell/errors.h"
+#include "shell/row_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
@@ -103,7 +108,10 @@ TEST_F(Rename, FieldsComeFromTheSourceTheSatellitesAndTheBooksOwnDescription) {
   ASSERT_EQ(none.rows.size(), 5u) << "the book without a title has no row";
   for (const RenameRow& r : none.rows) {
     EXPECT_EQ(r.state, RenameState::Left) << r.oldPath;
-    EXPECT_TRUE(r.note.starts_with("нет поля %author% %title% %year%")) << r.note;
+    // The FB2 book's own description gives its title, not its author or year.
+    EXPECT_TRUE(r.note.starts_with(r.oldPath.ends_with(".fb2.zip") ? "нет поля %author% %year%"
+                                                                    : "нет поля %author% %title% %year%"))
+        << r.note;
     EXPECT_TRUE(r.note.ends_with(" (источник названий не загружен)")) << r.note;
   }
   const RenameSummary own = run("%namebook% [%isbn%]", true);
@@ -126,6 +134,55 @@ TEST_F(Rename, FieldsComeFromTheSourceTheSatellitesAndTheBooksOwnDescription) {
   EXPECT_THROW(run("%autor% - %title%", true), UsageError);
   EXPECT_THROW(run("no fields", true), UsageError);
   EXPECT_NO_THROW(run("100% %title%", true)) << "a lone % is text";
+}
+
+// Every source a title comes from names the book, with the author, title and year its reference
+// has: the record its words matched, a paper's answer, its own description (an address is no
+// author), a base's record by the other form of its ISBN, a base's publisher read apart.
+TEST_F(Rename, EveryTitleSourceNamesTheBookAsItsReferenceHasIt) {
+  sources_.localBase().LoadBaseFromBytes(
+      Utf8ToCp1251("9780131103627;The C Programming Language. — Prentice Hall;Kernighan B. W., Ritchie D. M.;"
+                   "1988;272;978-0-13-110362-7\r\n"),
+      hooks_);
+  book("kr.pdf", "Kernighan B. W. The C Programming Language 1988г.", "0-13-110362-8\r\n");
+  book("matched.djvu", "Ландау Л. Д. Механика");
+  ASSERT_TRUE(OutcomeFile(home_.file("Outcomes.tsv")).Append({path("matched.djvu"), BookState::Matched, "заглавие"}));
+  ASSERT_TRUE(AppendRow(home_.file(std::string(kTitleRecordsFileName)),
+                        "2027-01-02 10:00:00\t" + path("matched.djvu") + "\tМеханика\tЛандау Л. Д.\t1973\t208\t"));
+  book("paper.pdf", "a paper");
+  WriteBytes(path("paper.pdf.DOI"), "10.1103/PhysRev.47.777\r\n");
+  PaperRecord epr;
+  epr.id = epr.doi = "10.1103/PhysRev.47.777";
+  epr.source = "crossref";
+  epr.authors = {{"Einstein", "A."}};
+  epr.title = "Can Quantum-Mechanical Description of Physical Reality Be Considered Complete?";
+  epr.year = "1935";
+  ASSERT_TRUE(PapersFile(home_.file("Papers.tsv")).Append(epr));
+  book("live.epub", "Live Manual");
+  WriteBytes(path("live.epub.info"),
+             "Title: Live Manual\r\nAuthor: Live Systems Projekt <debian-live@lists.debian.org>\r\nYear: 2015\r\n");
+
+  const RenameSummary found = run("%author% - %title% (%year%)", true);
+  std::map<std::string, std::string> newNames;
+  for (const RenameRow& r : found.rows) newNames[r.oldPath.substr(books().size() + 1)] = r.newPath + r.note;
+  EXPECT_EQ(newNames["kr.pdf"], path("Kernighan B. W., Ritchie D. M. - The C Programming Language (1988).pdf"));
+  EXPECT_EQ(newNames["matched.djvu"], path("Ландау Л. Д. - Механика (1973).djvu"));
+  EXPECT_EQ(newNames["paper.pdf"],
+            path("A. Einstein - Can Quantum-Mechanical Description of Physical Reality Be Considered Complete_ "
+                 "(1935).pdf"));
+  EXPECT_EQ(newNames["live.epub"], path("Live Systems Projekt - Live Manual (2015).epub"));
+  EXPECT_EQ(run("%publisher% - %title%", true).rows.front().newPath,
+            path("Prentice Hall - The C Programming Language.pdf"));
+
+  // The exports read the same records.
+  std::size_t untitled = 0;
+  std::map<std::string, Reference> refs;
+  for (Reference& r : ListReferences(engine_, titles(), untitled)) refs[r.book.substr(books().size() + 1)] = r;
+  EXPECT_EQ(refs["kr.pdf"].title, "The C Programming Language");
+  EXPECT_EQ(refs["kr.pdf"].publisher, "Prentice Hall");
+  ASSERT_EQ(refs["live.epub"].authors.size(), 1u);
+  EXPECT_TRUE(refs["live.epub"].authors[0].literal);
+  EXPECT_EQ(refs["live.epub"].authors[0].family, "Live Systems Projekt");
 }
 
 // A book whose text cites another book the base knows takes its name from its own ISBN, never

@@ -491,7 +491,7 @@ TEST_F(Catalogues, OpenLibraryFindsTitlesAndNamesEveryAnswerItCannotRead) {
   bookWithIsbns("error.pdf", "978-0-00-000002-6\r\n");
   EXPECT_FALSE(RunCatalogueLookup(engine_, kCatalogues[2])) << "failed answers make the run fail";
   EXPECT_EQ(test::ReadBytes(book("ru.pdf.NameBook")),
-            Utf8ToCp1251("Булгаков М.А. Мастер и Маргарита роман (Азбука) 2011г. 416с. ISBN 9785389016866\r\n"));
+            Utf8ToCp1251("Булгаков М.А. Мастер и Маргарита роман. Азбука 2011г. 416с. ISBN 9785389016866\r\n"));
   EXPECT_EQ(test::ReadBytes(book("zh.pdf.NameBook")),
             std::string(kUtf8Bom) + "曹雪芹 红楼梦 1982г. ISBN 9787020000005\r\n");
   const auto log = hooks_.logLines(LogId::MemoOpenLibraryLookupLog);
