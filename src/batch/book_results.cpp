@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "batch/title_by_text.h"
 #include "extract/djvu_text.h"
 #include "extract/pdf_text.h"
 #include "lookup/title_resolution.h"
@@ -12,6 +13,7 @@
 #include "shell/engine.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "shell/row_file.h"
 #include "shell/satellites.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -240,6 +242,54 @@ std::vector<std::string> ItemsInState(const Engine& engine, BookState state,
     if (BookStateNow(engine.bookPath(item), outcomes).state == state) items.push_back(item);
   }
   return items;
+}
+
+bool CarryBookRows(Engine& engine, const std::vector<BookMove>& moves) {
+  if (moves.empty()) return true;
+  const std::string now = LocalTimeNow("%Y-%m-%d %H:%M:%S");
+  bool ok = true;
+  const auto append = [&](const std::string& path, const std::string& rows) {
+    if (rows.empty() || AppendRow(path, rows.substr(0, rows.size() - 1))) return;
+    engine.Log(TrArgs(" Не удалось записать строки перенесённых книг в %1", {path}));
+    ok = false;
+  };
+  {
+    const OutcomeFile file(engine.programFile(kOutcomeFileName));
+    const auto latest = file.Latest();
+    std::string rows;
+    for (const BookMove& m : moves) {
+      const auto it = latest.find(m.from);
+      if (it == latest.end()) continue;
+      BookOutcome moved = it->second;
+      moved.book = m.to;
+      rows += OutcomeRow(moved, now) + '\n';
+    }
+    append(file.path(), rows);
+  }
+  {
+    const std::string path = engine.programFile(kTitleRecordsFileName);
+    const auto records = MatchedRecords(engine);
+    std::string rows;
+    for (const BookMove& m : moves) {
+      if (const auto it = records.find(m.from); it != records.end()) rows += TitleRecordRow(m.to, it->second, now) + '\n';
+    }
+    append(path, rows);
+  }
+  {
+    const CandidatesFile file(engine.programFile(kCandidatesFileName));
+    const auto latest = file.Latest();
+    std::string rows;
+    for (const BookMove& m : moves) {
+      const auto it = latest.find(m.from);
+      if (it == latest.end()) continue;
+      BookCandidates moved = it->second;
+      moved.book = m.to;
+      rows += CandidatesRow(moved, now) + '\n';
+      rows += CandidatesRow({m.from, {}}, now) + '\n';  // no choices left under a name no book has
+    }
+    append(file.path(), rows);
+  }
+  return ok;
 }
 
 }  // namespace ambrel

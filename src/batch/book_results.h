@@ -33,6 +33,17 @@ struct BookResult {
 std::unordered_map<std::string, BookOutcome> LatestOutcomes(const Engine& engine,
                                                             const std::vector<std::string>& outcomeFiles = {});
 
+// A book that moved: renamed, moved into another folder, or put back by an undo.
+struct BookMove {
+  std::string from, to;
+};
+// The rows the program folder keeps of each moved book (its outcome, the record its title came
+// from, its title candidates) are written again under its new path, each file read once and
+// appended to in one write: after a rename, a move and their undo the book's state, reason,
+// reference and candidates are what they were. False (a line in the log says which file) when a
+// file could not be written; the books themselves are where they moved to either way.
+bool CarryBookRows(Engine& engine, const std::vector<BookMove>& moves);
+
 // One book: its state from the satellites and `last` (null: none known), and what its
 // satellites hold. Satellites are read only up to a size no satellite of ours reaches.
 BookResult ReadBookResult(const std::string& bookPath, const BookOutcome* last);

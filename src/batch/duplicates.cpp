@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "batch/book_results.h"
 #include "extract/book_format.h"
 #include "lookup/isbn_owner.h"
 #include "lookup/title_index.h"
@@ -504,6 +505,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
   std::unique_ptr<SharedFolder> targetFolder;  // declared once it is made
   std::unique_ptr<RenameJournal> journal;
   std::set<std::string> swept;
+  std::vector<BookMove> moved;
   for (const DuplicateGroup& group : scan.groups) {
     for (std::size_t i = 0; i < group.copies.size(); ++i) {
       if (i == group.keep || engine.StopFlag) continue;
@@ -548,6 +550,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
       const std::string why = RenameBookWithSatellites(c.book, destination, journal.get());
       if (why.empty()) {
         Say(engine, TrArgs(" Перенесён: %1 -> %2", {c.book, destination}));
+        moved.push_back({c.book, destination});
         ++moves.moved;
       } else {
         Say(engine, TrArgs(" Не перенесён (%1): %2", {why, c.book}));
@@ -556,6 +559,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
       engine.hooks().processEvents();
     }
   }
+  CarryBookRows(engine, moved);
   ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
                 std::string(dryRun ? Tr("Дубликаты (проба, ничего не перенесено)") : Tr("Дубликаты")) +
                     TrArgs(dryRun ? TrLater(": было бы перенесено %1, изменились после сравнения %2, ошибок %3")

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "batch/book_results.h"
 #include "batch/references.h"
 #include "extract/book_format.h"
 #include "lookup/title_lookup.h"
@@ -218,6 +219,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
   ProgressMeter progress(engine.hooks(), summary.rows.size());
   std::size_t already = 0, left = 0, done = 0;
   bool listChanged = false;
+  std::vector<BookMove> moved;
   const std::string lastBook = dryRun ? std::string() : LastBookPath(engine);  // the error flag's book
   for (RenameRow& row : summary.rows) {
     if (row.state == RenameState::AlreadyNamed) {
@@ -237,6 +239,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       const std::string why = RenameBookWithSatellites(row.oldPath, row.newPath, &*journal);
       if (why.empty()) {
         ++summary.renamed;
+        moved.push_back({row.oldPath, row.newPath});
         engine.Log(row.oldPath + " -> " + row.newPath);
         if (const auto item = engine.itemOf(row.newPath)) {
           engine.workList()[row.item] = *item;
@@ -256,6 +259,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       break;
     }
   }
+  CarryBookRows(engine, moved);
   if (listChanged) engine.hooks().workListChanged();
   const std::size_t planned = summary.rows.size() - already - left;
   ReportSummary(
@@ -277,9 +281,13 @@ UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
   });
   // The list items of books that are back under their old names, and the error flag's book.
   std::map<std::string, std::string> back;
+  std::vector<BookMove> moved;
   for (const FileRename& r : renames) {
-    if (Exists(r.from) && !Exists(r.to)) back[r.to] = r.from;
+    if (!Exists(r.from) || Exists(r.to)) continue;
+    back[r.to] = r.from;
+    if (FormatOfExtension(r.from) != nullptr) moved.push_back({r.to, r.from});
   }
+  CarryBookRows(engine, moved);
   if (const auto it = back.find(LastBookPath(engine)); it != back.end()) RememberLastBook(engine, it->second);
   bool changed = false;
   for (std::string& item : engine.workList()) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "batch/book_results.h"
 #include "satellites/move_found.h"
 #include "shell/engine.h"
 #include "shell/find_files.h"
@@ -196,7 +197,11 @@ void LoadFileList(Engine& engine, const std::string& path) {
 }
 
 bool MoveFoundBooksAndRelist(Engine& engine) {
-  const bool moved = MoveFoundBooks(engine, engine.settings().text("EditDirForFind"));
+  std::vector<std::pair<std::string, std::string>> books;
+  const bool moved = MoveFoundBooks(engine, engine.settings().text("EditDirForFind"), &books);
+  std::vector<BookMove> rows;
+  for (auto& [from, to] : books) rows.push_back({std::move(from), std::move(to)});
+  CarryBookRows(engine, rows);
   if (!moved) engine.hooks().reportError(Tr(kMoveFailedMessage));
   RebuildFileList(engine);
   return moved;

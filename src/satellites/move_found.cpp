@@ -32,7 +32,8 @@ bool MoveBookWithSatellites(const std::string& oldPath, const std::string& newPa
   return first == 0;
 }
 
-bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
+bool MoveFoundBooks(Engine& engine, const std::string& targetFolder,
+                    std::vector<std::pair<std::string, std::string>>* movedBooks) {
   const auto bookFolder = engine.DeclareBookFolder();
   struct stat st {};
   if (stat(targetFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -78,6 +79,7 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder) {
                    "с %1/%2 %3",
                    {std::to_string(n), std::to_string(count), oldPath}));
         ++moved;
+        if (movedBooks) movedBooks->emplace_back(oldPath, newPath);
       } else {
         engine.Log(TrArgs("ошибка переноса файла или его сателитов- %1", {oldPath}));
         engine.Log(TrArgs(" причина: %1", {FileErrorText(err)}));

@@ -2,6 +2,8 @@
 // Moving the listed books, each with its satellites, into the folder for found books.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/messages.h"
 
@@ -20,7 +22,9 @@ inline constexpr std::size_t kMaxMovedPathLength = 245;
 // Moves every listed book into `targetFolder` (as typed, without a trailing "/") under its path
 // beneath the book folder, making the folders it needs there. False when the folder is missing,
 // any book failed (its reason in the line after its name) or anything was thrown on the way.
-bool MoveFoundBooks(Engine& engine, const std::string& targetFolder);
+// `moved`, when given, gets each book that moved: its old path, then its new one.
+bool MoveFoundBooks(Engine& engine, const std::string& targetFolder,
+                    std::vector<std::pair<std::string, std::string>>* moved = nullptr);
 
 inline constexpr std::string_view kMoveFailedMessage = TrLater("Произошла ошибка при переносе файлов! Смотри лог!");
 

@@ -22,6 +22,7 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"неизвестная ошибка", "unknown error"},
     {" Ошибка книги: %1", " Book failed: %1"},
     {" Не удалось записать итог книги в %1", " Could not write the book's outcome to %1"},
+    {" Не удалось записать строки перенесённых книг в %1", " Could not write the rows of the moved books to %1"},
     {"%1/%2 ---  Обработка файла - %3", "%1/%2 ---  Working on - %3"},
     {" нет такого файла (или это не обычный файл), пропущен", " no such file (or not a regular file), passed over"},
     {"нет такого файла (или это не обычный файл)", "no such file (or not a regular file)"},

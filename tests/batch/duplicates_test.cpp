@@ -175,6 +175,7 @@ TEST(DuplicateKeeping, TheRuleTakesTitleThenTextThenPagesThenSizeThenNoCopyMarkT
 // back byte for byte.
 TEST_F(Duplicates, MovingAsideAndItsUndoRestoreEveryFile) {
   const std::string aside = library_.path() + "aside";
+  ASSERT_TRUE(OutcomeFile(home_.file("Outcomes.tsv")).Append({book("a/one.pdf"), BookState::Matched, "заглавие"}));
   const auto before = Tree(books());
   const auto homeBefore = Tree(home_.path());
   const DuplicateScan scan = FindDuplicates(engine_);
@@ -204,6 +205,9 @@ TEST_F(Duplicates, MovingAsideAndItsUndoRestoreEveryFile) {
   ASSERT_FALSE(moved.journal.empty());
   const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
   EXPECT_NE(std::find(log.begin(), log.end(), "Журнал переноса: " + moved.journal), log.end());
+  const auto outcomes = OutcomeFile(home_.file("Outcomes.tsv")).Latest();
+  ASSERT_EQ(outcomes.count(aside + "/a/one.pdf"), 1u) << "a moved copy keeps its outcome";
+  EXPECT_EQ(outcomes.at(aside + "/a/one.pdf").reason, "заглавие");
 
   EXPECT_EQ(UndoRenames(engine_, moved.journal).refused, 0u);
   EXPECT_EQ(Tree(books()), before);

@@ -185,6 +185,44 @@ TEST_F(Rename, EveryTitleSourceNamesTheBookAsItsReferenceHasIt) {
   EXPECT_EQ(refs["live.epub"].authors[0].family, "Live Systems Projekt");
 }
 
+// What the program folder keeps of a book (its outcome, the record its words matched, its
+// candidates) follows it to its new name and back with the undo, so it keeps its state, its reason
+// and its reference.
+TEST_F(Rename, ABooksRowsFollowItsRenameAndItsUndo) {
+  book("scan.djvu", "Ландау Л. Д. Механика");
+  ASSERT_TRUE(OutcomeFile(home_.file("Outcomes.tsv")).Append({path("scan.djvu"), BookState::Matched, "заглавие"}));
+  ASSERT_TRUE(AppendRow(home_.file(std::string(kTitleRecordsFileName)),
+                        "2027-01-02 10:00:00\t" + path("scan.djvu") + "\tМеханика\tЛандау Л. Д.\t1973\t208\t"));
+  TitleChoice choice;
+  choice.score = 0.9;
+  choice.titleText = "Ландау Л. Д. Механика";
+  ASSERT_TRUE(CandidatesFile(home_.file("Candidates.tsv")).Append({path("scan.djvu"), {choice}}));
+  const std::string renamed = path("Ландау Л. Д. - Механика (1973).djvu");
+  const auto rowsOf = [&](const std::string& book) {
+    const auto outcomes = LatestOutcomes(engine_);
+    const auto records = MatchedRecords(engine_);
+    const auto candidates = CandidatesFile(home_.file("Candidates.tsv")).Latest();
+    const auto o = outcomes.find(book);
+    const auto r = records.find(book);
+    return (o == outcomes.end() ? std::string("-") : std::string(StateName(o->second.state)) + " " + o->second.reason) +
+           " | " + (r == records.end() ? std::string("-") : r->second.title) + " | " +
+           std::to_string(candidates.count(book));
+  };
+
+  const RenameSummary done = run("%author% - %title% (%year%)");
+  ASSERT_EQ(done.renamed, 1u);
+  EXPECT_EQ(rowsOf(renamed), "matched заглавие | Механика | 1");
+  EXPECT_EQ(rowsOf(path("scan.djvu")).substr(rowsOf(path("scan.djvu")).size() - 1), "0") << "no choices left behind";
+  std::size_t untitled = 0;
+  const std::vector<Reference> refs = ListReferences(engine_, titles(), untitled);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0].title, "Механика") << "the renamed book's reference is its record's";
+
+  UndoRenames(engine_, done.journal);
+  EXPECT_TRUE(FileExists(path("scan.djvu")));
+  EXPECT_EQ(rowsOf(path("scan.djvu")), "matched заглавие | Механика | 1");
+}
+
 // A book whose text cites another book the base knows takes its name from its own ISBN, never
 // from the cited one, though that stands first in its ".ISBN".
 TEST_F(Rename, ABookIsNeverNamedAfterABookItCites) {

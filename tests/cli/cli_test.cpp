@@ -20,6 +20,7 @@
 
 #include "book_maker.h"
 #include "extract/book_format.h"
+#include "shell/book_outcome.h"
 #include "shell/cp1251.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -761,9 +762,13 @@ TEST_F(CommandLine, FilterNarrowsEveryCommandThatWalksTheList) {
   EXPECT_EQ(with({"--filter", "2", "--filter", "8", "list"}).out, "/b.pdf\n") << "each narrows further";
   EXPECT_EQ(with({"--filter", "0", "list"}).status, kExitUsage);
   EXPECT_EQ(with({"--filter", "x", "list"}).status, kExitUsage);
+  // The found book's outcome follows it (its state and reason, as a later report of that folder shows).
+  ASSERT_TRUE(OutcomeFile(home_.file("Outcomes.tsv")).Append({books.file("/a.pdf"), BookState::Matched, "заглавие"}));
   const CliRun moved = with({"--filter", "3", "--set", "EditDirForFind.Text=" + found.path(), "move-found"});
   ASSERT_EQ(moved.status, kExitOk) << moved.err;
   EXPECT_TRUE(FileExists(found.file("a.pdf")) && FileExists(found.file("a.pdf.NameBook")));
+  const CliRun report = Cli({"--home", home_.path(), "--set", "EditDir.Text=" + found.path(), "report"});
+  EXPECT_NE(report.out.find("\tmatched\tзаглавие"), std::string::npos) << report.out;
   EXPECT_TRUE(FileExists(books.file("b.pdf")) && FileExists(books.file("c.djvu"))) << "books without a title stay";
 }
 
