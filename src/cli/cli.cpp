@@ -458,8 +458,10 @@ constexpr Command kCommands[] = {
     {"load-base", "", "load the local ISBN base and print its size", "EditNBazaISBN", false,
      [](CommandContext& c) {
        LoadBase(c.engine, c.sources);
-       c.out << "records: " << c.sources.localBase().recordCount() << ", keys: " << c.sources.localBase().keyCount()
-             << '\n';
+       const LocalIsbnBase& base = c.sources.localBase();
+       c.out << "records: " << base.recordCount() << ", keys: " << base.keyCount();
+       if (base.unkeyedCount()) c.out << ", records without a key: " << base.unkeyedCount();
+       c.out << '\n';
        return kExitOk;
      }},
     {"index-base", "",

@@ -225,18 +225,21 @@ class Indexer {
   HugeArray<NumericKey> numeric;
   std::vector<OtherKey> other;
   std::size_t records = 0;
+  std::size_t unkeyed = 0;  // records without any key
 
  private:
   void add(const char* text, std::uint64_t start, std::string_view line) {
     const std::uint64_t offset = start + static_cast<std::uint64_t>(line.data() - text);
     const auto semi = line.find(';');
     const std::string_view keys = semi == std::string_view::npos ? std::string_view() : line.substr(0, semi);
+    bool keyed = false;
     if (keys.find(',') == std::string_view::npos) {
-      addKey(text, start, keys, offset);
+      keyed = addKey(text, start, keys, offset);
     } else {
       SplitByComma(keys, pieces_);
-      for (std::string_view k : pieces_) addKey(text, start, k, offset);
+      for (std::string_view k : pieces_) keyed = addKey(text, start, k, offset) || keyed;
     }
+    if (!keyed) ++unkeyed;
     if (records % 1000 == 0) {
       hooks_.setCaption("LabelLog", std::to_string(records));
       hooks_.processEvents();
@@ -244,13 +247,17 @@ class Indexer {
     ++records;
   }
 
-  void addKey(const char* text, std::uint64_t start, std::string_view key, std::uint64_t line) {
+  // False for an empty key: no look-up asks for one (a record without an ISBN is found by its
+  // words only), and it is no key to count.
+  bool addKey(const char* text, std::uint64_t start, std::string_view key, std::uint64_t line) {
+    if (key.find_first_not_of(" \t") == std::string_view::npos) return false;
     std::uint64_t code;
     if (EncodeKey(key, code)) {
       numeric.push_back({code | ((line >> 32) << 56), static_cast<std::uint32_t>(line)});
     } else {
       other.push_back({start + static_cast<std::uint64_t>(key.data() - text), static_cast<std::uint32_t>(key.size()), line});
     }
+    return true;
   }
 
   UiHooks& hooks_;
@@ -264,6 +271,7 @@ struct LocalIsbnBase::Index {
   Snapshot text;  // lookups never touch the file again
   bool utf8 = false;  // the file began with a UTF-8 byte-order mark
   std::size_t records = 0;
+  std::size_t unkeyed = 0;
   HugeArray<NumericKey> numeric;      // sorted by code
   std::vector<std::uint64_t> sample;  // every 256th code of numeric, searched first
   std::vector<OtherKey> other;        // sorted without regard to case
@@ -297,6 +305,7 @@ void Finish(LocalIsbnBase::Index& index, Indexer& indexer, Snapshot&& text, UiHo
 
   index.text = std::move(text);
   index.records = indexer.records;
+  index.unkeyed = indexer.unkeyed;
   index.numeric = std::move(numeric);
   index.sample = std::move(sample);
   index.other = std::move(other);
@@ -309,6 +318,7 @@ LocalIsbnBase::~LocalIsbnBase() { clear(); }
 
 std::size_t LocalIsbnBase::recordCount() const { return index_->records; }
 std::size_t LocalIsbnBase::keyCount() const { return index_->numeric.size() + index_->other.size(); }
+std::size_t LocalIsbnBase::unkeyedCount() const { return index_->unkeyed; }
 
 void LocalIsbnBase::clear() { *index_ = Index(); }
 

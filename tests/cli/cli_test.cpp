@@ -441,6 +441,9 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
   EXPECT_NE(loaded.err.find("Загрузка завершена: записей 1, ключей 1"), std::string::npos) << loaded.err;
+  test::WriteBytes(home_.file("keyless.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;\r\n;No ISBN;Anon;1990;;\r\n");
+  EXPECT_EQ(Cli({"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("keyless.txt"), "load-base"}).out,
+            "records: 2, keys: 1, records without a key: 1\n");
   EXPECT_EQ(with({"index-base"}).out, "records indexed: 1, index: " + home_.file("base.txt.titles") + "\n");
   EXPECT_EQ(Cli({"--home", home_.path(), "index-base"}).status, kExitUsage) << "no base set";
   std::istringstream errLines(loaded.err);

@@ -109,8 +109,9 @@ TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
   EXPECT_EQ(find("5-02-abc"), "Odd key") << "a key that is not digits is compared as text, without case";
   EXPECT_EQ(find("9785020331649"), "(none)") << "no conversion between 10 and 13 digits";
   EXPECT_EQ(find("502033164"), "(none)");
-  EXPECT_EQ(base_.record(*base_.FindBaseRecord("")).isbnText, "no semicolons at all")
-      << "a line without ';' has an empty key and its whole text as field 6";
+  EXPECT_FALSE(base_.FindBaseRecord("")) << "a line without ';' is a record without a key";
+  EXPECT_EQ(base_.unkeyedCount(), 1u);
+  EXPECT_EQ(base_.keyCount(), 6u) << "an empty key field gives no key";
 
   const BaseRecord war = base_.record(*base_.FindBaseRecord("5020331649"));
   EXPECT_EQ(war.title, "Война и мир");
@@ -122,7 +123,7 @@ TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
   // A second load of the same file gives the same answers.
   ASSERT_TRUE(base_.LoadBaseISBN(path, hooks_));
   EXPECT_EQ(base_.recordCount(), 6u);
-  EXPECT_EQ(base_.keyCount(), 7u);
+  EXPECT_EQ(base_.keyCount(), 6u);
   EXPECT_EQ(find("517000000X"), "Two keys");
 }
 
