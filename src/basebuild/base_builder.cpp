@@ -54,6 +54,21 @@ void BaseOutput::commit() {
   committed_ = true;
 }
 
+void ConversionStatus::working(const std::string& inputPath) {
+  engine_.ShowStatus(TrArgs(" Работа с файлом %1", {inputPath}));
+}
+
+ConversionStatus::~ConversionStatus() {
+  if (written_) {
+    engine_.ShowStatus(TrArgs(engine_.StopFlag ? TrLater("Остановлено. Записано до остановки: %1")
+                                               : TrLater("Готово: записан файл %1"),
+                              {output_}));
+  } else {
+    engine_.ShowStatus(TrArgs(engine_.StopFlag ? Tr(" Остановлено. Файл %1 не изменён.") : Tr(" Файл %1 не изменён."),
+                              {output_}));
+  }
+}
+
 void EveryFiveHundred(std::uint64_t from, std::uint64_t to, const std::function<void(std::uint64_t)>& each) {
   for (std::uint64_t n = (from + 499) / 500 * 500; n < to; n += 500) each(n);
 }

@@ -50,6 +50,25 @@ class BaseOutput {
   bool committed_ = false;
 };
 
+// The status line of a conversion: " Работа с файлом <input>" while it reads one, and what became
+// of the output when it ends, however it ends (written, written up to a Stop, or not changed),
+// never the file it worked on.
+class ConversionStatus {
+ public:
+  ConversionStatus(Engine& engine, std::string outputPath) : engine_(engine), output_(std::move(outputPath)) {}
+  ~ConversionStatus();
+  ConversionStatus(const ConversionStatus&) = delete;
+  ConversionStatus& operator=(const ConversionStatus&) = delete;
+
+  void working(const std::string& inputPath);
+  void written() { written_ = true; }
+
+ private:
+  Engine& engine_;
+  std::string output_;
+  bool written_ = false;
+};
+
 // A conversion over blocks of the input: `next(Block&)` gives them (false at the end), `work(const
 // Block&, Piece&)` turns each into a piece on the cores, `use(Piece&)` takes the pieces here in the
 // order of the blocks. The window is served after each piece and while a piece is awaited; Stop

@@ -301,7 +301,8 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   const bool toMySql = settings.checked("CBoxRGBtoMySQL");
 
   const LineParts parts(inputPath);  // an input that cannot be opened ends it here, before any output
-  engine.ShowStatus(TrArgs(" Работа с файлом %1", {inputPath}));
+  ConversionStatus status(engine, outputPath);
+  status.working(inputPath);
   // The export's records are appended to the base: the base so far first, as it is.
   BaseOutput out(outputPath);
   out.carryOver([](std::string_view block, std::string&) { return block; });
@@ -336,6 +337,7 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
   LogIsbnStatistics(hooks, LogId::MemoRGBLog, Tr(" Краткая статистика по ISBN "), counters.present, counters.absent,
                     counters);
   out.commit();  // a stopped run keeps the whole lines it converted
+  status.written();
 }
 
 }  // namespace ambrel

@@ -343,9 +343,10 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
     log(TrArgs(engine.StopFlag ? Tr(" Остановлено. Файл %1 не изменён.") : Tr(" Файл %1 не изменён."), {outputPath}));
   };
 
+  ConversionStatus status(engine, outputPath);
   AuthorNames authors;
   if (!authorsPath.empty()) {
-    engine.ShowStatus(TrArgs(" Работа с файлом %1", {authorsPath}));
+    status.working(authorsPath);
     log(TrArgs(" чтение авторов... %1", {authorsPath}));
     if (!ReadAuthors(engine, authorsPath, authors)) {
       if (engine.StopFlag) notChanged();
@@ -354,7 +355,7 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
     log(TrArgs(" авторов - %1", {std::to_string(authors.size())}));
   }
 
-  engine.ShowStatus(TrArgs(" Работа с файлом %1", {editionsPath}));
+  status.working(editionsPath);
   log(TrArgs(" чтение изданий... %1", {editionsPath}));
   BaseOutput out(outputPath);  // nothing replaces the output unless the whole dump was read
   out.put(kUtf8Bom);
@@ -370,6 +371,7 @@ bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const s
   }
   log(TrArgs(" запись в файл... %1", {outputPath}));
   out.commit();
+  status.written();
   log(" Ok. " + outputPath);
   log(TrArgs(" Строк в дампе - %1", {std::to_string(counts.lines)}));
   log(TrArgs(" Изданий - %1", {std::to_string(counts.editions)}));

@@ -220,7 +220,8 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   const FeedOptions options{settings.checked("CBoxWithISBNOnlyOzon"), settings.checked("CkBoxOzonToMySQL"),
                             settings.checked("CBoxNoBlank_name")};
 
-  engine.ShowStatus(TrArgs(" Работа с файлом %1", {inputPath}));
+  ConversionStatus status(engine, outputPath);
+  status.working(inputPath);
   log(TrArgs(" загрузка в память файла... %1", {inputPath}));
   // The feed is read twice instead of held whole: once for its number of lines (the progress
   // shows it), once to convert, each time in parts side by side. The output goes to a temporary file that replaces the
@@ -273,6 +274,7 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
 
   log(TrArgs(" запись в файл... %1", {outputPath}));
   out.commit();  // a stopped run keeps the offers it converted
+  status.written();
   log(" Ok." + outputPath);
   if (options.isbnOnly) {
     log(TrArgs(" Всего записей в файле - %1", {std::to_string(written)}));

@@ -184,6 +184,8 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
     {" Файл не найден%1", " File not found: %1"},
     {" Остановлено. Файл %1 не изменён.", " Stopped. The file %1 is unchanged."},
     {" Файл %1 не изменён.", " The file %1 is unchanged."},
+    {"Остановлено. Записано до остановки: %1", "Stopped. Written up to the stop: %1"},
+    {"Готово: записан файл %1", "Done: the file %1 is written"},
     {" чтение авторов... %1", " reading the authors... %1"},
     {" авторов - %1", " authors - %1"},
     {" чтение изданий... %1", " reading the editions... %1"},

@@ -396,8 +396,12 @@ TEST_F(Builders, AnOutputThatCannotBeWrittenWholeLeavesTheBaseAsItWas) {
     signal(SIGXFSZ, oldSignal);
     EXPECT_TRUE(message.starts_with("Не удалось записать файл " + base + " (")) << c.name << ": " << message;
     EXPECT_EQ(ReadBytes(base), before) << c.name;
+    ASSERT_FALSE(hooks_.statuses.empty());
+    EXPECT_EQ(hooks_.statuses.back(), " Файл " + base + " не изменён.") << c.name << ": the status says so";
     for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
       EXPECT_EQ(e.path().string().find(".~ambrel-"), std::string::npos) << c.name << ": " << e.path();
+    c.run(base);
+    EXPECT_EQ(hooks_.statuses.back(), "Готово: записан файл " + base) << c.name << ": not the input still";
 
     EXPECT_THROW(c.run("/dev/null"), FileError) << c.name << ": a device is no base";
   }
