@@ -1132,6 +1132,10 @@
         <translation>  (counting...)</translation>
     </message>
     <message>
+        <source>Список книг составлен для папки %1, а папка с книгами теперь %2: щёлкните по заголовку списка файлов (или &quot;Старт!&quot; составит его заново)</source>
+        <translation>The list of books was made for the folder %1, and the book folder is %2 now: click the caption of the file list (or &quot;Start!&quot; makes it anew)</translation>
+    </message>
+    <message>
         <source>Найти дубликаты</source>
         <translation>Find duplicates</translation>
     </message>

@@ -311,6 +311,9 @@ void TFormAmbrel::ResultsExportReferences() {
 
 void TFormAmbrel::FormCreate() {
   bindSettings();
+  // After the setting took the text (slots run in the order they were connected).
+  if (auto* folder = findChild<QLineEdit*>("EditDir"))
+    connect(folder, &QLineEdit::textChanged, this, [this] { results_->model().folderTyped(); });
   setWindowTitle(ToQString(ambrel::Engine::FormCaption(ambrel::Tr(ambrel::kDesignedCaption))));
 }
 

@@ -54,6 +54,8 @@ ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent)
 
 void ResultsModel::reload() {
   beginResetModel();
+  folder_ = engine_.listFolder().empty() ? engine_.settings().text("EditDir") : engine_.listFolder();
+  stale_ = false;
   outcomes_ = ambrel::LatestOutcomes(engine_);
   rows_.clear();
   rowOfBook_.clear();
@@ -69,6 +71,15 @@ void ResultsModel::reload() {
   endResetModel();
   count();
   if (statesPending()) slices_->start();
+}
+
+void ResultsModel::folderTyped() {
+  const bool stale = !rows_.empty() && engine_.settings().text("EditDir") != folder_;
+  if (stale == stale_) return;
+  beginResetModel();
+  stale_ = stale;
+  endResetModel();
+  emit countsChanged();
 }
 
 void ResultsModel::finishStates() { findStates(rows_.size()); }
@@ -117,9 +128,7 @@ void ResultsModel::bookFinished(const ambrel::BookOutcome& outcome) {
   emit countsChanged();
 }
 
-std::string ResultsModel::bookPath(int row) const {
-  return engine_.bookPath(rows_[static_cast<std::size_t>(row)].item);
-}
+std::string ResultsModel::bookPath(int row) const { return folder_ + rows_[static_cast<std::size_t>(row)].item; }
 
 QString ResultsModel::titleOf(int row) const { return loaded(row).title; }
 
@@ -144,7 +153,7 @@ void ResultsModel::count() {
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() || stale_ ? 0 : static_cast<int>(rows_.size());
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -348,6 +357,13 @@ int ResultsPage::sourceRow(int viewRow) const { return filter_->mapToSource(filt
 std::string ResultsPage::bookAt(int viewRow) const { return model_->bookPath(sourceRow(viewRow)); }
 
 void ResultsPage::showCounts() {
+  if (model_->stale()) {
+    bar_->setCounts({});
+    counts_->setText(Ui::tr("Список книг составлен для папки %1, а папка с книгами теперь %2: щёлкните по заголовку "
+                            "списка файлов (или \"Старт!\" составит его заново)")
+                         .arg(ToQString(model_->folder()), ToQString(model_->engine().settings().text("EditDir"))));
+    return;
+  }
   bar_->setCounts(model_->counts());
   QStringList parts;
   for (const ResultsBar::Segment& s : bar_->segments()) {

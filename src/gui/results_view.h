@@ -34,6 +34,12 @@ class ResultsModel : public QAbstractTableModel {
 
   // Rows for the work list as it is now; their states follow in slices (see statesPending).
   void reload();
+  // The book folder was typed: a list made for another folder shows no rows (its books are not
+  // there), until the folder is the list's again or the list is made anew.
+  void folderTyped();
+  // The folder the rows' books are in; whether the book folder is another one now.
+  const std::string& folder() const { return folder_; }
+  bool stale() const { return stale_; }
   // True while some rows' states are still to be found; finishStates finds them all at once.
   bool statesPending() const { return nextUnknown_ < rows_.size(); }
   void finishStates();
@@ -73,6 +79,8 @@ class ResultsModel : public QAbstractTableModel {
   void counted(const Row& row, int by) const;
 
   ambrel::Engine& engine_;
+  std::string folder_;  // the folder the list was made for
+  bool stale_ = false;  // the book folder is another one now
   mutable std::vector<Row> rows_;
   std::unordered_map<std::string, int> rowOfBook_;
   // The outcome file as the list was built, until every row's state is found.

@@ -490,6 +490,36 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   EXPECT_TRUE(form->statusText().startsWith("Итог: книг в списке 3"));
 }
 
+// A list made for one folder is never shown, nor walked, under another one typed since: the table
+// says so until the list is made again, and Start makes it for the folder typed.
+TEST_F(Window, AnotherBookFolderHidesTheOldListAndStartListsTheNewOne) {
+  ambrel::test::TempDir first, second;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) WriteBytes(first.file(name), "%PDF-1.4 nothing else");
+  ambrel::samples::MakeTextPdf(second.file("other.pdf"), 1, [](int) { return std::string("no number"); });
+  auto form = open();
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  auto* folder = child<QLineEdit>(*form, "EditDir");
+  folder->setText(QString::fromStdString(first.path()));
+  form->GroupBoxLBFilesClick();
+  ResultsModel& model = form->resultsPage()->model();
+  ASSERT_EQ(model.rowCount(), 3);
+
+  folder->setText(QString::fromStdString(second.path()));
+  EXPECT_EQ(model.rowCount(), 0) << "the old books are not shown under the new folder";
+  const QString said = child<QLabel>(*form, "LabelResultsCounts")->text();
+  EXPECT_TRUE(said.contains(QString::fromStdString(first.path())) && said.contains("щёлкните")) << said.toStdString();
+  folder->setText(QString::fromStdString(first.path()));
+  EXPECT_EQ(model.rowCount(), 3) << "the list's own folder again";
+
+  folder->setText(QString::fromStdString(second.path()));
+  form->ButtonStartClick();
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.bookPath(0), second.path() + "/other.pdf");
+  const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
+  EXPECT_TRUE(log.contains("список составлен заново")) << log.toStdString();
+  EXPECT_FALSE(log.contains("a.pdf")) << "no book of the old list is walked: " << log.toStdString();
+}
+
 TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoesInByHand) {
   ambrel::test::TempDir books;
   WriteBytes(home_.file("base.txt"),
