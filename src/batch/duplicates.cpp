@@ -170,9 +170,22 @@ std::string RecordOfTitleLine(std::string_view line) {
   const std::string_view isbn = IsbnOfTitleLine(line);
   if (!isbn.empty()) line = line.substr(0, line.size() - isbn.size() - 6);
   std::string record;
-  for (const std::string& word : SplitOnBlanks(line)) {
+  const std::vector<std::string> words = SplitOnBlanks(line);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    // The pages in either face's marks ("272с.", "272 p.") are left out, and the year is its
+    // digits ("1988г.", "1988.").
     if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3))) continue;
-    record += (record.empty() ? "" : " ") + word;
+    if (IsAllDigits(word) && i + 1 < words.size() && words[i + 1] == "p.") {
+      ++i;
+      continue;
+    }
+    std::string_view kept = word;
+    if (kept.ends_with("г.") && kept.size() > 3 && IsAllDigits(kept.substr(0, kept.size() - 3)))
+      kept.remove_suffix(3);
+    else if (kept.ends_with('.') && kept.size() == 5 && IsAllDigits(kept.substr(0, 4)))
+      kept.remove_suffix(1);
+    record += (record.empty() ? "" : " ") + std::string(kept);
   }
   return FoldWords(record);
 }

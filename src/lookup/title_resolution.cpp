@@ -35,9 +35,11 @@ std::string BuildTitleText(std::string_view author, std::string_view title, std:
   text += ' ';
   if (Present(title)) append(text, title);
   text += ' ';
-  if (Present(year) && IsAllDigits(year)) text += std::string(year) + "г.";
+  // The marks of the face the user reads: "1978г. 1200с." in Russian, "1978. 1200 p." in English.
+  const bool english = CurrentLanguage() == Language::English;
+  if (Present(year) && IsAllDigits(year)) text += std::string(year) + (english ? "." : "г.");
   text += ' ';
-  if (Present(pages) && IsAllDigits(pages)) text += std::string(pages) + "с.";
+  if (Present(pages) && IsAllDigits(pages)) text += std::string(pages) + (english ? " p." : "с.");
   text += ' ';
   if (Present(isbnText)) {
     text += "ISBN ";

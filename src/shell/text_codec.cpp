@@ -1,6 +1,9 @@
 #include "shell/text_codec.h"
 
+#include <algorithm>
+
 #include "shell/cp1251.h"
+#include "shell/messages.h"
 
 namespace ambrel {
 std::string_view CutAtNul(std::string_view bytes) {
@@ -77,6 +80,11 @@ std::string DecodeTextFile(std::string_view bytes) {
 
 std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form) {
   const std::string normalized = NormalizeLines(utf8Text);
+  // The English face writes every text that is not plain ASCII in UTF-8 behind the mark: a title
+  // in French or Polish keeps its letters, and a UTF-8 terminal shows it as it is.
+  if (CurrentLanguage() == Language::English &&
+      std::any_of(normalized.begin(), normalized.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return WithBom(ValidUtf8(normalized));
   bool lossless = true;
   std::string cp = Utf8ToCp1251(normalized, &lossless);
   if (lossless) return ReadsAsUtf8(cp) ? WithBom(normalized) : cp;

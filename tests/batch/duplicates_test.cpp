@@ -306,12 +306,16 @@ TEST(DuplicateEditions, TitleLinesThatDifferOnlyInTheirIsbnAreOneRecord) {
   test::WriteBytes(books + "/vol2.pdf", Bytes(3100, 13));
   test::WriteBytes(books + "/vol2.pdf.ISBN", "978-0-201-89683-1\r\n");
   test::WriteBytes(books + "/vol2.pdf.NameBook", "Knuth D. E. The Art of Computer Programming. Vol. 2 1997г. ISBN 0-201-89684-2\r\n");
+  // Titled by a run in English: the same record in the other face's marks, known by its title alone.
+  test::WriteBytes(books + "/english.pdf", Bytes(3200, 14));
+  test::WriteBytes(books + "/english.pdf.NameBook",
+                   "Knuth D. E. The Art of Computer Programming 1997. 672 p. ISBN 0-201-89683-4\r\n");
   engine.settings().setText("EditDir", books);
   ASSERT_TRUE(RebuildFileList(engine));
   const DuplicateScan scan = FindDuplicates(engine);
   ASSERT_EQ(scan.groups.size(), 1u);
   EXPECT_EQ(scan.groups[0].kind, DuplicateKind::Edition);
-  EXPECT_EQ(scan.groups[0].copies.size(), 2u);
+  EXPECT_EQ(scan.groups[0].copies.size(), 3u);
   for (const DuplicateCopy& c : scan.groups[0].copies) EXPECT_FALSE(c.book.ends_with("vol2.pdf")) << c.book;
 }
 

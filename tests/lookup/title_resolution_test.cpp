@@ -7,6 +7,7 @@
 #include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
+#include "shell/messages.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,25 @@ TEST(TitleText, PartsThatAreMissingLeaveTheirBlank) {
       {"blank_name", "", "", "", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(TitleText(c.author, c.title, c.year, c.pages, c.isbn), c.text) << c.text;
+}
+
+// The English face: a title line's marks are English and every text written that is not plain
+// ASCII is UTF-8 behind a mark; the Russian face writes as it always did, byte for byte.
+TEST(TitleText, TheEnglishFaceWritesEnglishMarksAndUtf8) {
+  test::TempDir dir;
+  const std::string russian = "\xD2\xEE\xEB\xF1\xF2\xEE\xE9 War and Peace 2001\xE3. 1200\xF1.\r\n";  // Windows-1251
+  SetLanguage(Language::English);
+  EXPECT_EQ(TitleText("Tolstoy L.", "War and Peace", "2001", "1200", "5-02-033164-9"),
+            "Tolstoy L. War and Peace 2001. 1200 p. ISBN 5-02-033164-9");
+  EXPECT_EQ(TitleText("", "T", "", "12", ""), "T  12 p.");
+  ASSERT_TRUE(SaveTextRetry("Толстой War and Peace 2001.\r\n", dir.file("a.NameBook")));
+  EXPECT_EQ(test::ReadBytes(dir.file("a.NameBook")), "\xEF\xBB\xBFТолстой War and Peace 2001.\r\n");
+  ASSERT_TRUE(SaveTextRetry("978-5-02-033164-3\r\n", dir.file("a.ISBN")));
+  EXPECT_EQ(test::ReadBytes(dir.file("a.ISBN")), "978-5-02-033164-3\r\n") << "plain ASCII needs no mark";
+  SetLanguage(Language::Russian);
+  EXPECT_EQ(LoadTextRetry(dir.file("a.NameBook")), "Толстой War and Peace 2001.\r\n") << "either face reads it";
+  ASSERT_TRUE(SaveTextRetry(TitleText("Толстой", "War and Peace", "2001", "1200", "") + "\r\n", dir.file("b.NameBook")));
+  EXPECT_EQ(test::ReadBytes(dir.file("b.NameBook")), russian);
 }
 
 // A database that answers from a table of statements, as the MySQL layer will.
