@@ -5,8 +5,12 @@
 # in reference lists and BibTeX samples. With a base that holds every book they cite, as a real
 # Open Library base does, a batch (the ISBN options on; for the LaTeX documents OCR after the text
 # layer, as by default) and then `refind` (over the text OCR left) must title none of them, name
-# each cited ISBN in the log, and keep the ISBNs found. The packages are fetched once into the
-# build tree (apt-get download); the documents' copyright files are kept with them there.
+# each cited ISBN in the log, and keep the ISBNs found. And live-manual-epub (the Debian Live
+# manual in English and Polish, whose author is "Live Systems Project <debian-live@lists...>"):
+# titled in English from their own descriptions, their title lines, new names and references
+# carry no address, name the project as one author, and the Polish title is UTF-8. The packages
+# are fetched once into the build tree (apt-get download); the documents' copyright files are
+# kept with them there.
 set -euo pipefail
 build="$1"
 cli="$build/bin/ambrel-cli"
@@ -33,6 +37,8 @@ if [ ! -f "$cache/$tex/bibtex/babelbib/tugboat-babelbib.pdf" ]; then
   fetch texlive-latex-base-doc "${members[@]}"
 fi
 [ -f "$cache/$faq" ] || fetch r-doc-pdf "./$faq"
+live="usr/share/doc/live-manual/epub"
+[ -f "$cache/$live/live-manual.pl.epub" ] || fetch live-manual-epub "./$live/live-manual.en.epub" "./$live/live-manual.pl.epub"
 
 work="$(mktemp -d)"
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -97,5 +103,34 @@ for cited in "0-201-52983-1 (список литературы)" "0-387-95457-0 
     status=1
   }
 done
-[ "$status" -eq 0 ] && echo "$((${#wanted[@]} + 1)) real documents: none titled with a book they cite"
+
+# The Live manuals, in English.
+mkdir -p "$work/live" "$work/live-home"
+cp "$cache/$live/live-manual.en.epub" "$cache/$live/live-manual.pl.epub" "$work/live/"
+"$cli" --home "$work/live-home" --quiet --set RGroupLanguage.ItemIndex=1 --set 'EditExt.Text=*.epub;' \
+  --set CBoxTitleFromBook.Checked=1 batch "$work/live" >>"$log" 2>&1 || { cat "$log"; exit 1; }
+references=$("$cli" --home "$work/live-home" --set 'EditExt.Text=*.epub;' report --format csljson "$work/live" 2>/dev/null)
+names=$("$cli" --home "$work/live-home" --set 'EditExt.Text=*.epub;' rename --dry-run "$work/live" 2>/dev/null)
+for book in live-manual.en.epub live-manual.pl.epub; do
+  [ -s "$work/live/$book.NameBook" ] || { echo "$book: no title from its own description" >&2; status=1; }
+done
+if grep -q "@" "$work/live/"*.NameBook || grep -q "@" <<<"$references" || grep -q "@" <<<"$names"; then
+  echo "an address stands in a title, a reference or a new name:" >&2
+  cat "$work/live/"*.NameBook >&2
+  echo "$references" "$names" >&2
+  status=1
+fi
+grep -q '"literal": "Live Systems Project"' <<<"$references" || {
+  echo "the project is not one author: $references" >&2
+  status=1
+}
+grep -q "Live Systems Project - Live Systems Manual (2015).epub" <<<"$names" || {
+  echo "not renamed by its own description: $names" >&2
+  status=1
+}
+head -c 3 "$work/live/live-manual.pl.epub.NameBook" | cmp -s - <(printf '\xEF\xBB\xBF') || {
+  echo "the Polish title is not UTF-8 behind a mark" >&2
+  status=1
+}
+[ "$status" -eq 0 ] && echo "$((${#wanted[@]} + 3)) real documents: none titled with a book they cite, none with an address"
 exit "$status"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "batch/references.h"
 #include "batch/title_by_text.h"
 #include "extract/isbn_detect.h"
 #include "extract/page_ranges.h"
@@ -102,7 +103,8 @@ void BookPipelines::TitleFromBook(const std::string& bookPath) {
       break;
     }
   }
-  const std::string title = TitleText(own.authors, own.title, own.year, "", isbn);
+  // A description's author may carry an address ("Live Systems Project <list@...>"): no name.
+  const std::string title = TitleText(AuthorsWithoutAddresses(own.authors), own.title, own.year, "", isbn);
   if (!SaveTextRetry(title + "\r\n", nameBook, TextFileForm::Cp1251OrUtf8Bom)) return;
   titleWritten_ = true;
   engine_.Log(Tr(" название из самой книги "));

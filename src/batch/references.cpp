@@ -220,7 +220,9 @@ std::string AuthorsWithoutAddresses(std::string_view authors) {
     }
     // A bare address: the word up to a blank or a comma.
     std::size_t end = i;
-    while (end < authors.size() && authors[end] != ' ' && authors[end] != ',' && authors[end] != '\t') ++end;
+    while (end < authors.size() && authors[end] != ' ' && authors[end] != ',' && authors[end] != '\t' &&
+           (end == i || (authors[end] != '<' && authors[end] != '(')))
+      ++end;
     if (end > i && IsAddress(authors.substr(i, end - i))) {
       i = end;
       continue;

@@ -55,6 +55,7 @@ TEST(References, AuthorsAreReadInEitherOrder) {
       // Bodies stay whole (marked "*" here); an address is no name.
       {"Ubuntu Developers", {{"*Ubuntu Developers", ""}}},
       {"Live Systems Projekt <debian-live@lists.debian.org>", {{"*Live Systems Projekt", ""}}},
+      {"Projekt Systemów Live<debian-live@lists.debian.org>", {{"*Projekt Systemów Live", ""}}},
       {"debian-doc@lists.debian.org, Jane Austen", {{"Austen", "Jane"}}},
       {"Jane Austen (https://example.org/austen)", {{"Austen", "Jane"}}},
       {"The Debian Project, Коллектив авторов", {{"*The Debian Project", ""}, {"*Коллектив авторов", ""}}},
