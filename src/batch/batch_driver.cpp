@@ -59,7 +59,7 @@ std::string SaveFailedList(Engine& engine, const std::string& dir, const std::ve
 std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stages) {
   // A list made from another folder than the book folder now (typed since) names books that are
   // not there: it is made again from the book folder, never walked under it.
-  if (!engine.listFolder().empty() && engine.listFolder() != engine.settings().text("EditDir")) {
+  if (engine.listOfAnotherFolder()) {
     engine.Log(TrArgs("Список книг составлен для папки %1, а папка с книгами теперь %2: список составлен заново",
                       {engine.listFolder(), engine.settings().text("EditDir")}));
     if (!RebuildFileList(engine)) return 0;

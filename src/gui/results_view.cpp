@@ -74,7 +74,7 @@ void ResultsModel::reload() {
 }
 
 void ResultsModel::folderTyped() {
-  const bool stale = !rows_.empty() && engine_.settings().text("EditDir") != folder_;
+  const bool stale = !rows_.empty() && engine_.listOfAnotherFolder();
   if (stale == stale_) return;
   beginResetModel();
   stale_ = stale;

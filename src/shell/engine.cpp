@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "shell/errors.h"
 #include "shell/messages.h"
 #include "shell/text_files.h"
 #include "shell/text_helpers.h"
@@ -51,7 +52,19 @@ std::optional<std::string> Engine::itemOf(const std::string& bookPath) const {
   return rel;
 }
 
-std::unique_ptr<SharedFolder> Engine::DeclareBookFolder() const { return SharedFolder::IfThere(settings_.text("EditDir")); }
+bool Engine::listOfAnotherFolder() const {
+  if (listFolder_.empty()) return false;
+  std::string was = listFolder_;
+  while (was.size() > 1 && was.back() == '/') was.pop_back();
+  return was != bookFolder();
+}
+
+std::unique_ptr<SharedFolder> Engine::DeclareBookFolder() const {
+  if (listOfAnotherFolder())
+    throw UsageError(TrArgs("Список книг составлен для папки %1, а папка с книгами теперь %2: составьте список заново",
+                            {listFolder_, settings_.text("EditDir")}));
+  return SharedFolder::IfThere(settings_.text("EditDir"));
+}
 
 namespace {
 

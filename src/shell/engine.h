@@ -80,6 +80,9 @@ class Engine {
   // empty when the list was put together otherwise.
   const std::string& listFolder() const { return listFolder_; }
   void setListFolder(std::string folder) { listFolder_ = std::move(folder); }
+  // True when the list was made from another folder than the book folder now (typed since; a
+  // trailing "/" makes no other folder): its items name books that are not there.
+  bool listOfAnotherFolder() const;
   // The book path of a list item: the current text of EditDir immediately followed by the item.
   std::string bookPath(const std::string& item) const;
   // The book folder (EditDir) without a trailing "/".
@@ -89,7 +92,8 @@ class Engine {
   std::optional<std::string> itemOf(const std::string& bookPath) const;
   // The book folder (EditDir) declared a folder others can write (shared_folder.h) for the life of
   // what is returned, by every operation that works on the listed books; null when it cannot be
-  // opened (its books then fail one by one).
+  // opened (its books then fail one by one). Throws UsageError when the list is of another folder
+  // (listOfAnotherFolder): no operation walks a list under a folder it was not made from.
   std::unique_ptr<SharedFolder> DeclareBookFolder() const;
 
  private:

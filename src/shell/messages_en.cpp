@@ -357,6 +357,8 @@ constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
      "The MySQL port must be a number from 1 to 65535, not \"%1\""},
     {"Не удалось подключиться к MySQL (%1:%2, база %3): %4", "Could not connect to MySQL (%1:%2, database %3): %4"},
     {"Загрузка завершена: записей %1, ключей %2", "Loaded: %1 records, %2 keys"},
+    {"Список книг составлен для папки %1, а папка с книгами теперь %2: составьте список заново",
+     "The list of books was made for the folder %1, and the book folder is %2 now: make the list again"},
     {", записей без ключа %1", ", %1 records without a key"},
     {"Не удалось создать папку обмена %1 (%2)", "Could not make the exchange folder %1 (%2)"},
     {"Не удалось открыть %1 (%2)", "Could not open %1 (%2)"},

@@ -5,8 +5,10 @@
 #include <map>
 #include <set>
 
+#include "satellites/satellite_visibility.h"
 #include "shell/dos_attributes.h"
 #include "shell/engine.h"
+#include "shell/errors.h"
 #include "shell/text_files.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
@@ -62,6 +64,27 @@ TEST_F(WorkList, ItemsAreRelativeToTheFolderWrittenWithOrWithoutTrailingSlash) {
   engine_.settings().setText("EditDir", books() + "/missing");
   RebuildFileList(engine_);
   EXPECT_TRUE(list().empty());
+}
+
+// A list made for one folder is walked under no other: with another book folder typed since, an
+// operation over the list refuses (the same names there are other books) and touches nothing; a
+// trailing "/" is the same folder.
+TEST_F(WorkList, NoOperationWalksAListUnderAFolderItWasNotMadeFor) {
+  book("a.pdf", {".NameBook"});
+  const std::string other = library_.path() + "other";
+  WriteBytes(other + "/a.pdf", "%PDF-1.4");
+  WriteBytes(other + "/a.pdf.NameBook", "another book's title\r\n");
+  engine_.settings().setText("EditDir", books());
+  ASSERT_TRUE(RebuildFileList(engine_));
+  engine_.settings().setText("EditDir", books() + "/");
+  EXPECT_FALSE(engine_.listOfAnotherFolder());
+  engine_.settings().setText("EditDir", other);
+  EXPECT_TRUE(engine_.listOfAnotherFolder());
+  EXPECT_THROW(DeleteTitleSatellites(engine_), UsageError);
+  EXPECT_EQ(ReadBytes(other + "/a.pdf.NameBook"), "another book's title\r\n");
+  EXPECT_TRUE(FileExists(books() + "/a.pdf.NameBook"));
+  ASSERT_TRUE(RebuildFileList(engine_));
+  EXPECT_NO_THROW(SetSatellitesHiddenForList(engine_, false)) << "listed again, the list is the folder's";
 }
 
 // N machines each keep part K of N: the parts are disjoint, cover the list, hold roughly their
