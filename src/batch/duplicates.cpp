@@ -21,6 +21,7 @@
 #include "extract/book_format.h"
 #include "lookup/isbn_owner.h"
 #include "lookup/title_index.h"
+#include "lookup/title_resolution.h"
 #include "satellites/book_rename.h"
 #include "shell/cpu_count.h"
 #include "shell/engine.h"
@@ -153,42 +154,6 @@ DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
   return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
 }
 
-// The ISBN a title line ends with ("... ISBN 5-02-033164-9"): the one it was found by; empty
-// when it names none.
-std::string_view IsbnOfTitleLine(std::string_view line) {
-  const std::size_t at = line.rfind(" ISBN ");
-  if (at == std::string_view::npos) return {};
-  const std::string_view tail = line.substr(at + 6);
-  if (tail.empty() || tail.find_first_not_of("0123456789Xx-, ") != std::string_view::npos) return {};
-  return tail;
-}
-
-// A title line as the record it names, by its title, authors and year: without its "ISBN ..." tail,
-// which says which ISBN of the record found it, and its pages (a base of the Open Library dumps
-// holds a record for each ISBN form, not always with the same count of pages), letters folded.
-std::string RecordOfTitleLine(std::string_view line) {
-  const std::string_view isbn = IsbnOfTitleLine(line);
-  if (!isbn.empty()) line = line.substr(0, line.size() - isbn.size() - 6);
-  std::string record;
-  const std::vector<std::string> words = SplitOnBlanks(line);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    // The pages in either face's marks ("272с.", "272 p.") are left out, and the year is its
-    // digits ("1988г.", "1988.").
-    if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3))) continue;
-    if (IsAllDigits(word) && i + 1 < words.size() && words[i + 1] == "p.") {
-      ++i;
-      continue;
-    }
-    std::string_view kept = word;
-    if (kept.ends_with("г.") && kept.size() > 3 && IsAllDigits(kept.substr(0, kept.size() - 3)))
-      kept.remove_suffix(3);
-    else if (kept.ends_with('.') && kept.size() == 5 && IsAllDigits(kept.substr(0, 4)))
-      kept.remove_suffix(1);
-    record += (record.empty() ? "" : " ") + std::string(kept);
-  }
-  return FoldWords(record);
-}
 
 // The keys an edition is known by: every ISBN that is the book's own (IsbnOwnership: a book
 // that only cites an ISBN is no edition of it) as its ISBN-13, and its title's record (the first
@@ -212,7 +177,7 @@ std::vector<std::string> EditionKeys(const std::string& book) {
   if (!titles.empty()) {
     const std::string_view isbn = IsbnOfTitleLine(titles.front());
     if (isbn.empty() || ownership.Judge(isbn).owner != IsbnOwner::Cited)
-      keys.push_back("title " + RecordOfTitleLine(titles.front()));
+      keys.push_back("title " + TitleLineKey(titles.front()));
   }
   return keys;
 }

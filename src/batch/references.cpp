@@ -327,12 +327,18 @@ Reference ReferenceSources::Of(const std::string& book, const std::string& nameL
     found = true;
     break;
   }
-  // A title by the book's words or chosen from its candidates: the record it came from.
+  // A title by the book's words or chosen from its candidates: the record it came from, also once
+  // accepted by hand as sure (while ".NameBook" still names that record).
   const auto last = loaded_->outcomes.find(book);
-  if (!found && last != loaded_->outcomes.end() && last->second.state == BookState::Matched) {
+  if (!found && last != loaded_->outcomes.end() &&
+      (last->second.state == BookState::Matched || last->second.state == BookState::Title)) {
     if (const auto record = loaded_->matched.find(book); record != loaded_->matched.end()) {
-      FromRecord(ref, record->second);
-      found = true;
+      const TitleRecord& r = record->second;
+      if (last->second.state == BookState::Matched ||
+          TitleLineKey(nameLine) == TitleLineKey(TitleText(r.author, r.title, r.year, r.pages, r.isbnText))) {
+        FromRecord(ref, r);
+        found = true;
+      }
     }
   }
   // A title by its ISBN: the record of the book's own ISBN (never of one it cites).

@@ -23,6 +23,7 @@
 #include "batch/references.h"
 #include "batch/refind.h"
 #include "batch/rename_run.h"
+#include "batch/review.h"
 #include "batch/title_by_text.h"
 #include "batch/work_list.h"
 #include "cli/cli_hooks.h"
@@ -500,21 +501,25 @@ constexpr Command kCommands[] = {
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);
        return kExitOk;
      }},
-    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates); BOOK as named from here or in the book folder", "RGroupSetFAtt", false,
+    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates), or with N 0 reject the title its text found; BOOK as named from here or in the book folder", "RGroupSetFAtt", false,
      [](CommandContext& c) {
        const auto& a = c.options.commandArgs;
        if (a.size() != 2) throw CommandLineError("choose-title takes a book and a number");
        std::size_t n = 0;
        const auto [end, ec] = std::from_chars(a[1].data(), a[1].data() + a[1].size(), n);
-       if (ec != std::errc() || end != a[1].data() + a[1].size() || n < 1)
-         throw CommandLineError("choose-title: N is a candidate's number (1, 2, ...), not \"" + a[1] + "\"");
+       if (ec != std::errc() || end != a[1].data() + a[1].size())
+         throw CommandLineError("choose-title: N is a candidate's number (1, 2, ...) or 0, not \"" + a[1] + "\"");
        // The book as named from here, or else in the book folder.
        std::filesystem::path book = std::filesystem::absolute(a[0]);
        const std::string folder = c.engine.settings().text("EditDir");
        if (!std::filesystem::exists(book) && !folder.empty() && std::filesystem::path(a[0]).is_relative() &&
            std::filesystem::exists(std::filesystem::path(folder) / a[0]))
          book = std::filesystem::path(folder) / a[0];
-       ChooseTitle(c.engine, book.lexically_normal().string(), n);
+       if (n == 0) {
+         RejectMatchedTitle(c.engine, book.lexically_normal().string());
+       } else {
+         ChooseTitle(c.engine, book.lexically_normal().string(), n);
+       }
        return kExitOk;
      }},
     {"batch", "",

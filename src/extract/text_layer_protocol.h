@@ -19,7 +19,14 @@ enum class LayerAsk : std::uint8_t {
   PdfText = 2,    // pdftotext -f pages[0] -l pages[1] BOOK OUT
   DjvuPages = 3,  // djvused -e 'n' BOOK
   DjvuText = 4,   // djvutxt --page=K BOOK, for each K of pages in turn; no pages: djvutxt BOOK
+  // A picture of page pages[0] that fits pages[1] x pages[2] pixels, for the user to look at:
+  // `made` and `out` a binary PPM ("P6"); otherwise `err` says why.
+  PdfPicture = 5,
+  DjvuPicture = 6,
 };
+
+// The most a picture request may ask for: a screen's worth, whatever a peer asks.
+inline constexpr int kMostPictureSide = 4096;
 
 struct LayerRequest {
   LayerAsk ask = LayerAsk::PdfInfo;

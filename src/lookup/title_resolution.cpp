@@ -7,6 +7,7 @@
 
 #include "lookup/isbn_owner.h"
 #include "lookup/local_isbn_base.h"
+#include "lookup/title_index.h"
 #include "lookup/title_lookup.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
@@ -67,6 +68,39 @@ std::string TitleText(std::string_view author, std::string_view title, std::stri
                       std::string_view isbnText) {
   return BuildTitleText(author, title, year, pages, isbnText, [](std::string& out, std::string_view v) { out += v; });
 }
+
+std::string_view IsbnOfTitleLine(std::string_view line) {
+  const std::size_t at = line.rfind(" ISBN ");
+  if (at == std::string_view::npos) return {};
+  const std::string_view tail = line.substr(at + 6);
+  if (tail.empty() || tail.find_first_not_of("0123456789Xx-, ") != std::string_view::npos) return {};
+  return tail;
+}
+
+std::string TitleLineKey(std::string_view line) {
+  const std::string_view isbn = IsbnOfTitleLine(line);
+  if (!isbn.empty()) line = line.substr(0, line.size() - isbn.size() - 6);
+  std::string record;
+  const std::vector<std::string> words = SplitOnBlanks(line);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    // The pages in either face's marks ("272с.", "272 p.") are left out, and the year is its
+    // digits ("1988г.", "1988.").
+    if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3))) continue;
+    if (IsAllDigits(word) && i + 1 < words.size() && words[i + 1] == "p.") {
+      ++i;
+      continue;
+    }
+    std::string_view kept = word;
+    if (kept.ends_with("г.") && kept.size() > 3 && IsAllDigits(kept.substr(0, kept.size() - 3)))
+      kept.remove_suffix(3);
+    else if (kept.ends_with('.') && kept.size() == 5 && IsAllDigits(kept.substr(0, 4)))
+      kept.remove_suffix(1);
+    record += (record.empty() ? "" : " ") + std::string(kept);
+  }
+  return FoldWords(record);
+}
+
 
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, std::optional<std::string_view> printedIsbn) {
   const BaseFields f = base.rawFields(record);

@@ -45,6 +45,15 @@ std::string GetNameBook(Engine& engine, const TitleLookup& titles, std::string_v
 bool SureOwnTitle(Engine& engine, const TitleLookup& titles, const std::string& bookPath, std::string_view text,
                   const std::vector<std::string>& isbns);
 
+// The ISBN a title line ends with ("... ISBN 5-02-033164-9"): the one it was found by; empty
+// when it names none.
+std::string_view IsbnOfTitleLine(std::string_view line);
+// A title line as the record it names, by its title, authors and year, letters folded: without
+// its "ISBN ..." tail, which says which ISBN of the record found it, and its pages (a base of the
+// Open Library dumps holds a record for each ISBN form, not always with the same count of pages),
+// the year and pages in either face's marks ("1988г. 272с.", "1988. 272 p.").
+std::string TitleLineKey(std::string_view line);
+
 // The record of the book's own ISBN that gave its title: the first line of its ".ISBN" that the
 // book's text shows as its own (IsbnOwnership; one in doubt only when the book shows the record's
 // title) and whose key, or its other form (an ISBN-10 and its ISBN-13 are one edition's, whatever

@@ -36,10 +36,13 @@ BookOutcome StateOfBook(const std::string& bookPath, const BookOutcome* last) {
   if (last && (last->state == BookState::Failed || last->state == BookState::Stopped))
     return is(last->state, last->reason);
   if (Has(bookPath, kErrorExt)) return is(BookState::Failed, std::string(Tr("обработка не завершена (есть .Error)")));
+  // The reason of the last outcome stands while the satellites still say its state (a title
+  // accepted or rejected by hand says so).
+  const auto same = [&](BookState state) { return is(state, last && last->state == state ? last->reason : ""); };
   if (Has(bookPath, kNameBookExt))
-    return last && last->state == BookState::Matched ? is(BookState::Matched, last->reason) : is(BookState::Title);
-  if (Has(bookPath, kIsbnExt)) return is(BookState::Isbn);
-  if (Has(bookPath, kTxtExt)) return is(BookState::NoIsbn);
+    return last && last->state == BookState::Matched ? is(BookState::Matched, last->reason) : same(BookState::Title);
+  if (Has(bookPath, kIsbnExt)) return same(BookState::Isbn);
+  if (Has(bookPath, kTxtExt)) return same(BookState::NoIsbn);
   if (Has(bookPath, kInfoExt)) return is(BookState::Failed, std::string(Tr("текст не извлечён")));
   if (last && last->state == BookState::Skipped) return is(BookState::Skipped, last->reason);
   return now;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "textd/opened_file.h"
+#include "textd/picture.h"
 
 namespace ambrel {
 namespace {
@@ -173,6 +174,62 @@ LayerAnswer DjvuTextAnswer(const std::string& book, const std::vector<int>& page
     std::string text;
     if (PageText(open, k, text, answer.err)) answer.out += text;
   }
+  return answer;
+}
+
+LayerAnswer DjvuPictureAnswer(const std::string& book, int page, int maxWidth, int maxHeight) {
+  LayerAnswer answer;
+  OpenDjvu& open = Open(book);
+  if (open.failed) {
+    answer.err = open.openErrors;
+    return answer;
+  }
+  const int count = ddjvu_document_get_pagenum(open.doc);
+  if (page < 1 || page > count) {
+    answer.err = "no page " + std::to_string(page) + " (pages: " + std::to_string(count) + ")\n";
+    return answer;
+  }
+  std::string drained;
+  TakeMessages(open.context, false, drained);  // another page's messages: not this request's
+  ddjvu_page_t* p = ddjvu_page_create_by_pageno(open.doc, page - 1);
+  if (!p) {
+    answer.err = "djvulibre cannot make page " + std::to_string(page) + "\n";
+    return answer;
+  }
+  const auto release = [&] { ddjvu_page_release(p); };
+  while (!ddjvu_page_decoding_done(p)) {
+    if (TakeMessages(open.context, true, answer.err)) break;
+  }
+  if (ddjvu_page_decoding_error(p) || !ddjvu_page_decoding_done(p)) {
+    if (answer.err.empty()) answer.err = "djvulibre cannot decode page " + std::to_string(page) + "\n";
+    release();
+    return answer;
+  }
+  double width = ddjvu_page_get_width(p), height = ddjvu_page_get_height(p);
+  const ddjvu_page_rotation_t rotation = ddjvu_page_get_rotation(p);
+  if (rotation == DDJVU_ROTATE_90 || rotation == DDJVU_ROTATE_270) std::swap(width, height);
+  const double scale = FitScale(width, height, maxWidth, maxHeight, 1.0);  // never above its own scan
+  if (scale <= 0) {
+    answer.err = "page " + std::to_string(page) + " has no size\n";
+    release();
+    return answer;
+  }
+  ddjvu_rect_t rect;
+  rect.x = 0;
+  rect.y = 0;
+  rect.w = static_cast<unsigned>(std::max(1.0, width * scale));
+  rect.h = static_cast<unsigned>(std::max(1.0, height * scale));
+  ddjvu_format_t* format = ddjvu_format_create(DDJVU_FORMAT_RGB24, 0, nullptr);
+  ddjvu_format_set_row_order(format, 1);
+  ddjvu_format_set_y_direction(format, 1);
+  const std::size_t stride = std::size_t{rect.w} * 3;
+  std::string pixels(stride * rect.h, '\xFF');  // a page with nothing to draw is white
+  ddjvu_page_render(p, DDJVU_RENDER_COLOR, &rect, &rect, format, static_cast<unsigned long>(stride), pixels.data());
+  ddjvu_format_release(format);
+  release();
+  answer.out = PortablePixmap(reinterpret_cast<const unsigned char*>(pixels.data()), static_cast<int>(rect.w),
+                              static_cast<int>(rect.h), stride);
+  answer.made = true;
   return answer;
 }
 

@@ -14,5 +14,7 @@ LayerAnswer DjvuPagesAnswer(const std::string& book);
 // `djvutxt --page=K BOOK` for each K in turn (each as its own run: an error ends that page
 // only), or `djvutxt BOOK` when no page is given (an error ends the whole text there).
 LayerAnswer DjvuTextAnswer(const std::string& book, const std::vector<int>& pages);
+// A picture of one page that fits maxWidth x maxHeight pixels (LayerAsk::DjvuPicture).
+LayerAnswer DjvuPictureAnswer(const std::string& book, int page, int maxWidth, int maxHeight);
 
 }  // namespace ambrel

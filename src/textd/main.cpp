@@ -25,6 +25,12 @@ ambrel::LayerAnswer Serve(const ambrel::LayerRequest& r) {
       return ambrel::DjvuPagesAnswer(r.book);
     case LayerAsk::DjvuText:
       return ambrel::DjvuTextAnswer(r.book, r.pages);
+    case LayerAsk::PdfPicture:
+    case LayerAsk::DjvuPicture: {
+      const auto at = [&](std::size_t i) { return r.pages.size() > i ? r.pages[i] : 0; };
+      return r.ask == LayerAsk::PdfPicture ? ambrel::PdfPictureAnswer(r.book, at(0), at(1), at(2))
+                                           : ambrel::DjvuPictureAnswer(r.book, at(0), at(1), at(2));
+    }
   }
   return {};
 }

@@ -7,11 +7,13 @@
 #include <JSInfo.h>
 #include <PDFDoc.h>
 #include <PDFDocFactory.h>
+#include <SplashOutputDev.h>
 #include <TextOutputDev.h>
 #include <UTF.h>
 #include <UnicodeMap.h>
 #include <XRef.h>
 #include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@
 
 #include "shell/text_files.h"
 #include "textd/opened_file.h"
+#include "textd/picture.h"
 
 namespace ambrel {
 namespace {
@@ -384,6 +387,44 @@ LayerAnswer PdfTextAnswer(const std::string& book, int from, int to) {
     }
   }
   g_errors = nullptr;
+  return answer;
+}
+
+LayerAnswer PdfPictureAnswer(const std::string& book, int page, int maxWidth, int maxHeight) {
+  LayerAnswer answer;
+  std::string errors;
+  PDFDoc* doc = Open(book, errors);
+  if (!doc) {
+    answer.err = errors.empty() ? "poppler cannot open the document\n" : errors;
+    return answer;
+  }
+  if (page < 1 || page > doc->getNumPages()) {
+    answer.err = "no page " + std::to_string(page) + " (pages: " + std::to_string(doc->getNumPages()) + ")\n";
+    return answer;
+  }
+  double width = doc->getPageCropWidth(page), height = doc->getPageCropHeight(page);
+  if (doc->getPageRotate(page) % 180 != 0) std::swap(width, height);
+  // A screen's worth at most, and never finer than a 300-dpi scan: a page of a metre is no
+  // bigger a picture than a page of a book.
+  const double scale = FitScale(width, height, maxWidth, maxHeight, 300.0 / 72.0);
+  if (scale <= 0) {
+    answer.err = "the page has no size\n";
+    return answer;
+  }
+  SplashColor paper = {255, 255, 255};
+  SplashOutputDev out(splashModeRGB8, 1, false, paper);
+  out.startDoc(doc);
+  g_errors = &errors;
+  doc->displayPage(&out, page, 72.0 * scale, 72.0 * scale, 0, false, true, false);
+  g_errors = nullptr;
+  SplashBitmap* bitmap = out.getBitmap();
+  if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 || !bitmap->getDataPtr()) {
+    answer.err = errors.empty() ? "poppler drew nothing\n" : errors;
+    return answer;
+  }
+  answer.out = PortablePixmap(bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
+                              static_cast<std::size_t>(bitmap->getRowSize()));
+  answer.made = true;
   return answer;
 }
 

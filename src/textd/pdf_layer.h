@@ -15,5 +15,7 @@ void StartPdfLayer();
 // the path or the file changed since).
 LayerAnswer PdfInfoAnswer(const std::string& book);
 LayerAnswer PdfTextAnswer(const std::string& book, int from, int to);
+// A picture of one page that fits maxWidth x maxHeight pixels (LayerAsk::PdfPicture).
+LayerAnswer PdfPictureAnswer(const std::string& book, int page, int maxWidth, int maxHeight);
 
 }  // namespace ambrel

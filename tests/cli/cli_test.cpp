@@ -503,6 +503,14 @@ TEST_F(CommandLine, BooksWithoutAnIsbnAreMatchedAndTheirCandidatesChosen) {
   EXPECT_EQ(notANumber.status, kExitUsage);
   EXPECT_NE(notANumber.err.find("not \"first\""), std::string::npos) << notANumber.err;
   EXPECT_EQ(with({"choose-title", books.file("scan.djvu"), "1"}).status, kExitError) << "it has no candidates";
+  // N 0 rejects the title its text found: the title goes, the reason says so, and only once.
+  ASSERT_EQ(with({"choose-title", books.file("scan.djvu"), "0"}).status, kExitOk);
+  EXPECT_FALSE(FileExists(books.file("scan.djvu.NameBook")));
+  EXPECT_NE(with({"report"}).out.find("scan.djvu\t" + dir + "\t2\t\t\tno-isbn\tотвергнуто вручную\n"), std::string::npos)
+      << with({"report"}).out;
+  EXPECT_EQ(with({"choose-title", books.file("scan.djvu"), "0"}).status, kExitError) << "no title found by its text";
+  EXPECT_EQ(with({"choose-title", books.file("Voyna_i_mir_1978.pdf"), "0"}).status, kExitOk)
+      << "a chosen candidate is such a title too";
 
   std::filesystem::remove(home_.file("base.txt.titles"));
   const CliRun noIndex = with({"match-titles"});

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/book_state.h"
 #include "shell/ui_hooks.h"
 
 namespace ambrel::test {
@@ -17,6 +18,7 @@ class RecordingHooks : public QuietHooks {
   void reportError(std::string_view message) override { errors.emplace_back(message); }
   // Summaries are kept apart from the logs and the statuses that the runs' own lines go to.
   void showSummary(LogId, std::string_view text) override { summaries.emplace_back(text); }
+  void bookFinished(const BookOutcome& outcome) override { finished.push_back(outcome); }
 
   std::vector<std::string> logLines(LogId log = LogId::MLog) const {
     std::vector<std::string> out;
@@ -30,6 +32,7 @@ class RecordingHooks : public QuietHooks {
   std::vector<std::string> statuses;
   std::vector<std::string> errors;
   std::vector<std::string> summaries;
+  std::vector<BookOutcome> finished;
   int beeps = 0;
 };
 
