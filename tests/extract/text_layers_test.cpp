@@ -9,6 +9,7 @@
 #include "book_maker.h"
 #include "extract/book_hashes.h"
 #include "extract/djvu_text.h"
+#include "extract/page_picture.h"
 #include "extract/pdf_text.h"
 #include "extract/text_layer_protocol.h"
 #include "extract/tool_runner.h"
@@ -320,6 +321,57 @@ TEST_F(TextLayers, HashesAreWhatRhashPrintsAndNeverAnOldOutput) {
   EXPECT_EQ(GetED2K(context(), work_, book, hashTools(0)), "");
   EXPECT_EQ(hooks_.logLines(),
             std::vector<std::string>{"Terminate Process \"" + work_.file("rhash.bat") + "\""});
+}
+
+}  // namespace
+}  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+// A page drawn for the user: a PDF's and a DjVu's at the size asked (the page's proportions
+// kept), a scan's ink where its text is; a page the book lacks, a broken book and a format without
+// pages each say why, and the next picture is drawn as before.
+TEST(PagePictures, PagesAreDrawnToFitAndEveryFailureSaysWhy) {
+  test::TempDir dir;
+  samples::MakeTextPdf(dir.file("text.pdf"), 2, [](int k) { return "Page " + std::to_string(k); });
+  samples::MakeScannedDjvu(dir.file("scan.djvu"), 2, [](int) { return std::string("THE TITLE PAGE\nMOSCOW 1973"); });
+  test::WriteBytes(dir.file("broken.pdf"), "%PDF-1.4 nothing else");
+  test::WriteBytes(dir.file("book.epub"), "PK");
+  const std::atomic<bool> stop{false};
+
+  const PagePicture pdf = DrawBookPage(dir.file("text.pdf"), 2, 300, 400, stop, 60);
+  ASSERT_TRUE(pdf.drawn()) << pdf.why;
+  EXPECT_TRUE(pdf.width <= 300 && pdf.height <= 400 && (pdf.width == 300 || pdf.height == 400))
+      << pdf.width << " x " << pdf.height;
+  EXPECT_EQ(pdf.rgb.size(), static_cast<std::size_t>(pdf.width) * pdf.height * 3);
+  const PagePicture scan = DrawBookPage(dir.file("scan.djvu"), 1, 600, 800, stop, 60);
+  ASSERT_TRUE(scan.drawn()) << scan.why;
+  EXPECT_NE(scan.rgb.find('\0'), std::string::npos) << "the scan's black ink is drawn";
+  EXPECT_NE(scan.rgb.find('\xFF'), std::string::npos) << "and its white paper";
+
+  struct Case {
+    std::string book;
+    int page;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir.file("text.pdf"), 3, "no page 3 (pages: 2)"},
+      {dir.file("scan.djvu"), 0, "no page 0 (pages: 2)"},
+      {dir.file("broken.pdf"), 1, "Couldn't"},
+      {dir.file("book.epub"), 1, "не рисуются"},
+  };
+  for (const Case& c : cases) {
+    const PagePicture none = DrawBookPage(c.book, c.page, 300, 400, stop, 60);
+    EXPECT_FALSE(none.drawn()) << c.book;
+    EXPECT_NE(none.why.find(c.why), std::string::npos) << c.book << ": " << none.why;
+  }
+  EXPECT_TRUE(DrawBookPage(dir.file("text.pdf"), 1, 100, 100, stop, 60).drawn()) << "the helper goes on";
+
+  // What the helper sends back is read only as the picture it says it is.
+  EXPECT_FALSE(ReadPortablePixmap("P6\n2 2\n255\nabc"));
+  EXPECT_FALSE(ReadPortablePixmap("P6\n99999 1\n255\n"));
+  EXPECT_TRUE(ReadPortablePixmap("P6\n# a comment\n1 1\n255\nabc"));
 }
 
 }  // namespace
