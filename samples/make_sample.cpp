@@ -43,6 +43,11 @@ int main(int argc, char** argv) {
                                 "ИЗДАТЕЛЬСТВО «НАУКА»\nМОСКВА 1973")
                   : page(k);
   });
+  // An English novel from before ISBNs, named by nothing but its title page.
+  MakeTextPdf(books + "novel.pdf", 5, [&](int k) {
+    return k == 1 ? std::string("EMMA\n\nA NOVEL\n\nIN THREE VOLUMES\n\nBY JANE AUSTEN\n\nLONDON\nJOHN MURRAY\n1816")
+                  : page(k);
+  });
   // Reflowable books: the EPUB's ISBN stands in its metadata, the FB2's in its text.
   ambrel::samples::ReflowableSpec austen;
   austen.title = "Pride and Prejudice";
@@ -66,7 +71,9 @@ int main(int argc, char** argv) {
                            "9780141439518;Pride and Prejudice;Austen J.;2003;480;978-0-14-143951-8\r\n"
                            "9785170000029;Рассказы;Чехов А.П.;2010;320;978-5-17-000002-9\r\n"
                            ";Теоретическая физика. Т. 1. Механика;Ландау Л. Д., Лифшиц Е. М.;1973;208;\r\n"
-                           ";Теоретическая физика. Т. 2. Теория поля;Ландау Л. Д., Лифшиц Е. М.;1973;504;\r\n"));
+                           ";Теоретическая физика. Т. 2. Теория поля;Ландау Л. Д., Лифшиц Е. М.;1973;504;\r\n"
+                           ";Emma. A Novel in Three Volumes;Austen Jane;1816;;\r\n"
+                           ";Pride and Prejudice. A Novel in Three Volumes;Austen Jane;1813;;\r\n"));
   std::printf("sample collection in %s\n", folder.c_str());
   return 0;
 }

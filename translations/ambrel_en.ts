@@ -1263,5 +1263,145 @@ The same operations are there without the window: ambrel-cli --help.</translatio
 Stop the processing before setting the flag.
 Books with errors can later be chosen with the filter &quot;11-Error&quot; and checked by hand.</translation>
     </message>
+    <message>
+        <source>Проверка</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Сначала не уверенные</source>
+        <translation>Not sure first</translation>
+    </message>
+    <message>
+        <source>Сначала с кандидатами</source>
+        <translation>With candidates first</translation>
+    </message>
+    <message>
+        <source>Сначала ISBN без названия</source>
+        <translation>ISBN without a title first</translation>
+    </message>
+    <message>
+        <source>Сначала ошибки</source>
+        <translation>Failures first</translation>
+    </message>
+    <message>
+        <source>Какие книги показывать первыми</source>
+        <translation>Which books come first</translation>
+    </message>
+    <message>
+        <source>Начать проверку</source>
+        <translation>Start the review</translation>
+    </message>
+    <message>
+        <source>Книги списка с неуверенным названием, с кандидатами, с ISBN без названия и с ошибками, по одной</source>
+        <translation>The listed books whose title is not sure, with candidates, with an ISBN but no title, and the failures, one at a time</translation>
+    </message>
+    <message>
+        <source>ISBN, как он напечатан на странице; Enter ищет название</source>
+        <translation>The ISBN as the page prints it; Enter looks the title up</translation>
+    </message>
+    <message>
+        <source>ISBN со страницы</source>
+        <translation>ISBN from the page</translation>
+    </message>
+    <message>
+        <source>Найти по ISBN</source>
+        <translation>Look up the ISBN</translation>
+    </message>
+    <message>
+        <source>Добавить ISBN книге и сразу найти её название</source>
+        <translation>Add the ISBN to the book and look its title up at once</translation>
+    </message>
+    <message>
+        <source>Верно (Enter)</source>
+        <translation>Right (Enter)</translation>
+    </message>
+    <message>
+        <source>Название, найденное по тексту, верно: оно становится найденным</source>
+        <translation>The title found by the text is right: it becomes a found title</translation>
+    </message>
+    <message>
+        <source>Неверно (Del)</source>
+        <translation>Wrong (Del)</translation>
+    </message>
+    <message>
+        <source>Название, найденное по тексту, неверно: оно удаляется</source>
+        <translation>The title found by the text is wrong: it is removed</translation>
+    </message>
+    <message>
+        <source>Дальше (пробел)</source>
+        <translation>Next (Space)</translation>
+    </message>
+    <message>
+        <source>Следующая книга</source>
+        <translation>The next book</translation>
+    </message>
+    <message>
+        <source>Назад (Backspace)</source>
+        <translation>Back (Backspace)</translation>
+    </message>
+    <message>
+        <source>Предыдущая книга</source>
+        <translation>The book before</translation>
+    </message>
+    <message>
+        <source>Нет книг для проверки (нажмите &quot;Начать проверку&quot;)</source>
+        <translation>No books to review (press &quot;Start the review&quot;)</translation>
+    </message>
+    <message>
+        <source>Проверены все книги: %1</source>
+        <translation>All books reviewed: %1</translation>
+    </message>
+    <message>
+        <source>Книга %1 из %2</source>
+        <translation>Book %1 of %2</translation>
+    </message>
+    <message>
+        <source>(нет названия)</source>
+        <translation>(no title)</translation>
+    </message>
+    <message>
+        <source>Страница %1 (%2 из %3 прочитанных)</source>
+        <translation>Page %1 (%2 of the %3 read)</translation>
+    </message>
+    <message>
+        <source>У книги нет текста</source>
+        <translation>The book has no text</translation>
+    </message>
+    <message>
+        <source>Начало текста книги</source>
+        <translation>The beginning of the book's text</translation>
+    </message>
+    <message>
+        <source>Страница рисуется...</source>
+        <translation>Drawing the page...</translation>
+    </message>
+    <message>
+        <source>Страница не нарисована: %1</source>
+        <translation>The page was not drawn: %1</translation>
+    </message>
+    <message>
+        <source>Идёт другая работа: решение не записано</source>
+        <translation>Another run is in progress: the decision was not written</translation>
+    </message>
+    <message>
+        <source>Выбран кандидат %1: %2</source>
+        <translation>Candidate %1 chosen: %2</translation>
+    </message>
+    <message>
+        <source>Принято: %1</source>
+        <translation>Accepted: %1</translation>
+    </message>
+    <message>
+        <source>Отвергнуто: %1</source>
+        <translation>Rejected: %1</translation>
+    </message>
+    <message>
+        <source>ISBN %1 добавлен, название не найдено</source>
+        <translation>ISBN %1 added, no title found</translation>
+    </message>
+    <message>
+        <source>По ISBN %1: %2</source>
+        <translation>By the ISBN %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -9,8 +9,10 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "gui/form_ambrel.h"
 #include "shell/program_folder.h"
@@ -40,9 +42,37 @@ void EnsureRuntimeFolder() {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "Usage: ambrel [--review] [FOLDER]\n"
+    "  FOLDER    list the books of FOLDER (the book folder from now on) and show the results\n"
+    "  --review  open on the review of the books whose title is not sure (those of FOLDER when given)\n"
+    "  --help    this text\n"
+    "Qt's own options are taken too, among them -platform NAME (offscreen, xcb, wayland), -display\n"
+    "DISPLAY, -style NAME, -geometry WxH+X+Y, -reverse; ambrel-cli is the command line.\n";
+
 int main(int argc, char** argv) {
+  // The help needs no display: it is answered before the window's toolkit starts.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   EnsureRuntimeFolder();
   QApplication app(argc, argv);
+  // The window's own arguments, Qt's taken out.
+  bool review = false;
+  QString startFolder;
+  for (const QString& a : app.arguments().mid(1)) {
+    if (a == "--review") {
+      review = true;
+    } else if (a.startsWith('-') || !startFolder.isEmpty()) {
+      std::fprintf(stderr, "ambrel: %s is no option of the window here\n%s", a.toLocal8Bit().constData(), kUsage);
+      return 2;
+    } else {
+      startFolder = a;
+    }
+  }
   QApplication::setStyle(QStyleFactory::create("Fusion"));
 
   std::string folder;
@@ -73,5 +103,6 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.FormDestroy(); });
 
   form.show();
+  if (review || !startFolder.isEmpty()) form.startOn(startFolder, review);
   return app.exec();
 }

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
 #include <cstdlib>
@@ -48,6 +49,7 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
+#include "gui/review_view.h"
 #include "gui/widgets.h"
 #include "lookup/mysql_catalogue.h"
 #include "lookup/title_index.h"
@@ -89,9 +91,25 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
   results_ = new ResultsPage(*engine_, this);
   auto* view = findChild<QTabWidget*>("PControlView");
   view->insertTab(view->indexOf(findChild<QWidget*>("MLog")) + 1, results_, Ui::tr("Результаты"));
-  // "Дубликаты", beside the results.
+  // "Проверка", beside the results: the books whose title is not sure, one at a time. While it
+  // is shown the file list above gives it its room (a page needs the height).
+  review_ = new ReviewPage(*engine_, sources_, this);
+  review_->mayWrite = [this] { return !refusedWhileRunning(); };
+  view->insertTab(view->indexOf(results_) + 1, review_, Ui::tr("Проверка"));
+  connect(view, &QTabWidget::currentChanged, this, [this, view](int index) {
+    auto* split = findChild<QSplitter*>("Splitter1");
+    if (!split) return;
+    if (view->widget(index) == review_) {
+      listSizes_ = split->sizes();
+      split->setSizes({0, 1});
+    } else if (!listSizes_.isEmpty()) {
+      split->setSizes(listSizes_);
+      listSizes_.clear();
+    }
+  });
+  // "Дубликаты", beside the review.
   duplicates_ = new DuplicatesPage(this);
-  view->insertTab(view->indexOf(results_) + 1, duplicates_, Ui::tr("Дубликаты"));
+  view->insertTab(view->indexOf(review_) + 1, duplicates_, Ui::tr("Дубликаты"));
   // Every layout around it takes in the page's minimum before the window's is taken below.
   for (QWidget* w = view; w; w = w->parentWidget()) {
     w->updateGeometry();
@@ -523,6 +541,26 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
     hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + e.what());
     hooks_.reportError(e.what());
   }
+}
+
+void TFormAmbrel::startOn(const QString& folder, bool review) {
+  if (!folder.isEmpty()) {
+    QString path = QFileInfo(folder).absoluteFilePath();
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    findChild<QLineEdit*>("EditDir")->setText(path);
+    GroupBoxLBFilesClick();
+  }
+  if (review) {
+    openReview();
+  } else if (!folder.isEmpty()) {
+    findChild<QTabWidget*>("PControlView")->setCurrentWidget(results_);
+  }
+}
+
+void TFormAmbrel::openReview() {
+  auto* view = findChild<QTabWidget*>("PControlView");
+  view->setCurrentWidget(review_);
+  guarded(nullptr, [this] { review_->start(); }, Kind::Read);
 }
 
 void TFormAmbrel::GroupBoxLBFilesClick() {

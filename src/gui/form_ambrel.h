@@ -18,6 +18,7 @@ class QLabel;
 class QUrl;
 class DuplicatesPage;
 class ResultsPage;
+class ReviewPage;
 class TFormRename;
 class TFormSetFlag;
 
@@ -48,6 +49,12 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
 
   ResultsPage* resultsPage() { return results_; }
   DuplicatesPage* duplicatesPage() { return duplicates_; }
+  ReviewPage* reviewPage() { return review_; }
+  // Shows the review and starts it over the list as it is.
+  void openReview();
+  // What the command line asked for (`ambrel [--review] [FOLDER]`): the folder (when given) becomes
+  // the book folder and is listed, then the results, or the review, are shown.
+  void startOn(const QString& folder, bool review);
 
   // Handlers.
   void FormCreate();
@@ -163,6 +170,8 @@ class TFormAmbrel : public QMainWindow, public DialogHost {
   TFormSetFlag* FormSetFlag_ = nullptr;
   TFormRename* FormRename_ = nullptr;
   ResultsPage* results_ = nullptr;
+  ReviewPage* review_ = nullptr;
+  QList<int> listSizes_;  // the file list's room before the review took it
   DuplicatesPage* duplicates_ = nullptr;
   std::string duplicatesJournal_;  // the journal of the last move of duplicates, for its undo
   const char* running_ = nullptr;  // the button of the run in progress ("" for one without)

@@ -25,7 +25,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -43,6 +45,9 @@
 #include "gui/form_set_flag.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
+#include "gui/review_view.h"
+#include "gui/page_painter.h"
+#include "batch/book_results.h"
 #include "lookup/title_index.h"
 #include "shell/book_outcome.h"
 #include "shell/cp1251.h"
@@ -488,6 +493,124 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
   EXPECT_TRUE(log.contains("Итог: книг в списке 3, обработано 3,")) << log.toStdString();
   EXPECT_TRUE(form->statusText().startsWith("Итог: книг в списке 3"));
+}
+
+// The review walks the books needing a look in order; its keys accept, reject, choose, turn the
+// page, skip, go back and take a typed ISBN, each writing what the command line writes, and the
+// table follows; a book that cannot be drawn says why and the review goes on; and the window
+// keeps turning while 300-dpi scans are drawn.
+TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
+  ambrel::test::TempDir books;
+  const auto pdf = [&](const std::string& name, const std::vector<std::string>& pages) {
+    ambrel::samples::MakeTextPdf(books.file(name), static_cast<int>(pages.size()),
+                                 [&](int k) { return pages[static_cast<std::size_t>(k - 1)]; });
+    WriteBytes(books.file(name) + ".info", "Pages:          " + std::to_string(pages.size()) + "\r\n");
+    std::string text;
+    for (const std::string& p : pages) text += p + "\f";
+    WriteBytes(books.file(name) + ".txt", text);
+  };
+  const auto matched = [&](const std::string& name) {
+    WriteBytes(books.file(name) + ".NameBook", "Landau L. D. Mechanics 1973.\r\n");
+    ASSERT_TRUE(ambrel::OutcomeFile(home_.file("Outcomes.tsv"))
+                    .Append({books.path() + "/" + name, ambrel::BookState::Matched, "заглавие"}));
+  };
+  pdf("a matched.pdf", {"Course of Physics", "Landau Mechanics", "end"});
+  matched("a matched.pdf");
+  pdf("b matched.pdf", {"Course of Physics", "Landau Mechanics", "end"});
+  matched("b matched.pdf");
+  pdf("c candidates.pdf", {"War and Peace", "two", "three"});
+  ambrel::TitleChoice one, two;
+  one.score = 0.7;
+  one.titleText = "Толстой Л. Н. Война и мир. Том 1 1978г.";
+  two.score = 0.6;
+  two.titleText = "Толстой Л. Н. Война и мир. Том 2 1978г.";
+  ASSERT_TRUE(ambrel::CandidatesFile(home_.file("Candidates.tsv")).Append({books.path() + "/c candidates.pdf", {one, two}}));
+  // Two pages scanned at 300 dpi (A4), with an ISBN but no title.
+  ambrel::samples::GreyImage page{2480, 3508, std::string(2480u * 3508u, '\xF0')};
+  ambrel::samples::MakeImagePdf(books.file("e scan.pdf"), {page, page}, 595, 842);
+  WriteBytes(books.file("e scan.pdf.info"), "Pages:          2\r\n");
+  WriteBytes(books.file("e scan.pdf.ISBN"), "978-5-17-000000-1\r\n");
+  WriteBytes(books.file("d broken.pdf"), "%PDF-1.4 nothing else");
+  WriteBytes(books.file("d broken.pdf.info"), "Pages:          1\r\n");
+
+  auto form = open();
+  child<QSpinBox>(*form, "SpinEditStrBegin")->setValue(1);
+  child<QSpinBox>(*form, "SpinEditStrEnd")->setValue(1);
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  form->show();
+  form->openReview();
+  ReviewPage& review = *form->reviewPage();
+  std::vector<std::string> order;
+  for (const ambrel::ReviewBook& b : review.books()) order.push_back(b.book.substr(books.path().size() + 1));
+  EXPECT_EQ(order, (std::vector<std::string>{"a matched.pdf", "b matched.pdf", "c candidates.pdf", "e scan.pdf",
+                                             "d broken.pdf"}));
+  const auto waitForPicture = [&](int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!review.pictureShown() && waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return review.pictureShown();
+  };
+  EXPECT_TRUE(waitForPicture(10000)) << "the first book's page is drawn";
+  EXPECT_EQ(review.pageShown(), 2) << "the page with the title's words";
+
+  QTest::keyClick(&review, Qt::Key_Return);
+  const auto stateOf = [&](const std::string& name) {
+    return ambrel::BookStateNow(books.path() + "/" + name, ambrel::LatestOutcomes(form->engine()));
+  };
+  EXPECT_EQ(stateOf("a matched.pdf").state, ambrel::BookState::Title);
+  EXPECT_EQ(stateOf("a matched.pdf").reason, "принято вручную");
+  EXPECT_EQ(review.position(), 1u);
+  QTest::keyClick(&review, Qt::Key_Delete);
+  EXPECT_FALSE(ambrel::FileExists(books.file("b matched.pdf.NameBook")));
+  EXPECT_EQ(stateOf("b matched.pdf").reason, "отвергнуто вручную");
+  QTest::keyClick(&review, Qt::Key_2);
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("c candidates.pdf.NameBook")), "Толстой Л. Н. Война и мир. Том 2 1978г.\r\n");
+  ASSERT_EQ(review.position(), 3u);
+
+  // The scan: the window keeps turning while its pages are drawn, and its pages turn.
+  int longest = 0;
+  QElapsedTimer beat;
+  beat.start();
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest = std::max<int>(longest, static_cast<int>(beat.restart()));
+  });
+  ticker.start(5);
+  EXPECT_TRUE(waitForPicture(20000)) << child<QLabel>(*form, "LabelReviewPicture")->text().toStdString();
+  QTest::keyClick(&review, Qt::Key_PageDown);
+  EXPECT_EQ(review.pageShown(), 2);
+  EXPECT_TRUE(waitForPicture(20000));
+  ticker.stop();
+  EXPECT_LT(longest, 100) << "no turn of the event loop waits for a picture";
+  QTest::keyClick(&review, Qt::Key_PageUp);
+  EXPECT_EQ(review.pageShown(), 1);
+
+  QTest::keyClick(&review, Qt::Key_Space);
+  ASSERT_EQ(review.position(), 4u);
+  QElapsedTimer waited;
+  waited.start();
+  auto* picture = child<QLabel>(*form, "LabelReviewPicture");
+  while (!picture->text().contains("не нарисована") && waited.elapsed() < 10000) QApplication::processEvents();
+  EXPECT_TRUE(picture->text().contains("не нарисована: ")) << picture->text().toStdString();
+  QTest::keyClick(&review, Qt::Key_Backspace);
+  EXPECT_EQ(review.position(), 3u) << "back to the scan";
+
+  // An ISBN typed in its field is the field's (its digits choose no candidate), and Enter adds it.
+  auto* isbn = child<QLineEdit>(*form, "EditReviewIsbn");
+  isbn->setFocus();
+  QTest::keyClicks(isbn, "5-02-033164-9");
+  QTest::keyClick(isbn, Qt::Key_Return);
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("e scan.pdf.ISBN")), "978-5-17-000000-1\r\n5-02-033164-9\r\n");
+  EXPECT_TRUE(review.said().contains("название не найдено")) << review.said().toStdString();
+
+  // The table follows each decision.
+  ResultsModel& model = form->resultsPage()->model();
+  QApplication::processEvents();
+  for (int r = 0; r < model.rowCount(); ++r) {
+    if (model.bookPath(r).ends_with("a matched.pdf")) EXPECT_EQ(model.stateOf(r), ambrel::BookState::Title);
+    if (model.bookPath(r).ends_with("b matched.pdf")) EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn);
+  }
 }
 
 // A list made for one folder is never shown, nor walked, under another one typed since: the table

@@ -6,9 +6,12 @@
 // duplicates of the list found; AMBREL_SCREENSHOT_BOOKS=N lists N
 // made-up books (files that need not exist) to see a long list; AMBREL_SCREENSHOT_RENAME=TEMPLATE
 // pictures the rename dialog instead, its preview of that template shown; AMBREL_SCREENSHOT_ENGLISH=1
-// shows the window in English, as RGroupLanguage chooses it.
+// shows the window in English, as RGroupLanguage chooses it; AMBREL_SCREENSHOT_REVIEW=NAME shows the
+// review on the book whose file name holds NAME, its page drawn.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -21,6 +24,7 @@
 #include "gui/form_ambrel.h"
 #include "gui/form_rename.h"
 #include "gui/results_view.h"
+#include "gui/review_view.h"
 #include "shell/engine.h"
 #include "shell/text_files.h"
 #include "support/temp_dir.h"
@@ -77,6 +81,20 @@ int main(int argc, char** argv) {
     form.ButtonFindDuplicatesClick();
     auto* view = form.findChild<QTabWidget*>("PControlView");
     view->setCurrentWidget(form.findChild<QWidget*>("TabDuplicates"));
+  }
+  if (const char* name = std::getenv("AMBREL_SCREENSHOT_REVIEW")) {
+    form.openReview();
+    ReviewPage* review = form.reviewPage();
+    while (review->position() < review->books().size() &&
+           review->books()[review->position()].book.find(name) == std::string::npos)
+      review->next();
+    QElapsedTimer waited;
+    waited.start();
+    while (!review->pictureShown() && waited.elapsed() < 5000) {
+      app.processEvents(QEventLoop::AllEvents, 50);
+      const QString said = review->findChild<QLabel*>("LabelReviewPicture")->text();
+      if (said.contains(':') && !review->pictureShown() && waited.elapsed() > 500) break;  // a page that cannot be drawn
+    }
   }
   if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))
     form.findChild<QTabWidget*>("PControlAll")->setCurrentIndex(std::atoi(tab));
