@@ -1369,7 +1369,7 @@ Books with errors can later be chosen with the filter &quot;11-Error&quot; and c
     </message>
     <message>
         <source>Начало текста книги</source>
-        <translation>The beginning of the book's text</translation>
+        <translation>The beginning of the book&apos;s text</translation>
     </message>
     <message>
         <source>Страница рисуется...</source>
@@ -1402,6 +1402,10 @@ Books with errors can later be chosen with the filter &quot;11-Error&quot; and c
     <message>
         <source>По ISBN %1: %2</source>
         <translation>By the ISBN %1: %2</translation>
+    </message>
+    <message>
+        <source>Картинки первых страниц</source>
+        <translation>Pictures of the first pages</translation>
     </message>
 </context>
 </TS>

@@ -50,6 +50,7 @@ std::optional<QImage> PagePainter::picture(const std::string& book, int page, QS
   Request request{book, page, box, key};
   if (wish == Wish::Now) {
     wishes_.push_front(std::move(request));
+    while (wishes_.size() > kMostWishes) wishes_.pop_back();  // what scrolled out of view long ago
   } else {
     wishes_.push_back(std::move(request));
     while (wishes_.size() > kMostWishes) wishes_.erase(wishes_.begin() + 1);

@@ -14,12 +14,16 @@
 
 #include "batch/book_results.h"
 #include "batch/title_by_text.h"
+#include "gui/page_painter.h"
 #include "gui/widgets.h"
+#include "extract/page_picture.h"
 #include "shell/engine.h"
 
 using ambrel::BookState;
 
 namespace {
+
+constexpr int kPictureColumnWidth = ResultsModel::kPictureWidth + 8;
 
 constexpr std::size_t Index(BookState state) {
   for (std::size_t i = 0; i < std::size(ambrel::kBookStates); ++i)
@@ -47,9 +51,13 @@ QColor StateColor(BookState state) {
 }  // namespace
 
 ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent)
-    : QAbstractTableModel(parent), engine_(engine), slices_(new QTimer(this)) {
+    : QAbstractTableModel(parent), engine_(engine), pictures_(new PagePainter(600, 20, this)), slices_(new QTimer(this)) {
   slices_->setInterval(0);
   connect(slices_, &QTimer::timeout, this, [this] { findStates(1000); });
+  connect(pictures_, &PagePainter::drawn, this, [this](const QString& book, int) {
+    if (const auto found = rowOfBook_.find(ToStdString(book)); found != rowOfBook_.end() && !stale_)
+      emit dataChanged(index(found->second, Picture), index(found->second, Picture), {Qt::DecorationRole});
+  });
 }
 
 void ResultsModel::reload() {
@@ -164,6 +172,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   const Row& r =
       column == State || column == Reason ? known(index.row()) : rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::BackgroundRole && column == State) return StateColor(r.state);
+  if (column == Picture) {
+    // Asked for only by the rows in view: a list of 100,000 books draws what is looked at.
+    const std::string book = bookPath(index.row());
+    if (role != Qt::DecorationRole || !ambrel::PagesCanBeDrawn(book)) return {};
+    const std::optional<QImage> image =
+        pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
+    return image ? QVariant(*image) : QVariant();
+  }
   // A cell narrower than its text shows it whole in its tooltip.
   if (role == Qt::ToolTipRole) {
     if (column == Reason) return r.reason.isEmpty() ? QVariant() : QVariant(r.reason);
@@ -207,7 +223,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  static const char* const kCaptions[] = {QT_TRANSLATE_NOOP("Ui", "Файл"),
+  static const char* const kCaptions[] = {"",
+                                          QT_TRANSLATE_NOOP("Ui", "Файл"),
                                           QT_TRANSLATE_NOOP("Ui", "Папка"),
                                           QT_TRANSLATE_NOOP("Ui", "Страниц"),
                                           "ISBN",
@@ -321,11 +338,22 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   // long reason is read by widening its column (or in its tooltip) and a scroll bar.
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table_->horizontalHeader()->setStretchLastSection(false);
-  const int widths[] = {220, 140, 60, 130, 110, 280, 130, 520};
+  const int widths[] = {kPictureColumnWidth, 220, 140, 60, 130, 110, 280, 130, 520};
   for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) table_->setColumnWidth(c, widths[c]);
+  // The pictures' column is hidden and shown from the header's menu.
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
+    QMenu menu(this);
+    QAction* pictures = menu.addAction(Ui::tr("Картинки первых страниц"));
+    pictures->setCheckable(true);
+    pictures->setChecked(picturesShown());
+    connect(pictures, &QAction::toggled, this, &ResultsPage::showPictures);
+    menu.exec(header->mapToGlobal(at));
+  });
+  showPictures(true);
   // Room for a few rows at the window's smallest: the window's minimum size counts it.
-  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
-                           4 * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth());
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 4 * (table_->fontMetrics().height() + 6) +
+                           2 * table_->frameWidth());
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(table_, 1);
 
@@ -351,6 +379,14 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   });
   showCounts();
 }
+
+void ResultsPage::showPictures(bool shown) {
+  table_->setColumnHidden(ResultsModel::Picture, !shown);
+  table_->verticalHeader()->setDefaultSectionSize(shown ? ResultsModel::kPictureHeight + 4
+                                                        : table_->fontMetrics().height() + 6);
+}
+
+bool ResultsPage::picturesShown() const { return !table_->isColumnHidden(ResultsModel::Picture); }
 
 int ResultsPage::sourceRow(int viewRow) const { return filter_->mapToSource(filter_->index(viewRow, 0)).row(); }
 

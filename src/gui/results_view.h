@@ -27,7 +27,9 @@ class QTableView;
 class ResultsModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum Column { File, Folder, Pages, Isbn, Doi, Title, State, Reason, ColumnCount };
+  enum Column { Picture, File, Folder, Pages, Isbn, Doi, Title, State, Reason, ColumnCount };
+  // The size of a row's picture of its first page.
+  static constexpr int kPictureWidth = 34, kPictureHeight = 46;
   static constexpr int kSortRole = Qt::UserRole;
 
   explicit ResultsModel(ambrel::Engine& engine, QObject* parent = nullptr);
@@ -79,6 +81,8 @@ class ResultsModel : public QAbstractTableModel {
   void counted(const Row& row, int by) const;
 
   ambrel::Engine& engine_;
+  // The pictures of the rows' first pages, drawn for the rows in view as they are shown.
+  class PagePainter* pictures_;
   std::string folder_;  // the folder the list was made for
   bool stale_ = false;  // the book folder is another one now
   mutable std::vector<Row> rows_;
@@ -133,6 +137,9 @@ class ResultsPage : public QWidget {
   ResultsFilter& filter() { return *filter_; }
   QTableView& table() { return *table_; }
   ResultsBar& bar() { return *bar_; }
+  // The column of the pages' pictures, shown or hidden (the header's menu); rows are taller with it.
+  void showPictures(bool shown);
+  bool picturesShown() const;
   // The book of a row of the table as shown (sorted, filtered).
   std::string bookAt(int viewRow) const;
   int sourceRow(int viewRow) const;

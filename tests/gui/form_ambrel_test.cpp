@@ -685,6 +685,18 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
       model.data(model.index(3, ResultsModel::Reason), Qt::DisplayRole).toString().contains("Couldn't find trailer"));
   EXPECT_EQ(model.data(model.index(0, ResultsModel::Pages), Qt::DisplayRole).toInt(), 2);
   EXPECT_EQ(model.titleOf(0).toStdString(), "Tolstoy War and Peace 2001г. 1200с. ISBN 5-02-033164-9");
+  // A row's picture of its first page comes once it is drawn; a book that cannot be drawn has none.
+  const auto pictureOf = [&](int row) { return model.data(model.index(row, ResultsModel::Picture), Qt::DecorationRole); };
+  QElapsedTimer drawing;
+  drawing.start();
+  while (!pictureOf(0).isValid() && drawing.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(pictureOf(0).canConvert<QImage>());
+  EXPECT_LE(pictureOf(0).value<QImage>().height(), ResultsModel::kPictureHeight);
+  for (int i = 0; i < 50; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(pictureOf(3).isValid()) << "the broken book";
+  page.showPictures(false);
+  EXPECT_TRUE(page.table().isColumnHidden(ResultsModel::Picture));
+  page.showPictures(true);
 
   // The bar counts what the summary counts.
   const QString summary = form->statusText();
