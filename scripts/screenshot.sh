@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window after a batch over the sample collection: the window
 # under Xvfb at its default size, its log showing the titles found, its results table, the
-# rename dialog's preview and the duplicates page; the window and the table in English too. Needs the tests' build
+# rename dialog's preview and the duplicates page; the window and the table in English too; the
+# review of a scan, an English book and a failure. Needs the tests' build
 # (bash scripts/build.sh) and xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,4 +38,19 @@ rm -rf "$sample"/*
 build/bin/ambrel-make-sample "$sample" >/dev/null
 AMBREL_SCREENSHOT_ENGLISH=1 AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" \
   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot docs/results-en.png "$sample"
-echo "wrote docs/window.png, docs/results.png, docs/rename.png, docs/duplicates.png, docs/window-en.png and docs/results-en.png"
+# The review, each on a fresh sample with a book its tools cannot read: a Russian scan whose ISBN
+# the base does not know (its record taken out), the English novel titled by its title page, and
+# the failure.
+review() {  # OUT NAME [ENGLISH]
+  rm -rf "$sample"/*
+  build/bin/ambrel-make-sample "$sample" >/dev/null
+  head -c 300 "$sample/books/Толстой - Война и мир.pdf" >"$sample/books/Повреждённая.pdf"
+  LC_ALL=C sed -i '/^9785389016866;/d' "$sample/base.txt"
+  env ${3:+AMBREL_SCREENSHOT_ENGLISH=1} AMBREL_SCREENSHOT_REVIEW="$2" XDG_RUNTIME_DIR="$sample" \
+    xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot "$1" "$sample"
+}
+review docs/review-scan.png "(скан)"
+review docs/review-en.png novel english
+review docs/review-failure.png "Повреждённая"
+echo "wrote docs/window.png, docs/results.png, docs/rename.png, docs/duplicates.png, docs/window-en.png," \
+  "docs/results-en.png, docs/review-scan.png, docs/review-en.png and docs/review-failure.png"

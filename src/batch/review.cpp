@@ -63,16 +63,31 @@ void FindPages(Engine& engine, ReviewBook& r) {
     int first = engine.settings().number("SpinEditStrBegin"), last = engine.settings().number("SpinEditStrEnd");
     ClampPages(pages, first, last);
     texts = LayerPageTexts(*format->render, text, first, last, pages);
+    if (texts.empty()) texts = PageTexts(OcrPages(first, last, pages), text);  // what OCR read instead
   }
   for (const auto& [page, pageText] : texts) r.pages.push_back(page);
   if (r.pages.empty()) {
-    for (int p = 1; p <= std::max(1, std::min(pages, 3)); ++p) r.pages.push_back(p);
+    // A text that does not tell its pages apart (OCR's, joined): the pages the batch reads.
+    int first = engine.settings().number("SpinEditStrBegin"), last = engine.settings().number("SpinEditStrEnd");
+    if (pages > 0) {
+      ClampPages(pages, first, last);
+      for (const int p : OcrPages(first, last, pages))
+        if (std::find(r.pages.begin(), r.pages.end(), p) == r.pages.end() && p >= 1) r.pages.push_back(p);
+      std::sort(r.pages.begin(), r.pages.end());
+    }
+    if (r.pages.empty()) r.pages.push_back(1);
+  }
+  const std::vector<std::string> isbns = SatelliteLines(r.book + std::string(kIsbnExt));
+  if (texts.empty() && !isbns.empty() && r.kind == ReviewKind::IsbnOnly) {
+    // Its ISBN is on a page it cannot name: the page an own ISBN most often stands on.
+    const int likeliest = IsbnPagesFirst(r.pages, pages).front();
+    r.evidence = static_cast<std::size_t>(std::find(r.pages.begin(), r.pages.end(), likeliest) - r.pages.begin());
+    return;
   }
   // The words the evidence is: the title's (or the best candidate's), or the ISBN's digits.
   std::vector<std::string> words;
   if (r.kind == ReviewKind::Matched && !r.title.empty()) words = LongWords(r.title);
   if (r.kind == ReviewKind::Candidates && !r.candidates.empty()) words = LongWords(r.candidates.front().record.title);
-  const std::vector<std::string> isbns = SatelliteLines(r.book + std::string(kIsbnExt));
   std::size_t best = 0;
   for (std::size_t i = 0; i < r.pages.size(); ++i) {
     const auto page = texts.find(r.pages[i]);

@@ -12,9 +12,12 @@ namespace ambrel {
 
 std::map<int, std::string> LayerPageTexts(const PageRender& render, std::string_view text, int first, int last,
                                           int pages) {
+  if (!render.layerPages) return {};
+  return PageTexts(render.layerPages(first, last, pages), text);
+}
+
+std::map<int, std::string> PageTexts(const std::vector<int>& list, std::string_view text) {
   std::map<int, std::string> texts;
-  if (!render.layerPages) return texts;
-  const std::vector<int> list = render.layerPages(first, last, pages);
   std::size_t at = 0;
   for (const int n : list) {
     const std::size_t end = text.find('\f', at);

@@ -73,6 +73,8 @@ struct BookFormat {
 // elsewhere, a tool that ended a page otherwise). A page asked for twice holds its text once.
 std::map<int, std::string> LayerPageTexts(const PageRender& render, std::string_view text, int first, int last,
                                           int pages);
+// The same for a text of the pages `list` names in its order (OcrPages' for a text OCR wrote).
+std::map<int, std::string> PageTexts(const std::vector<int>& list, std::string_view text);
 
 // Every format, in the order the tools are checked.
 std::span<const BookFormat* const> BookFormats();
