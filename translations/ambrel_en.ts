@@ -1368,10 +1368,6 @@ Books with errors can later be chosen with the filter &quot;11-Error&quot; and c
         <translation>The book has no text</translation>
     </message>
     <message>
-        <source>Начало текста книги</source>
-        <translation>The beginning of the book&apos;s text</translation>
-    </message>
-    <message>
         <source>Страница рисуется...</source>
         <translation>Drawing the page...</translation>
     </message>
@@ -1406,6 +1402,14 @@ Books with errors can later be chosen with the filter &quot;11-Error&quot; and c
     <message>
         <source>Картинки первых страниц</source>
         <translation>Pictures of the first pages</translation>
+    </message>
+    <message>
+        <source>Текст книги, страница %1 из %2</source>
+        <translation>The book's text, page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Обложка</source>
+        <translation>The cover</translation>
     </message>
 </context>
 </TS>

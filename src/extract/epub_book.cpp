@@ -122,6 +122,7 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
   ReflowableBook& m = p.metadata;
   std::unordered_map<std::string, std::string> manifest;
   std::vector<std::string> spineIds;
+  std::string coverId, coverHref;
   // How each creator files: EPUB 2's opf:file-as, or EPUB 3's <meta refines="#id"
   // property="file-as">, "Family, Given".
   std::vector<std::string> creatorIds, fileAs;
@@ -147,7 +148,12 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
         m.identifiers.push_back(text);
       }
     }
-    if (Is(n, "item")) manifest[AttributeLocal(n, "id")] = AttributeLocal(n, "href");
+    if (Is(n, "item")) {
+      manifest[AttributeLocal(n, "id")] = AttributeLocal(n, "href");
+      if (coverHref.empty() && (" " + AttributeLocal(n, "properties") + " ").find(" cover-image ") != std::string::npos)
+        coverHref = AttributeLocal(n, "href");
+    }
+    if (Is(n, "meta") && AttributeLocal(n, "name") == "cover" && coverId.empty()) coverId = AttributeLocal(n, "content");
     if (Is(n, "itemref") && strcasecmp(AttributeLocal(n, "linear").c_str(), "no") != 0)
       spineIds.push_back(AttributeLocal(n, "idref"));
   });
@@ -163,6 +169,10 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
     m.authorParts.push_back({CollapseBlanks(fileAs[i].substr(0, comma)),
                              comma == std::string::npos ? std::string() : CollapseBlanks(fileAs[i].substr(comma + 1))});
   }
+  if (coverHref.empty() && !coverId.empty()) {
+    if (const auto item = manifest.find(coverId); item != manifest.end()) coverHref = item->second;
+  }
+  if (!coverHref.empty()) p.cover = Resolve(packagePath, coverHref);
   for (const std::string& id : spineIds) {
     const auto item = manifest.find(id);
     if (item == manifest.end()) continue;
@@ -218,6 +228,19 @@ ReflowableRead ReadEpubBook(const std::string& path) {
     book.text += XhtmlText(*xhtml);
   }
   return {std::move(book), {}};
+}
+
+std::optional<std::string> EpubCoverImage(const std::string& path) {
+  ZipArchive zip(path);
+  if (!zip.ok()) return std::nullopt;
+  const auto container = zip.read("META-INF/container.xml", kMemberLimit);
+  if (!container) return std::nullopt;
+  const std::string packagePath = EpubPackagePath(*container);
+  const auto opf = packagePath.empty() ? std::nullopt : zip.read(packagePath, kMemberLimit);
+  if (!opf) return std::nullopt;
+  const EpubPackage package = ReadEpubPackage(*opf, packagePath);
+  if (!package.failure.empty() || package.cover.empty()) return std::nullopt;
+  return zip.read(package.cover, kMemberLimit);
 }
 
 namespace {

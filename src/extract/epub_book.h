@@ -4,6 +4,7 @@
 // Members are read bounded (ZipArchive); a book whose META-INF/encryption.xml encrypts anything
 // beyond font obfuscation is protected (DRM) and not read.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace ambrel {
 extern const BookFormat kEpubFormat;
 
 ReflowableRead ReadEpubBook(const std::string& path);
+// The bytes of the cover's picture; nothing when the book names none or it cannot be read.
+std::optional<std::string> EpubCoverImage(const std::string& path);
 
 // The parts, for the fuzz targets and the tests.
 // The package path that container.xml names; empty when none.
@@ -23,6 +26,7 @@ std::string EpubPackagePath(std::string_view containerXml);
 struct EpubPackage {
   ReflowableBook metadata;  // no text
   std::vector<std::string> spine;
+  std::string cover;    // the member of the cover's picture (EPUB 3 "cover-image", EPUB 2 meta "cover")
   std::string failure;  // empty when the package was read
 };
 EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath);

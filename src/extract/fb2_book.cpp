@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <sodium.h>
+
 #include <pugixml.hpp>
 
 #include "extract/xml_depth.h"
@@ -144,29 +146,82 @@ ReflowableRead ReadFb2Document(std::string_view bytes) {
   return r;
 }
 
-ReflowableRead ReadFb2Book(const std::string& path) {
-  const std::string lower = [&] {
-    std::string l = path;
-    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return l;
-  }();
+namespace {
+
+// The document of a ".fb2" file or of the ".fb2" a ".fb2.zip" holds; nothing, with `failure`
+// said, when there is none to read.
+std::optional<std::string> Fb2DocumentOf(const std::string& path, std::string& failure) {
+  std::string lower = path;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.ends_with(".zip")) {
     ZipArchive zip(path);
-    if (!zip.ok()) return {std::nullopt, zip.failure()};
+    if (!zip.ok()) {
+      failure = zip.failure();
+      return std::nullopt;
+    }
     for (const std::string& name : zip.names()) {
       std::string n = name;
       for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (!n.ends_with(".fb2")) continue;
-      const auto bytes = zip.read(name, kReflowableReadLimit);
-      if (!bytes) return {std::nullopt, zip.failure()};
-      return ReadFb2Document(*bytes);
+      auto bytes = zip.read(name, kReflowableReadLimit);
+      if (!bytes) failure = zip.failure();
+      return bytes;
     }
-    return {std::nullopt, std::string(Tr("в архиве нет файла .fb2"))};
+    failure = Tr("в архиве нет файла .fb2");
+    return std::nullopt;
   }
-  const auto bytes = ReadBookFile(path);
-  if (!bytes)
-    return {std::nullopt, TrArgs("файл не прочитан или больше %1 МБ", {std::to_string(kReflowableReadLimit >> 20)})};
+  auto bytes = ReadBookFile(path);
+  if (!bytes) failure = TrArgs("файл не прочитан или больше %1 МБ", {std::to_string(kReflowableReadLimit >> 20)});
+  return bytes;
+}
+
+}  // namespace
+
+ReflowableRead ReadFb2Book(const std::string& path) {
+  std::string failure;
+  const std::optional<std::string> bytes = Fb2DocumentOf(path, failure);
+  if (!bytes) return {std::nullopt, failure};
   return ReadFb2Document(*bytes);
+}
+
+std::optional<std::string> Fb2CoverImage(const std::string& path) {
+  std::string failure;
+  const std::optional<std::string> bytes = Fb2DocumentOf(path, failure);
+  if (!bytes) return std::nullopt;
+  return Fb2CoverOfDocument(*bytes);
+}
+
+std::optional<std::string> Fb2CoverOfDocument(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
+  if (HasEntityDeclarations(bytes)) return std::nullopt;
+  pugi::xml_document doc;
+  // The names and the picture's base64 are ASCII: the document's encoding does not matter here.
+  if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_latin1) || XmlNestsDeeperThan(doc))
+    return std::nullopt;
+  pugi::xml_node root;
+  for (pugi::xml_node c = doc.first_child(); c && !root; c = c.next_sibling())
+    if (Named(c, "FictionBook")) root = c;
+  const pugi::xml_node image = Child(Child(Child(Child(root, "description"), "title-info"), "coverpage"), "image");
+  std::string id;
+  for (const pugi::xml_attribute a : image.attributes()) {
+    const std::string_view name = a.name();
+    if (name == "href" || name.ends_with(":href")) id = a.value();
+  }
+  if (!id.starts_with('#') || id.size() < 2) return std::nullopt;
+  id.erase(0, 1);
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+    if (!Named(c, "binary") || id != c.attribute("id").value()) continue;
+    const std::string_view b64 = c.text().get();
+    std::string picture(b64.size() * 3 / 4 + 3, '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(picture.data()), picture.size(), b64.data(), b64.size(),
+                          " \t\r\n", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        length == 0)
+      return std::nullopt;
+    picture.resize(length);
+    return picture;
+  }
+  return std::nullopt;
 }
 
 namespace {

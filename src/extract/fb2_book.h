@@ -3,6 +3,7 @@
 // zip archive holding one ".fb2". Windows-1251 and UTF-8 documents are read; no DOCTYPE with
 // entity declarations is accepted, no external entity is ever fetched (pugixml expands none).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ extern const BookFormat kFb2ZipFormat;
 ReflowableRead ReadFb2Document(std::string_view bytes);
 // A book from a ".fb2" file or a ".fb2.zip" archive.
 ReflowableRead ReadFb2Book(const std::string& path);
+
+// The bytes of the cover's picture (the image its title-info's coverpage names, base64 in a
+// binary of the document); nothing when it has none or it cannot be read.
+std::optional<std::string> Fb2CoverImage(const std::string& path);
+std::optional<std::string> Fb2CoverOfDocument(std::string_view bytes);
 
 }  // namespace ambrel

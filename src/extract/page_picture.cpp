@@ -36,6 +36,11 @@ bool PagesCanBeDrawn(const std::string& book) {
   return format && (format->name == "pdf" || format->name == "djvu");
 }
 
+bool CoverCanBeDrawn(const std::string& book) {
+  const BookFormat* format = FormatOfExtension(book);
+  return format && (format->name == "epub" || format->name == "fb2" || format->name == "fb2.zip");
+}
+
 std::optional<PagePicture> ReadPortablePixmap(std::string_view ppm) {
   if (!ppm.starts_with("P6")) return std::nullopt;
   std::size_t at = 2;
@@ -57,12 +62,13 @@ PagePicture DrawBookPage(const std::string& book, int page, int maxWidth, int ma
                          int limitSeconds) {
   PagePicture picture;
   const BookFormat* format = FormatOfExtension(book);
-  if (!format || !PagesCanBeDrawn(book)) {
+  const bool cover = CoverCanBeDrawn(book);
+  if (!format || !(PagesCanBeDrawn(book) || (cover && page == 1))) {
     picture.why = Tr("страницы книг этого формата не рисуются");
     return picture;
   }
   LayerRequest request;
-  request.ask = format->name == "pdf" ? LayerAsk::PdfPicture : LayerAsk::DjvuPicture;
+  request.ask = cover ? LayerAsk::CoverPicture : format->name == "pdf" ? LayerAsk::PdfPicture : LayerAsk::DjvuPicture;
   request.book = book;
   request.pages = {page, maxWidth, maxHeight};
   QuietHooks hooks;  // drawn away from the window: nothing of the helper's wait reaches one

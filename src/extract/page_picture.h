@@ -20,9 +20,11 @@ struct PagePicture {
 
 // Whether the book is of a format whose pages can be drawn (PDF, DjVu).
 bool PagesCanBeDrawn(const std::string& book);
+// Whether it is of a format whose cover can be drawn as its page 1 (EPUB, FB2).
+bool CoverCanBeDrawn(const std::string& book);
 
-// Page `page` (1 for the first) drawn to fit maxWidth x maxHeight. Stop cuts it short (no
-// picture, no reason).
+// Page `page` (1 for the first; of an EPUB or FB2 book, its cover) drawn to fit maxWidth x
+// maxHeight. Stop cuts it short (no picture, no reason).
 PagePicture DrawBookPage(const std::string& book, int page, int maxWidth, int maxHeight, const std::atomic<bool>& stop,
                          int limitSeconds);
 

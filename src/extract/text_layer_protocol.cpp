@@ -77,7 +77,7 @@ std::optional<LayerRequest> DecodeRequest(const std::string& frame) {
   Fields f(frame);
   LayerRequest r;
   const std::uint32_t ask = f.u32();
-  if (ask < 1 || ask > static_cast<std::uint32_t>(LayerAsk::DjvuPicture)) return std::nullopt;
+  if (ask < 1 || ask > static_cast<std::uint32_t>(LayerAsk::CoverPicture)) return std::nullopt;
   r.ask = static_cast<LayerAsk>(ask);
   r.book = f.bytes();
   const std::uint32_t count = f.u32();

@@ -23,6 +23,8 @@ enum class LayerAsk : std::uint8_t {
   // `made` and `out` a binary PPM ("P6"); otherwise `err` says why.
   PdfPicture = 5,
   DjvuPicture = 6,
+  // The cover of an EPUB or FB2 book (pages[1] x pages[2]; pages[0] is 1), as the pictures above.
+  CoverPicture = 7,
 };
 
 // The most a picture request may ask for: a screen's worth, whatever a peer asks.

@@ -175,7 +175,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   if (column == Picture) {
     // Asked for only by the rows in view: a list of 100,000 books draws what is looked at.
     const std::string book = bookPath(index.row());
-    if (role != Qt::DecorationRole || !ambrel::PagesCanBeDrawn(book)) return {};
+    if (role != Qt::DecorationRole || !(ambrel::PagesCanBeDrawn(book) || ambrel::CoverCanBeDrawn(book))) return {};
     const std::optional<QImage> image =
         pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
     return image ? QVariant(*image) : QVariant();

@@ -46,12 +46,18 @@ const Order kOrders[] = {
      {ReviewKind::Failed, ReviewKind::Matched, ReviewKind::Candidates, ReviewKind::IsbnOnly}},
 };
 
-// The first page of a reflowable book's text, shown in place of a picture.
-QString TextPage(const std::string& book) {
+// Page `index` (0 for the first) of a reflowable book's text, shown in place of a picture.
+QString TextPage(const std::string& book, std::size_t index) {
   const std::string text = ambrel::ReadSatelliteText(book + std::string(ambrel::kTxtExt));
-  const std::size_t end = text.find('\f');
-  QString page = ToQString(text.substr(0, std::min<std::size_t>(end, 3000)));
-  return page.trimmed();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index && start != std::string::npos; ++i) {
+    start = text.find('\f', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start >= text.size()) return {};
+  const std::size_t end = text.find('\f', start);
+  return ToQString(text.substr(start, std::min<std::size_t>(end == std::string::npos ? text.size() : end, start + 3000) - start))
+      .trimmed();
 }
 
 QString FileName(const std::string& book) { return ToQString(book.substr(book.rfind('/') + 1)); }
@@ -153,7 +159,9 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   connect(skipButton, &QPushButton::clicked, this, &ReviewPage::next);
   connect(backButton, &QPushButton::clicked, this, &ReviewPage::back);
   connect(painter_, &PagePainter::drawn, this, [this](const QString& book, int page) {
-    if (index_ < books_.size() && ToQString(books_[index_].book) == book && pageShown() == page) showPicture();
+    if (index_ < books_.size() && ToQString(books_[index_].book) == book &&
+        (pageShown() == page || (page == 1 && page_ == 0)))
+      showPicture();
   });
 
   // The keys. A key the ISBN field takes (digits, Backspace, Del) is the field's while it has the
@@ -267,9 +275,10 @@ void ReviewPage::show(bool wishAhead) {
   if (!wishAhead) return;
   // What the user will most likely look at next is drawn meanwhile: the next book's evidence page,
   // then this book's pages around the one shown.
-  if (index_ + 1 < books_.size() && ambrel::PagesCanBeDrawn(books_[index_ + 1].book)) {
+  if (index_ + 1 < books_.size()) {
     const ambrel::ReviewBook& n = books_[index_ + 1];
-    painter_->picture(n.book, n.pages[n.evidence], box(), PagePainter::Wish::Later);
+    if (ambrel::PagesCanBeDrawn(n.book)) painter_->picture(n.book, n.pages[n.evidence], box(), PagePainter::Wish::Later);
+    if (ambrel::CoverCanBeDrawn(n.book)) painter_->picture(n.book, 1, box(), PagePainter::Wish::Later);
   }
   if (ambrel::PagesCanBeDrawn(r.book)) {
     for (const std::size_t p : {page_ + 1, page_ - 1})
@@ -282,22 +291,30 @@ void ReviewPage::showPicture() {
   const ambrel::ReviewBook& r = books_[index_];
   const int page = pageShown();
   pageCaption_->setText(Ui::tr("Страница %1 (%2 из %3 прочитанных)").arg(page).arg(page_ + 1).arg(r.pages.size()));
-  if (!ambrel::PagesCanBeDrawn(r.book)) {
+  // A book that describes itself shows its cover first (when it has one), then its text.
+  const bool cover = ambrel::CoverCanBeDrawn(r.book) && page_ == 0;
+  const QString why = cover ? painter_->failure(r.book, 1, box()) : QString();
+  if (!ambrel::PagesCanBeDrawn(r.book) && (!cover || !why.isEmpty())) {
     picture_->setPixmap(QPixmap());
-    const QString text = TextPage(r.book);
+    const QString text = TextPage(r.book, page_);
     picture_->setText(text.isEmpty() ? Ui::tr("У книги нет текста") : text);
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pageCaption_->setText(Ui::tr("Начало текста книги"));
+    pageCaption_->setText(Ui::tr("Текст книги, страница %1 из %2").arg(page_ + 1).arg(r.pages.size()));
     return;
   }
   picture_->setAlignment(Qt::AlignCenter);
-  if (const std::optional<QImage> image = painter_->picture(r.book, page, box(), PagePainter::Wish::Now)) {
+  if (cover) pageCaption_->setText(Ui::tr("Обложка"));
+  if (const std::optional<QImage> image = painter_->picture(r.book, cover ? 1 : page, box(), PagePainter::Wish::Now)) {
     picture_->setPixmap(QPixmap::fromImage(*image));
     return;
   }
   picture_->setPixmap(QPixmap());
-  const QString why = painter_->failure(r.book, page, box());
-  picture_->setText(why.isEmpty() ? Ui::tr("Страница рисуется...") : Ui::tr("Страница не нарисована: %1").arg(why));
+  if (cover) {
+    picture_->setText(Ui::tr("Страница рисуется..."));
+    return;
+  }
+  const QString failed = painter_->failure(r.book, page, box());
+  picture_->setText(failed.isEmpty() ? Ui::tr("Страница рисуется...") : Ui::tr("Страница не нарисована: %1").arg(failed));
 }
 
 bool ReviewPage::decide(const std::function<void(const std::string& book)>& decision) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "extract/text_layer_protocol.h"
+#include "textd/cover_picture.h"
 #include "textd/djvu_layer.h"
 #include "textd/pdf_layer.h"
 
@@ -26,8 +27,10 @@ ambrel::LayerAnswer Serve(const ambrel::LayerRequest& r) {
     case LayerAsk::DjvuText:
       return ambrel::DjvuTextAnswer(r.book, r.pages);
     case LayerAsk::PdfPicture:
-    case LayerAsk::DjvuPicture: {
+    case LayerAsk::DjvuPicture:
+    case LayerAsk::CoverPicture: {
       const auto at = [&](std::size_t i) { return r.pages.size() > i ? r.pages[i] : 0; };
+      if (r.ask == LayerAsk::CoverPicture) return ambrel::CoverPictureAnswer(r.book, at(1), at(2));
       return r.ask == LayerAsk::PdfPicture ? ambrel::PdfPictureAnswer(r.book, at(0), at(1), at(2))
                                            : ambrel::DjvuPictureAnswer(r.book, at(0), at(1), at(2));
     }

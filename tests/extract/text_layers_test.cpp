@@ -359,7 +359,7 @@ TEST(PagePictures, PagesAreDrawnToFitAndEveryFailureSaysWhy) {
       {dir.file("text.pdf"), 3, "no page 3 (pages: 2)"},
       {dir.file("scan.djvu"), 0, "no page 0 (pages: 2)"},
       {dir.file("broken.pdf"), 1, "Couldn't"},
-      {dir.file("book.epub"), 1, "не рисуются"},
+      {dir.file("book.epub"), 2, "не рисуются"},
   };
   for (const Case& c : cases) {
     const PagePicture none = DrawBookPage(c.book, c.page, 300, 400, stop, 60);
@@ -367,6 +367,39 @@ TEST(PagePictures, PagesAreDrawnToFitAndEveryFailureSaysWhy) {
     EXPECT_NE(none.why.find(c.why), std::string::npos) << c.book << ": " << none.why;
   }
   EXPECT_TRUE(DrawBookPage(dir.file("text.pdf"), 1, 100, 100, stop, 60).drawn()) << "the helper goes on";
+
+  // A book that describes itself shows its cover: an EPUB's (EPUB 3's cover-image, EPUB 2's meta)
+  // and an FB2's (base64 in the document); without one it says so.
+  const std::string png(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+      "\x00\x00\x00\x1F\x15\xC4\x89\x00\x00\x00\x0D\x49\x44\x41\x54\x78\xDA\x63\xFC\xCF\xC0\xF0\x1F\x00\x05\x05"
+      "\x02\x00\x5F\xC8\xF1\xD2\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+      70);
+  const auto epub = [&](const std::string& name, const std::string& manifest, const std::string& meta) {
+    samples::MakeZip(dir.file(name),
+                     {{"mimetype", "application/epub+zip"},
+                      {"META-INF/container.xml",
+                       "<container><rootfiles><rootfile full-path=\"OEBPS/book.opf\"/></rootfiles></container>"},
+                      {"OEBPS/book.opf", "<package><metadata><title>T</title>" + meta + "</metadata><manifest>" + manifest +
+                                             "</manifest><spine/></package>"},
+                      {"OEBPS/images/cover.png", png}},
+                     true);
+  };
+  epub("three.epub", "<item id=\"c\" href=\"images/cover.png\" properties=\"cover-image\"/>", "");
+  epub("two.epub", "<item id=\"pic\" href=\"images/cover.png\"/>", "<meta name=\"cover\" content=\"pic\"/>");
+  epub("none.epub", "<item id=\"pic\" href=\"images/cover.png\"/>", "");
+  test::WriteBytes(dir.file("book.fb2"),
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\">"
+                   "<description><title-info><coverpage><image l:href=\"#cover.png\"/></coverpage></title-info>"
+                   "</description><body/><binary id=\"cover.png\" content-type=\"image/png\">\n"
+                   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAF\nBQIAX8jx0gAAAABJRU5ErkJggg==\n"
+                   "</binary></FictionBook>");
+  for (const char* name : {"three.epub", "two.epub", "book.fb2"}) {
+    const PagePicture cover = DrawBookPage(dir.file(name), 1, 300, 400, stop, 60);
+    EXPECT_TRUE(cover.drawn()) << name << ": " << cover.why;
+    EXPECT_EQ(cover.width, 2) << name << ": a one-pixel cover at twice its size at most";
+  }
+  EXPECT_NE(DrawBookPage(dir.file("none.epub"), 1, 300, 400, stop, 60).why.find("no cover"), std::string::npos);
 
   // What the helper sends back is read only as the picture it says it is.
   EXPECT_FALSE(ReadPortablePixmap("P6\n2 2\n255\nabc"));

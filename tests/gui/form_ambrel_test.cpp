@@ -608,8 +608,12 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   ResultsModel& model = form->resultsPage()->model();
   QApplication::processEvents();
   for (int r = 0; r < model.rowCount(); ++r) {
-    if (model.bookPath(r).ends_with("a matched.pdf")) EXPECT_EQ(model.stateOf(r), ambrel::BookState::Title);
-    if (model.bookPath(r).ends_with("b matched.pdf")) EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn);
+    if (model.bookPath(r).ends_with("a matched.pdf")) {
+      EXPECT_EQ(model.stateOf(r), ambrel::BookState::Title);
+    }
+    if (model.bookPath(r).ends_with("b matched.pdf")) {
+      EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn);
+    }
   }
 }
 
