@@ -99,7 +99,8 @@ void PagePainter::work() {
     if (stop_) break;
     QImage image;
     if (done.drawn()) {
-      image = QImage(reinterpret_cast<const uchar*>(done.rgb.data()), done.width, done.height, done.width * 3,
+      image = QImage(reinterpret_cast<const uchar*>(done.rgb.data()), done.width, done.height,
+                     static_cast<qsizetype>(done.width) * 3,
                      QImage::Format_RGB888)
                   .copy();  // the pixels are its own, not the answer's
     }
