@@ -244,6 +244,20 @@ std::vector<std::string> ItemsInState(const Engine& engine, BookState state,
   return items;
 }
 
+namespace {
+
+// The rows `rowOf(its latest row, its move)` of each moved book that a file's latest rows hold.
+template <class Latest, class RowOf>
+std::string MovedRows(const Latest& latest, const std::vector<BookMove>& moves, RowOf rowOf) {
+  std::string rows;
+  for (const BookMove& m : moves) {
+    if (const auto it = latest.find(m.from); it != latest.end()) rows += rowOf(it->second, m);
+  }
+  return rows;
+}
+
+}  // namespace
+
 bool CarryBookRows(Engine& engine, const std::vector<BookMove>& moves) {
   if (moves.empty()) return true;
   const std::string now = LocalTimeNow("%Y-%m-%d %H:%M:%S");
@@ -253,42 +267,21 @@ bool CarryBookRows(Engine& engine, const std::vector<BookMove>& moves) {
     engine.Log(TrArgs(" Не удалось записать строки перенесённых книг в %1", {path}));
     ok = false;
   };
-  {
-    const OutcomeFile file(engine.programFile(kOutcomeFileName));
-    const auto latest = file.Latest();
-    std::string rows;
-    for (const BookMove& m : moves) {
-      const auto it = latest.find(m.from);
-      if (it == latest.end()) continue;
-      BookOutcome moved = it->second;
-      moved.book = m.to;
-      rows += OutcomeRow(moved, now) + '\n';
-    }
-    append(file.path(), rows);
-  }
-  {
-    const std::string path = engine.programFile(kTitleRecordsFileName);
-    const auto records = MatchedRecords(engine);
-    std::string rows;
-    for (const BookMove& m : moves) {
-      if (const auto it = records.find(m.from); it != records.end()) rows += TitleRecordRow(m.to, it->second, now) + '\n';
-    }
-    append(path, rows);
-  }
-  {
-    const CandidatesFile file(engine.programFile(kCandidatesFileName));
-    const auto latest = file.Latest();
-    std::string rows;
-    for (const BookMove& m : moves) {
-      const auto it = latest.find(m.from);
-      if (it == latest.end()) continue;
-      BookCandidates moved = it->second;
-      moved.book = m.to;
-      rows += CandidatesRow(moved, now) + '\n';
-      rows += CandidatesRow({m.from, {}}, now) + '\n';  // no choices left under a name no book has
-    }
-    append(file.path(), rows);
-  }
+  const OutcomeFile outcomes(engine.programFile(kOutcomeFileName));
+  append(outcomes.path(), MovedRows(outcomes.Latest(), moves, [&](BookOutcome row, const BookMove& m) {
+           row.book = m.to;
+           return OutcomeRow(row, now) + '\n';
+         }));
+  append(engine.programFile(kTitleRecordsFileName),
+         MovedRows(MatchedRecords(engine), moves, [&](const TitleRecord& record, const BookMove& m) {
+           return TitleRecordRow(m.to, record, now) + '\n';
+         }));
+  const CandidatesFile candidates(engine.programFile(kCandidatesFileName));
+  append(candidates.path(), MovedRows(candidates.Latest(), moves, [&](BookCandidates row, const BookMove& m) {
+           row.book = m.to;
+           // No choices are left under a name no book has.
+           return CandidatesRow(row, now) + '\n' + CandidatesRow({m.from, {}}, now) + '\n';
+         }));
   return ok;
 }
 
