@@ -176,9 +176,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     // Asked for only by the rows in view: a list of 100,000 books draws what is looked at.
     const std::string book = bookPath(index.row());
     if (role != Qt::DecorationRole || !(ambrel::PagesCanBeDrawn(book) || ambrel::CoverCanBeDrawn(book))) return {};
-    const std::optional<QImage> image =
-        pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
-    return image ? QVariant(*image) : QVariant();
+    std::optional<QImage> image = pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
+    if (!image) return {};
+    // A page is mostly white, as the cell is: a grey edge shows where it ends.
+    QImage framed = image->convertToFormat(QImage::Format_RGB32);
+    QPainter edge(&framed);
+    edge.setPen(QColor(0x9a, 0x9a, 0x9a));
+    edge.drawRect(framed.rect().adjusted(0, 0, -1, -1));
+    return framed;
   }
   // A cell narrower than its text shows it whole in its tooltip.
   if (role == Qt::ToolTipRole) {
@@ -330,6 +335,7 @@ ResultsPage::ResultsPage(ambrel::Engine& engine, QWidget* parent) : QWidget(pare
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setWordWrap(false);
+  table_->setIconSize(QSize(ResultsModel::kPictureWidth, ResultsModel::kPictureHeight));  // the pictures whole
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   // Rows of one height and columns of set widths: nothing is measured over 100,000 rows.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

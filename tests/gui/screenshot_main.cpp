@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
       if (!results->model().statesPending()) break;
       app.processEvents();
     }
+    QElapsedTimer drawing;  // the rows' pictures, drawn on their own thread
+    drawing.start();
+    while (drawing.elapsed() < 2000) app.processEvents(QEventLoop::AllEvents, 20);
   }
   if (std::getenv("AMBREL_SCREENSHOT_DUPLICATES")) {  // the duplicates of the list, searched for
     form.ButtonFindDuplicatesClick();
