@@ -527,6 +527,11 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
     };
     for (const char* name : kRunButtons) wait(name);
     for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) wait(ToQString(catalogue.startButton));
+    // What a run reads stays as it was when it started: a book folder typed meanwhile would move
+    // every book after it to another folder. Only the pause acts on the run in progress.
+    for (const SettingDef& def : ambrel::SettingsTable()) {
+      if (def.control != std::string_view("CBoxWaitIfPause")) wait(ToQString(def.control));
+    }
   }
   auto enable = qScopeGuard([&] {
     for (QWidget* w : waiting) w->setEnabled(true);

@@ -124,8 +124,9 @@ void WaitWhilePaused(Engine& engine) {
   auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
   const bool wasPaused = paused();
   if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Приостановлен ")));
+  // In short slices, so that unchecking the pause is answered at once.
   while (paused()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine.hooks().processEvents();
   }
   if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Продолжаю ")));

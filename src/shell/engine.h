@@ -107,7 +107,7 @@ class Engine {
 };
 
 // Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю " and handling
-// pending events every second.
+// pending events every 50 ms.
 void WaitWhilePaused(Engine& engine);
 
 }  // namespace ambrel

@@ -617,6 +617,59 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   }
 }
 
+// What a run reads is what it started with: another book folder typed during a batch changes
+// nothing of it (the field waits, greyed, with the other settings), while Pause stays live: the
+// serial run answers it within 100 ms, the lanes hold the next book they would hand out.
+TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
+  constexpr int kBooks = 12;
+  for (const int atOnce : {1, 2}) {
+    ambrel::test::TempDir books, home;
+    for (int i = 0; i < kBooks; ++i)
+      ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(i) + ".pdf"), 2, [](int) { return std::string("text"); });
+    auto form = std::make_unique<TFormAmbrel>(home.path());
+    child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+    child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(atOnce);
+    auto* folder = child<QLineEdit>(*form, "EditDir");
+    folder->setText(QString::fromStdString(books.path()));
+    form->GroupBoxLBFilesClick();
+    form->show();
+    auto* pause = child<QCheckBox>(*form, "CBoxWaitIfPause");
+    auto* log = child<QPlainTextEdit>(*form, "MLog");
+    QElapsedTimer sinceResumed;
+    qint64 answered = -1;
+    QObject::connect(log, &QPlainTextEdit::textChanged, [&] {
+      if (answered < 0 && sinceResumed.isValid() && log->toPlainText().contains("Продолжаю")) answered = sinceResumed.elapsed();
+    });
+    int finished = 0;
+    const auto shown = form->hooks().onBookFinished;
+    form->hooks().onBookFinished = [&](const ambrel::BookOutcome& outcome) {
+      shown(outcome);
+      if (++finished != 1) return;
+      QTest::keyClicks(folder, "/elsewhere");  // a user typing: the field takes nothing now
+      EXPECT_FALSE(folder->isEnabled());
+      EXPECT_TRUE(pause->isEnabled()) << "the pause acts on the run in progress";
+      pause->setChecked(true);
+      QTimer::singleShot(300, [&] {
+        sinceResumed.start();
+        pause->setChecked(false);
+      });
+    };
+    form->ButtonStartClick();
+    EXPECT_EQ(folder->text().toStdString(), books.path()) << atOnce;
+    EXPECT_TRUE(folder->isEnabled()) << "open again after the run";
+    EXPECT_TRUE(log->toPlainText().contains("Приостановлен")) << atOnce;
+    EXPECT_TRUE(log->toPlainText().contains("Продолжаю")) << atOnce;
+    if (atOnce == 1) {
+      EXPECT_GE(answered, 0);
+      EXPECT_LT(answered, 100) << "the pause was answered in " << answered << " ms";
+    }
+    const auto outcomes = ambrel::OutcomeFile(home.file("Outcomes.tsv")).Latest();
+    for (int i = 0; i < kBooks; ++i)
+      EXPECT_EQ(outcomes.count(books.path() + "/b" + std::to_string(i) + ".pdf"), 1u) << atOnce << ": " << i;
+    EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kBooks)) << "no book of another folder";
+  }
+}
+
 // A list made for one folder is never shown, nor walked, under another one typed since: the table
 // says so until the list is made again, and Start makes it for the folder typed.
 TEST_F(Window, AnotherBookFolderHidesTheOldListAndStartListsTheNewOne) {
