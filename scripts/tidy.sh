@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks of .clang-tidy) over every source of the widget-free code, with the
-# compile commands of build/ (bash scripts/build.sh first). Any finding fails it.
+# Runs clang-tidy (the checks of .clang-tidy) over every source, the window's too (it is where the
+# threads meet), with the compile commands of build/ (bash scripts/build.sh first). Any finding
+# fails it.
 #   bash scripts/tidy.sh [FILE...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,7 +9,7 @@ cd "$root"
 [ -f build/compile_commands.json ] || { echo "no build/compile_commands.json: run scripts/build.sh first" >&2; exit 2; }
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(ls src/*/*.cpp | grep -v '^src/gui/')
+  mapfile -t files < <(ls src/*/*.cpp)
 fi
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

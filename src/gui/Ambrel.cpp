@@ -37,7 +37,7 @@ void EnsureRuntimeFolder() {
   mkdir(folder.c_str(), 0700);
   struct stat st {};
   if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ using ambrel::SettingKind;
 namespace {
 
 QString FolderPart(const QString& path) {
-  const int slash = path.lastIndexOf('/');
+  const qsizetype slash = path.lastIndexOf('/');
   return slash > 0 ? path.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
 }
 

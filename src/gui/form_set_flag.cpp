@@ -92,6 +92,6 @@ void TFormSetFlag::ButtonOpenClick() {
 
 void TFormSetFlag::ButtonOpenDirClick() {
   const QString path = bookPath();
-  const int slash = path.lastIndexOf('/');
+  const qsizetype slash = path.lastIndexOf('/');
   if (slash >= 0) openPath(path.left(slash + 1));
 }
