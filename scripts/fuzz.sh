@@ -25,7 +25,7 @@ done
 if [ -z "$bin" ]; then
   # The same configuration as scripts/sanitize.sh gives this tree, which builds the unit tests in it.
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DAMBREL_BUILD_GUI=OFF -DAMBREL_BUILD_TESTS=ON -DAMBREL_FUZZ=ON -DAMBREL_WERROR=ON >/dev/null
+    -DAMBREL_BUILD_GUI=ON -DAMBREL_BUILD_TESTS=ON -DAMBREL_FUZZ=ON -DAMBREL_WERROR=ON >/dev/null
   cmake --build "$root/build-fuzz" --target $(printf 'fuzz_%s ' "${all[@]}")
   bin="$root/build-fuzz/bin"
   [ $build_only -eq 0 ] || exit 0

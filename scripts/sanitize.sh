@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, the clang
-# tree the fuzz targets share, with warnings as errors; CTest runs them two at a time), and the
+# The unit tests and the window's tests (offscreen) under AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-fuzz/, the clang tree the fuzz targets share, with warnings
+# as errors; CTest runs the unit tests two at a time), and the
 # tests of books worked side by side, of the base loader and of the base builders under
 # ThreadSanitizer (build-tsan/).
 # Any finding or failure fails it.
@@ -35,8 +36,8 @@ run() {  # name, program, arguments...
   rm -f "$log"
 }
 
-configure build-fuzz -DAMBREL_FUZZ=ON -DAMBREL_WERROR=ON
-cmake --build "$root/build-fuzz" --target "${asan_tests[@]}"
+configure build-fuzz -DAMBREL_FUZZ=ON -DAMBREL_WERROR=ON -DAMBREL_BUILD_GUI=ON
+cmake --build "$root/build-fuzz" --target "${asan_tests[@]}" gui_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 log="$(mktemp)"
 if ctest --test-dir "$root/build-fuzz" -L unit -j2 --timeout 600 --output-on-failure >"$log" 2>&1; then
@@ -48,6 +49,8 @@ else
   status=1
 fi
 rm -f "$log"
+# The window, where its page painters' threads meet it.
+QT_QPA_PLATFORM=offscreen run "gui_tests (ASan, UBSan)" "$root/build-fuzz/bin/gui_tests"
 
 configure build-tsan -DAMBREL_TSAN=ON
 cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests basebuild_tests shell_tests
