@@ -39,8 +39,8 @@ build/bin/ambrel-make-sample "$sample" >/dev/null
 AMBREL_SCREENSHOT_ENGLISH=1 AMBREL_SCREENSHOT_RESULTS=1 XDG_RUNTIME_DIR="$sample" \
   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/ambrel-screenshot docs/results-en.png "$sample"
 # The review, each on a fresh sample with a book its tools cannot read: a Russian scan whose ISBN
-# the base does not know (its record taken out), the English novel titled by its title page, and
-# the failure.
+# the base does not know (its record taken out), the English novel titled by its title page, the
+# title page two editions fit, and the failure.
 review() {  # OUT NAME [ENGLISH]
   rm -rf "$sample"/*
   build/bin/ambrel-make-sample "$sample" >/dev/null
@@ -51,6 +51,8 @@ review() {  # OUT NAME [ENGLISH]
 }
 review docs/review-scan.png "(скан)"
 review docs/review-en.png novel english
+review docs/review-candidates.png scan0217 english
 review docs/review-failure.png "Повреждённая"
 echo "wrote docs/window.png, docs/results.png, docs/rename.png, docs/duplicates.png, docs/window-en.png," \
-  "docs/results-en.png, docs/review-scan.png, docs/review-en.png and docs/review-failure.png"
+  "docs/results-en.png, docs/review-scan.png, docs/review-en.png, docs/review-candidates.png and" \
+  "docs/review-failure.png"

@@ -248,9 +248,10 @@ void ReviewPage::show(bool wishAhead) {
   file_->setText(FileName(r.book));
   file_->setToolTip(ToQString(r.book));
   title_->setText(r.title.empty() ? Ui::tr("(нет названия)") : ToQString(r.title));
+  // Why it is here, and its state now when that says more (a decision made on it since).
   QString source = ToQString(ambrel::Tr(ambrel::ReviewKindCaption(r.kind)));
-  if (r.state.state != ambrel::BookState::Matched || r.kind != ReviewKind::Matched)
-    source = ToQString(ambrel::StateCaption(r.state.state));
+  const QString state = ToQString(ambrel::StateCaption(r.state.state));
+  if (state != source) source += " (" + state + ")";
   if (!r.state.reason.empty()) source += ": " + ToQString(r.state.reason);
   source_->setText(source);
   for (std::size_t i = 0; i < r.candidates.size() && i < 9; ++i) {
