@@ -42,7 +42,8 @@ ambrel::samples::GreyImage ScanPage(int seed) {
     for (int x = 250; x < 2230; ++x) {
       state = state * 1103515245u + 12345u;
       if ((state >> 16) % 7 == 0) continue;  // the gaps between words
-      for (int dy = 0; dy < 28; ++dy) page.samples[static_cast<std::size_t>(y + dy) * 2480 + x] = static_cast<char>(40 + (state >> 24) % 40);
+      for (int dy = 0; dy < 28; ++dy)
+        page.samples[static_cast<std::size_t>(y + dy) * 2480 + x] = static_cast<char>(40 + (state >> 24) % 40);
     }
   }
   return page;
@@ -114,8 +115,9 @@ int main(int argc, char** argv) {
   ticker.stop();
   std::sort(keys.begin(), keys.end());
   const auto at = [&](double q) { return keys.empty() ? 0.0 : keys[static_cast<std::size_t>(q * (keys.size() - 1))]; };
-  std::printf("%d books, %d ms at each: first page %.1f ms; key to the next book's page: median %.2f ms, 90%% %.2f ms, "
-              "worst %.2f ms; longest turn of the event loop %lld ms\n",
-              books, lookMs, first, at(0.5), at(0.9), keys.empty() ? 0.0 : keys.back(), static_cast<long long>(longest));
+  std::printf(
+      "%d books, %d ms at each: first page %.1f ms; key to the next book's page: median %.2f ms, 90%% %.2f ms, "
+      "worst %.2f ms; longest turn of the event loop %lld ms\n",
+      books, lookMs, first, at(0.5), at(0.9), keys.empty() ? 0.0 : keys.back(), static_cast<long long>(longest));
   return 0;
 }

@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
                   : page(k);
   });
   // Her other novel, its title page without a year: two editions fit it, and the user chooses.
-  MakeTextPdf(books + "scan0217.pdf", 4, [&](int k) {
-    return k == 1 ? std::string("PRIDE AND PREJUDICE\n\nA NOVEL") : page(k);
-  });
+  MakeTextPdf(books + "scan0217.pdf", 4,
+              [&](int k) { return k == 1 ? std::string("PRIDE AND PREJUDICE\n\nA NOVEL") : page(k); });
   // Reflowable books: the EPUB's ISBN stands in its metadata, the FB2's in its text.
   ambrel::samples::ReflowableSpec austen;
   austen.title = "Pride and Prejudice";

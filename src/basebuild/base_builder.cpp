@@ -60,12 +60,12 @@ void ConversionStatus::working(const std::string& inputPath) {
 
 ConversionStatus::~ConversionStatus() {
   if (written_) {
-    engine_.ShowStatus(TrArgs(engine_.StopFlag ? TrLater("Остановлено. Записано до остановки: %1")
-                                               : TrLater("Готово: записан файл %1"),
-                              {output_}));
+    engine_.ShowStatus(TrArgs(
+        engine_.StopFlag ? TrLater("Остановлено. Записано до остановки: %1") : TrLater("Готово: записан файл %1"),
+        {output_}));
   } else {
-    engine_.ShowStatus(TrArgs(engine_.StopFlag ? Tr(" Остановлено. Файл %1 не изменён.") : Tr(" Файл %1 не изменён."),
-                              {output_}));
+    engine_.ShowStatus(
+        TrArgs(engine_.StopFlag ? Tr(" Остановлено. Файл %1 не изменён.") : Tr(" Файл %1 не изменён."), {output_}));
   }
 }
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
-#include <numeric>
 #include <thread>
 #include <unordered_map>
 
@@ -153,7 +153,6 @@ DuplicateCopy CopyOf(const std::string& book, const FileStamp& stamp,
   const std::vector<std::string> titles = SatelliteLines(book + std::string(kNameBookExt));
   return {book, stamp, r.pages, r.state, titles.empty() ? std::string() : titles.front(), TextOf(book)};
 }
-
 
 // The keys an edition is known by: every ISBN that is the book's own (IsbnOwnership: a book
 // that only cites an ISBN is no edition of it) as its ISBN-13, and its title's record (the first

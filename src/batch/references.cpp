@@ -7,7 +7,6 @@
 
 #include "batch/book_results.h"
 #include "batch/title_by_text.h"
-#include "satellites/book_rename.h"
 #include "extract/book_format.h"
 #include "extract/reflowable.h"
 #include "lookup/local_isbn_base.h"
@@ -15,6 +14,7 @@
 #include "lookup/title_index.h"
 #include "lookup/title_lookup.h"
 #include "lookup/title_resolution.h"
+#include "satellites/book_rename.h"
 #include "shell/cp1251.h"
 #include "shell/engine.h"
 #include "shell/satellites.h"
@@ -188,12 +188,12 @@ std::string PublisherOf(const std::string& info) {
 // Words that make a name a body's: a team, a project, an institution.
 bool IsBodyName(std::string_view name) {
   static const std::set<std::string> kBodyWords = {
-      "developers", "team",       "project",     "projekt",      "projet",      "proyecto",  "foundation",
-      "group",      "consortium", "community",   "society",      "association", "committee", "contributors",
-      "authors",    "maintainers", "university", "universitat",  "institute",   "institut",  "organization",
-      "organisation", "corporation", "company",  "inc",          "ltd",         "llc",       "gmbh",
-      "systems",    "documentation", "коллектив", "авторов",     "институт",    "университет", "общество",
-      "ассоциация", "комитет",    "редакция"};
+      "developers",   "team",          "project",    "projekt",     "projet",      "proyecto",    "foundation",
+      "group",        "consortium",    "community",  "society",     "association", "committee",   "contributors",
+      "authors",      "maintainers",   "university", "universitat", "institute",   "institut",    "organization",
+      "organisation", "corporation",   "company",    "inc",         "ltd",         "llc",         "gmbh",
+      "systems",      "documentation", "коллектив",  "авторов",     "институт",    "университет", "общество",
+      "ассоциация",   "комитет",       "редакция"};
   const std::vector<std::string> words = SplitOnBlanks(FoldWords(name));
   return words.size() > 1 &&
          std::any_of(words.begin(), words.end(), [](const std::string& w) { return kBodyWords.contains(w); });
@@ -501,7 +501,9 @@ void WriteCleanReferences(const std::vector<Reference>& refs, ReferenceFormat fo
       // A preprint on arXiv alone is an "article" (CSL's type for a preprint), known by its number.
       const bool preprint = r.article && !r.arxiv.empty() && r.journal.empty();
       out << "  {\"id\": " << Json(keys[i]) << ", \"type\": "
-          << Json(preprint ? "article" : r.article ? "article-journal" : "book");
+          << Json(preprint    ? "article"
+                  : r.article ? "article-journal"
+                              : "book");
       const auto field = [&](std::string_view name, const std::string& value) {
         if (!value.empty()) out << ", " << Json(name) << ": " << Json(value);
       };

@@ -100,7 +100,8 @@ std::vector<std::string> FieldValues(const ReferenceSources* sources, const std:
                                      const std::string& nameBook) {
   std::vector<std::string> values(std::size(kRenameFields));
   values[5] = FirstLine(nameBook);
-  if (const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt))) values[4] = FirstLine(*isbns);
+  if (const std::optional<std::string> isbns = ReadSatellite(book + std::string(kIsbnExt)))
+    values[4] = FirstLine(*isbns);
   if (!sources) return values;
   const Reference ref = sources->Of(book, values[5]);
   if (ref.fromRecord) {

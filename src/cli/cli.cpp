@@ -501,7 +501,10 @@ constexpr Command kCommands[] = {
        WriteCandidates(ListCandidates(c.engine), args.format, c.out);
        return kExitOk;
      }},
-    {"choose-title", "BOOK N", "give the book the title of its candidate N (see candidates), or with N 0 reject the title its text found; BOOK as named from here or in the book folder", "RGroupSetFAtt", false,
+    {"choose-title", "BOOK N",
+     "give the book the title of its candidate N (see candidates), or with N 0 reject the title its text found; BOOK "
+     "as named from here or in the book folder",
+     "RGroupSetFAtt", false,
      [](CommandContext& c) {
        const auto& a = c.options.commandArgs;
        if (a.size() != 2) throw CommandLineError("choose-title takes a book and a number");

@@ -153,7 +153,8 @@ EpubPackage ReadEpubPackage(std::string_view opf, const std::string& packagePath
       if (coverHref.empty() && (" " + AttributeLocal(n, "properties") + " ").find(" cover-image ") != std::string::npos)
         coverHref = AttributeLocal(n, "href");
     }
-    if (Is(n, "meta") && AttributeLocal(n, "name") == "cover" && coverId.empty()) coverId = AttributeLocal(n, "content");
+    if (Is(n, "meta") && AttributeLocal(n, "name") == "cover" && coverId.empty())
+      coverId = AttributeLocal(n, "content");
     if (Is(n, "itemref") && strcasecmp(AttributeLocal(n, "linear").c_str(), "no") != 0)
       spineIds.push_back(AttributeLocal(n, "idref"));
   });

@@ -1,11 +1,10 @@
 #include "extract/fb2_book.h"
 
+#include <sodium.h>
 #include <strings.h>
 
 #include <cctype>
 #include <cstring>
-#include <sodium.h>
-
 #include <pugixml.hpp>
 
 #include "extract/xml_depth.h"
@@ -196,7 +195,8 @@ std::optional<std::string> Fb2CoverOfDocument(std::string_view bytes) {
   if (HasEntityDeclarations(bytes)) return std::nullopt;
   pugi::xml_document doc;
   // The names and the picture's base64 are ASCII: the document's encoding does not matter here.
-  if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_latin1) || XmlNestsDeeperThan(doc))
+  if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_latin1) ||
+      XmlNestsDeeperThan(doc))
     return std::nullopt;
   pugi::xml_node root;
   for (pugi::xml_node c = doc.first_child(); c && !root; c = c.next_sibling())

@@ -24,7 +24,8 @@ std::optional<long> HeaderNumber(std::string_view ppm, std::size_t& at) {
   }
   long n = 0;
   const std::size_t start = at;
-  while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) && at - start < 6) n = n * 10 + (ppm[at++] - '0');
+  while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) && at - start < 6)
+    n = n * 10 + (ppm[at++] - '0');
   if (at == start) return std::nullopt;
   return n;
 }
@@ -83,8 +84,8 @@ PagePicture DrawBookPage(const std::string& book, int page, int maxWidth, int ma
       picture.why = TrArgs("страница не нарисована за %1 с", {std::to_string(limitSeconds)});
       return picture;
     case HelperRun::Failed:
-      picture.why = TrArgs("программа \"%1\" не нарисовала страницу (не найдена или упала на этой книге)",
-                           {kTextHelperName});
+      picture.why =
+          TrArgs("программа \"%1\" не нарисовала страницу (не найдена или упала на этой книге)", {kTextHelperName});
       return picture;
   }
   if (!answer.made) {

@@ -20,9 +20,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
 #include <cstdlib>
@@ -565,7 +565,8 @@ void TFormAmbrel::startOn(const QString& folder, bool review) {
 void TFormAmbrel::openReview() {
   auto* view = findChild<QTabWidget*>("PControlView");
   view->setCurrentWidget(review_);
-  guarded(nullptr, [this] { review_->start(); }, Kind::Read);
+  guarded(
+      nullptr, [this] { review_->start(); }, Kind::Read);
 }
 
 void TFormAmbrel::GroupBoxLBFilesClick() {

@@ -95,7 +95,7 @@ void PagePainter::work() {
       working_ = request.key;
     }
     const ambrel::PagePicture done = ambrel::DrawBookPage(request.book, request.page, request.box.width(),
-                                                           request.box.height(), stop_, limitSeconds_);
+                                                          request.box.height(), stop_, limitSeconds_);
     if (stop_) break;
     QImage image;
     if (done.drawn()) {

@@ -14,9 +14,9 @@
 
 #include "batch/book_results.h"
 #include "batch/title_by_text.h"
+#include "extract/page_picture.h"
 #include "gui/page_painter.h"
 #include "gui/widgets.h"
-#include "extract/page_picture.h"
 #include "shell/engine.h"
 
 using ambrel::BookState;
@@ -51,7 +51,10 @@ QColor StateColor(BookState state) {
 }  // namespace
 
 ResultsModel::ResultsModel(ambrel::Engine& engine, QObject* parent)
-    : QAbstractTableModel(parent), engine_(engine), pictures_(new PagePainter(600, 20, this)), slices_(new QTimer(this)) {
+    : QAbstractTableModel(parent),
+      engine_(engine),
+      pictures_(new PagePainter(600, 20, this)),
+      slices_(new QTimer(this)) {
   slices_->setInterval(0);
   connect(slices_, &QTimer::timeout, this, [this] { findStates(1000); });
   connect(pictures_, &PagePainter::drawn, this, [this](const QString& book, int) {
@@ -176,7 +179,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     // Asked for only by the rows in view: a list of 100,000 books draws what is looked at.
     const std::string book = bookPath(index.row());
     if (role != Qt::DecorationRole || !(ambrel::PagesCanBeDrawn(book) || ambrel::CoverCanBeDrawn(book))) return {};
-    std::optional<QImage> image = pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
+    std::optional<QImage> image =
+        pictures_->picture(book, 1, QSize(kPictureWidth, kPictureHeight), PagePainter::Wish::Now);
     if (!image) return {};
     // A page is mostly white, as the cell is: a grey edge shows where it ends.
     QImage framed = image->convertToFormat(QImage::Format_RGB32);

@@ -56,7 +56,9 @@ QString TextPage(const std::string& book, std::size_t index) {
   }
   if (start == std::string::npos || start >= text.size()) return {};
   const std::size_t end = text.find('\f', start);
-  return ToQString(text.substr(start, std::min<std::size_t>(end == std::string::npos ? text.size() : end, start + 3000) - start))
+  return ToQString(
+             text.substr(start,
+                         std::min<std::size_t>(end == std::string::npos ? text.size() : end, start + 3000) - start))
       .trimmed();
 }
 
@@ -118,7 +120,8 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   choices_ = new QVBoxLayout;
   rightLayout->addLayout(choices_);
   auto* isbnRow = new QHBoxLayout;
-  isbn_ = Named(new QLineEdit(right), "EditReviewIsbn", Ui::tr("ISBN, как он напечатан на странице; Enter ищет название"));
+  isbn_ =
+      Named(new QLineEdit(right), "EditReviewIsbn", Ui::tr("ISBN, как он напечатан на странице; Enter ищет название"));
   isbn_->setPlaceholderText(Ui::tr("ISBN со страницы"));
   isbnRow->addWidget(isbn_, 1);
   auto* isbnButton = Button("ButtonReviewIsbn", Ui::tr("Найти по ISBN"), right,
@@ -256,8 +259,8 @@ void ReviewPage::show(bool wishAhead) {
   source_->setText(source);
   for (std::size_t i = 0; i < r.candidates.size() && i < 9; ++i) {
     const ambrel::TitleChoice& c = r.candidates[i];
-    auto* b = new QPushButton(QString("%1.  %2  (%3)").arg(i + 1).arg(ToQString(c.titleText)).arg(c.score, 0, 'f', 2),
-                              this);
+    auto* b =
+        new QPushButton(QString("%1.  %2  (%3)").arg(i + 1).arg(ToQString(c.titleText)).arg(c.score, 0, 'f', 2), this);
     b->setObjectName(QString("ButtonReviewChoice%1").arg(i + 1));
     b->setToolTip(ToQString(c.why));
     b->setFocusPolicy(Qt::NoFocus);
@@ -278,7 +281,8 @@ void ReviewPage::show(bool wishAhead) {
   // then this book's pages around the one shown.
   if (index_ + 1 < books_.size()) {
     const ambrel::ReviewBook& n = books_[index_ + 1];
-    if (ambrel::PagesCanBeDrawn(n.book)) painter_->picture(n.book, n.pages[n.evidence], box(), PagePainter::Wish::Later);
+    if (ambrel::PagesCanBeDrawn(n.book))
+      painter_->picture(n.book, n.pages[n.evidence], box(), PagePainter::Wish::Later);
     if (ambrel::CoverCanBeDrawn(n.book)) painter_->picture(n.book, 1, box(), PagePainter::Wish::Later);
   }
   if (ambrel::PagesCanBeDrawn(r.book)) {
@@ -315,7 +319,8 @@ void ReviewPage::showPicture() {
     return;
   }
   const QString failed = painter_->failure(r.book, page, box());
-  picture_->setText(failed.isEmpty() ? Ui::tr("Страница рисуется...") : Ui::tr("Страница не нарисована: %1").arg(failed));
+  picture_->setText(failed.isEmpty() ? Ui::tr("Страница рисуется...")
+                                     : Ui::tr("Страница не нарисована: %1").arg(failed));
 }
 
 bool ReviewPage::decide(const std::function<void(const std::string& book)>& decision) {
@@ -335,9 +340,11 @@ bool ReviewPage::decide(const std::function<void(const std::string& book)>& deci
 }
 
 void ReviewPage::choose(int candidate) {
-  if (index_ >= books_.size() || candidate < 1 || static_cast<std::size_t>(candidate) > books_[index_].candidates.size())
+  if (index_ >= books_.size() || candidate < 1 ||
+      static_cast<std::size_t>(candidate) > books_[index_].candidates.size())
     return;
-  if (!decide([&](const std::string& book) { ambrel::ChooseTitle(engine_, book, static_cast<std::size_t>(candidate)); }))
+  if (!decide(
+          [&](const std::string& book) { ambrel::ChooseTitle(engine_, book, static_cast<std::size_t>(candidate)); }))
     return;
   say(Ui::tr("Выбран кандидат %1: %2").arg(candidate).arg(ToQString(books_[index_].title)));
   next();

@@ -78,7 +78,7 @@ class ReviewPage : public QWidget {
   std::size_t page_ = 0;  // the index of the page shown in the book's pages
   double zoom_ = 1.0;
   QComboBox* order_;
-  QLabel* where_;      // "book 3 of 40"
+  QLabel* where_;  // "book 3 of 40"
   QScrollArea* scroll_;
   QLabel* picture_;
   QLabel* pageCaption_;

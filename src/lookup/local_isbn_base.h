@@ -68,7 +68,7 @@ class LocalIsbnBase {
 
   bool loading() const { return loading_; }
   std::size_t recordCount() const;
-  std::size_t keyCount() const;  // the keys indexed (an empty key field gives none)
+  std::size_t keyCount() const;      // the keys indexed (an empty key field gives none)
   std::size_t unkeyedCount() const;  // the records without any key
   // The bytes of the base file the load read: every record id is below it.
   std::uint64_t byteCount() const;

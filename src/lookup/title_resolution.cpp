@@ -86,7 +86,8 @@ std::string TitleLineKey(std::string_view line) {
     const std::string& word = words[i];
     // The pages in either face's marks ("272с.", "272 p.") are left out, and the year is its
     // digits ("1988г.", "1988.").
-    if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3))) continue;
+    if (word.size() > 3 && word.ends_with("с.") && IsAllDigits(std::string_view(word).substr(0, word.size() - 3)))
+      continue;
     if (IsAllDigits(word) && i + 1 < words.size() && words[i + 1] == "p.") {
       ++i;
       continue;
@@ -100,7 +101,6 @@ std::string TitleLineKey(std::string_view line) {
   }
   return FoldWords(record);
 }
-
 
 std::string GetNameBookLocal(const LocalIsbnBase& base, std::uint64_t record, std::optional<std::string_view> printedIsbn) {
   const BaseFields f = base.rawFields(record);

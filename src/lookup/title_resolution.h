@@ -57,8 +57,8 @@ std::string TitleLineKey(std::string_view line);
 // The record of the book's own ISBN that gave its title: the first line of its ".ISBN" that the
 // book's text shows as its own (IsbnOwnership; one in doubt only when the book shows the record's
 // title) and whose key, or its other form (an ISBN-10 and its ISBN-13 are one edition's, whatever
-// CBoxIsbnCrossLookup says), the titles have; with that line. Nothing when none: a cited book's record never names the book (in its references, its
-// new name). Looks up but logs nothing.
+// CBoxIsbnCrossLookup says), the titles have; with that line. Nothing when none: a cited book's record never names the
+// book (in its references, its new name). Looks up but logs nothing.
 struct OwnIsbnRecord {
   std::string isbn;  // the line of ".ISBN"
   TitleRecord record;

@@ -214,8 +214,8 @@ bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
   if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
   const LocalIsbnBase& base = sources.localBase();
   engine.hooks().setCaption(
-      "LabelLog", TrArgs("Загрузка завершена: записей %1, ключей %2", {std::to_string(base.recordCount()),
-                                                                         std::to_string(base.keyCount())}) +
+      "LabelLog", TrArgs("Загрузка завершена: записей %1, ключей %2",
+                         {std::to_string(base.recordCount()), std::to_string(base.keyCount())}) +
                       (base.unkeyedCount() ? TrArgs(", записей без ключа %1", {std::to_string(base.unkeyedCount())})
                                            : std::string()));
   return true;

@@ -26,12 +26,11 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 std::string_view CutAtNul(std::string_view bytes);
 
 // Text as it goes to disk in a form, and back. With English chosen (CurrentLanguage), a text that
-// is not plain ASCII is written in UTF-8 behind a byte-order mark whatever the form. Reading: UTF-8 behind a byte-order mark; else
-// UTF-8 when the bytes are valid UTF-8 and hold a byte above 127 (a file written by hand in an
-// editor: Windows-1251 text with Cyrillic letters practically never is valid UTF-8); else
-// Windows-1251. Writing keeps that rule exact: Windows-1251 bytes that would read as UTF-8 (or
-// as a byte-order mark) are written as UTF-8 behind a byte-order mark instead, so every text
-// comes back as it was written.
+// is not plain ASCII is written in UTF-8 behind a byte-order mark whatever the form. Reading: UTF-8 behind a byte-order
+// mark; else UTF-8 when the bytes are valid UTF-8 and hold a byte above 127 (a file written by hand in an editor:
+// Windows-1251 text with Cyrillic letters practically never is valid UTF-8); else Windows-1251. Writing keeps that rule
+// exact: Windows-1251 bytes that would read as UTF-8 (or as a byte-order mark) are written as UTF-8 behind a byte-order
+// mark instead, so every text comes back as it was written.
 std::string EncodeTextFile(std::string_view utf8Text, TextFileForm form);
 std::string DecodeTextFile(std::string_view bytes);
 

@@ -54,7 +54,8 @@ LayerAnswer CoverPictureAnswer(const std::string& book, int maxWidth, int maxHei
     for (int x = 0; x < width; ++x) {
       l_int32 r = 0, g = 0, b = 0;
       extractRGBValues(data[y * wpl + x], &r, &g, &b);
-      const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+      const std::size_t at =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
       pixels[at] = static_cast<char>(r);
       pixels[at + 1] = static_cast<char>(g);
       pixels[at + 2] = static_cast<char>(b);

@@ -24,7 +24,8 @@ inline std::string PortablePixmap(const unsigned char* rows, int width, int heig
   std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   const std::size_t line = static_cast<std::size_t>(width) * 3;
   out.reserve(out.size() + line * static_cast<std::size_t>(height));
-  for (int r = 0; r < height; ++r) out.append(reinterpret_cast<const char*>(rows + stride * static_cast<std::size_t>(r)), line);
+  for (int r = 0; r < height; ++r)
+    out.append(reinterpret_cast<const char*>(rows + stride * static_cast<std::size_t>(r)), line);
   return out;
 }
 

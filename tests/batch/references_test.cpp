@@ -71,10 +71,36 @@ TEST(References, AuthorsAreReadInEitherOrder) {
 
 // A body is one name and an arXiv preprint is known by its number, as citeproc prints them.
 TEST(References, BodiesAndPreprintsReadBackAsThemselves) {
-  Reference guide{"/b/guide.epub", false, {{"Ubuntu Developers", "", true}}, "Ubuntu Server Guide", "2020",
-                  "", "", "", "", "", "", "", "", "", true};
-  Reference preprint{"/b/attention.pdf", true, {{"Vaswani", "Ashish"}}, "Attention Is All You Need", "2017", "", "",
-                     "", "", "", "", "", "1706.03762", "", true};
+  Reference guide{"/b/guide.epub",
+                  false,
+                  {{"Ubuntu Developers", "", true}},
+                  "Ubuntu Server Guide",
+                  "2020",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  "",
+                  true};
+  Reference preprint{"/b/attention.pdf",
+                     true,
+                     {{"Vaswani", "Ashish"}},
+                     "Attention Is All You Need",
+                     "2017",
+                     "",
+                     "",
+                     "",
+                     "",
+                     "",
+                     "",
+                     "",
+                     "1706.03762",
+                     "",
+                     true};
   std::ostringstream bib, json;
   WriteReferences({guide, preprint}, ReferenceFormat::Bibtex, bib);
   WriteReferences({guide, preprint}, ReferenceFormat::CslJson, json);
@@ -85,8 +111,8 @@ TEST(References, BodiesAndPreprintsReadBackAsThemselves) {
   test::TempDir dir;
   test::WriteBytes(dir.file("refs.json"), json.str());
   test::WriteBytes(dir.file("doc.md"), "---\nnocite: \"@*\"\n---\n");
-  const std::string cited = Pandoc({"--citeproc", "--bibliography", dir.file("refs.json"), "-t", "plain",
-                                    "--wrap=none", dir.file("doc.md")});
+  const std::string cited =
+      Pandoc({"--citeproc", "--bibliography", dir.file("refs.json"), "-t", "plain", "--wrap=none", dir.file("doc.md")});
   EXPECT_NE(cited.find("Ubuntu Developers"), std::string::npos) << cited;
   EXPECT_NE(cited.find("arXiv. https://arxiv.org/abs/1706.03762"), std::string::npos) << cited;
 }
@@ -94,14 +120,51 @@ TEST(References, BodiesAndPreprintsReadBackAsThemselves) {
 // Books of each kind: Cyrillic, a title full of BibTeX's special characters, authors in both
 // forms, a year missing, a paper; the keys unique ASCII.
 std::vector<Reference> Sample() {
-  Reference landau{"/b/Ландау.djvu", false, {{"Ландау", "Л. Д."}, {"Лифшиц", "Е. М."}},
-                   "Теоретическая физика. Т. 1. Механика", "1973", "Наука", "208", "", "", "", "", "", "", "", true};
-  Reference special{"/b/odd {name} 100%.pdf", false, {{"Knuth", "Donald E."}},
-                    "TeX & METAFONT: 100% {new} $x_1$ #1 ~ \\ ^", "", "", "", "0-201-89683-4", "", "", "", "", "", "", true};
-  Reference epr{"/b/epr.pdf", true, {{"Einstein", "A."}, {"Podolsky", "B."}, {"Rosen", "N."}},
-                "Can Quantum-Mechanical Description of Physical Reality Be Considered Complete?", "1935",
-                "American Physical Society", "777-780", "", "10.1103/PhysRev.47.777", "Physical Review", "47", "10",
-                "", "", true};
+  Reference landau{"/b/Ландау.djvu",
+                   false,
+                   {{"Ландау", "Л. Д."}, {"Лифшиц", "Е. М."}},
+                   "Теоретическая физика. Т. 1. Механика",
+                   "1973",
+                   "Наука",
+                   "208",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   true};
+  Reference special{"/b/odd {name} 100%.pdf",
+                    false,
+                    {{"Knuth", "Donald E."}},
+                    "TeX & METAFONT: 100% {new} $x_1$ #1 ~ \\ ^",
+                    "",
+                    "",
+                    "",
+                    "0-201-89683-4",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    true};
+  Reference epr{"/b/epr.pdf",
+                true,
+                {{"Einstein", "A."}, {"Podolsky", "B."}, {"Rosen", "N."}},
+                "Can Quantum-Mechanical Description of Physical Reality Be Considered Complete?",
+                "1935",
+                "American Physical Society",
+                "777-780",
+                "",
+                "10.1103/PhysRev.47.777",
+                "Physical Review",
+                "47",
+                "10",
+                "",
+                "",
+                true};
   Reference again = landau;
   again.book = "/b/Ландау-2.djvu";
   return {landau, special, epr, again};
@@ -156,8 +219,21 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
 // persons to BibTeX) or a comma stays one name; control characters are blanked in every format
 // alike, CSL JSON's too; pandoc reads one person back.
 TEST(References, NamesWithAndAndControlCharactersStayWhatTheyAre) {
-  Reference forged{"/b/x.pdf", false, {{"Smith", "A. and Forged Person"}, {"Doe", "J., Jr"}},
-                   "Title\x1B[31m red\xC2\x9B bell\x07", "2001", "", "", "", "", "", "", "", "", "", true};
+  Reference forged{"/b/x.pdf",
+                   false,
+                   {{"Smith", "A. and Forged Person"}, {"Doe", "J., Jr"}},
+                   "Title\x1B[31m red\xC2\x9B bell\x07",
+                   "2001",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   "",
+                   true};
   std::ostringstream bib, json, ris;
   WriteReferences({forged}, ReferenceFormat::Bibtex, bib);
   WriteReferences({forged}, ReferenceFormat::CslJson, json);

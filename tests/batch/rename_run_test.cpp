@@ -110,7 +110,7 @@ TEST_F(Rename, FieldsComeFromTheSourceTheSatellitesAndTheBooksOwnDescription) {
     EXPECT_EQ(r.state, RenameState::Left) << r.oldPath;
     // The FB2 book's own description gives its title, not its author or year.
     EXPECT_TRUE(r.note.starts_with(r.oldPath.ends_with(".fb2.zip") ? "нет поля %author% %year%"
-                                                                    : "нет поля %author% %title% %year%"))
+                                                                   : "нет поля %author% %title% %year%"))
         << r.note;
     EXPECT_TRUE(r.note.ends_with(" (источник названий не загружен)")) << r.note;
   }

@@ -441,7 +441,8 @@ TEST_F(CommandLine, BatchLoadsTheBaseFirstAndFindsTitles) {
   ASSERT_EQ(loaded.status, kExitOk) << loaded.err;
   EXPECT_EQ(loaded.out, "records: 1, keys: 1\n");
   EXPECT_NE(loaded.err.find("Загрузка завершена: записей 1, ключей 1"), std::string::npos) << loaded.err;
-  test::WriteBytes(home_.file("keyless.txt"), "5020331649;War and Peace;Tolstoy;2001;1200;\r\n;No ISBN;Anon;1990;;\r\n");
+  test::WriteBytes(home_.file("keyless.txt"),
+                   "5020331649;War and Peace;Tolstoy;2001;1200;\r\n;No ISBN;Anon;1990;;\r\n");
   EXPECT_EQ(Cli({"--home", home_.path(), "--set", "EditNBazaISBN.Text=" + home_.file("keyless.txt"), "load-base"}).out,
             "records: 2, keys: 1, records without a key: 1\n");
   EXPECT_EQ(with({"index-base"}).out, "records indexed: 1, index: " + home_.file("base.txt.titles") + "\n");
@@ -506,7 +507,8 @@ TEST_F(CommandLine, BooksWithoutAnIsbnAreMatchedAndTheirCandidatesChosen) {
   // N 0 rejects the title its text found: the title goes, the reason says so, and only once.
   ASSERT_EQ(with({"choose-title", books.file("scan.djvu"), "0"}).status, kExitOk);
   EXPECT_FALSE(FileExists(books.file("scan.djvu.NameBook")));
-  EXPECT_NE(with({"report"}).out.find("scan.djvu\t" + dir + "\t2\t\t\tno-isbn\tотвергнуто вручную\n"), std::string::npos)
+  EXPECT_NE(with({"report"}).out.find("scan.djvu\t" + dir + "\t2\t\t\tno-isbn\tотвергнуто вручную\n"),
+            std::string::npos)
       << with({"report"}).out;
   EXPECT_EQ(with({"choose-title", books.file("scan.djvu"), "0"}).status, kExitError) << "no title found by its text";
   EXPECT_EQ(with({"choose-title", books.file("Voyna_i_mir_1978.pdf"), "0"}).status, kExitOk)

@@ -380,20 +380,21 @@ TEST(PagePictures, PagesAreDrawnToFitAndEveryFailureSaysWhy) {
                      {{"mimetype", "application/epub+zip"},
                       {"META-INF/container.xml",
                        "<container><rootfiles><rootfile full-path=\"OEBPS/book.opf\"/></rootfiles></container>"},
-                      {"OEBPS/book.opf", "<package><metadata><title>T</title>" + meta + "</metadata><manifest>" + manifest +
-                                             "</manifest><spine/></package>"},
+                      {"OEBPS/book.opf", "<package><metadata><title>T</title>" + meta + "</metadata><manifest>" +
+                                             manifest + "</manifest><spine/></package>"},
                       {"OEBPS/images/cover.png", png}},
                      true);
   };
   epub("three.epub", "<item id=\"c\" href=\"images/cover.png\" properties=\"cover-image\"/>", "");
   epub("two.epub", "<item id=\"pic\" href=\"images/cover.png\"/>", "<meta name=\"cover\" content=\"pic\"/>");
   epub("none.epub", "<item id=\"pic\" href=\"images/cover.png\"/>", "");
-  test::WriteBytes(dir.file("book.fb2"),
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\">"
-                   "<description><title-info><coverpage><image l:href=\"#cover.png\"/></coverpage></title-info>"
-                   "</description><body/><binary id=\"cover.png\" content-type=\"image/png\">\n"
-                   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAF\nBQIAX8jx0gAAAABJRU5ErkJggg==\n"
-                   "</binary></FictionBook>");
+  test::WriteBytes(
+      dir.file("book.fb2"),
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\">"
+      "<description><title-info><coverpage><image l:href=\"#cover.png\"/></coverpage></title-info>"
+      "</description><body/><binary id=\"cover.png\" content-type=\"image/png\">\n"
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAF\nBQIAX8jx0gAAAABJRU5ErkJggg==\n"
+      "</binary></FictionBook>");
   for (const char* name : {"three.epub", "two.epub", "book.fb2"}) {
     const PagePicture cover = DrawBookPage(dir.file(name), 1, 300, 400, stop, 60);
     EXPECT_TRUE(cover.drawn()) << name << ": " << cover.why;

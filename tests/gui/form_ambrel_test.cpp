@@ -11,10 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QStatusBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,9 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,16 +38,16 @@
 #include <sstream>
 #include <thread>
 
+#include "batch/book_results.h"
 #include "book_maker.h"
 #include "cli/cli.h"
 #include "gui/duplicates_view.h"
 #include "gui/form_rename.h"
 #include "gui/form_set_flag.h"
+#include "gui/page_painter.h"
 #include "gui/radio_group.h"
 #include "gui/results_view.h"
 #include "gui/review_view.h"
-#include "gui/page_painter.h"
-#include "batch/book_results.h"
 #include "lookup/title_index.h"
 #include "shell/book_outcome.h"
 #include "shell/cp1251.h"
@@ -524,7 +524,8 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   one.titleText = "Толстой Л. Н. Война и мир. Том 1 1978г.";
   two.score = 0.6;
   two.titleText = "Толстой Л. Н. Война и мир. Том 2 1978г.";
-  ASSERT_TRUE(ambrel::CandidatesFile(home_.file("Candidates.tsv")).Append({books.path() + "/c candidates.pdf", {one, two}}));
+  ASSERT_TRUE(
+      ambrel::CandidatesFile(home_.file("Candidates.tsv")).Append({books.path() + "/c candidates.pdf", {one, two}}));
   // Two pages scanned at 300 dpi (A4), with an ISBN but no title.
   ambrel::samples::GreyImage page{2480, 3508, std::string(2480u * 3508u, '\xF0')};
   ambrel::samples::MakeImagePdf(books.file("e scan.pdf"), {page, page}, 595, 842);
@@ -565,7 +566,8 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   EXPECT_FALSE(ambrel::FileExists(books.file("b matched.pdf.NameBook")));
   EXPECT_EQ(stateOf("b matched.pdf").reason, "отвергнуто вручную");
   QTest::keyClick(&review, Qt::Key_2);
-  EXPECT_EQ(ambrel::LoadTextRetry(books.file("c candidates.pdf.NameBook")), "Толстой Л. Н. Война и мир. Том 2 1978г.\r\n");
+  EXPECT_EQ(ambrel::LoadTextRetry(books.file("c candidates.pdf.NameBook")),
+            "Толстой Л. Н. Война и мир. Том 2 1978г.\r\n");
   ASSERT_EQ(review.position(), 3u);
 
   // The scan: the window keeps turning while its pages are drawn, and its pages turn.
@@ -573,9 +575,8 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   QElapsedTimer beat;
   beat.start();
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest = std::max<int>(longest, static_cast<int>(beat.restart()));
-  });
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { longest = std::max<int>(longest, static_cast<int>(beat.restart())); });
   ticker.start(5);
   EXPECT_TRUE(waitForPicture(20000)) << child<QLabel>(*form, "LabelReviewPicture")->text().toStdString();
   QTest::keyClick(&review, Qt::Key_PageDown);
@@ -625,7 +626,8 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
   for (const int atOnce : {1, 2}) {
     ambrel::test::TempDir books, home;
     for (int i = 0; i < kBooks; ++i)
-      ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(i) + ".pdf"), 2, [](int) { return std::string("text"); });
+      ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(i) + ".pdf"), 2,
+                                   [](int) { return std::string("text"); });
     auto form = std::make_unique<TFormAmbrel>(home.path());
     child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
     child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(atOnce);
@@ -638,7 +640,8 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
     QElapsedTimer sinceResumed;
     qint64 answered = -1;
     QObject::connect(log, &QPlainTextEdit::textChanged, [&] {
-      if (answered < 0 && sinceResumed.isValid() && log->toPlainText().contains("Продолжаю")) answered = sinceResumed.elapsed();
+      if (answered < 0 && sinceResumed.isValid() && log->toPlainText().contains("Продолжаю"))
+        answered = sinceResumed.elapsed();
     });
     int finished = 0;
     const auto shown = form->hooks().onBookFinished;
@@ -743,7 +746,9 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   EXPECT_EQ(model.data(model.index(0, ResultsModel::Pages), Qt::DisplayRole).toInt(), 2);
   EXPECT_EQ(model.titleOf(0).toStdString(), "Tolstoy War and Peace 2001г. 1200с. ISBN 5-02-033164-9");
   // A row's picture of its first page comes once it is drawn; a book that cannot be drawn has none.
-  const auto pictureOf = [&](int row) { return model.data(model.index(row, ResultsModel::Picture), Qt::DecorationRole); };
+  const auto pictureOf = [&](int row) {
+    return model.data(model.index(row, ResultsModel::Picture), Qt::DecorationRole);
+  };
   QElapsedTimer drawing;
   drawing.start();
   while (!pictureOf(0).isValid() && drawing.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     while (!review->pictureShown() && waited.elapsed() < 5000) {
       app.processEvents(QEventLoop::AllEvents, 50);
       const QString said = review->findChild<QLabel*>("LabelReviewPicture")->text();
-      if (said.contains(':') && !review->pictureShown() && waited.elapsed() > 500) break;  // a page that cannot be drawn
+      if (said.contains(':') && !review->pictureShown() && waited.elapsed() > 500)
+        break;  // a page that cannot be drawn
     }
   }
   if (const char* tab = std::getenv("AMBREL_SCREENSHOT_TAB"))

@@ -1,10 +1,11 @@
+#include "lookup/title_resolution.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "lookup/title_resolution.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
 #include "shell/messages.h"
@@ -44,7 +45,8 @@ TEST(TitleText, TheEnglishFaceWritesEnglishMarksAndUtf8) {
   EXPECT_EQ(test::ReadBytes(dir.file("a.ISBN")), "978-5-02-033164-3\r\n") << "plain ASCII needs no mark";
   SetLanguage(Language::Russian);
   EXPECT_EQ(LoadTextRetry(dir.file("a.NameBook")), "Толстой War and Peace 2001.\r\n") << "either face reads it";
-  ASSERT_TRUE(SaveTextRetry(TitleText("Толстой", "War and Peace", "2001", "1200", "") + "\r\n", dir.file("b.NameBook")));
+  ASSERT_TRUE(
+      SaveTextRetry(TitleText("Толстой", "War and Peace", "2001", "1200", "") + "\r\n", dir.file("b.NameBook")));
   EXPECT_EQ(test::ReadBytes(dir.file("b.NameBook")), russian);
 }
 
