@@ -31,6 +31,7 @@ packages=(
   clang libclang-rt-14-dev lld
   # the checks of the test command (scripts/tidy.sh)
   clang-tidy
+  clang-format  # the lines changed since .ci/format-base (scripts/format-check.sh)
   # the window without a desktop (screenshots, the run command on a headless machine)
   xvfb xauth fonts-dejavu-core
 )

@@ -24,6 +24,7 @@ phase "fuzz build" bash scripts/fuzz.sh build
 # that no longer runs fails the command; their figures come from scripts/build.sh's tree.
 phase "gcc build" bash scripts/build.sh -DAMBREL_BUILD_TESTS=ON -DAMBREL_UNIT_TESTS=OFF -DAMBREL_QUICK_BENCH=ON \
   -DAMBREL_WERROR=ON -DAMBREL_FUZZ_BIN="$PWD/build-fuzz/bin" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+phase format bash scripts/format-check.sh
 phase tidy bash scripts/tidy.sh
 export QT_QPA_PLATFORM=offscreen
 # The private MariaDB server of the MySQL tests, stopped however the run ends.
