@@ -18,7 +18,7 @@ class Engine;
 class TitleLookup;
 
 struct PersonName {
-  std::string family, given;
+  std::string family{}, given{};
   bool literal = false;  // a body ("Ubuntu Developers", "The Debian Project"): `family` holds it whole
 };
 
@@ -34,9 +34,10 @@ std::string AuthorsWithoutAddresses(std::string_view authors);
 struct Reference {
   std::string book;  // its file
   bool article = false;
-  std::vector<PersonName> authors;
-  std::string title, year, publisher, pages, isbn, doi, journal, volume, issue, arxiv;
-  std::string authorText;   // the authors as the record writes them (no addresses)
+  std::vector<PersonName> authors{};
+  // Each with its initializer: a reference written field by field names only those it has.
+  std::string title{}, year{}, publisher{}, pages{}, isbn{}, doi{}, journal{}, volume{}, issue{}, arxiv{};
+  std::string authorText{};  // the authors as the record writes them (no addresses)
   bool fromRecord = false;  // false: no record of it was found, its title is its ".NameBook" line
 };
 

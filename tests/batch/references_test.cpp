@@ -3,11 +3,10 @@
 #include "batch/references.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -71,36 +70,18 @@ TEST(References, AuthorsAreReadInEitherOrder) {
 
 // A body is one name and an arXiv preprint is known by its number, as citeproc prints them.
 TEST(References, BodiesAndPreprintsReadBackAsThemselves) {
-  Reference guide{"/b/guide.epub",
-                  false,
-                  {{"Ubuntu Developers", "", true}},
-                  "Ubuntu Server Guide",
-                  "2020",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  true};
-  Reference preprint{"/b/attention.pdf",
-                     true,
-                     {{"Vaswani", "Ashish"}},
-                     "Attention Is All You Need",
-                     "2017",
-                     "",
-                     "",
-                     "",
-                     "",
-                     "",
-                     "",
-                     "",
-                     "1706.03762",
-                     "",
-                     true};
+  Reference guide{.book = "/b/guide.epub",
+                  .authors = {{"Ubuntu Developers", "", true}},
+                  .title = "Ubuntu Server Guide",
+                  .year = "2020",
+                  .fromRecord = true};
+  Reference preprint{.book = "/b/attention.pdf",
+                     .article = true,
+                     .authors = {{"Vaswani", "Ashish"}},
+                     .title = "Attention Is All You Need",
+                     .year = "2017",
+                     .arxiv = "1706.03762",
+                     .fromRecord = true};
   std::ostringstream bib, json;
   WriteReferences({guide, preprint}, ReferenceFormat::Bibtex, bib);
   WriteReferences({guide, preprint}, ReferenceFormat::CslJson, json);
@@ -120,51 +101,30 @@ TEST(References, BodiesAndPreprintsReadBackAsThemselves) {
 // Books of each kind: Cyrillic, a title full of BibTeX's special characters, authors in both
 // forms, a year missing, a paper; the keys unique ASCII.
 std::vector<Reference> Sample() {
-  Reference landau{"/b/Ландау.djvu",
-                   false,
-                   {{"Ландау", "Л. Д."}, {"Лифшиц", "Е. М."}},
-                   "Теоретическая физика. Т. 1. Механика",
-                   "1973",
-                   "Наука",
-                   "208",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   true};
-  Reference special{"/b/odd {name} 100%.pdf",
-                    false,
-                    {{"Knuth", "Donald E."}},
-                    "TeX & METAFONT: 100% {new} $x_1$ #1 ~ \\ ^",
-                    "",
-                    "",
-                    "",
-                    "0-201-89683-4",
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    "",
-                    true};
-  Reference epr{"/b/epr.pdf",
-                true,
-                {{"Einstein", "A."}, {"Podolsky", "B."}, {"Rosen", "N."}},
-                "Can Quantum-Mechanical Description of Physical Reality Be Considered Complete?",
-                "1935",
-                "American Physical Society",
-                "777-780",
-                "",
-                "10.1103/PhysRev.47.777",
-                "Physical Review",
-                "47",
-                "10",
-                "",
-                "",
-                true};
+  Reference landau{.book = "/b/Ландау.djvu",
+                   .authors = {{"Ландау", "Л. Д."}, {"Лифшиц", "Е. М."}},
+                   .title = "Теоретическая физика. Т. 1. Механика",
+                   .year = "1973",
+                   .publisher = "Наука",
+                   .pages = "208",
+                   .fromRecord = true};
+  Reference special{.book = "/b/odd {name} 100%.pdf",
+                    .authors = {{"Knuth", "Donald E."}},
+                    .title = "TeX & METAFONT: 100% {new} $x_1$ #1 ~ \\ ^",
+                    .isbn = "0-201-89683-4",
+                    .fromRecord = true};
+  Reference epr{.book = "/b/epr.pdf",
+                .article = true,
+                .authors = {{"Einstein", "A."}, {"Podolsky", "B."}, {"Rosen", "N."}},
+                .title = "Can Quantum-Mechanical Description of Physical Reality Be Considered Complete?",
+                .year = "1935",
+                .publisher = "American Physical Society",
+                .pages = "777-780",
+                .doi = "10.1103/PhysRev.47.777",
+                .journal = "Physical Review",
+                .volume = "47",
+                .issue = "10",
+                .fromRecord = true};
   Reference again = landau;
   again.book = "/b/Ландау-2.djvu";
   return {landau, special, epr, again};
@@ -208,8 +168,8 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
   // And cites from the CSL JSON: every title, author and year in the bibliography.
   test::WriteBytes(dir.file("refs.json"), json.str());
   test::WriteBytes(dir.file("doc.md"), "---\nnocite: \"@*\"\n---\n");
-  const std::string cited = Pandoc({"--citeproc", "--bibliography", dir.file("refs.json"), "-t", "plain",
-                                      "--wrap=none", dir.file("doc.md")});
+  const std::string cited =
+      Pandoc({"--citeproc", "--bibliography", dir.file("refs.json"), "-t", "plain", "--wrap=none", dir.file("doc.md")});
   for (const char* expected : {"Теоретическая физика. Т. 1. Механика", "Ландау", "1973", "Knuth", "METAFONT",
                                "Einstein", "Physical Review", "1935"})
     EXPECT_NE(cited.find(expected), std::string::npos) << expected << "\n" << cited;
@@ -219,21 +179,11 @@ TEST(References, TheThreeFormatsReadBackThroughPandoc) {
 // persons to BibTeX) or a comma stays one name; control characters are blanked in every format
 // alike, CSL JSON's too; pandoc reads one person back.
 TEST(References, NamesWithAndAndControlCharactersStayWhatTheyAre) {
-  Reference forged{"/b/x.pdf",
-                   false,
-                   {{"Smith", "A. and Forged Person"}, {"Doe", "J., Jr"}},
-                   "Title\x1B[31m red\xC2\x9B bell\x07",
-                   "2001",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   true};
+  Reference forged{.book = "/b/x.pdf",
+                   .authors = {{"Smith", "A. and Forged Person"}, {"Doe", "J., Jr"}},
+                   .title = "Title\x1B[31m red\xC2\x9B bell\x07",
+                   .year = "2001",
+                   .fromRecord = true};
   std::ostringstream bib, json, ris;
   WriteReferences({forged}, ReferenceFormat::Bibtex, bib);
   WriteReferences({forged}, ReferenceFormat::CslJson, json);
@@ -274,7 +224,8 @@ TEST(References, EachBookTakesTheRecordItsTitleCameFrom) {
                       {".NameBook", "Чехов\r\n"}});
   book("e plain.pdf", {{".NameBook", "Только название\r\n"}});
   // Titled by hand, its text citing the base's book: its reference is never the cited book's.
-  book("g cites.pdf", {{".ISBN", "978-5-389-01686-6\r\n"}, {".NameBook", "Своё название\r\n"},
+  book("g cites.pdf", {{".ISBN", "978-5-389-01686-6\r\n"},
+                       {".NameBook", "Своё название\r\n"},
                        {".txt", "References\n[1] M. Bulgakov. Master i Margarita. 2011. ISBN 978-5-389-01686-6\n"}});
   book("f untitled.pdf", {});
   // A title by the book's words and a paper's answer, as the runs that found them keep them.
