@@ -38,7 +38,7 @@ struct Reference {
   // Each with its initializer: a reference written field by field names only those it has.
   std::string title{}, year{}, publisher{}, pages{}, isbn{}, doi{}, journal{}, volume{}, issue{}, arxiv{};
   std::string authorText{};  // the authors as the record writes them (no addresses)
-  bool fromRecord = false;  // false: no record of it was found, its title is its ".NameBook" line
+  bool fromRecord = false;   // false: no record of it was found, its title is its ".NameBook" line
 };
 
 // What every book's reference is read from, each file once: the outcomes, the records the books'
