@@ -10,7 +10,7 @@ base="$(tr -d '[:space:]' <.ci/format-base)"
 git cat-file -e "$base^{commit}" 2>/dev/null || { echo "format base $base is not in this clone's history" >&2; exit 2; }
 paths=(src tests bench samples)
 if [ "${1:-}" = "--fix" ]; then
-  git clang-format --quiet "$base" -- "${paths[@]}" || true
+  git clang-format --force --quiet "$base" -- "${paths[@]}" || true
   exit 0
 fi
 diff="$(git clang-format --diff --quiet "$base" -- "${paths[@]}" 2>&1 || true)"

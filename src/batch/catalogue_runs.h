@@ -8,7 +8,8 @@
 // the next run asks for it again. A run without a request template does not start.
 //
 // Every catalogue is one row of kCatalogues, which the window and the command line both read:
-// its command, its settings, its page and log, its start and stop buttons.
+// its command, its settings, its log, its start button; how the window lays it out is the
+// window's (gui/catalogue_views.h).
 
 #include <array>
 #include <string>
@@ -27,28 +28,6 @@ namespace ambrel {
 
 class Engine;
 
-// A field of a catalogue's page: a line edit, or a spin box when its control's name starts with
-// "Spin"; `grouped`, in a group box of its own captioned `caption` instead of a row of the page's form.
-struct CatalogueField {
-  std::string_view control;
-  std::string_view caption;
-  bool grouped = false;
-};
-
-// How the window shows a catalogue: a page of its own (`sheet`, captioned `tab`, its tab after
-// that of the page `after`, or last), or, with `host`, a group captioned `tab` at the foot of
-// the page `host`. A page, top to bottom: the note (in a label named `noteName`), the fields, the
-// log (in a group captioned `logCaption`, or with a help text beside it, in a memo named
-// `helpName`), then Start and Stop. A group: its fields with Start and Stop in one row, its log.
-struct CatalogueView {
-  std::string_view sheet, tab, host, after;
-  std::string_view note, noteName;
-  std::array<CatalogueField, 4> fields;
-  std::string_view logCaption;
-  std::string_view help, helpName;
-  std::string_view startCaption, stopButton, stopCaption;
-};
-
 struct Catalogue {
   std::string_view command;      // the command line's command
   std::string_view what;         // its line of help
@@ -59,7 +38,6 @@ struct Catalogue {
   // Looks up the identifiers of one satellite (`input`) and writes what it finds to the
   // ".NameBook"; true when something was found. A download that failed leaves its reason in the page.
   bool (*findNameBook)(CataloguePage& page, const std::string& inputPath, const std::string& nameBookPath);
-  CatalogueView view;
   std::string_view input = kIsbnExt;  // the satellite of the identifiers it asks for
   // Makes that satellite for a book that lacks it from the satellites it has; true when it is
   // there afterwards. Null: a book without it is passed over.
@@ -67,94 +45,37 @@ struct Catalogue {
 };
 
 inline constexpr Catalogue kCatalogues[] = {
-    {"lookup-library",
-     "look titles up in the library catalogue",
-     "EditScript",
-     LogId::MemoScriptLog,
-     "ButtonStartScript",
-     "EditScript",
-     FindNameBookScript,
-     {"TabSheet10",
-      TrLater("aleph.rsl.ru"),  // the tab's caption, said in English as what it is
-      "",
-      "TabSheet4",
-      kScriptInfoText,
-      "STextInfo",
-      {{{"EditScript", TrLater("Ссылка на скрип который возвращает Html  с названием книги"), true}}},
-      TrLater("Ход выполнения поиска с использованием Script-а"),
-      "",
-      "",
-      "Start Script",
-      "ButtonStopScript",
-      "Stop Script"}},
-    {"lookup-union",
-     "look titles up in the union catalogue",
-     "EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
-     LogId::MemoLogSigla,
-     "ButtonStartSigla",
-     "EditUrlSigla",
-     FindNameBookUnion,
-     {"TabSheet11",
-      TrLater("sigla.ru"),
-      "",
-      "TabSheet10",
-      "",
-      "",
-      {{{"EditUrlSigla", "UrlSigla", true},
-        {"SpinEditCountDSigla", TrLater("Кол.повторных загр.")},
-        {"SpinEditWaitSigla", TrLater("Интервал между пов. загр. (сек.)")}}},
-      "",
-      kSiglaHelpText,
-      "MemoHelpSigla",
-      "Start Sigla",
-      "Button2",
-      "Stop Sigla"}},
-    {"lookup-openlibrary",
-     "look titles up in Open Library (its JSON books API, one ISBN at a time)",
-     "EditUrlOpenLibrary SpinEditWaitOpenLibrary",
-     LogId::MemoOpenLibraryLookupLog,
-     "ButtonStartOpenLibraryLookup",
-     "EditUrlOpenLibrary",
-     FindNameBookOpenLibrary,
-     {"",
-      TrLater(" Поиск названий в Open Library онлайн (книги с ISBN, но без названия) "),
-      "TabSheetOpenLibrary",
-      "",
-      "",
-      "",
-      {{{"EditUrlOpenLibrary", TrLater("Адрес")},
-        {"SpinEditWaitOpenLibrary", TrLater("Пауза между запросами (сек.)")}}},
-      "",
-      "",
-      "",
-      "Start Open Library",
-      "ButtonStopOpenLibraryLookup",
-      "Stop"}},
-    {"lookup-doi",
-     "look papers up: DOIs in Crossref, arXiv identifiers in arXiv (.DOI; made from .txt and .info when missing)",
-     "EditUrlCrossref EditMailtoCrossref EditUrlArxiv SpinEditWaitArxiv",
-     LogId::MemoDoiLog,
-     "ButtonStartDoi",
-     "EditUrlCrossref",
-     FindNameBookPaper,
-     {"TabSheetDoi",
-      "DOI",
-      "",
-      "",
-      kDoiInfoText,
-      "",
-      {{{"EditUrlCrossref", "Crossref (DOI)"},
-        {"EditMailtoCrossref", TrLater("Адрес e-mail для Crossref (mailto)")},
-        {"EditUrlArxiv", "arXiv"},
-        {"SpinEditWaitArxiv", TrLater("Пауза между запросами к arXiv (сек.)")}}},
-      TrLater("Ход поиска статей по DOI и arXiv"),
-      "",
-      "",
-      "Start DOI",
-      "ButtonStopDoi",
-      "Stop"},
-     kDoiExt,
-     PaperIdsFromSatellites},
+    {.command = "lookup-library",
+     .what = "look titles up in the library catalogue",
+     .settings = "EditScript",
+     .log = LogId::MemoScriptLog,
+     .startButton = "ButtonStartScript",
+     .requestTemplate = "EditScript",
+     .findNameBook = FindNameBookScript},
+    {.command = "lookup-union",
+     .what = "look titles up in the union catalogue",
+     .settings = "EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
+     .log = LogId::MemoLogSigla,
+     .startButton = "ButtonStartSigla",
+     .requestTemplate = "EditUrlSigla",
+     .findNameBook = FindNameBookUnion},
+    {.command = "lookup-openlibrary",
+     .what = "look titles up in Open Library (its JSON books API, one ISBN at a time)",
+     .settings = "EditUrlOpenLibrary SpinEditWaitOpenLibrary",
+     .log = LogId::MemoOpenLibraryLookupLog,
+     .startButton = "ButtonStartOpenLibraryLookup",
+     .requestTemplate = "EditUrlOpenLibrary",
+     .findNameBook = FindNameBookOpenLibrary},
+    {.command = "lookup-doi",
+     .what =
+         "look papers up: DOIs in Crossref, arXiv identifiers in arXiv (.DOI; made from .txt and .info when missing)",
+     .settings = "EditUrlCrossref EditMailtoCrossref EditUrlArxiv SpinEditWaitArxiv",
+     .log = LogId::MemoDoiLog,
+     .startButton = "ButtonStartDoi",
+     .requestTemplate = "EditUrlCrossref",
+     .findNameBook = FindNameBookPaper,
+     .input = kDoiExt,
+     .makeInput = PaperIdsFromSatellites},
 };
 
 // The row of a command ("lookup-library"), or of a start button ("ButtonStartScript"); null

@@ -42,6 +42,7 @@
 #include "batch/rename_run.h"
 #include "batch/title_by_text.h"
 #include "batch/work_list.h"
+#include "gui/catalogue_views.h"
 #include "gui/control_hints.h"
 #include "gui/duplicates_view.h"
 #include "gui/form_pages.h"
@@ -213,7 +214,7 @@ void TFormAmbrel::wireHandlers() {
   for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
     connect(findChild<QAbstractButton*>(ToQString(catalogue.startButton)), &QAbstractButton::clicked, this,
             [this, &catalogue] { runCatalogue(catalogue); });
-    connect(findChild<QAbstractButton*>(ToQString(catalogue.view.stopButton)), &QAbstractButton::clicked, this,
+    connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).stopButton)), &QAbstractButton::clicked, this,
             &TFormAmbrel::ButtonStopClick);
   }
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,

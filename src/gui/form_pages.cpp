@@ -23,6 +23,7 @@
 
 #include "batch/catalogue_runs.h"
 #include "extract/book_format.h"
+#include "gui/catalogue_views.h"
 #include "gui/help_texts.h"
 #include "gui/radio_group.h"
 #include "gui/widgets.h"
@@ -341,9 +342,9 @@ std::string NameOf(std::string_view name) { return std::string(name); }
 // A catalogue's page (or its group on another page) from its row: the note, the fields, the log
 // and its help, Start and Stop.
 void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
-  const ambrel::CatalogueView& view = catalogue.view;
+  const CatalogueView& view = ViewOf(catalogue);
   const std::string log = NameOf(catalogue.log.memo());
-  auto field = [&](const ambrel::CatalogueField& f, QWidget* parent) -> QWidget* {
+  auto field = [&](const CatalogueField& f, QWidget* parent) -> QWidget* {
     const std::string name = NameOf(f.control);
     return f.control.starts_with("Spin") ? static_cast<QWidget*>(Spin(name.c_str(), parent))
                                          : Named(new QLineEdit(parent), name.c_str());
@@ -354,7 +355,7 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
     auto* group = new QGroupBox(CoreText(view.tab), host);
     auto* column = new QVBoxLayout(group);
     auto* row = new QHBoxLayout;
-    for (const ambrel::CatalogueField& f : view.fields) {
+    for (const CatalogueField& f : view.fields) {
       if (f.control.empty()) break;
       row->addWidget(new QLabel(CoreText(f.caption), group));
       row->addWidget(field(f, group), f.control.starts_with("Spin") ? 0 : 1);
@@ -376,7 +377,7 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
     layout->addWidget(note);
   }
   QFormLayout* form = nullptr;
-  for (const ambrel::CatalogueField& f : view.fields) {
+  for (const CatalogueField& f : view.fields) {
     if (f.control.empty()) break;
     if (f.grouped) {
       layout->addWidget(FieldGroup(CoreText(f.caption), NameOf(f.control).c_str(), nullptr, page));
