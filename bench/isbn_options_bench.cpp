@@ -60,7 +60,7 @@ struct Book {
 class CollectionOcr : public OcrStage {
  public:
   explicit CollectionOcr(const std::map<std::string, std::string>& texts) : texts_(texts) {}
-  bool CuneiFormTextLayer(const OcrRequest& r, const BookFormat&) override { return Give(r); }
+  bool OcrTextLayer(const OcrRequest& r, const BookFormat&) override { return Give(r); }
 
  private:
   bool Give(const OcrRequest& r) {

@@ -17,17 +17,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
-#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "batch/book_results.h"
 #include "batch/work_list.h"
-#include "gui/form_ambrel.h"
+#include "gui/main_window.h"
 #include "gui/results_view.h"
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
@@ -76,7 +74,7 @@ int main(int argc, char** argv) {
   }
   std::printf("collection of %d books with satellites made in %.1f s\n", books, Ms(made) / 1000);
 
-  TFormAmbrel form(home.path());
+  MainWindow form(home.path());
   form.resize(1180, 720);
   form.show();
   form.findChild<QLineEdit*>("EditDir")->setText(QString::fromStdString(dir.path().substr(0, dir.path().size() - 1)));

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "book_maker.h"
-#include "gui/form_ambrel.h"
+#include "gui/main_window.h"
 #include "gui/review_view.h"
 #include "shell/book_outcome.h"
 #include "shell/engine.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (!outcomes.Append({book, ambrel::BookState::Matched, "title, authors, year on the title page"})) return 1;
   }
 
-  TFormAmbrel form(home.path());
+  MainWindow form(home.path());
   form.show();
   form.findChild<QLineEdit*>("EditDir")->setText(QString::fromStdString(folder));
   form.GroupBoxLBFilesClick();

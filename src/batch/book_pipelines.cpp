@@ -157,7 +157,7 @@ StageResult BookPipelines::ProcessBook(const std::string& bookPath, const BookFo
   if (format.render && OcrWanted(bookPath)) {
     OcrRequest request = Request(bookPath, format, first, last, *pages);
     if (OcrNeeded(request, format, layerText ? &*layerText : nullptr, titles)) {
-      if (ocr_->CuneiFormTextLayer(request, format)) {
+      if (ocr_->OcrTextLayer(request, format)) {
         read = true;
         IsbnAndTitles(bookPath, titles, Tr(" после распоз. найден ISBN "), true, layerText ? &*layerText : nullptr);
         PaperIds(bookPath);

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/form_ambrel.h"
+#include "gui/main_window.h"
 #include "shell/program_folder.h"
 #include "shell/text_files.h"
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TFormAmbrel form(folder);
+  MainWindow form(folder);
 
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);

@@ -179,7 +179,7 @@ void ExchangeOcr::EnsureWorker(const std::string& folder) {
   if (startWorker_) workers_->Ensure(engine_, folder);
 }
 
-bool ExchangeOcr::CuneiFormTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
+bool ExchangeOcr::OcrTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
   if (!bookFormat.render) return false;
   const PageRender& format = *bookFormat.render;
   engine_.ShowStatus(TrArgs("Распознавание страниц: %1", {r.book}));

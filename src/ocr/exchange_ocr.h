@@ -75,9 +75,9 @@ class ExchangeOcr : public OcrStage {
   ~ExchangeOcr() override;
 
   // False, doing nothing, for a format without a page render.
-  bool CuneiFormTextLayer(const OcrRequest& request, const BookFormat& format) override;
-  bool CuneiFormTextLayerFromPdf(const OcrRequest& request) { return CuneiFormTextLayer(request, kPdfFormat); }
-  bool CuneiFormTextLayerFromDjvu(const OcrRequest& request) { return CuneiFormTextLayer(request, kDjvuFormat); }
+  bool OcrTextLayer(const OcrRequest& request, const BookFormat& format) override;
+  bool OcrTextLayerFromPdf(const OcrRequest& request) { return OcrTextLayer(request, kPdfFormat); }
+  bool OcrTextLayerFromDjvu(const OcrRequest& request) { return OcrTextLayer(request, kDjvuFormat); }
 
   // The workers of this object, to share with the stages of other books in work.
   const std::shared_ptr<OcrWorkers>& sharedWorkers() const { return workers_; }

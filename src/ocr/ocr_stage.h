@@ -38,7 +38,7 @@ class OcrStage {
  public:
   virtual ~OcrStage() = default;
   // The pages are rendered by the format's PageRender (which it has).
-  virtual bool CuneiFormTextLayer(const OcrRequest& request, const BookFormat& format) = 0;
+  virtual bool OcrTextLayer(const OcrRequest& request, const BookFormat& format) = 0;
 };
 
 }  // namespace ambrel

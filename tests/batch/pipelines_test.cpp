@@ -25,7 +25,7 @@ namespace {
 
 class FakeOcr : public OcrStage {
  public:
-  bool CuneiFormTextLayer(const OcrRequest& r, const BookFormat& format) override {
+  bool OcrTextLayer(const OcrRequest& r, const BookFormat& format) override {
     requests.push_back(r);
     kinds.emplace_back(format.name);
     DeleteFileRetry(r.textPath);

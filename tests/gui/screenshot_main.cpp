@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "gui/form_ambrel.h"
 #include "gui/form_rename.h"
+#include "gui/main_window.h"
 #include "gui/results_view.h"
 #include "gui/review_view.h"
 #include "shell/engine.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   ambrel::test::TempDir home;
   if (std::getenv("AMBREL_SCREENSHOT_ENGLISH"))
     ambrel::WriteFileAtomically(home.path() + "ops2.txt", "RGroupLanguage.ItemIndex=1\r\n");
-  TFormAmbrel form(home.path());
+  MainWindow form(home.path());
   int next = 2;
   if (argc > next && std::string(argv[next]) == "min") {
     form.resize(form.minimumSize());

@@ -131,14 +131,14 @@ TEST_F(ExchangeOcrTest, ThePagesHandedOverAreTheChosenOnesNamedByCounterOrHash) 
   engine_.ResetTempNumber();
   OcrRequest all = request(pdf, 5, 3, 8, 0, 0);
   all.pagesAtOnce = 9;  // every page in hand before the first wait ends
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(all));
+  EXPECT_FALSE(ocr.OcrTextLayerFromPdf(all));
   ASSERT_EQ(handed.size(), 8u) << "pages 1-5 and 5-8: page 5 goes once";
   EXPECT_EQ(*handed.begin(), "temp0000001-" + work_.id() + ".jpg");
   EXPECT_TRUE(std::filesystem::is_empty(exchange())) << "pages nobody recognised are cleared away";
 
   handed.clear();
   all.naming = 1;
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(all));
+  EXPECT_FALSE(ocr.OcrTextLayerFromPdf(all));
   const std::string tth = RhashTth(pdf);
   std::set<std::string> expected;
   for (int n = 1; n <= 8; ++n) expected.insert(tth + "_000" + std::to_string(n) + ".jpg");
@@ -152,7 +152,7 @@ TEST_F(ExchangeOcrTest, WithoutAWorkerThePagesInHandWaitAndTheTextSatelliteIsGon
   samples::MakeTextDjvu(djvu, 2, [](int) { return std::string(); });
   test::WriteBytes(djvu + ".txt", "the text layer's text\r\n");
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 1, 0, 2, 1, 0)));
+  EXPECT_FALSE(ocr.OcrTextLayerFromDjvu(request(djvu, 1, 0, 2, 1, 0)));
   EXPECT_FALSE(FileExists(djvu + ".txt"));
   const auto& s = hooks_.statuses;
   // Pages 1 and 2 were in hand together, waited for from the first.
@@ -176,7 +176,7 @@ TEST_F(ExchangeOcrTest, APageWhoseTextNeverComesFailsTheBookWithItsNumber) {
   };
   engine_.bookTrouble.clear();
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 3, 0, 3, 1, 1)));
+  EXPECT_FALSE(ocr.OcrTextLayerFromPdf(request(pdf, 3, 0, 3, 1, 1)));
   EXPECT_FALSE(FileExists(pdf + ".txt")) << "no text without its second page";
   EXPECT_EQ(engine_.bookTrouble.reason, "стр. 2 не распознана за 1 с");
   const auto log = hooks_.logLines();
@@ -192,7 +192,7 @@ TEST_F(ExchangeOcrTest, ARenderThatFailsNamesTheRenderersError) {
   test::WriteBytes(djvu, bytes.substr(0, bytes.size() * 6 / 10));
   engine_.bookTrouble.clear();
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromDjvu(request(djvu, 2, 0, 2, 1, 0)));
+  EXPECT_FALSE(ocr.OcrTextLayerFromDjvu(request(djvu, 2, 0, 2, 1, 0)));
   const std::string reason = engine_.bookTrouble.text("распознавание не дало текста");
   EXPECT_NE(reason.find("(ddjvu: "), std::string::npos) << reason;
   EXPECT_NE(reason.find("End Of File"), std::string::npos) << reason;
@@ -208,7 +208,7 @@ TEST_F(ExchangeOcrTest, StopDuringAWaitKeepsTheTextCollectedSoFar) {
     if (status.find("сек. жду стр.2") != std::string::npos) engine_.StopFlag = true;
   };
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 1, 3, 60, 1)));
+  EXPECT_TRUE(ocr.OcrTextLayerFromPdf(request(pdf, 1, 1, 3, 60, 1)));
   EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "ISBN 5-02-033164-9\r\n\r\n");
   for (const auto& status : hooks_.statuses) EXPECT_EQ(status.find("жду стр.3"), std::string::npos) << status;
   EXPECT_FALSE(FileExists(exchange() + "/" + tth + "_0001.txt")) << "a text taken is deleted";
@@ -273,7 +273,7 @@ TEST_F(ExchangeOcrTest, RecognitionEndsAtThePageThatMakesTheTitleSure) {
     return text.find("ISBN") != std::string::npos;
   };
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  EXPECT_TRUE(ocr.OcrTextLayerFromPdf(r));
   // The pages taken, in the range's order: page 4 and the layer's page 6, and of the others in hand
   // with them (2 and 8) those whose text had come by then.
   const std::string text = LoadTextRetry(pdf + ".txt");
@@ -295,7 +295,7 @@ TEST_F(ExchangeOcrTest, RecognitionEndsAtThePageThatMakesTheTitleSure) {
   std::filesystem::remove(pdf + ".txt");
   worker = std::make_unique<TestWorker>(exchange(), tth, pageText);
   r.enough = [](const std::string&) { return false; };
-  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  EXPECT_TRUE(ocr.OcrTextLayerFromPdf(r));
   std::string whole;
   for (const int n : {1, 2, 3, 4, 5, 5, 6, 7, 8}) {
     whole += n == 6 ? std::string("the text layer's page 6") : n == 4 ? std::string("ISBN 5-02-033164-9") : "page " + std::to_string(n);
@@ -314,7 +314,7 @@ TEST_F(ExchangeOcrTest, ASlowPageHoldsNoOther) {
   OcrRequest r = request(pdf, 5, 0, 5, 20, 1);
   r.order = {3, 1, 2, 4, 5};
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(r));
+  EXPECT_TRUE(ocr.OcrTextLayerFromPdf(r));
   EXPECT_EQ(worker.order(), (std::vector<int>{1, 2, 4, 5, 3}));
   EXPECT_EQ(LoadTextRetry(pdf + ".txt"),
             "page 1\r\n\r\npage 2\r\n\r\npage 3\r\n\r\npage 4\r\n\r\npage 5\r\n\r\npage 5\r\n\r\n")
@@ -332,7 +332,7 @@ TEST_F(ExchangeOcrTest, ClaimsOfPagesThatAreGoneAreClearedByTheNextRun) {
   const std::string pdf = book("one.pdf");
   samples::MakeTextPdf(pdf, 1, [](int) { return "page"; });
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
+  EXPECT_FALSE(ocr.OcrTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
   EXPECT_FALSE(FileExists(exchange() + "/temp0000007-dead.claim"));
   EXPECT_TRUE(FileExists(exchange() + "/temp0000008-live.claim")) << "a living worker's";
   EXPECT_TRUE(FileExists(exchange() + "/temp0000009-there.claim")) << "its page is there: a worker takes it over";
@@ -359,7 +359,7 @@ TEST_F(ExchangeOcrTest, StopDuringARenderLeavesNoPageAndNoError) {
   r.toolFolder = tools.path();
   ExchangeOcr ocr(engine_, work_, false);
   bool recognised = true;
-  EXPECT_NO_THROW(recognised = ocr.CuneiFormTextLayerFromPdf(r));
+  EXPECT_NO_THROW(recognised = ocr.OcrTextLayerFromPdf(r));
   stopper.join();
   EXPECT_FALSE(recognised);
   EXPECT_FALSE(FileExists(render)) << "the cut render is deleted";
@@ -396,7 +396,7 @@ TEST_F(ExchangeOcrTest, LinksPlantedInTheExchangeFolderReachNothingOutside) {
   };
   ExchangeOcr ocr(engine_, work_, false);
   EXPECT_FALSE(WorkerServes(exchange())) << "a planted lock is no worker";
-  EXPECT_TRUE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 4, 0, 4, 1, 1)));
+  EXPECT_TRUE(ocr.OcrTextLayerFromPdf(request(pdf, 4, 0, 4, 1, 1)));
 
   EXPECT_EQ(LoadTextRetry(pdf + ".txt"), "the first page\r\n\r\nthe fourth page\r\n\r\nthe fourth page\r\n\r\n")
       << "only the pages read as they should be (the last page is chosen twice)";
@@ -459,11 +459,11 @@ TEST_F(ExchangeOcrTest, TwoProgramFoldersOcrCopiesOfOneBookAtOnce) {
     bool mine = false, theirs = false;
     std::thread second([&] {
       ExchangeOcr ocr(other, otherWork, false);
-      theirs = ocr.CuneiFormTextLayerFromPdf(request(copy, 3, 0, 3, 20, 1));
+      theirs = ocr.OcrTextLayerFromPdf(request(copy, 3, 0, 3, 20, 1));
     });
     {
       ExchangeOcr ocr(engine_, work_, false);
-      mine = ocr.CuneiFormTextLayerFromPdf(request(pdf, 3, 0, 3, 20, 1));
+      mine = ocr.OcrTextLayerFromPdf(request(pdf, 3, 0, 3, 20, 1));
     }
     second.join();
     EXPECT_TRUE(mine && theirs) << round;
@@ -497,7 +497,7 @@ TEST_F(ExchangeOcrTest, ThePagesOfARunThatDiedAreClearedAwayByTheNextRun) {
   const std::string pdf = book("one.pdf");
   samples::MakeTextPdf(pdf, 1, [](int) { return std::string("page"); });
   ExchangeOcr ocr(engine_, work_, false);
-  EXPECT_FALSE(ocr.CuneiFormTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
+  EXPECT_FALSE(ocr.OcrTextLayerFromPdf(request(pdf, 1, 0, 1, 0, 0)));
   std::set<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(exchange())) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{"ALIVEHASH.ocrbook", "ALIVEHASH_0001.jpg", "ALIVEHASH_0001.jpgtemp",

@@ -1,4 +1,4 @@
-#include "gui/form_ambrel.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +72,7 @@ QString FolderPart(const QString& path) {
 
 }  // namespace
 
-TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
+MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     : QMainWindow(parent), hooks_(*this), engine_(std::make_unique<ambrel::Engine>(programFolder, hooks_)) {
   hooks_.setWorkList(&engine_->workList());
   // The settings come before the captions: the language they choose is the one the window is
@@ -158,94 +158,96 @@ TFormAmbrel::TFormAmbrel(const std::string& programFolder, QWidget* parent)
         ambrel::TrArgs("Нет файла английских подписей окна %1: подписи окна по-русски", {ToStdString(captionsFile)}));
 }
 
-TFormAmbrel::~TFormAmbrel() {
+MainWindow::~MainWindow() {
   FormDestroy();
   // The engine goes before the child widgets: nothing they do while being deleted may reach it.
   engine_->settings().setObserver({});
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
-void TFormAmbrel::wireHandlers() {
-  auto on = [this](const char* name, void (TFormAmbrel::*handler)()) {
+void MainWindow::wireHandlers() {
+  auto on = [this](const char* name, void (MainWindow::*handler)()) {
     connect(findChild<QAbstractButton*>(name), &QAbstractButton::clicked, this, handler);
   };
-  on("ButtonExit", &TFormAmbrel::ButtonExitClick);
-  on("ButtonGetEditDir", &TFormAmbrel::ButtonGetEditDirClick);
-  on("ButtonGetDirForFind", &TFormAmbrel::ButtonGetDirForFindClick);
-  on("ButtonGetEPathPdfToText", &TFormAmbrel::ButtonGetEPathPdfToTextClick);
-  on("ButtonGetEPathDjvuToText", &TFormAmbrel::ButtonGetEPathDjvuToTextClick);
-  on("ButtonGetDirExchCuneiForm", &TFormAmbrel::ButtonGetDirExchCuneiFormClick);
-  on("ButtonGetNBazaISBN", &TFormAmbrel::ButtonGetNBazaISBNClick);
-  on("ButtonLoadFileRGBTxt", &TFormAmbrel::ButtonLoadFileRGBTxtClick);
-  on("ButtonLoadEditFileRGB", &TFormAmbrel::ButtonLoadEditFileRGBClick);
-  on("ButtonLoadFileOzonTxt", &TFormAmbrel::ButtonLoadFileOzonTxtClick);
-  on("ButtonLoadEditFileOzon", &TFormAmbrel::ButtonLoadEditFileOzonClick);
-  on("ButtonLoadEditFileOpenLibrary", &TFormAmbrel::ButtonLoadEditFileOpenLibraryClick);
-  on("ButtonLoadEditFileOpenLibraryAuthors", &TFormAmbrel::ButtonLoadEditFileOpenLibraryAuthorsClick);
-  on("ButtonLoadFileOpenLibraryTxt", &TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick);
-  on("SButtonSetFFilter", &TFormAmbrel::SButtonSetFFilterClick);
-  on("ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick);
-  on("ButtonLoadListFiles", &TFormAmbrel::ButtonLoadListFilesClick);
-  on("ButtonStart", &TFormAmbrel::ButtonStartClick);
-  on("ButtonStop", &TFormAmbrel::ButtonStopClick);
-  on("ButtonSetHideFS", &TFormAmbrel::ButtonSetHideFSClick);
-  on("ButtonSetVisibleFS", &TFormAmbrel::ButtonSetVisibleFSClick);
-  on("ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick);
-  on("ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick);
-  on("ButtonRenameByTemplate", &TFormAmbrel::ButtonRenameByTemplateClick);
-  on("ButtonSetFileFlag", &TFormAmbrel::ButtonSetFileFlagClick);
-  on("ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick);
-  on("ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick);
-  on("ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick);
-  on("ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick);
-  on("ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick);
-  on("ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick);
-  on("ButtonRGBStop", &TFormAmbrel::ButtonRGBStopClick);
-  on("ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick);
-  on("ButtonOzonStop", &TFormAmbrel::ButtonOzonStopClick);
-  on("ButtonOpenLibraryStart", &TFormAmbrel::ButtonOpenLibraryStartClick);
-  on("ButtonOpenLibraryStop", &TFormAmbrel::ButtonStopClick);
-  on("ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick);
-  on("ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick);
-  on("ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick);
-  on("ButtonGetDirDuplicates", &TFormAmbrel::ButtonGetDirDuplicatesClick);
+  on("ButtonExit", &MainWindow::ButtonExitClick);
+  on("ButtonGetEditDir", &MainWindow::ButtonGetEditDirClick);
+  on("ButtonGetDirForFind", &MainWindow::ButtonGetDirForFindClick);
+  on("ButtonGetEPathPdfToText", &MainWindow::ButtonGetEPathPdfToTextClick);
+  on("ButtonGetEPathDjvuToText", &MainWindow::ButtonGetEPathDjvuToTextClick);
+  on("ButtonGetDirExchCuneiForm", &MainWindow::ButtonGetDirExchCuneiFormClick);
+  on("ButtonGetNBazaISBN", &MainWindow::ButtonGetNBazaISBNClick);
+  on("ButtonLoadFileRGBTxt", &MainWindow::ButtonLoadFileRGBTxtClick);
+  on("ButtonLoadEditFileRGB", &MainWindow::ButtonLoadEditFileRGBClick);
+  on("ButtonLoadFileOzonTxt", &MainWindow::ButtonLoadFileOzonTxtClick);
+  on("ButtonLoadEditFileOzon", &MainWindow::ButtonLoadEditFileOzonClick);
+  on("ButtonLoadEditFileOpenLibrary", &MainWindow::ButtonLoadEditFileOpenLibraryClick);
+  on("ButtonLoadEditFileOpenLibraryAuthors", &MainWindow::ButtonLoadEditFileOpenLibraryAuthorsClick);
+  on("ButtonLoadFileOpenLibraryTxt", &MainWindow::ButtonLoadFileOpenLibraryTxtClick);
+  on("SButtonSetFFilter", &MainWindow::SButtonSetFFilterClick);
+  on("ButtonSaveListFiles", &MainWindow::ButtonSaveListFilesClick);
+  on("ButtonLoadListFiles", &MainWindow::ButtonLoadListFilesClick);
+  on("ButtonStart", &MainWindow::ButtonStartClick);
+  on("ButtonStop", &MainWindow::ButtonStopClick);
+  on("ButtonSetHideFS", &MainWindow::ButtonSetHideFSClick);
+  on("ButtonSetVisibleFS", &MainWindow::ButtonSetVisibleFSClick);
+  on("ButtonDelNameBook", &MainWindow::ButtonDelNameBookClick);
+  on("ButtonRenFindFiles", &MainWindow::ButtonRenFindFilesClick);
+  on("ButtonRenameByTemplate", &MainWindow::ButtonRenameByTemplateClick);
+  on("ButtonSetFileFlag", &MainWindow::ButtonSetFileFlagClick);
+  on("ButtonLoadInMemISBN", &MainWindow::ButtonLoadInMemISBNClick);
+  on("ButtonIndexTitles", &MainWindow::ButtonIndexTitlesClick);
+  on("ButtonTestMySQL", &MainWindow::ButtonTestMySQLClick);
+  on("ButtonReFindRGB", &MainWindow::ButtonReFindRGBClick);
+  on("ButtonMatchTitles", &MainWindow::ButtonMatchTitlesClick);
+  on("ButtonRGBStart", &MainWindow::ButtonRGBStartClick);
+  on("ButtonRGBStop", &MainWindow::ButtonRGBStopClick);
+  on("ButtonOzonStart", &MainWindow::ButtonOzonStartClick);
+  on("ButtonOzonStop", &MainWindow::ButtonOzonStopClick);
+  on("ButtonOpenLibraryStart", &MainWindow::ButtonOpenLibraryStartClick);
+  on("ButtonOpenLibraryStop", &MainWindow::ButtonStopClick);
+  on("ButtonFindDuplicates", &MainWindow::ButtonFindDuplicatesClick);
+  on("ButtonMoveDuplicates", &MainWindow::ButtonMoveDuplicatesClick);
+  on("ButtonUndoDuplicates", &MainWindow::ButtonUndoDuplicatesClick);
+  on("ButtonGetDirDuplicates", &MainWindow::ButtonGetDirDuplicatesClick);
   // Each catalogue's Start runs its row (as ButtonStartScriptClick and ButtonStartSiglaClick do
   // for the two catalogues of old); every Stop sets the one stop flag.
   for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
     connect(findChild<QAbstractButton*>(ToQString(catalogue.startButton)), &QAbstractButton::clicked, this,
             [this, &catalogue] { runCatalogue(catalogue); });
     connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).stopButton)), &QAbstractButton::clicked, this,
-            &TFormAmbrel::ButtonStopClick);
+            &MainWindow::ButtonStopClick);
   }
   connect(findChild<ClickableGroupBox*>("GroupBoxLBFiles"), &ClickableGroupBox::clicked, this,
-          &TFormAmbrel::GroupBoxLBFilesClick);
-  connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &TFormAmbrel::LBFilesClick);
+          &MainWindow::GroupBoxLBFilesClick);
+  connect(findChild<QListWidget*>("LBFiles"), &QListWidget::itemClicked, this, &MainWindow::LBFilesClick);
   findChild<QPlainTextEdit*>("MViewISBN")->installEventFilter(this);
-  connect(results_, &ResultsPage::openBook, this, &TFormAmbrel::ResultsOpenBook);
-  connect(results_, &ResultsPage::openFolder, this, &TFormAmbrel::ResultsOpenFolder);
-  connect(results_, &ResultsPage::copyTitle, this, &TFormAmbrel::ResultsCopyTitle);
-  connect(results_, &ResultsPage::enterIsbn, this, &TFormAmbrel::ResultsEnterIsbn);
-  connect(results_, &ResultsPage::chooseTitle, this, &TFormAmbrel::ResultsChooseTitle);
-  connect(results_, &ResultsPage::exportReferences, this, &TFormAmbrel::ResultsExportReferences);
+  connect(results_, &ResultsPage::openBook, this, &MainWindow::ResultsOpenBook);
+  connect(results_, &ResultsPage::openFolder, this, &MainWindow::ResultsOpenFolder);
+  connect(results_, &ResultsPage::copyTitle, this, &MainWindow::ResultsCopyTitle);
+  connect(results_, &ResultsPage::enterIsbn, this, &MainWindow::ResultsEnterIsbn);
+  connect(results_, &ResultsPage::chooseTitle, this, &MainWindow::ResultsChooseTitle);
+  connect(results_, &ResultsPage::exportReferences, this, &MainWindow::ResultsExportReferences);
 }
 
-void TFormAmbrel::ResultsOpenBook(int row) { OpenInDesktop(QUrl::fromLocalFile(ToQString(results_->model().bookPath(row)))); }
+void MainWindow::ResultsOpenBook(int row) {
+  OpenInDesktop(QUrl::fromLocalFile(ToQString(results_->model().bookPath(row))));
+}
 
-void TFormAmbrel::ResultsOpenFolder(int row) {
+void MainWindow::ResultsOpenFolder(int row) {
   OpenInDesktop(QUrl::fromLocalFile(FolderPart(ToQString(results_->model().bookPath(row)))));
 }
 
-void TFormAmbrel::OpenInDesktop(const QUrl& url) {
+void MainWindow::OpenInDesktop(const QUrl& url) {
   const bool opened = openUrl ? openUrl(url) : QDesktopServices::openUrl(url);
   // Without a desktop's viewer nothing would happen at all: the status bar says so.
   if (!opened)
-    statusBar()->showMessage(ToQString(ambrel::TrArgs("Нечем открыть %1: на этой машине нет программы для него",
-                                                     {url.toLocalFile().toStdString()})));
+    statusBar()->showMessage(ToQString(
+        ambrel::TrArgs("Нечем открыть %1: на этой машине нет программы для него", {url.toLocalFile().toStdString()})));
 }
 
-void TFormAmbrel::ResultsCopyTitle(int row) { QGuiApplication::clipboard()->setText(results_->model().titleOf(row)); }
+void MainWindow::ResultsCopyTitle(int row) { QGuiApplication::clipboard()->setText(results_->model().titleOf(row)); }
 
-void TFormAmbrel::ResultsEnterIsbn(int row) {
+void MainWindow::ResultsEnterIsbn(int row) {
   if (refusedWhileRunning()) return;
   const std::string book = results_->model().bookPath(row);
   QString isbn;
@@ -266,7 +268,7 @@ void TFormAmbrel::ResultsEnterIsbn(int row) {
   });
 }
 
-void TFormAmbrel::ResultsChooseTitle(int row) {
+void MainWindow::ResultsChooseTitle(int row) {
   if (refusedWhileRunning()) return;
   const std::string book = results_->model().bookPath(row);
   const std::vector<ambrel::TitleChoice> choices = ambrel::CandidatesOfBook(*engine_, book);
@@ -289,8 +291,8 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
     chosen = chooseCandidate(ToQString(book), lines, current);
   } else {
     bool ok = false;
-    const QString line = QInputDialog::getItem(this, Ui::tr("Выбрать название"),
-                                               Ui::tr("Название книги\n") + ToQString(book), lines, current, false, &ok);
+    const QString line = QInputDialog::getItem(
+        this, Ui::tr("Выбрать название"), Ui::tr("Название книги\n") + ToQString(book), lines, current, false, &ok);
     if (ok) chosen = static_cast<int>(lines.indexOf(line));
   }
   if (chosen < 0 || chosen >= lines.size()) return;
@@ -300,7 +302,7 @@ void TFormAmbrel::ResultsChooseTitle(int row) {
   });
 }
 
-void TFormAmbrel::ResultsExportReferences() {
+void MainWindow::ResultsExportReferences() {
   if (refusedWhileRunning()) return;
   const QString filter = "BibTeX (*.bib);;CSL JSON (*.json);;RIS (*.ris)";
   QString file;
@@ -310,7 +312,7 @@ void TFormAmbrel::ResultsExportReferences() {
     file = QFileDialog::getSaveFileName(this, Ui::tr("Экспорт ссылок"), QString(), filter);
   }
   if (file.isEmpty()) return;
-  const ambrel::ReferenceFormat format = file.endsWith(".json", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::CslJson
+  const ambrel::ReferenceFormat format = file.endsWith(".json", Qt::CaseInsensitive)  ? ambrel::ReferenceFormat::CslJson
                                          : file.endsWith(".ris", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::Ris
                                                                                       : ambrel::ReferenceFormat::Bibtex;
   guarded("ButtonExportReferences", [&] {
@@ -328,7 +330,7 @@ void TFormAmbrel::ResultsExportReferences() {
   });
 }
 
-void TFormAmbrel::FormCreate() {
+void MainWindow::FormCreate() {
   bindSettings();
   // After the setting took the text (slots run in the order they were connected).
   if (auto* folder = findChild<QLineEdit*>("EditDir"))
@@ -336,7 +338,7 @@ void TFormAmbrel::FormCreate() {
   setWindowTitle(ToQString(ambrel::Engine::FormCaption(ambrel::Tr(ambrel::kDesignedCaption))));
 }
 
-void TFormAmbrel::bindSettings() {
+void MainWindow::bindSettings() {
   auto& settings = engine_->settings();
   for (const SettingDef& def : ambrel::SettingsTable()) {
     const QString name = ToQString(def.control);
@@ -352,7 +354,8 @@ void TFormAmbrel::bindSettings() {
       spin->setRange(def.min, def.max);
       connect(spin, &QSpinBox::valueChanged, this, [&settings, control](int v) { settings.setNumber(control, v); });
     } else if (auto* radio = qobject_cast<RadioGroup*>(widget)) {
-      connect(radio, &RadioGroup::itemIndexChanged, this, [&settings, control](int i) { settings.setNumber(control, i); });
+      connect(radio, &RadioGroup::itemIndexChanged, this,
+              [&settings, control](int i) { settings.setNumber(control, i); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       connect(combo, &QComboBox::currentIndexChanged, this,
               [&settings, control](int i) { settings.setNumber(control, i); });
@@ -370,13 +373,13 @@ void TFormAmbrel::bindSettings() {
   });
 }
 
-ambrel::Language TFormAmbrel::chosenLanguage() const {
+ambrel::Language MainWindow::chosenLanguage() const {
   return ambrel::LanguageOfSetting(engine_->settings().number("RGroupLanguage"),
                                    std::getenv("LANG"),       // NOLINT(concurrency-mt-unsafe)
                                    std::getenv("LANGUAGE"));  // NOLINT(concurrency-mt-unsafe)
 }
 
-void TFormAmbrel::showSetting(const SettingDef& def) {
+void MainWindow::showSetting(const SettingDef& def) {
   QWidget* widget = findChild<QWidget*>(ToQString(def.control));
   if (!widget) return;
   const auto& settings = engine_->settings();
@@ -395,7 +398,7 @@ void TFormAmbrel::showSetting(const SettingDef& def) {
   }
 }
 
-void TFormAmbrel::FormDestroy() {
+void MainWindow::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   try {
@@ -411,22 +414,22 @@ void TFormAmbrel::FormDestroy() {
   }
 }
 
-void TFormAmbrel::closeForSignal() {
+void MainWindow::closeForSignal() {
   closingForSignal_ = true;
   close();
 }
 
-void TFormAmbrel::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   engine_->StopFlag = true;  // a running operation finishes its current book and ends
   FormDestroy();
   event->accept();
 }
 
-void TFormAmbrel::ButtonExitClick() { close(); }
+void MainWindow::ButtonExitClick() { close(); }
 
-QString TFormAmbrel::statusText() const { return statusPanel_->text(); }
+QString MainWindow::statusText() const { return statusPanel_->text(); }
 
-void TFormAmbrel::editFolderField(const char* field) {
+void MainWindow::editFolderField(const char* field) {
   auto* edit = findChild<QLineEdit*>(field);
   const QString current = edit->text();
   const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
@@ -441,20 +444,21 @@ void TFormAmbrel::editFolderField(const char* field) {
   edit->setText(ToQString(ambrel::WithoutTrailingSlash(ToStdString(chosen))));
 }
 
-QString TFormAmbrel::askFile(QFileDialog& dialog, const QString& filter, const QString& start) {
+QString MainWindow::askFile(QFileDialog& dialog, const QString& filter, const QString& start) {
   QString chosen;
   if (chooseFile) {
     chosen = chooseFile(filter, start);
   } else {
     dialog.setNameFilter(filter);
     dialog.setDirectory(start);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = dialog.selectedFiles().first();
   }
   if (!chosen.isEmpty()) dialog.setDirectory(QFileInfo(chosen).absolutePath());
   return chosen;
 }
 
-void TFormAmbrel::editFileField(const char* field, QFileDialog& dialog, const QString& filter) {
+void MainWindow::editFileField(const char* field, QFileDialog& dialog, const QString& filter) {
   auto* edit = findChild<QLineEdit*>(field);
   const QString folder = FolderPart(edit->text());
   dialog.setFileMode(QFileDialog::AnyFile);  // the output fields name files that need not exist
@@ -462,34 +466,34 @@ void TFormAmbrel::editFileField(const char* field, QFileDialog& dialog, const QS
   if (!chosen.isEmpty()) edit->setText(chosen);
 }
 
-void TFormAmbrel::ButtonGetEditDirClick() { editFolderField("EditDir"); }
-void TFormAmbrel::ButtonGetDirForFindClick() { editFolderField("EditDirForFind"); }
-void TFormAmbrel::ButtonGetEPathPdfToTextClick() { editFolderField("EPathPdfToText"); }
-void TFormAmbrel::ButtonGetEPathDjvuToTextClick() { editFolderField("EPathDjvuToText"); }
-void TFormAmbrel::ButtonGetDirExchCuneiFormClick() { editFolderField("EditDirExchCuneiForm"); }
+void MainWindow::ButtonGetEditDirClick() { editFolderField("EditDir"); }
+void MainWindow::ButtonGetDirForFindClick() { editFolderField("EditDirForFind"); }
+void MainWindow::ButtonGetEPathPdfToTextClick() { editFolderField("EPathPdfToText"); }
+void MainWindow::ButtonGetEPathDjvuToTextClick() { editFolderField("EPathDjvuToText"); }
+void MainWindow::ButtonGetDirExchCuneiFormClick() { editFolderField("EditDirExchCuneiForm"); }
 
 namespace {
 const QString kTxtFilter = "*.txt (*.txt *.TXT);;All (*)";
 }
-void TFormAmbrel::ButtonGetNBazaISBNClick() { editFileField("EditNBazaISBN", *txtDialog_, kTxtFilter); }
-void TFormAmbrel::ButtonLoadFileRGBTxtClick() { editFileField("EditFileRGBTxt", *txtDialog_, kTxtFilter); }
-void TFormAmbrel::ButtonLoadFileOzonTxtClick() { editFileField("EditFileOzonTxt", *txtDialog_, kTxtFilter); }
-void TFormAmbrel::ButtonLoadEditFileRGBClick() {
+void MainWindow::ButtonGetNBazaISBNClick() { editFileField("EditNBazaISBN", *txtDialog_, kTxtFilter); }
+void MainWindow::ButtonLoadFileRGBTxtClick() { editFileField("EditFileRGBTxt", *txtDialog_, kTxtFilter); }
+void MainWindow::ButtonLoadFileOzonTxtClick() { editFileField("EditFileOzonTxt", *txtDialog_, kTxtFilter); }
+void MainWindow::ButtonLoadEditFileRGBClick() {
   editFileField("EditFileRGB", *csvDialog_, "Csv (*.Csv *.csv *.CSV);;All (*)");
 }
-void TFormAmbrel::ButtonLoadEditFileOzonClick() {
+void MainWindow::ButtonLoadEditFileOzonClick() {
   editFileField("EditFileOzon", *xmlDialog_, "Xml (*.xml *.XML);;All (*)");
 }
 namespace {
 const QString kDumpFilter = "Open Library (*.txt.gz *.gz *.txt);;All (*)";
 }
-void TFormAmbrel::ButtonLoadEditFileOpenLibraryClick() {
+void MainWindow::ButtonLoadEditFileOpenLibraryClick() {
   editFileField("EditFileOpenLibrary", *dumpDialog_, kDumpFilter);
 }
-void TFormAmbrel::ButtonLoadEditFileOpenLibraryAuthorsClick() {
+void MainWindow::ButtonLoadEditFileOpenLibraryAuthorsClick() {
   editFileField("EditFileOpenLibraryAuthors", *dumpDialog_, kDumpFilter);
 }
-void TFormAmbrel::ButtonLoadFileOpenLibraryTxtClick() {
+void MainWindow::ButtonLoadFileOpenLibraryTxtClick() {
   editFileField("EditFileOpenLibraryTxt", *txtDialog_, kTxtFilter);
 }
 
@@ -508,14 +512,14 @@ constexpr const char* kRunButtons[] = {
 
 }  // namespace
 
-bool TFormAmbrel::refusedWhileRunning() {
+bool MainWindow::refusedWhileRunning() {
   if (!running_) return false;
   hooks_.showStatus(ToStdString(Ui::tr("Дождитесь окончания текущей операции или остановите её")));
   hooks_.beep();
   return true;
 }
 
-void TFormAmbrel::guarded(const char* button, const std::function<void()>& operation, Kind kind) {
+void MainWindow::guarded(const char* button, const std::function<void()>& operation, Kind kind) {
   if (kind == Kind::Run && refusedWhileRunning()) return;
   std::vector<QWidget*> waiting;
   if (kind == Kind::Run) {
@@ -549,7 +553,7 @@ void TFormAmbrel::guarded(const char* button, const std::function<void()>& opera
   }
 }
 
-void TFormAmbrel::startOn(const QString& folder, bool review) {
+void MainWindow::startOn(const QString& folder, bool review) {
   if (!folder.isEmpty()) {
     QString path = QFileInfo(folder).absoluteFilePath();
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
@@ -563,24 +567,24 @@ void TFormAmbrel::startOn(const QString& folder, bool review) {
   }
 }
 
-void TFormAmbrel::openReview() {
+void MainWindow::openReview() {
   auto* view = findChild<QTabWidget*>("PControlView");
   view->setCurrentWidget(review_);
   guarded(
       nullptr, [this] { review_->start(); }, Kind::Read);
 }
 
-void TFormAmbrel::GroupBoxLBFilesClick() {
+void MainWindow::GroupBoxLBFilesClick() {
   guarded(nullptr, [this] { ambrel::RebuildFileList(*engine_); });
 }
 
-void TFormAmbrel::SButtonSetFFilterClick() {
+void MainWindow::SButtonSetFFilterClick() {
   guarded(nullptr, [this] { ambrel::ApplyFileFilter(*engine_); });
 }
 
-void TFormAmbrel::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LBFiles")->currentRow()); }
+void MainWindow::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LBFiles")->currentRow()); }
 
-void TFormAmbrel::showBookSatellites(int index) {
+void MainWindow::showBookSatellites(int index) {
   guarded(
       nullptr,
       [this, index] {
@@ -600,7 +604,7 @@ void TFormAmbrel::showBookSatellites(int index) {
       Kind::Read);
 }
 
-bool TFormAmbrel::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->objectName() == "MViewISBN") {
     auto* key = static_cast<QKeyEvent*>(event);
     MViewISBNKeyDown(key->key(), key->modifiers());
@@ -608,7 +612,7 @@ bool TFormAmbrel::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool TFormAmbrel::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+bool MainWindow::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   auto* list = findChild<QListWidget*>("LBFiles");
   const int row = list->currentRow();
   const bool ctrl = modifiers & Qt::ControlModifier;
@@ -636,7 +640,7 @@ bool TFormAmbrel::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   return false;
 }
 
-void TFormAmbrel::ButtonSaveListFilesClick() {
+void MainWindow::ButtonSaveListFilesClick() {
   if (refusedWhileRunning()) return;  // before the dialog, which would hold the run's events
   const QString chosen = askFile(*saveListDialog_, Ui::tr("*.LFs - список файлов (*.LFs);;Все файлы (*)"),
                                  saveListDialog_->directory().absolutePath());
@@ -644,7 +648,7 @@ void TFormAmbrel::ButtonSaveListFilesClick() {
   guarded(nullptr, [&] { ambrel::SaveFileList(*engine_, ToStdString(chosen)); });
 }
 
-void TFormAmbrel::ButtonLoadListFilesClick() {
+void MainWindow::ButtonLoadListFilesClick() {
   if (refusedWhileRunning()) return;
   const QString chosen = askFile(*loadListDialog_, Ui::tr("*.LFs - список файлов (*.LFs *.lfs)"),
                                  loadListDialog_->directory().absolutePath());
@@ -652,50 +656,50 @@ void TFormAmbrel::ButtonLoadListFilesClick() {
   guarded(nullptr, [&] { ambrel::LoadFileList(*engine_, ToStdString(chosen)); });
 }
 
-void TFormAmbrel::ButtonStartClick() {
+void MainWindow::ButtonStartClick() {
   guarded("ButtonStart", [this] {
     ambrel::BookPipelines stages(*engine_);
     ambrel::RunBatch(*engine_, sources_, stages);
   });
 }
 
-void TFormAmbrel::ButtonStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonStopClick() { engine_->StopFlag = true; }
 
-void TFormAmbrel::ButtonSetHideFSClick() {
+void MainWindow::ButtonSetHideFSClick() {
   guarded("ButtonSetHideFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, true); });
 }
 
-void TFormAmbrel::ButtonSetVisibleFSClick() {
+void MainWindow::ButtonSetVisibleFSClick() {
   guarded("ButtonSetVisibleFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, false); });
 }
 
-void TFormAmbrel::ButtonDelNameBookClick() {
+void MainWindow::ButtonDelNameBookClick() {
   guarded(nullptr, [this] { ambrel::DeleteTitleSatellites(*engine_); });
 }
 
-void TFormAmbrel::ButtonRenFindFilesClick() {
+void MainWindow::ButtonRenFindFilesClick() {
   guarded("ButtonRenFindFiles", [this] { ambrel::MoveFoundBooksAndRelist(*engine_); });
 }
 
-void TFormAmbrel::ButtonRenameByTemplateClick() {
+void MainWindow::ButtonRenameByTemplateClick() {
   if (refusedWhileRunning()) return;
   FormRename_->show();
   FormRename_->raise();
 }
 
-void TFormAmbrel::ButtonLoadInMemISBNClick() {
+void MainWindow::ButtonLoadInMemISBNClick() {
   guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_, sources_); });
 }
 
-void TFormAmbrel::ButtonIndexTitlesClick() {
+void MainWindow::ButtonIndexTitlesClick() {
   guarded("ButtonIndexTitles", [this] { (void)ambrel::BuildTitleIndexOfSource(*engine_); });
 }
 
-void TFormAmbrel::ButtonTestMySQLClick() {
+void MainWindow::ButtonTestMySQLClick() {
   guarded("ButtonTestMySQL", [this] { ambrel::TestMySQL(*engine_, sources_); });
 }
 
-void TFormAmbrel::runCatalogue(const ambrel::Catalogue& catalogue) {
+void MainWindow::runCatalogue(const ambrel::Catalogue& catalogue) {
   const std::string startButton(catalogue.startButton);
   auto* button = findChild<QPushButton*>(QString::fromStdString(startButton));
   const QString caption = button->text();  // the run shows its progress there
@@ -703,15 +707,15 @@ void TFormAmbrel::runCatalogue(const ambrel::Catalogue& catalogue) {
   button->setText(caption);
 }
 
-void TFormAmbrel::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartScript")); }
+void MainWindow::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartScript")); }
 
-void TFormAmbrel::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartSigla")); }
+void MainWindow::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartSigla")); }
 
-void TFormAmbrel::ButtonFindDuplicatesClick() {
+void MainWindow::ButtonFindDuplicatesClick() {
   guarded("ButtonFindDuplicates", [this] { duplicates_->show(ambrel::FindDuplicates(*engine_)); });
 }
 
-void TFormAmbrel::ButtonMoveDuplicatesClick() {
+void MainWindow::ButtonMoveDuplicatesClick() {
   guarded("ButtonMoveDuplicates", [this] {
     const bool dryRun = engine_->settings().checked("CBoxDuplicatesDryRun");
     const ambrel::DuplicateMoves moves =
@@ -724,7 +728,7 @@ void TFormAmbrel::ButtonMoveDuplicatesClick() {
   });
 }
 
-void TFormAmbrel::ButtonUndoDuplicatesClick() {
+void MainWindow::ButtonUndoDuplicatesClick() {
   guarded("ButtonUndoDuplicates", [this] {
     if (duplicatesJournal_.empty()) {
       hooks_.showStatus(ToStdString(Ui::tr("Нечего возвращать: дубликаты ещё не переносились")));
@@ -736,35 +740,35 @@ void TFormAmbrel::ButtonUndoDuplicatesClick() {
   });
 }
 
-void TFormAmbrel::ButtonGetDirDuplicatesClick() { editFolderField("EditDirDuplicates"); }
+void MainWindow::ButtonGetDirDuplicatesClick() { editFolderField("EditDirDuplicates"); }
 
-void TFormAmbrel::ButtonReFindRGBClick() {
+void MainWindow::ButtonReFindRGBClick() {
   guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });
 }
 
-void TFormAmbrel::ButtonMatchTitlesClick() {
+void MainWindow::ButtonMatchTitlesClick() {
   guarded("ButtonMatchTitles", [this] { (void)ambrel::MatchTitlesOfList(*engine_, sources_); });
 }
 
-void TFormAmbrel::ButtonRGBStartClick() {
+void MainWindow::ButtonRGBStartClick() {
   guarded("ButtonRGBStart", [this] {
     const auto& s = engine_->settings();
     ambrel::ConvertLibraryCsv(*engine_, s.text("EditFileRGB"), s.text("EditFileRGBTxt"));
   });
 }
 
-void TFormAmbrel::ButtonRGBStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonRGBStopClick() { engine_->StopFlag = true; }
 
-void TFormAmbrel::ButtonOzonStartClick() {
+void MainWindow::ButtonOzonStartClick() {
   guarded("ButtonOzonStart", [this] {
     const auto& s = engine_->settings();
     ambrel::ConvertStoreXml(*engine_, s.text("EditFileOzon"), s.text("EditFileOzonTxt"));
   });
 }
 
-void TFormAmbrel::ButtonOzonStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonOzonStopClick() { engine_->StopFlag = true; }
 
-void TFormAmbrel::ButtonOpenLibraryStartClick() {
+void MainWindow::ButtonOpenLibraryStartClick() {
   guarded("ButtonOpenLibraryStart", [this] {
     const auto& s = engine_->settings();
     ambrel::ConvertOpenLibrary(*engine_, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
@@ -772,6 +776,4 @@ void TFormAmbrel::ButtonOpenLibraryStartClick() {
   });
 }
 
-void TFormAmbrel::ButtonSetFileFlagClick() {
-  FormSetFlag_->showFor(ToQString(ambrel::LastBookPath(*engine_)));
-}
+void MainWindow::ButtonSetFileFlagClick() { FormSetFlag_->showFor(ToQString(ambrel::LastBookPath(*engine_))); }

@@ -22,12 +22,12 @@ class ReviewPage;
 class TFormRename;
 class TFormSetFlag;
 
-class TFormAmbrel : public QMainWindow, public DialogHost {
+class MainWindow : public QMainWindow, public DialogHost {
   Q_OBJECT
  public:
   // Builds the window for the program folder (with its trailing "/") and restores the settings.
-  explicit TFormAmbrel(const std::string& programFolder, QWidget* parent = nullptr);
-  ~TFormAmbrel() override;
+  explicit MainWindow(const std::string& programFolder, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   ambrel::Engine& engine() override { return *engine_; }
   ambrel::TitleSources& titleSources() override { return sources_; }

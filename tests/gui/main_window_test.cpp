@@ -1,4 +1,4 @@
-#include "gui/form_ambrel.h"
+#include "gui/main_window.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -65,18 +65,18 @@ class Window : public ::testing::Test {
  protected:
   void SetUp() override { setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); }
 
-  std::unique_ptr<TFormAmbrel> open() {
-    auto form = std::make_unique<TFormAmbrel>(home_.path());
+  std::unique_ptr<MainWindow> open() {
+    auto form = std::make_unique<MainWindow>(home_.path());
     form->hooks().showError = [this](const QString& m) { errors_ << m; };
     return form;
   }
   template <class W>
-  static W* child(TFormAmbrel& form, const char* name) {
+  static W* child(MainWindow& form, const char* name) {
     W* w = form.findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  static QString text(TFormAmbrel& form, const char* name) { return child<QLineEdit>(form, name)->text(); }
+  static QString text(MainWindow& form, const char* name) { return child<QLineEdit>(form, name)->text(); }
   std::string ops() const { return ReadBytes(home_.file("ops.txt")); }
 
   ambrel::test::TempDir home_;
@@ -238,7 +238,8 @@ TEST_F(Window, TheTextFileFieldsShareOneDialogWhoseFolderCarriesOver) {
 TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
   auto form = open();
   for (const ambrel::SettingDef& def : ambrel::SettingsTable())
-    EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf8(def.control.data(), def.control.size())), nullptr) << def.control;
+    EXPECT_NE(form->findChild<QWidget*>(QString::fromUtf8(def.control.data(), def.control.size())), nullptr)
+        << def.control;
   const std::pair<const char*, const char*> buttons[] = {
       {"ButtonStart", "Старт!"},
       {"ButtonStop", "Остановить обработку"},
@@ -295,7 +296,7 @@ TEST_F(Window, EveryNamedControlIsThereWithItsCaption) {
 }
 
 // At the window's smallest, every page in turn: no label or button whose caption is cut.
-void ExpectNoCaptionCutAtTheSmallest(TFormAmbrel& form) {
+void ExpectNoCaptionCutAtTheSmallest(MainWindow& form) {
   auto* pages = form.findChild<QTabWidget*>("PControlAll");
   form.show();
   form.resize(form.minimumSize());
@@ -352,7 +353,8 @@ QStringList TextsOfTheWindow(QWidget& top) {
 }
 
 // English chosen, every page, dialog and tip of the window speaks English; only the chooser of
-// the language names Russian in Russian (and says what it does in both). The captions still fit at the window's smallest.
+// the language names Russian in Russian (and says what it does in both). The captions still fit at the window's
+// smallest.
 TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
   WriteBytes(home_.file("ops2.txt"), "RGroupLanguage.ItemIndex=1\r\n");
   auto form = open();
@@ -367,7 +369,8 @@ TEST_F(Window, InEnglishEveryCaptionOfEveryPageIsEnglish) {
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && HasCyrillic(b->text())) expected << b->text();
   EXPECT_EQ(expected.size(), 2) << expected.join(" | ").toStdString();  // "Русский", "Как в системе / System"
   for (const QString& text : russian) {
-    const bool chooserText = text.startsWith("RGroupLanguage group: ") || text.startsWith("RGroupLanguage tool tip: ") ||
+    const bool chooserText = text.startsWith("RGroupLanguage group: ") ||
+                             text.startsWith("RGroupLanguage tool tip: ") ||
                              std::any_of(expected.begin(), expected.end(),
                                          [&](const QString& item) { return text.endsWith("button: " + item); });
     EXPECT_TRUE(chooserText) << text.toStdString();
@@ -409,7 +412,7 @@ TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_NE(ambrel::LoadTextRetry(home_.file("ops.txt")).find("EditExt.Text=*.djvu\r\n"), std::string::npos);
 
-  auto broken = std::make_unique<TFormAmbrel>(home_.file("gone/"));
+  auto broken = std::make_unique<MainWindow>(home_.file("gone/"));
   broken->hooks().showError = [this](const QString& m) { errors_ << m; };
   broken->close();
   ASSERT_EQ(errors_.size(), 1);
@@ -468,7 +471,8 @@ TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
 TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   ambrel::test::TempDir books;
   for (int b = 1; b <= 3; ++b)
-    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1, [](int) { return std::string("text"); });
+    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(b) + ".pdf"), 1,
+                                 [](int) { return std::string("text"); });
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
@@ -481,7 +485,8 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
     values << v;
     shown = shown || bar->isVisibleTo(form.get());
-    for (const char* button : sourceButtons) sourcesLocked = sourcesLocked && !child<QPushButton>(*form, button)->isEnabled();
+    for (const char* button : sourceButtons)
+      sourcesLocked = sourcesLocked && !child<QPushButton>(*form, button)->isEnabled();
   });
   child<QPushButton>(*form, "ButtonStart")->click();
   EXPECT_TRUE(shown) << "the bar is in the status bar while the run goes";
@@ -628,7 +633,7 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
     for (int i = 0; i < kBooks; ++i)
       ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(i) + ".pdf"), 2,
                                    [](int) { return std::string("text"); });
-    auto form = std::make_unique<TFormAmbrel>(home.path());
+    auto form = std::make_unique<MainWindow>(home.path());
     child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
     child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(atOnce);
     auto* folder = child<QLineEdit>(*form, "EditDir");
@@ -828,7 +833,8 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
     return k == 1 ? std::string("Л. Д. ЛАНДАУ, Е. М. ЛИФШИЦ ТЕОРЕТИЧЕСКАЯ ФИЗИКА ТОМ I МЕХАНИКА МОСКВА 1973") : "текст";
   });
   ambrel::samples::MakeTextPdf(books.file("Voyna_i_mir_1978.pdf"), 2, [](int) { return std::string("text"); });
-  ambrel::samples::MakeTextPdf(books.file("Tolstoy_Voyna_i_mir_tom_1_1978.pdf"), 2, [](int) { return std::string("x"); });
+  ambrel::samples::MakeTextPdf(books.file("Tolstoy_Voyna_i_mir_tom_1_1978.pdf"), 2,
+                               [](int) { return std::string("x"); });
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QLineEdit>(*form, "EditExt")->setText("*.pdf;*.djvu;");
@@ -845,7 +851,8 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
   form->ButtonStartClick();
   for (int r = 0; r < model.rowCount(); ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn) << r;
   child<QPushButton>(*form, "ButtonMatchTitles")->click();
-  EXPECT_NE(child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().indexOf("По тексту: книг в списке 3, найдено 2"), -1)
+  EXPECT_NE(
+      child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().indexOf("По тексту: книг в списке 3, найдено 2"), -1)
       << child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().toStdString();
   int matched = 0, unsure = -1;
   for (int r = 0; r < model.rowCount(); ++r) {
@@ -976,30 +983,30 @@ TEST_F(Window, TheResultsPageExportsTheTitledBooksAsReferences) {
 
 // Every run's handler, to press during another run (a catalogue without a handler of its own
 // runs its row as its button does).
-using Handler = std::function<void(TFormAmbrel&)>;
+using Handler = std::function<void(MainWindow&)>;
 const std::pair<const char*, Handler> kRuns[] = {
-    {"ButtonStart", &TFormAmbrel::ButtonStartClick},
-    {"ButtonSetHideFS", &TFormAmbrel::ButtonSetHideFSClick},
-    {"ButtonSetVisibleFS", &TFormAmbrel::ButtonSetVisibleFSClick},
-    {"ButtonDelNameBook", &TFormAmbrel::ButtonDelNameBookClick},
-    {"ButtonRenFindFiles", &TFormAmbrel::ButtonRenFindFilesClick},
-    {"ButtonLoadInMemISBN", &TFormAmbrel::ButtonLoadInMemISBNClick},
-    {"ButtonTestMySQL", &TFormAmbrel::ButtonTestMySQLClick},
-    {"ButtonStartScript", &TFormAmbrel::ButtonStartScriptClick},
-    {"ButtonStartSigla", &TFormAmbrel::ButtonStartSiglaClick},
-    {"ButtonStartDoi", [](TFormAmbrel& form) { form.runCatalogue(*ambrel::FindCatalogue("lookup-doi")); }},
-    {"ButtonFindDuplicates", &TFormAmbrel::ButtonFindDuplicatesClick},
-    {"ButtonMoveDuplicates", &TFormAmbrel::ButtonMoveDuplicatesClick},
-    {"ButtonUndoDuplicates", &TFormAmbrel::ButtonUndoDuplicatesClick},
-    {"ButtonReFindRGB", &TFormAmbrel::ButtonReFindRGBClick},
-    {"ButtonMatchTitles", &TFormAmbrel::ButtonMatchTitlesClick},
-    {"ButtonIndexTitles", &TFormAmbrel::ButtonIndexTitlesClick},
-    {"ButtonRGBStart", &TFormAmbrel::ButtonRGBStartClick},
-    {"ButtonOzonStart", &TFormAmbrel::ButtonOzonStartClick},
-    {"ButtonSaveListFiles", &TFormAmbrel::ButtonSaveListFilesClick},
-    {"ButtonLoadListFiles", &TFormAmbrel::ButtonLoadListFilesClick},
-    {"SButtonSetFFilter", &TFormAmbrel::SButtonSetFFilterClick},
-    {"GroupBoxLBFiles", &TFormAmbrel::GroupBoxLBFilesClick},
+    {"ButtonStart", &MainWindow::ButtonStartClick},
+    {"ButtonSetHideFS", &MainWindow::ButtonSetHideFSClick},
+    {"ButtonSetVisibleFS", &MainWindow::ButtonSetVisibleFSClick},
+    {"ButtonDelNameBook", &MainWindow::ButtonDelNameBookClick},
+    {"ButtonRenFindFiles", &MainWindow::ButtonRenFindFilesClick},
+    {"ButtonLoadInMemISBN", &MainWindow::ButtonLoadInMemISBNClick},
+    {"ButtonTestMySQL", &MainWindow::ButtonTestMySQLClick},
+    {"ButtonStartScript", &MainWindow::ButtonStartScriptClick},
+    {"ButtonStartSigla", &MainWindow::ButtonStartSiglaClick},
+    {"ButtonStartDoi", [](MainWindow& form) { form.runCatalogue(*ambrel::FindCatalogue("lookup-doi")); }},
+    {"ButtonFindDuplicates", &MainWindow::ButtonFindDuplicatesClick},
+    {"ButtonMoveDuplicates", &MainWindow::ButtonMoveDuplicatesClick},
+    {"ButtonUndoDuplicates", &MainWindow::ButtonUndoDuplicatesClick},
+    {"ButtonReFindRGB", &MainWindow::ButtonReFindRGBClick},
+    {"ButtonMatchTitles", &MainWindow::ButtonMatchTitlesClick},
+    {"ButtonIndexTitles", &MainWindow::ButtonIndexTitlesClick},
+    {"ButtonRGBStart", &MainWindow::ButtonRGBStartClick},
+    {"ButtonOzonStart", &MainWindow::ButtonOzonStartClick},
+    {"ButtonSaveListFiles", &MainWindow::ButtonSaveListFilesClick},
+    {"ButtonLoadListFiles", &MainWindow::ButtonLoadListFilesClick},
+    {"SButtonSetFFilter", &MainWindow::SButtonSetFFilterClick},
+    {"GroupBoxLBFiles", &MainWindow::GroupBoxLBFilesClick},
 };
 
 // Runs never nest: during a batch and during a catalogue run every other run's button waits, and
@@ -1047,8 +1054,8 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     form->hooks().onStatus = [&](const QString& status) {
       if (status.startsWith("wait")) pressAll();
     };
-    (form.get()->*(std::string(running) == "ButtonStart" ? &TFormAmbrel::ButtonStartClick
-                                                         : &TFormAmbrel::ButtonStartSiglaClick))();
+    (form.get()->*(std::string(running) == "ButtonStart" ? &MainWindow::ButtonStartClick
+                                                         : &MainWindow::ButtonStartSiglaClick))();
     QObject::disconnect(connection);
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;
@@ -1146,7 +1153,8 @@ TEST_F(Window, AMissingBookFolderIsSaidInTheLogAndTheStatusBar) {
   child<QLineEdit>(*form, "EditDir")->setText("~/Книги-нет-такой");
   form->GroupBoxLBFilesClick();
   EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 0);
-  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Нет папки с книгами \"~/Книги-нет-такой\""));
+  EXPECT_TRUE(
+      child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Нет папки с книгами \"~/Книги-нет-такой\""));
   EXPECT_TRUE(form->statusText().contains("~/Книги-нет-такой"));
 }
 
@@ -1258,7 +1266,8 @@ TEST_F(Window, LongTextsWrapOrShowWholeInATooltip) {
   const std::string name = std::string(120, 'x') + ".pdf";
   WriteBytes(books.file(name), "%PDF");
   const std::string reason = "не файл pdf: " + std::string(300, 'y');
-  ASSERT_TRUE(ambrel::OutcomeFile(home_.file("Outcomes.tsv")).Append({books.file(name), ambrel::BookState::Failed, reason}));
+  ASSERT_TRUE(
+      ambrel::OutcomeFile(home_.file("Outcomes.tsv")).Append({books.file(name), ambrel::BookState::Failed, reason}));
   auto form = open();
   form->show();
   const std::string folder = books.path().substr(0, books.path().size() - 1);  // as the folder button leaves it
@@ -1309,7 +1318,8 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QLineEdit>(*form, "EditFileRGB")->setText(QString::fromStdString(home_.file("rgb.csv")));
   child<QLineEdit>(*form, "EditFileRGBTxt")->setText(QString::fromStdString(home_.file("rgb.txt")));
   child<QPushButton>(*form, "ButtonRGBStart")->click();
-  EXPECT_TRUE(rgbLog->toPlainText().startsWith("\n Всего записей  - 1 в файле ")) << rgbLog->toPlainText().toStdString();
+  EXPECT_TRUE(rgbLog->toPlainText().startsWith("\n Всего записей  - 1 в файле "))
+      << rgbLog->toPlainText().toStdString();
   EXPECT_EQ(ReadBytes(home_.file("rgb.txt")), "5020331649;T ;A;2000;10;5-02-033164-9\r\n");
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonRGBStart")->isEnabled());
 
@@ -1317,7 +1327,9 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QLineEdit>(*form, "EditFileOzonTxt")->setText(QString::fromStdString(home_.file("ozon.txt")));
   child<QPushButton>(*form, "ButtonOzonStart")->click();
   EXPECT_EQ(ReadBytes(home_.file("ozon.txt")), "5020331649;;;;;5-02-033164-9;\r\n");
-  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")->toPlainText().endsWith(" Ok." + QString::fromStdString(home_.file("ozon.txt"))));
+  EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")
+                  ->toPlainText()
+                  .endsWith(" Ok." + QString::fromStdString(home_.file("ozon.txt"))));
 
   // An uncompressed dump reads as well as a gzip one.
   WriteBytes(home_.file("editions.txt"),
