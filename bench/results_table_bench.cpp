@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     const double listing = Ms(t);
     t.restart();
     form.GroupBoxLBFilesClick();
+    form.waitForRun();
     app.processEvents();
     const double all = Ms(t);
     t.restart();

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   form.show();
   form.findChild<QLineEdit*>("EditDir")->setText(QString::fromStdString(folder));
   form.GroupBoxLBFilesClick();
+  form.waitForRun();
   // The longest the window waits between two turns of its event loop.
   qint64 longest = 0;
   QElapsedTimer beat;

@@ -71,18 +71,15 @@ class ConversionStatus {
 
 // A conversion over blocks of the input: `next(Block&)` gives them (false at the end), `work(const
 // Block&, Piece&)` turns each into a piece on the cores, `use(Piece&)` takes the pieces here in the
-// order of the blocks. The window is served after each piece and while a piece is awaited; Stop
-// ends the run after the block in hand (the blocks read ahead are dropped). False when stopped.
+// order of the blocks. Stop ends the run after the block in hand (the blocks read ahead are dropped). False when
+// stopped.
 template <class Block, class Piece, class Next, class Work, class Use>
 bool ConvertBlocks(Engine& engine, Next next, Work work, Use use) {
-  UiHooks& hooks = engine.hooks();
   RunInOrder<Block, Piece>([&](Block& block) { return !engine.StopFlag && next(block); }, work,
                            [&](Piece& piece) {
                              use(piece);
-                             hooks.processEvents();
                              return !engine.StopFlag;
-                           },
-                           [&] { hooks.processEvents(); });
+                           });
   return !engine.StopFlag;
 }
 

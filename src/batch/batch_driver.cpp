@@ -127,7 +127,6 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
   if (RunBooksSideBySide(engine, stages, titles, count, progress, summary, prior)) return summary.errors;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
-    engine.hooks().processEvents();
     const auto& list = engine.workList();
     if (i >= list.size()) break;  // the list got shorter under the run
     const std::string book = engine.bookPath(list[i]);

@@ -18,12 +18,11 @@
 #include "shell/engine.h"
 #include "shell/messages.h"
 #include "shell/progress.h"
+#include "shell/queued_hooks.h"
 #include "shell/text_files.h"
 
 namespace ambrel {
 namespace {
-
-using HookCall = std::function<void(UiHooks&)>;
 
 // Wakes the handing-out thread when a lane has something to show.
 class Bell {
@@ -67,46 +66,32 @@ struct LaneBook {
 
 // The hooks of a lane: every call is kept with the book in work and made on the handing-out
 // thread in its turn. Nothing here touches the user interface.
-class LaneHooks : public UiHooks {
+class LaneHooks : public QueuedHooks {
  public:
   explicit LaneHooks(Bell& bell) : bell_(bell) {}
   // Called on the lane's thread only, as are all the calls below.
   void setBook(LaneBook* book) { book_ = book; }
 
-  void appendLog(LogId log, std::string_view line) override {
-    keep([log, line = std::string(line)](UiHooks& h) { h.appendLog(log, line); });
-  }
-  void clearLog(LogId log) override {
-    keep([log](UiHooks& h) { h.clearLog(log); });
-  }
+  // The latest status only: a book's steps say many.
   void showStatus(std::string_view text) override {
     if (!book_) return;
     const std::lock_guard lock(book_->mutex);
     book_->status = text;
     book_->statusChanged = true;
   }
-  void setCaption(std::string_view control, std::string_view text) override {
-    keep([control = std::string(control), text = std::string(text)](UiHooks& h) { h.setCaption(control, text); });
-  }
-  void processEvents() override {}  // the handing-out thread keeps the interface working
-  void beep() override {
-    keep([](UiHooks& h) { h.beep(); });
-  }
   // Nobody can be asked from a book in work: the answer is no, as when nobody is there.
   bool askYesNo(std::string_view) override { return false; }
-  void reportError(std::string_view message) override {
-    keep([message = std::string(message)](UiHooks& h) { h.reportError(message); });
-  }
-  void workListChanged() override {
-    keep([](UiHooks& h) { h.workListChanged(); });
-  }
-  void bookFinished(const BookOutcome& outcome) override {
-    keep([outcome](UiHooks& h) { h.bookFinished(outcome); });
-  }
   // A book's own progress is not shown: the batch shows the books done.
+  void showProgress(const Progress&) override {}
+  void endProgress() override {}
+  // Kept with the book as its lines and its status are.
+  void showSummary(LogId log, std::string_view text) override {
+    appendLog(log, text);
+    showStatus(text);
+  }
 
  private:
-  void keep(HookCall call) {
+  void keep(HookCall call) override {
     if (!book_) return;
     {
       const std::lock_guard lock(book_->mutex);
@@ -276,7 +261,7 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
       stopped = true;
       stopAll();
     }
-    const bool pauseAsked = engine.settings().checked("CBoxWaitIfPause");
+    const bool pauseAsked = engine.pause().paused();
     if (handingOut && pauseAsked != paused) {
       paused = pauseAsked;
       pauseLines.push_back(LongTimeNow() + std::string(paused ? Tr(" Приостановлен ") : Tr(" Продолжаю ")));
@@ -334,7 +319,6 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
       pauseLines.clear();
       if (!handingOut) break;
     }
-    engine.hooks().processEvents();
     bell.wait(std::chrono::milliseconds(50));
   }
   if (failure) std::rethrow_exception(failure);

@@ -1,8 +1,7 @@
 #pragma once
 // The batch with several books in work at once: lanes, each a thread with an engine and stages
 // of its own, take the books of the list in order; the calling thread hands them out, shows
-// what each book reports once every book before it is shown, keeps the user interface working
-// and passes Stop and Pause on.
+// what each book reports once every book before it is shown, and passes Stop and Pause on.
 
 #include <cstddef>
 

@@ -53,7 +53,6 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
     }
     progress.step(i + 1, book);
     engine.hooks().setCaption(catalogue.startButton, std::to_string(i + 1) + "/" + std::to_string(count));
-    engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
   std::string summary = LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed);

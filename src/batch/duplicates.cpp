@@ -101,7 +101,7 @@ bool HashFrom(int fd, std::uint64_t from, std::uint64_t to, XXH3_state_t& state,
 }
 
 // Runs `work(i, buffer)` for every index on the usable cores (each with a read buffer of its own)
-// while this thread serves the window and shows the progress; the workers look at the stop flag
+// while this thread shows the progress; the workers look at the stop flag
 // between blocks.
 template <class Work>
 void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& progress,
@@ -117,11 +117,10 @@ void OnTheCores(Engine& engine, std::size_t count, Work work, ProgressMeter& pro
       --running;
     });
   }
-  // The window is served at once and then every 50 ms, so a Stop is seen however soon the work ends.
+  // The progress is shown at once and then every 50 ms until the work ends.
   for (;;) {
     progress.setTotal(std::max<std::uint64_t>(total, 1));
     progress.step(std::min(done.load(), total));
-    engine.hooks().processEvents();
     if (running == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -533,7 +532,6 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
         Say(engine, TrArgs(" Не перенесён (%1): %2", {why, c.book}));
         ++moves.failed;
       }
-      engine.hooks().processEvents();
     }
   }
   CarryBookRows(engine, moved);

@@ -45,7 +45,6 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
                                TrArgs(ok ? Tr("Найдено назв. для %1") : Tr("НЕ найдено назв. для %1"), {book}));
     }
     progress.step(i + 1, book);
-    engine.hooks().processEvents();
     if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
     if (engine.StopFlag) break;
   }

@@ -254,7 +254,6 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
       }
     }
     progress.step(++done, row.oldPath);
-    engine.hooks().processEvents();
     if (engine.StopFlag) {
       summary.stopped = true;
       break;

@@ -185,7 +185,6 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
       engine.hooks().appendLog(LogId::MemoScriptLog, std::string(said) + book);
     }
     progress.step(i + 1, book);
-    engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
   ReportSummary(engine.hooks(), LogId::MemoScriptLog,

@@ -880,7 +880,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     Engine engine(ProgramFolderFor(options), hooks);
     StopSignals signals(engine.StopFlag);
-    hooks.engine = &engine;
     engine.LoadSettings();
     // The MySQL password from the environment, so that it never stands in the process list;
     // taken out of it at once, so that no tool, renderer or worker started later inherits it.

@@ -78,11 +78,6 @@ void CliHooks::showSummary(LogId log, std::string_view text) {
   err_.flush();
 }
 
-void CliHooks::processEvents() {
-  if (engine && engine->StopFlag && engine->settings().checked("CBoxWaitIfPause"))
-    engine->settings().setChecked("CBoxWaitIfPause", false);
-}
-
 void CliHooks::reportError(std::string_view message) {
   endStatusLine();
   flushHeldBack();

@@ -25,8 +25,6 @@ class CliHooks : public UiHooks {
   bool assumeYes = false;
   // Log lines on standard error too: the command writes a table on standard output.
   bool logToStandardError = false;
-  // The engine whose pause a stop request releases.
-  Engine* engine = nullptr;
   // The file the log goes to instead of standard output (--log FILE, or a batch on a terminal:
   // the program folder's log); empty: standard output. A line it cannot take goes there.
   std::string logFile;
@@ -43,8 +41,6 @@ class CliHooks : public UiHooks {
   // ("1000", "3/10"): beside its label it means something, alone it does not, and the progress
   // line says the same in words.
   void setCaption(std::string_view, std::string_view text) override;
-  // Nobody can untick "Пауза" here: a stop request releases it, so the stop can take its course.
-  void processEvents() override;
   void beep() override {}
   bool askYesNo(std::string_view) override { return assumeYes; }
   void reportError(std::string_view message) override;

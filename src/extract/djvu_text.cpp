@@ -109,7 +109,6 @@ std::string DjvuTextScript(const std::string& bookPath, const std::string& textP
 
 bool TextLayerFromDjvu(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                        const std::string& textPath, const DjvuTools& tools, int first, int last, int pages) {
-  context.hooks.processEvents();
   if (FileExists(textPath)) DeleteFileRetry(textPath);
   // The pages are appended one by one in the work folder and the whole text put in place at the
   // end: never appended to a file in the book folder, which another run may be writing too.

@@ -136,7 +136,6 @@ int PagesFromInfoText(std::string_view info) {
 
 bool TextLayerFromPdf(const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                       const std::string& textPath, const PdfTools& tools, int first, int last, int pages) {
-  context.hooks.processEvents();
   const std::string temp = work.file(kTempText);
   if (first == 0 && last == 0) {
     if (FileExists(temp)) DeleteFileRetry(temp);

@@ -131,7 +131,6 @@ void BlankBookControls(ReflowableBook& book) {
 
 std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& context, const WorkFolder& work,
                                    const std::string& bookPath) {
-  context.hooks.processEvents();
   ReflowableRead r;
   try {
     r = read(bookPath);
@@ -161,7 +160,6 @@ std::optional<int> ReflowablePages(ReflowableReader read, const ToolContext& con
 
 bool ReflowableTextLayer(Engine&, const ToolContext& context, const WorkFolder& work, const std::string& bookPath,
                          const std::string& textPath, int first, int last, int pages) {
-  context.hooks.processEvents();
   // The bytes as they were kept: the pages must be cut in exactly the text they were counted in.
   std::optional<std::string> kept, keptIsbns;
   try {

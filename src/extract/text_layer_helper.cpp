@@ -158,7 +158,6 @@ HelperRun Helper::Ask(const ToolContext& context, const LayerRequest& request, i
       }
       grace = true;
     }
-    context.hooks.processEvents();
   }
 }
 

@@ -131,7 +131,6 @@ bool RunAndWait(const ToolContext& context, const std::vector<std::string>& argv
     }
     if (elapsedMs() >= limitMs) break;
     if (context.stop) break;
-    context.hooks.processEvents();
   }
   bool result = true;
   if (!ended && elapsedMs() >= limitMs && !WaitSlice(pidfd, pid, kToolWaitSlice)) {

@@ -99,7 +99,6 @@ bool PlaceToolOutput(const std::string& output, const std::string& satellite) {
 bool RunForInfo(const ToolContext& context, const WorkFolder& work, std::string_view scriptName,
                 const std::string& script, int limitSeconds, const std::string& output, const std::string& infoPath,
                 const HelperForm* helper) {
-  context.hooks.processEvents();
   const std::string path = work.file(scriptName);
   if (FileExists(path)) DeleteFileRetry(path);
   if (FileExists(output)) DeleteFileRetry(output);

@@ -17,8 +17,11 @@ class DialogHost {
 
   virtual ambrel::Engine& engine() = 0;
   virtual ambrel::TitleSources& titleSources() = 0;
-  // Runs `operation` under the window's guard (refused while another run goes), `button` waiting.
-  virtual void runFromDialog(const char* button, const std::function<void()>& operation) = 0;
+  // Runs `work` on a thread of its own under the window's guard (refused while another run
+  // goes), `button` waiting; then `then` on the window's thread when the work ended without an
+  // error. The work gets the run's engine and touches no widget.
+  virtual void runFromDialog(const char* button, std::function<void(ambrel::Engine&)> work,
+                             std::function<void()> then) = 0;
   // A file the user chooses (`filter` the dialog's caption and filter, `start` where it opens);
   // empty when none. Null: the dialog asks with a file dialog of its own.
   virtual std::function<QString(const QString& filter, const QString& start)> fileChooser() const = 0;

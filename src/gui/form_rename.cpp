@@ -96,60 +96,73 @@ void TFormRename::showRows(const std::vector<ambrel::RenameRow>& rows) {
   }
 }
 
-void TFormRename::runWithTitles(const char* button,
-                                const std::function<void(const std::string&, const ambrel::TitleLookup*)>& run) {
-  owner_.runFromDialog(button, [this, &run] {
-    const std::string tpl = templateText();
-    ambrel::CheckRenameTemplate(tpl);
-    // A source only for the fields that need one; MySQL is connected for the run alone.
-    ambrel::TitleSources& sources = owner_.titleSources();
-    sourceNote_.clear();
-    const ambrel::Settings& settings = owner_.engine().settings();
-    if (ambrel::TemplateNeedsSource(tpl) && !ambrel::TitleSources::UsesMySQL(settings) &&
-        sources.localBase().recordCount() == 0) {
-      // The base the settings name is loaded here, as "Загрузка в память" does (its progress in
-      // the status bar), instead of every book being left for want of it.
-      const std::string& base = settings.text("EditNBazaISBN");
-      if (base.empty()) {
-        sourceNote_ = ToStdString(
-            Ui::tr("Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице \"Настройки\" "
-                   "и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\""));
-      } else if (!ambrel::LoadBaseFromSettings(owner_.engine(), sources)) {
-        throw ambrel::FileError(ToStdString(Ui::tr("Нет файла базы ISBN \"%1\"").arg(ToQString(base))));
-      }
-    }
-    ambrel::DisconnectAtEnd disconnect(sources);
-    run(tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(owner_.engine().settings()) : nullptr);
-  });
+void TFormRename::runWithTitles(const char* button, Renaming run, std::function<void()> then) {
+  // What the work needs of the dialog is read here: the work touches no widget.
+  std::string tpl = templateText();
+  ambrel::TitleSources& sources = owner_.titleSources();
+  owner_.runFromDialog(
+      button,
+      [this, &sources, tpl = std::move(tpl), run = std::move(run)](ambrel::Engine& engine) {
+        ambrel::CheckRenameTemplate(tpl);
+        // A source only for the fields that need one; MySQL is connected for the run alone.
+        sourceNote_.clear();
+        const ambrel::Settings& settings = engine.settings();
+        if (ambrel::TemplateNeedsSource(tpl) && !ambrel::TitleSources::UsesMySQL(settings) &&
+            sources.localBase().recordCount() == 0) {
+          // The base the settings name is loaded here, as "Загрузка в память" does (its progress
+          // in the status bar), instead of every book being left for want of it.
+          const std::string& base = settings.text("EditNBazaISBN");
+          if (base.empty()) {
+            sourceNote_ = ToStdString(
+                Ui::tr("Нет источника названий для %title%, %author%, %year%: укажите базу ISBN на странице "
+                       "\"Настройки\" и нажмите \"Загрузка в память\" или включите \"Исп. MySQL\""));
+          } else if (!ambrel::LoadBaseFromSettings(engine, sources)) {
+            throw ambrel::FileError(ToStdString(Ui::tr("Нет файла базы ISBN \"%1\"").arg(ToQString(base))));
+          }
+        }
+        ambrel::DisconnectAtEnd disconnect(sources);
+        run(engine, tpl, ambrel::TemplateNeedsSource(tpl) ? &sources.OpenLookup(engine.settings()) : nullptr);
+      },
+      std::move(then));
 }
 
 void TFormRename::ButtonRenamePreviewClick() {
-  runWithTitles("ButtonRenamePreview", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
-    const std::vector<ambrel::RenameRow> rows = ambrel::PlanRenames(owner_.engine(), titles, tpl);
-    showRows(rows);
-    const auto count = [&](ambrel::RenameState s) {
-      return std::count_if(rows.begin(), rows.end(), [s](const ambrel::RenameRow& r) { return r.state == s; });
-    };
-    findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString(Ui::tr("Будет переименовано: %1, уже названы: %2, оставлены: %3"))
-                      .arg(count(ambrel::RenameState::Rename))
-                      .arg(count(ambrel::RenameState::AlreadyNamed))
-                      .arg(count(ambrel::RenameState::Left)) +
-                  (sourceNote_.empty() ? QString() : "\n" + ToQString(sourceNote_)));
-  });
+  auto rows = std::make_shared<std::vector<ambrel::RenameRow>>();
+  runWithTitles(
+      "ButtonRenamePreview",
+      [rows](ambrel::Engine& engine, const std::string& tpl, const ambrel::TitleLookup* titles) {
+        *rows = ambrel::PlanRenames(engine, titles, tpl);
+      },
+      [this, rows] {
+        showRows(*rows);
+        const auto count = [&](ambrel::RenameState s) {
+          return std::count_if(rows->begin(), rows->end(), [s](const ambrel::RenameRow& r) { return r.state == s; });
+        };
+        findChild<QLabel*>("LabelRenameSummary")
+            ->setText(QString(Ui::tr("Будет переименовано: %1, уже названы: %2, оставлены: %3"))
+                          .arg(count(ambrel::RenameState::Rename))
+                          .arg(count(ambrel::RenameState::AlreadyNamed))
+                          .arg(count(ambrel::RenameState::Left)) +
+                      (sourceNote_.empty() ? QString() : "\n" + ToQString(sourceNote_)));
+      });
 }
 
 void TFormRename::ButtonRenameStartClick() {
-  runWithTitles("ButtonRenameStart", [this](const std::string& tpl, const ambrel::TitleLookup* titles) {
-    const ambrel::RenameSummary done = ambrel::RenameBooks(owner_.engine(), titles, tpl, false);
-    showRows(done.rows);
-    if (!done.journal.empty()) lastJournal_ = done.journal;
-    findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString(Ui::tr("Переименовано: %1, ошибок: %2%3"))
-                      .arg(done.renamed)
-                      .arg(done.failed)
-                      .arg(done.journal.empty() ? QString() : Ui::tr("; журнал: ") + ToQString(done.journal)));
-  });
+  auto done = std::make_shared<ambrel::RenameSummary>();
+  runWithTitles(
+      "ButtonRenameStart",
+      [done](ambrel::Engine& engine, const std::string& tpl, const ambrel::TitleLookup* titles) {
+        *done = ambrel::RenameBooks(engine, titles, tpl, false);
+      },
+      [this, done] {
+        showRows(done->rows);
+        if (!done->journal.empty()) lastJournal_ = done->journal;
+        findChild<QLabel*>("LabelRenameSummary")
+            ->setText(QString(Ui::tr("Переименовано: %1, ошибок: %2%3"))
+                          .arg(done->renamed)
+                          .arg(done->failed)
+                          .arg(done->journal.empty() ? QString() : Ui::tr("; журнал: ") + ToQString(done->journal)));
+      });
 }
 
 void TFormRename::ButtonRenameUndoClick() {
@@ -162,12 +175,15 @@ void TFormRename::ButtonRenameUndoClick() {
                                           Ui::tr("Журнал переименования (rename-*.txt);;Все файлы (*)"));
   }
   if (chosen.isEmpty()) return;
-  owner_.runFromDialog("ButtonRenameUndo", [this, chosen] {
-    const ambrel::UndoCount count = ambrel::UndoRenames(owner_.engine(), ToStdString(chosen));
-    findChild<QLabel*>("LabelRenameSummary")
-        ->setText(QString(Ui::tr("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)"))
-                      .arg(count.restored)
-                      .arg(count.alreadyBack)
-                      .arg(count.refused));
-  });
+  auto count = std::make_shared<ambrel::UndoCount>();
+  owner_.runFromDialog(
+      "ButtonRenameUndo",
+      [count, journal = ToStdString(chosen)](ambrel::Engine& engine) { *count = ambrel::UndoRenames(engine, journal); },
+      [this, count] {
+        findChild<QLabel*>("LabelRenameSummary")
+            ->setText(QString(Ui::tr("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3 (причины в логе)"))
+                          .arg(count->restored)
+                          .arg(count->alreadyBack)
+                          .arg(count->refused));
+      });
 }

@@ -29,10 +29,10 @@ class TFormRename : public QDialog {
   const std::string& lastJournal() const { return lastJournal_; }
 
  private:
-  // Runs under the window's guard with the template checked and the title source it needs open
-  // (none when it needs none).
-  void runWithTitles(const char* button,
-                     const std::function<void(const std::string& tpl, const ambrel::TitleLookup* titles)>& run);
+  // Runs `run` on the run's thread under the window's guard, with the template checked and the
+  // title source it needs open (none when it needs none); then `then` on the window's thread.
+  using Renaming = std::function<void(ambrel::Engine&, const std::string& tpl, const ambrel::TitleLookup* titles)>;
+  void runWithTitles(const char* button, Renaming run, std::function<void()> then);
   void showRows(const std::vector<ambrel::RenameRow>& rows);
   std::string templateText() const;
 

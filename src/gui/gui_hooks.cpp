@@ -34,7 +34,6 @@ void GuiHooks::showStatus(std::string_view text) {
     panel->setText(ToQString(text));
     panel->setToolTip(ToQString(text));
   }
-  window_.repaint();
   if (onStatus) onStatus(ToQString(text));
 }
 
@@ -45,8 +44,8 @@ void GuiHooks::setCaption(std::string_view control, std::string_view text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(ToQString(text));
   }
-  // Painted at the next processEvents: a load that reports every thousand lines of a base of
-  // millions must not paint the window thousands of times in between.
+  // Painted at the next turn of the event loop: a load that reports every thousand lines of a
+  // base of millions must not paint the window thousands of times in between.
   if (widget) widget->update();
 }
 
@@ -66,8 +65,6 @@ void GuiHooks::endProgress() {
   if (auto* bar = window_.findChild<QProgressBar*>("ProgressBar")) bar->hide();
   if (auto* left = window_.findChild<QLabel*>("ProgressLeft")) left->hide();
 }
-
-void GuiHooks::processEvents() { QCoreApplication::processEvents(); }
 
 void GuiHooks::beep() { QApplication::beep(); }
 

@@ -20,10 +20,9 @@ class GuiHooks : public ambrel::UiHooks {
 
   void appendLog(ambrel::LogId log, std::string_view line) override;
   void clearLog(ambrel::LogId log) override;
-  // Panel 0 of the status bar, repainted at once.
+  // Panel 0 of the status bar.
   void showStatus(std::string_view text) override;
   void setCaption(std::string_view control, std::string_view text) override;
-  void processEvents() override;
   void beep() override;
   bool askYesNo(std::string_view question) override;
   void reportError(std::string_view message) override;

@@ -16,9 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -75,6 +75,7 @@ QString FolderPart(const QString& path) {
 MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     : QMainWindow(parent), hooks_(*this), engine_(std::make_unique<ambrel::Engine>(programFolder, hooks_)) {
   hooks_.setWorkList(&engine_->workList());
+  runner_ = new OperationRunner(*engine_, hooks_, this);
   // The settings come before the captions: the language they choose is the one the window is
   // built in.
   engine_->LoadSettings();
@@ -159,6 +160,9 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  // A run still going ends before anything it reports to goes.
+  delete runner_;
+  runner_ = nullptr;
   FormDestroy();
   // The engine goes before the child widgets: nothing they do while being deleted may reach it.
   engine_->settings().setObserver({});
@@ -258,10 +262,11 @@ void MainWindow::ResultsEnterIsbn(int row) {
                                  Ui::tr("ISBN, как он напечатан в книге\n") + ToQString(book));
   }
   if (isbn.trimmed().isEmpty()) return;
-  guarded(nullptr, [&] {
-    const ambrel::BookOutcome outcome = ambrel::AddIsbnByHand(*engine_, sources_, book, ToStdString(isbn));
-    results_->model().bookFinished(outcome);
-    hooks_.showStatus(
+  guarded(nullptr, [this, book, isbn = ToStdString(isbn)](ambrel::Engine& engine) {
+    const ambrel::BookOutcome outcome = ambrel::AddIsbnByHand(engine, sources_, book, isbn);
+    engine.hooks().bookFinished(outcome);  // its row follows
+    // (Translating is safe on any thread.)
+    engine.hooks().showStatus(
         ToStdString((outcome.state == ambrel::BookState::Title ? Ui::tr("Название найдено: %1")
                                                                : Ui::tr("ISBN записан, название не найдено: %1"))
                         .arg(ToQString(book))));
@@ -296,9 +301,9 @@ void MainWindow::ResultsChooseTitle(int row) {
     if (ok) chosen = static_cast<int>(lines.indexOf(line));
   }
   if (chosen < 0 || chosen >= lines.size()) return;
-  guarded(nullptr, [&] {
-    ambrel::ChooseTitle(*engine_, book, static_cast<std::size_t>(chosen) + 1);  // its row follows (bookFinished)
-    hooks_.showStatus(ToStdString(Ui::tr("Название выбрано: %1").arg(ToQString(book))));
+  guarded(nullptr, [book, chosen](ambrel::Engine& engine) {
+    ambrel::ChooseTitle(engine, book, static_cast<std::size_t>(chosen) + 1);  // its row follows (bookFinished)
+    engine.hooks().showStatus(ToStdString(Ui::tr("Название выбрано: %1").arg(ToQString(book))));
   });
 }
 
@@ -315,18 +320,18 @@ void MainWindow::ResultsExportReferences() {
   const ambrel::ReferenceFormat format = file.endsWith(".json", Qt::CaseInsensitive)  ? ambrel::ReferenceFormat::CslJson
                                          : file.endsWith(".ris", Qt::CaseInsensitive) ? ambrel::ReferenceFormat::Ris
                                                                                       : ambrel::ReferenceFormat::Bibtex;
-  guarded("ButtonExportReferences", [&] {
+  guarded("ButtonExportReferences", [this, format, file = ToStdString(file)](ambrel::Engine& engine) {
     ambrel::DisconnectAtEnd disconnect(sources_);
-    const ambrel::TitleLookup& titles = sources_.OpenLookup(engine_->settings());
+    const ambrel::TitleLookup& titles = sources_.OpenLookup(engine.settings());
     std::size_t untitled = 0;
-    const std::vector<ambrel::Reference> refs = ambrel::ListReferences(*engine_, &titles, untitled);
+    const std::vector<ambrel::Reference> refs = ambrel::ListReferences(engine, &titles, untitled);
     std::ostringstream out;
     ambrel::WriteReferences(refs, format, out);
-    ambrel::WriteFileAtomically(ToStdString(file), out.str());
-    hooks_.showStatus(ToStdString(Ui::tr("Выгружено ссылок: %1, книг без названия (не выгружены): %2, %3")
-                                      .arg(refs.size())
-                                      .arg(untitled)
-                                      .arg(file)));
+    ambrel::WriteFileAtomically(file, out.str());
+    engine.hooks().showStatus(ToStdString(Ui::tr("Выгружено ссылок: %1, книг без названия (не выгружены): %2, %3")
+                                              .arg(refs.size())
+                                              .arg(untitled)
+                                              .arg(ToQString(file))));
   });
 }
 
@@ -420,7 +425,9 @@ void MainWindow::closeForSignal() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  engine_->StopFlag = true;  // a running operation finishes its current book and ends
+  // A running operation finishes its current book and ends; what it changed is saved with the rest.
+  runner_->stop();
+  runner_->waitForEnd(-1);
   FormDestroy();
   event->accept();
 }
@@ -519,67 +526,94 @@ bool MainWindow::refusedWhileRunning() {
   return true;
 }
 
-void MainWindow::guarded(const char* button, const std::function<void()>& operation, Kind kind) {
-  if (kind == Kind::Run && refusedWhileRunning()) return;
-  std::vector<QWidget*> waiting;
-  if (kind == Kind::Run) {
-    running_ = button ? button : "";
-    auto wait = [&](const QString& name) {
-      if (QWidget* w = findChild<QWidget*>(name); w && w->isEnabled()) {
-        w->setEnabled(false);
-        waiting.push_back(w);
-      }
-    };
-    for (const char* name : kRunButtons) wait(name);
-    for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) wait(ToQString(catalogue.startButton));
-    // What a run reads stays as it was when it started: a book folder typed meanwhile would move
-    // every book after it to another folder. Only the pause acts on the run in progress.
-    for (const SettingDef& def : ambrel::SettingsTable()) {
-      if (def.control != std::string_view("CBoxWaitIfPause")) wait(ToQString(def.control));
+bool MainWindow::runInProgress() const { return runner_ && runner_->running(); }
+
+bool MainWindow::waitForRun(int ms) { return runner_->waitForEnd(ms); }
+
+void MainWindow::guarded(const char* button, Work work, Then then, Kind kind) {
+  if (kind == Kind::Read) {
+    try {
+      work(*engine_);
+      if (then) then(true);
+    } catch (const std::exception& e) {
+      hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + e.what());
+      hooks_.reportError(e.what());
     }
+    return;
   }
-  auto enable = qScopeGuard([&] {
-    for (QWidget* w : waiting) w->setEnabled(true);
-    if (kind == Kind::Run) running_ = nullptr;
-  });
-  try {
-    operation();
-    // Said once: an operation inside another (a run's own steps) may have said it already.
-    if (engine_->StopFlag && !statusText().startsWith(Ui::tr("Остановлено. ")))
+  if (refusedWhileRunning()) return;
+  running_ = button ? button : "";
+  auto waiting = std::make_shared<std::vector<QPointer<QWidget>>>();
+  auto wait = [&](const QString& name) {
+    if (QWidget* w = findChild<QWidget*>(name); w && w->isEnabled()) {
+      w->setEnabled(false);
+      waiting->emplace_back(w);
+    }
+  };
+  for (const char* name : kRunButtons) wait(name);
+  for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) wait(ToQString(catalogue.startButton));
+  // What a run reads is its snapshot of the settings: the fields wait too, so that nothing typed
+  // looks as if it changed the run. Only the pause acts on the run in progress.
+  for (const SettingDef& def : ambrel::SettingsTable()) {
+    if (def.control != std::string_view("CBoxWaitIfPause")) wait(ToQString(def.control));
+  }
+  runner_->start(std::move(work), [this, waiting, then = std::move(then)](std::exception_ptr error, bool stopped) {
+    for (const QPointer<QWidget>& w : *waiting)
+      if (w) w->setEnabled(true);
+    running_ = nullptr;
+    std::string failure;
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    try {
+      if (then) then(!error);
+    } catch (const std::exception& e) {
+      if (failure.empty()) failure = e.what();
+    }
+    if (!failure.empty()) {
+      hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + failure);
+      hooks_.reportError(failure);
+    } else if (stopped && !statusText().startsWith(Ui::tr("Остановлено. "))) {
+      // Said once: the run's own summary may have said it already.
       hooks_.showStatus(ToStdString(Ui::tr("Остановлено. ") + statusText()));
-  } catch (const std::exception& e) {
-    hooks_.showStatus(ToStdString(Ui::tr("Ошибка: ")) + e.what());
-    hooks_.reportError(e.what());
-  }
+    }
+  });
 }
 
 void MainWindow::startOn(const QString& folder, bool review) {
-  if (!folder.isEmpty()) {
-    QString path = QFileInfo(folder).absoluteFilePath();
-    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-    findChild<QLineEdit*>("EditDir")->setText(path);
-    GroupBoxLBFilesClick();
+  auto show = [this, review](bool) {
+    if (review) {
+      openReview();
+    } else {
+      findChild<QTabWidget*>("PControlView")->setCurrentWidget(results_);
+    }
+  };
+  if (folder.isEmpty()) {
+    if (review) show(true);
+    return;
   }
-  if (review) {
-    openReview();
-  } else if (!folder.isEmpty()) {
-    findChild<QTabWidget*>("PControlView")->setCurrentWidget(results_);
-  }
+  QString path = QFileInfo(folder).absoluteFilePath();
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  findChild<QLineEdit*>("EditDir")->setText(path);
+  guarded(
+      nullptr, [](ambrel::Engine& engine) { ambrel::RebuildFileList(engine); }, show);
 }
 
 void MainWindow::openReview() {
   auto* view = findChild<QTabWidget*>("PControlView");
   view->setCurrentWidget(review_);
   guarded(
-      nullptr, [this] { review_->start(); }, Kind::Read);
+      nullptr, [this](ambrel::Engine&) { review_->start(); }, {}, Kind::Read);
 }
 
 void MainWindow::GroupBoxLBFilesClick() {
-  guarded(nullptr, [this] { ambrel::RebuildFileList(*engine_); });
+  guarded(nullptr, [](ambrel::Engine& engine) { ambrel::RebuildFileList(engine); });
 }
 
 void MainWindow::SButtonSetFFilterClick() {
-  guarded(nullptr, [this] { ambrel::ApplyFileFilter(*engine_); });
+  guarded(nullptr, [](ambrel::Engine& engine) { ambrel::ApplyFileFilter(engine); });
 }
 
 void MainWindow::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LBFiles")->currentRow()); }
@@ -587,8 +621,8 @@ void MainWindow::LBFilesClick() { showBookSatellites(findChild<QListWidget*>("LB
 void MainWindow::showBookSatellites(int index) {
   guarded(
       nullptr,
-      [this, index] {
-        const ambrel::BookSatelliteTexts texts = ambrel::ShowBookSatellites(*engine_, index);
+      [this, index](ambrel::Engine& engine) {
+        const ambrel::BookSatelliteTexts texts = ambrel::ShowBookSatellites(engine, index);
         auto fill = [this](const char* memo, const std::string& text) {
           // The memos show lines; the trailing line break of a file is not one more line.
           QString shown = ToQString(text).replace("\r\n", "\n");
@@ -601,7 +635,7 @@ void MainWindow::showBookSatellites(int index) {
         fill("MNameBook", texts.nameBook);
         fill("MHash", texts.hash);
       },
-      Kind::Read);
+      {}, Kind::Read);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -641,11 +675,11 @@ bool MainWindow::MViewISBNKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void MainWindow::ButtonSaveListFilesClick() {
-  if (refusedWhileRunning()) return;  // before the dialog, which would hold the run's events
+  if (refusedWhileRunning()) return;  // before the dialog: its answer would be refused after it
   const QString chosen = askFile(*saveListDialog_, Ui::tr("*.LFs - список файлов (*.LFs);;Все файлы (*)"),
                                  saveListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
-  guarded(nullptr, [&] { ambrel::SaveFileList(*engine_, ToStdString(chosen)); });
+  guarded(nullptr, [file = ToStdString(chosen)](ambrel::Engine& engine) { ambrel::SaveFileList(engine, file); });
 }
 
 void MainWindow::ButtonLoadListFilesClick() {
@@ -653,32 +687,32 @@ void MainWindow::ButtonLoadListFilesClick() {
   const QString chosen = askFile(*loadListDialog_, Ui::tr("*.LFs - список файлов (*.LFs *.lfs)"),
                                  loadListDialog_->directory().absolutePath());
   if (chosen.isEmpty()) return;
-  guarded(nullptr, [&] { ambrel::LoadFileList(*engine_, ToStdString(chosen)); });
+  guarded(nullptr, [file = ToStdString(chosen)](ambrel::Engine& engine) { ambrel::LoadFileList(engine, file); });
 }
 
 void MainWindow::ButtonStartClick() {
-  guarded("ButtonStart", [this] {
-    ambrel::BookPipelines stages(*engine_);
-    ambrel::RunBatch(*engine_, sources_, stages);
+  guarded("ButtonStart", [this](ambrel::Engine& engine) {
+    ambrel::BookPipelines stages(engine);
+    ambrel::RunBatch(engine, sources_, stages);
   });
 }
 
-void MainWindow::ButtonStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonStopClick() { runner_->stop(); }
 
 void MainWindow::ButtonSetHideFSClick() {
-  guarded("ButtonSetHideFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, true); });
+  guarded("ButtonSetHideFS", [](ambrel::Engine& engine) { ambrel::SetSatellitesHiddenForList(engine, true); });
 }
 
 void MainWindow::ButtonSetVisibleFSClick() {
-  guarded("ButtonSetVisibleFS", [this] { ambrel::SetSatellitesHiddenForList(*engine_, false); });
+  guarded("ButtonSetVisibleFS", [](ambrel::Engine& engine) { ambrel::SetSatellitesHiddenForList(engine, false); });
 }
 
 void MainWindow::ButtonDelNameBookClick() {
-  guarded(nullptr, [this] { ambrel::DeleteTitleSatellites(*engine_); });
+  guarded(nullptr, [](ambrel::Engine& engine) { ambrel::DeleteTitleSatellites(engine); });
 }
 
 void MainWindow::ButtonRenFindFilesClick() {
-  guarded("ButtonRenFindFiles", [this] { ambrel::MoveFoundBooksAndRelist(*engine_); });
+  guarded("ButtonRenFindFiles", [](ambrel::Engine& engine) { ambrel::MoveFoundBooksAndRelist(engine); });
 }
 
 void MainWindow::ButtonRenameByTemplateClick() {
@@ -688,23 +722,26 @@ void MainWindow::ButtonRenameByTemplateClick() {
 }
 
 void MainWindow::ButtonLoadInMemISBNClick() {
-  guarded("ButtonLoadInMemISBN", [this] { ambrel::LoadBaseFromSettings(*engine_, sources_); });
+  guarded("ButtonLoadInMemISBN", [this](ambrel::Engine& engine) { ambrel::LoadBaseFromSettings(engine, sources_); });
 }
 
 void MainWindow::ButtonIndexTitlesClick() {
-  guarded("ButtonIndexTitles", [this] { (void)ambrel::BuildTitleIndexOfSource(*engine_); });
+  guarded("ButtonIndexTitles", [](ambrel::Engine& engine) { (void)ambrel::BuildTitleIndexOfSource(engine); });
 }
 
 void MainWindow::ButtonTestMySQLClick() {
-  guarded("ButtonTestMySQL", [this] { ambrel::TestMySQL(*engine_, sources_); });
+  guarded("ButtonTestMySQL", [this](ambrel::Engine& engine) { ambrel::TestMySQL(engine, sources_); });
 }
 
 void MainWindow::runCatalogue(const ambrel::Catalogue& catalogue) {
-  const std::string startButton(catalogue.startButton);
-  auto* button = findChild<QPushButton*>(QString::fromStdString(startButton));
+  auto* button = findChild<QPushButton*>(ToQString(catalogue.startButton));
   const QString caption = button->text();  // the run shows its progress there
-  guarded(startButton.c_str(), [this, &catalogue] { ambrel::RunCatalogueLookup(*engine_, catalogue); });
-  button->setText(caption);
+  guarded(
+      catalogue.startButton.data(),
+      [&catalogue](ambrel::Engine& engine) { ambrel::RunCatalogueLookup(engine, catalogue); },
+      [button = QPointer<QPushButton>(button), caption](bool) {
+        if (button) button->setText(caption);
+      });
 }
 
 void MainWindow::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartScript")); }
@@ -712,66 +749,82 @@ void MainWindow::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue(
 void MainWindow::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartSigla")); }
 
 void MainWindow::ButtonFindDuplicatesClick() {
-  guarded("ButtonFindDuplicates", [this] { duplicates_->show(ambrel::FindDuplicates(*engine_)); });
+  auto scan = std::make_shared<ambrel::DuplicateScan>();
+  guarded(
+      "ButtonFindDuplicates", [scan](ambrel::Engine& engine) { *scan = ambrel::FindDuplicates(engine); },
+      [this, scan](bool done) {
+        if (done) duplicates_->show(*scan);
+      });
 }
 
 void MainWindow::ButtonMoveDuplicatesClick() {
-  guarded("ButtonMoveDuplicates", [this] {
-    const bool dryRun = engine_->settings().checked("CBoxDuplicatesDryRun");
-    const ambrel::DuplicateMoves moves =
-        ambrel::MoveDuplicates(*engine_, duplicates_->scan(), engine_->settings().text("EditDirDuplicates"), dryRun);
-    if (dryRun) return;
-    if (!moves.journal.empty()) duplicatesJournal_ = moves.journal;
-    // The copies moved are no longer in the book folder: the list and the table follow.
-    duplicates_->show({});
-    (void)ambrel::RebuildFileList(*engine_);
-  });
+  if (refusedWhileRunning()) return;
+  const bool dryRun = engine_->settings().checked("CBoxDuplicatesDryRun");
+  auto moves = std::make_shared<ambrel::DuplicateMoves>();
+  guarded(
+      "ButtonMoveDuplicates",
+      [scan = duplicates_->scan(), dryRun, moves](ambrel::Engine& engine) {
+        *moves = ambrel::MoveDuplicates(engine, scan, engine.settings().text("EditDirDuplicates"), dryRun);
+        // The copies moved are no longer in the book folder: the list and the table follow.
+        if (!dryRun) (void)ambrel::RebuildFileList(engine);
+      },
+      [this, dryRun, moves](bool done) {
+        if (!done || dryRun) return;
+        if (!moves->journal.empty()) duplicatesJournal_ = moves->journal;
+        duplicates_->show({});
+      });
 }
 
 void MainWindow::ButtonUndoDuplicatesClick() {
-  guarded("ButtonUndoDuplicates", [this] {
-    if (duplicatesJournal_.empty()) {
-      hooks_.showStatus(ToStdString(Ui::tr("Нечего возвращать: дубликаты ещё не переносились")));
-      return;
-    }
-    const ambrel::UndoCount count = ambrel::UndoRenames(*engine_, duplicatesJournal_);
-    if (count.refused == 0) duplicatesJournal_.clear();
-    (void)ambrel::RebuildFileList(*engine_);
-  });
+  if (refusedWhileRunning()) return;
+  if (duplicatesJournal_.empty()) {
+    hooks_.showStatus(ToStdString(Ui::tr("Нечего возвращать: дубликаты ещё не переносились")));
+    return;
+  }
+  auto count = std::make_shared<ambrel::UndoCount>();
+  guarded(
+      "ButtonUndoDuplicates",
+      [journal = duplicatesJournal_, count](ambrel::Engine& engine) {
+        *count = ambrel::UndoRenames(engine, journal);
+        (void)ambrel::RebuildFileList(engine);
+      },
+      [this, count](bool done) {
+        if (done && count->refused == 0) duplicatesJournal_.clear();
+      });
 }
 
 void MainWindow::ButtonGetDirDuplicatesClick() { editFolderField("EditDirDuplicates"); }
 
 void MainWindow::ButtonReFindRGBClick() {
-  guarded("ButtonReFindRGB", [this] { ambrel::ReFindNameBooks(*engine_, sources_); });
+  guarded("ButtonReFindRGB", [this](ambrel::Engine& engine) { ambrel::ReFindNameBooks(engine, sources_); });
 }
 
 void MainWindow::ButtonMatchTitlesClick() {
-  guarded("ButtonMatchTitles", [this] { (void)ambrel::MatchTitlesOfList(*engine_, sources_); });
+  guarded("ButtonMatchTitles", [this](ambrel::Engine& engine) { (void)ambrel::MatchTitlesOfList(engine, sources_); });
 }
 
 void MainWindow::ButtonRGBStartClick() {
-  guarded("ButtonRGBStart", [this] {
-    const auto& s = engine_->settings();
-    ambrel::ConvertLibraryCsv(*engine_, s.text("EditFileRGB"), s.text("EditFileRGBTxt"));
+  guarded("ButtonRGBStart", [](ambrel::Engine& engine) {
+    const auto& s = engine.settings();
+    ambrel::ConvertLibraryCsv(engine, s.text("EditFileRGB"), s.text("EditFileRGBTxt"));
   });
 }
 
-void MainWindow::ButtonRGBStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonRGBStopClick() { runner_->stop(); }
 
 void MainWindow::ButtonOzonStartClick() {
-  guarded("ButtonOzonStart", [this] {
-    const auto& s = engine_->settings();
-    ambrel::ConvertStoreXml(*engine_, s.text("EditFileOzon"), s.text("EditFileOzonTxt"));
+  guarded("ButtonOzonStart", [](ambrel::Engine& engine) {
+    const auto& s = engine.settings();
+    ambrel::ConvertStoreXml(engine, s.text("EditFileOzon"), s.text("EditFileOzonTxt"));
   });
 }
 
-void MainWindow::ButtonOzonStopClick() { engine_->StopFlag = true; }
+void MainWindow::ButtonOzonStopClick() { runner_->stop(); }
 
 void MainWindow::ButtonOpenLibraryStartClick() {
-  guarded("ButtonOpenLibraryStart", [this] {
-    const auto& s = engine_->settings();
-    ambrel::ConvertOpenLibrary(*engine_, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
+  guarded("ButtonOpenLibraryStart", [](ambrel::Engine& engine) {
+    const auto& s = engine.settings();
+    ambrel::ConvertOpenLibrary(engine, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
                                s.text("EditFileOpenLibraryTxt"));
   });
 }

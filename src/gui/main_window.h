@@ -10,6 +10,7 @@
 #include "batch/catalogue_runs.h"
 #include "gui/dialog_host.h"
 #include "gui/gui_hooks.h"
+#include "gui/operation_runner.h"
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
 
@@ -123,8 +124,11 @@ class MainWindow : public QMainWindow, public DialogHost {
   void runCatalogue(const ambrel::Catalogue& catalogue);
 
   // A run started from a dialog's button, under the same guard as the window's runs.
-  void runFromDialog(const char* button, const std::function<void()>& operation) override {
-    guarded(button, operation);
+  void runFromDialog(const char* button, std::function<void(ambrel::Engine&)> work,
+                     std::function<void()> then) override {
+    guarded(button, std::move(work), [then = std::move(then)](bool done) {
+      if (done && then) then();
+    });
   }
   std::function<QString(const QString& filter, const QString& start)> fileChooser() const override {
     return chooseFile;
@@ -132,6 +136,11 @@ class MainWindow : public QMainWindow, public DialogHost {
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);
+
+  // Whether a run is in progress, and (for tests and scripts) the event loop turned until it
+  // has ended and is shown: false when `ms` passed first.
+  bool runInProgress() const;
+  bool waitForRun(int ms = 120000);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -147,19 +156,24 @@ class MainWindow : public QMainWindow, public DialogHost {
   void editFileField(const char* field, QFileDialog& dialog, const QString& filter);
   QString askFile(QFileDialog& dialog, const QString& filter, const QString& start);
   // Runs an operation with its button disabled; an error ends it with a message. A run (every
-  // operation that works on the list, the books, the title sources or their files) starts only
-  // when no other run is in progress: runs pump window events, and every run shares the stop
-  // flag, the work list and the title sources, so one started inside another would disturb it.
-  // While a run goes every run button waits (disabled); a run asked for anyway is refused with
-  // a word in the status bar. Only reading (a book's satellites) goes on beside a run.
+  // operation that works on the list, the books, the title sources or their files) goes on a
+  // thread of its own with a snapshot of the window's engine (OperationRunner) and starts only
+  // when no other run is in progress: every run shares the title sources and the books. While a
+  // run goes every run button and every setting but the pause waits (disabled); a run asked for
+  // anyway is refused with a word in the status bar. `then` follows on the window's thread,
+  // told whether the work ended without an error. Only reading (a book's satellites, the
+  // review's page) goes on beside a run, here on the window's thread with the window's engine.
   enum class Kind { Run, Read };
-  void guarded(const char* button, const std::function<void()>& operation, Kind kind = Kind::Run);
+  using Work = std::function<void(ambrel::Engine&)>;
+  using Then = std::function<void(bool done)>;
+  void guarded(const char* button, Work work, Then then = {}, Kind kind = Kind::Run);
   // True, with the word in the status bar, when a run is in progress.
   bool refusedWhileRunning();
 
   GuiHooks hooks_;
   ambrel::TitleSources sources_;
   std::unique_ptr<ambrel::Engine> engine_;
+  OperationRunner* runner_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   QFileDialog* txtDialog_ = nullptr;  // shared by the three ".txt" fields
   QFileDialog* csvDialog_ = nullptr;

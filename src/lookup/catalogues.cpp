@@ -54,12 +54,11 @@ bool WriteFound(const std::vector<std::string>& found, const std::string& nameBo
   return SaveTextRetry(text, nameBookPath);
 }
 
-// A pause of `seconds` that serves the window; false when a stop cut it short.
+// A pause of `seconds`, looking at the stop flag every 50 ms; false when a stop cut it short.
 bool Pause(Engine& engine, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(seconds, 0));
   while (std::chrono::steady_clock::now() < end) {
     if (engine.StopFlag) return false;
-    engine.hooks().processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return !engine.StopFlag;

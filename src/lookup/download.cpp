@@ -223,7 +223,6 @@ std::uint64_t DownloadUrl(Engine& engine, const std::string& url, const std::str
       }
       if (std::exchange(t.grew, false)) showProgress();
       curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
-      engine.hooks().processEvents();
     }
     if (t.grew) showProgress();
     if (!stopped) {

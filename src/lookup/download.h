@@ -5,8 +5,8 @@
 // within kConnectSeconds, or sends nothing for kStallSeconds, ends the download; a page larger
 // than kMaxPageBytes is refused, so a hostile server cannot fill the disk, and a page that takes
 // longer than kPageSeconds in all (a server that drips a few bytes now and then) is given up.
-// The window is served every 100 ms between libcurl's calls, never from inside its callbacks,
-// and a stop request ends the download.
+// The stop flag is looked at every 100 ms between libcurl's calls, never from inside its
+// callbacks, and a stop request ends the download.
 
 #include <cstdint>
 #include <string>

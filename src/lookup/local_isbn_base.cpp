@@ -242,7 +242,6 @@ class Indexer {
     if (!keyed) ++unkeyed;
     if (records % 1000 == 0) {
       hooks_.setCaption("LabelLog", std::to_string(records));
-      hooks_.processEvents();
     }
     ++records;
   }
@@ -291,7 +290,6 @@ namespace {
 // Sorts what the indexer found into `index`, with `text` as its lines.
 void Finish(LocalIsbnBase::Index& index, Indexer& indexer, Snapshot&& text, UiHooks& hooks) {
   hooks.setCaption("LabelLog", "Sort...");
-  hooks.processEvents();
   const char* data = text.data();
   HugeArray<NumericKey>& numeric = indexer.numeric;
   std::vector<OtherKey>& other = indexer.other;

@@ -61,7 +61,7 @@ class LocalIsbnBase {
 
   // Empties the base, then loads the file: false when there is no file (or a load is already
   // running), true after a complete load. Progress: LabelLog shows 0, 1000, 2000, ... and then
-  // "Sort...", with pending events handled at each. Throws FileError when the file cannot be read.
+  // "Sort...". Throws FileError when the file cannot be read.
   [[nodiscard]] bool LoadBaseISBN(const std::string& path, UiHooks& hooks);
   // The same from the bytes of a base file in memory (they are copied).
   void LoadBaseFromBytes(std::string_view bytes, UiHooks& hooks);

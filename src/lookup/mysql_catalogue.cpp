@@ -206,8 +206,6 @@ MySqlIndexBuild BuildMySqlTitleIndex(Engine& engine) {
     if (seconds / 5 != shown) {
       shown = seconds / 5;
       engine.ShowStatus(TrArgs("Сервер MySQL строит индекс названий таблицы tRGB: %1 с", {std::to_string(seconds)}));
-    } else {
-      engine.hooks().processEvents();
     }
     if (engine.StopFlag && !cancelled) {
       cancelled = true;

@@ -81,12 +81,11 @@ OpenLibraryAnswer ParseOpenLibraryAnswer(std::string_view json, std::string_view
 
 namespace {
 
-// The pause before the next request of the run, serving the window; false when a stop cut it short.
+// The pause before the next request of the run; false when a stop cut it short.
 bool WaitTurn(CataloguePage& page, int seconds) {
   const auto due = page.lastRequest + std::chrono::seconds(std::max(seconds, 0));
   while (std::chrono::steady_clock::now() < due) {
     if (page.engine.StopFlag) return false;
-    page.engine.hooks().processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return !page.engine.StopFlag;

@@ -116,11 +116,10 @@ void AddField(std::string& row, std::string_view value) {
   EscapeTabField(value, row);
 }
 
-// The pause before the next request to a service, serving the window; false when Stop cut it short.
+// The pause before the next request to a service; false when Stop cut it short.
 bool WaitUntil(CataloguePage& page, std::chrono::steady_clock::time_point due) {
   while (std::chrono::steady_clock::now() < due) {
     if (page.engine.StopFlag) return false;
-    page.engine.hooks().processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return !page.engine.StopFlag;

@@ -362,11 +362,9 @@ std::optional<std::uint64_t> BuildTitleIndex(const std::string& basePath, UiHook
         }
         records += folded.records.size();
         progress.step(folded.end, basePath);
-        hooks.processEvents();
         if (stop) stopped = true;
         return !stopped;
-      },
-      [&] { hooks.processEvents(); });
+      });
   if (stopped || stop) return std::nullopt;
   // How many records hold each word: the candidates of a text are asked for by its rarest words.
   // Read off the finished index in one pass, kept in a table of their own (a look-up of the

@@ -62,7 +62,6 @@ bool DeleteTitleSatellites(Engine& engine) {
       if (engine.settings().number("RGroupSetFAtt") == 0) HideSatellites(book);
     }
     progress.step(i + 1, book);
-    engine.hooks().processEvents();
     if (engine.StopFlag) break;
   }
   ReportSummary(

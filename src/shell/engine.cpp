@@ -14,12 +14,24 @@
 namespace ambrel {
 
 Engine::Engine(std::string programFolder, UiHooks& hooks)
-    : programFolder_(std::move(programFolder)), hooks_(hooks), settings_(programFolder_), ownsRetryHooks_(true) {
+    : programFolder_(std::move(programFolder)),
+      hooks_(hooks),
+      settings_(programFolder_),
+      pause_(std::make_shared<PauseGate>()),
+      ownsRetryHooks_(true) {
   FileRetry().hooks = &hooks_;
+  pause_->set(settings_.checked("CBoxWaitIfPause"));
+  settings_.setWatcher([this](const SettingDef& def) {
+    if (def.control == std::string_view("CBoxWaitIfPause")) pause_->set(settings_.checked("CBoxWaitIfPause"));
+  });
 }
 
 Engine::Engine(const Engine& parent, UiHooks& hooks)
-    : programFolder_(parent.programFolder_), hooks_(hooks), settings_(programFolder_), ownsRetryHooks_(false) {
+    : programFolder_(parent.programFolder_),
+      hooks_(hooks),
+      settings_(programFolder_),
+      pause_(parent.pause_),
+      ownsRetryHooks_(false) {
   settings_.copyValuesFrom(parent.settings_);
 }
 
@@ -103,10 +115,7 @@ std::string Engine::FormCaption(std::string_view designedCaption) {
   return ReplaceAllText(LoadTextRetry(file), "\r\n", "") + " - " + std::string(designedCaption);
 }
 
-void Engine::ShowStatus(std::string_view text) {
-  hooks_.showStatus(text);
-  hooks_.processEvents();
-}
+void Engine::ShowStatus(std::string_view text) { hooks_.showStatus(text); }
 
 std::string Engine::ResetTempNumber() {
   TempCounter = 0;
@@ -121,15 +130,10 @@ std::string Engine::NextTempNumber() {
 std::string Engine::CurrentTempNumber() const { return PadLeftChar(U'0', std::to_string(TempCounter), 7); }
 
 void WaitWhilePaused(Engine& engine) {
-  auto paused = [&] { return engine.settings().checked("CBoxWaitIfPause"); };
-  const bool wasPaused = paused();
-  if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Приостановлен ")));
-  // In short slices, so that unchecking the pause is answered at once.
-  while (paused()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    engine.hooks().processEvents();
-  }
-  if (wasPaused) engine.Log(LongTimeNow() + std::string(Tr(" Продолжаю ")));
+  if (!engine.pause().paused()) return;
+  engine.Log(LongTimeNow() + std::string(Tr(" Приостановлен ")));
+  engine.pause().waitWhilePaused(engine.StopFlag);
+  engine.Log(LongTimeNow() + std::string(Tr(" Продолжаю ")));
 }
 
 }  // namespace ambrel

@@ -13,6 +13,7 @@
 
 #include "shell/book_state.h"
 #include "shell/messages.h"
+#include "shell/pause_gate.h"
 #include "shell/program_folder.h"  // kSettingsFileName
 #include "shell/settings.h"
 #include "shell/shared_folder.h"
@@ -56,13 +57,23 @@ class Engine {
   // removed, then " - ", then the designed caption; the designed caption alone without the file.
   static std::string FormCaption(std::string_view designedCaption = kDesignedCaption);
 
-  // Status bar panel 0, then pending events are handled.
+  // Status bar panel 0.
   void ShowStatus(std::string_view text);
   void Log(std::string_view line) { hooks_.appendLog(LogId::MLog, line); }
 
   // Set by every Stop button (and by SIGINT/SIGTERM on the command line), cleared by each long
   // operation when it starts, polled by every long loop.
   std::atomic<bool> StopFlag{false};
+  // Sets the stop flag and wakes a run waiting at the pause, so that it ends at once.
+  void RequestStop() {
+    StopFlag = true;
+    pause_->wake();
+  }
+
+  // The pause (CBoxWaitIfPause): its gate follows the setting of an engine made with a program
+  // folder and is shared by every engine made from it, whose settings are snapshots.
+  const PauseGate& pause() const { return *pause_; }
+  void setPaused(bool paused) { pause_->set(paused); }
 
   // What went wrong with the book this engine works on (see BookTrouble): noted by the stages
   // and the tools they run, read by the stages when the book ends.
@@ -100,14 +111,15 @@ class Engine {
   std::string programFolder_;
   UiHooks& hooks_;
   Settings settings_;
+  std::shared_ptr<PauseGate> pause_;
   bool ownsRetryHooks_;
   std::int32_t TempCounter = 0;
   std::vector<std::string> workList_;
   std::string listFolder_;
 };
 
-// Holds while CBoxWaitIfPause is checked, logging " Приостановлен " and " Продолжаю " and handling
-// pending events every 50 ms.
+// Holds while the engine's pause is asked for (until a stop), logging " Приостановлен " and
+// " Продолжаю ".
 void WaitWhilePaused(Engine& engine);
 
 }  // namespace ambrel

@@ -1,10 +1,9 @@
 #pragma once
 // Work on a stream of blocks spread over the processor's cores, its results used in the order of
 // the blocks, on the calling thread. For converting large files: the calling thread reads the
-// blocks and writes the results (and pumps the window's events), the cores convert.
+// blocks and writes the results, the cores convert.
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -24,11 +23,11 @@ inline unsigned WorkThreads() { return std::clamp(UsableCpuCount(), 1u, 16u); }
 // another thread, turns a block into its result (both are reused: a result comes as the last
 // block left it), and must touch nothing shared but what is safe to; use(Result&) runs here, in
 // the order of the blocks, and returns false to stop (blocks read ahead are worked on and
-// dropped). While it waits for a result it calls idle() every 100 ms. An exception of work
+// dropped). An exception of work
 // comes out of here. Blocks and results are kept and reused: large files, no allocation a block.
 // Input of one block is worked on here, without starting a thread: a small file costs little.
-template <class Block, class Result, class Read, class Work, class Use, class Idle>
-void RunInOrder(Read read, Work work, Use use, Idle idle, unsigned threads = WorkThreads()) {
+template <class Block, class Result, class Read, class Work, class Use>
+void RunInOrder(Read read, Work work, Use use, unsigned threads = WorkThreads()) {
   struct Slot {
     Block block;
     Result result;
@@ -69,7 +68,7 @@ void RunInOrder(Read read, Work work, Use use, Idle idle, unsigned threads = Wor
       }
       if (running.empty()) break;
       Slot* slot = running.front();
-      while (slot->done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) idle();
+      slot->done.wait();
       running.pop_front();
       idleSlots.push_back(slot);
       slot->done.get();

@@ -71,6 +71,7 @@ void Settings::copyValuesFrom(const Settings& other) {
 }
 
 void Settings::changed(const SettingDef& def) {
+  if (watcher_) watcher_(def);
   if (observer_) observer_(def);
 }
 

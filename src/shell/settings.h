@@ -51,12 +51,15 @@ class Settings {
   // The lines of `file`, in the table's order; the password in its protected form.
   std::vector<std::string> fileLines(SettingFile file = SettingFile::Main) const;
 
-  // Takes every value of `other`; the observer is neither copied nor called (a snapshot for work
-  // on another thread).
+  // Takes every value of `other`; the observer and the watcher are neither copied nor called (a
+  // snapshot for work on another thread).
   void copyValuesFrom(const Settings& other);
 
   // Called after every change of a value, with the setting that changed.
   void setObserver(std::function<void(const SettingDef&)> observer) { observer_ = std::move(observer); }
+  // The same for the engine that holds the settings, called before the observer: the face's
+  // observer and the engine's own watch do not replace each other.
+  void setWatcher(std::function<void(const SettingDef&)> watcher) { watcher_ = std::move(watcher); }
 
  private:
   struct Value {
@@ -70,6 +73,7 @@ class Settings {
   // missing key never silently deletes it.
   std::string unreadablePassword_;
   std::function<void(const SettingDef&)> observer_;
+  std::function<void(const SettingDef&)> watcher_;
 };
 
 }  // namespace ambrel

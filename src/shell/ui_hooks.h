@@ -53,8 +53,6 @@ class UiHooks {
   virtual void showStatus(std::string_view text) = 0;
   // Caption of a label or button, by its control name (progress shown on a button, LabelLog, ...).
   virtual void setCaption(std::string_view control, std::string_view text) = 0;
-  // Lets the user interface handle what is pending: clicks on Stop or Pause get through here.
-  virtual void processEvents() = 0;
   virtual void beep() = 0;
   virtual bool askYesNo(std::string_view question) = 0;
   virtual void reportError(std::string_view message) = 0;
@@ -79,7 +77,6 @@ class QuietHooks : public UiHooks {
   void clearLog(LogId) override {}
   void showStatus(std::string_view) override {}
   void setCaption(std::string_view, std::string_view) override {}
-  void processEvents() override {}
   void beep() override {}
   bool askYesNo(std::string_view) override { return false; }
   void reportError(std::string_view) override {}

@@ -123,15 +123,19 @@ class Builders : public ::testing::Test {
 
   class Hooks : public test::RecordingHooks {
    public:
+    // A Stop comes while the run reports how far it has got.
     void setCaption(std::string_view control, std::string_view text) override {
       captions.emplace_back(std::string(control) + "=" + std::string(text));
+      if (onReport) onReport();
     }
-    void clearLog(LogId log) override { logs.erase(std::remove_if(logs.begin(), logs.end(), [&](auto& l) { return l.first == log; }), logs.end()); }
-    void processEvents() override {
-      if (onEvents) onEvents();
+    void showProgress(const Progress&) override {
+      if (onReport) onReport();
+    }
+    void clearLog(LogId log) override {
+      logs.erase(std::remove_if(logs.begin(), logs.end(), [&](auto& l) { return l.first == log; }), logs.end());
     }
     std::vector<std::string> captions;
-    std::function<void()> onEvents;
+    std::function<void()> onReport;
   };
 
   std::string csv(const std::string& utf8Lines) {
@@ -267,7 +271,7 @@ TEST_F(Builders, LargeExportsKeepTheOrderOfTheirLinesAndReportsAndStopEndsWithWh
   EXPECT_EQ(hooks_.captions.back(), "LabelRGBInfo=40000");
 
   std::filesystem::remove(dir_.file("rgb.txt"));
-  hooks_.onEvents = [&] { engine_.StopFlag = true; };
+  hooks_.onReport = [&] { engine_.StopFlag = true; };
   const std::string stopped = convertCsv(e.csv);
   EXPECT_LT(stopped.size(), e.base.size());
   EXPECT_TRUE(e.base.starts_with(stopped)) << "the output is the first lines' records, whole";
@@ -341,7 +345,7 @@ TEST_F(Builders, LargeFeedsKeepOffersWholeAcrossBlocksAndStopEndsWithWholeOffers
   const auto [feed, base] = MakeLargeFeed(25000);
   EXPECT_EQ(convertXml(feed), base);
 
-  hooks_.onEvents = [&] { engine_.StopFlag = true; };
+  hooks_.onReport = [&] { engine_.StopFlag = true; };
   const std::string stopped = convertXml(feed);
   EXPECT_LT(stopped.size(), base.size());
   EXPECT_TRUE(base.starts_with(stopped)) << "the output is the first offers' records, whole";

@@ -120,10 +120,16 @@ class OpenLibraryRun : public ::testing::Test {
     void clearLog(LogId log) override {
       std::erase_if(logs, [&](const auto& l) { return l.first == log; });
     }
-    void processEvents() override {
-      if (onEvents) onEvents();
+    // A Stop comes while the run reports how far it has got.
+    void setCaption(std::string_view control, std::string_view text) override {
+      test::RecordingHooks::setCaption(control, text);
+      if (onReport) onReport();
     }
-    std::function<void()> onEvents;
+    void showProgress(const Progress& progress) override {
+      test::RecordingHooks::showProgress(progress);
+      if (onReport) onReport();
+    }
+    std::function<void()> onReport;
   };
 
   test::TempDir home_, dir_;
@@ -204,9 +210,9 @@ TEST_F(OpenLibraryRun, ABaseIsReplacedOnlyByAWholeDump) {
 
   // Stopped.
   WriteBytes(dir_.file("editions.txt.gz"), whole);
-  hooks_.onEvents = [&] { engine_.StopFlag = true; };
+  hooks_.onReport = [&] { engine_.StopFlag = true; };
   EXPECT_FALSE(convert());
-  hooks_.onEvents = nullptr;
+  hooks_.onReport = nullptr;
   EXPECT_EQ(ReadBytes(dir_.file("ol.txt")), before);
   EXPECT_EQ(log().back(), " Остановлено. Файл " + dir_.file("ol.txt") + " не изменён.");
 

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "batch/batch_driver.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <thread>
 
-#include "batch/batch_driver.h"
 #include "batch/work_list.h"
 #include "lookup/title_sources.h"
 #include "shell/book_outcome.h"
@@ -63,14 +64,14 @@ class FakeDatabase : public TitleDatabase {
   bool connected_ = false;
 };
 
-class PumpingHooks : public test::RecordingHooks {
+class LineHooks : public test::RecordingHooks {
  public:
-  void processEvents() override {
-    ++pumps;
-    if (onPump) onPump();
+  // What a test does while the run goes: after each log line shown.
+  void appendLog(LogId log, std::string_view line) override {
+    test::RecordingHooks::appendLog(log, line);
+    if (onLine) onLine(line);
   }
-  std::function<void()> onPump;
-  int pumps = 0;
+  std::function<void(std::string_view)> onLine;
 };
 
 class Batch : public ::testing::Test {
@@ -96,7 +97,7 @@ class Batch : public ::testing::Test {
   }
 
   test::TempDir home_, library_;
-  PumpingHooks hooks_;
+  LineHooks hooks_;
   Engine engine_;
   FakeStages stages_;
   TitleSources sources_;
@@ -230,12 +231,17 @@ TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
   stages_.during = [&](const std::string& book) {
     if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
   };
-  hooks_.onPump = [&] {
-    // The first pump while paused unticks the box, as a user would.
-    if (engine_.settings().checked("CBoxWaitIfPause") && stages_.calls.size() == 1)
-      engine_.settings().setChecked("CBoxWaitIfPause", false);
+  // Once the run says it waits, the user lifts the pause from another thread (the window's).
+  std::thread user;
+  hooks_.onLine = [&](std::string_view line) {
+    if (!line.ends_with(" Приостановлен ")) return;
+    user = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine_.setPaused(false);
+    });
   };
   run();
+  user.join();
   const auto lines = log();
   ASSERT_GE(lines.size(), 7u);
   EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\d\d:\d\d:\d\d Приостановлен )"))) << lines[4];

@@ -33,12 +33,13 @@ std::string Bytes(std::size_t n, unsigned seed) {
   return out;
 }
 
+// What a test does while the run goes: at each report of its progress.
 class StoppingHooks : public test::RecordingHooks {
  public:
-  void processEvents() override {
-    if (onPump) onPump();
+  void showProgress(const Progress&) override {
+    if (onProgress) onProgress();
   }
-  std::function<void()> onPump;
+  std::function<void()> onProgress;
 };
 
 class Duplicates : public ::testing::Test {
@@ -227,7 +228,7 @@ TEST_F(Duplicates, AChangedCopyStaysAndStopWhileHashingGivesNoGroups) {
             log.end());
 
   const auto homeBefore = Tree(home_.path());
-  hooks_.onPump = [&] { engine_.StopFlag = true; };
+  hooks_.onProgress = [&] { engine_.StopFlag = true; };
   const DuplicateScan stopped = FindDuplicates(engine_);
   EXPECT_TRUE(stopped.stopped);
   EXPECT_TRUE(stopped.groups.empty());

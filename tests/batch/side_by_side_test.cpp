@@ -28,12 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a test does while the run goes: after each log line shown.
 class StoppingHooks : public test::RecordingHooks {
  public:
-  void processEvents() override {
-    if (onPump) onPump();
+  void appendLog(LogId log, std::string_view line) override {
+    test::RecordingHooks::appendLog(log, line);
+    if (onLine) onLine();
   }
-  std::function<void()> onPump;
+  std::function<void()> onLine;
 };
 
 using Outcome = test::RunOutcome;
@@ -89,7 +91,7 @@ class SideBySide : public ::testing::Test {
     EXPECT_TRUE(LoadBaseFromSettings(engine, sources));
     RebuildFileList(engine);
     if (afterListing_) afterListing_(engine);
-    if (during) hooks.onPump = [&] { during(engine); };
+    if (during) hooks.onLine = [&] { during(engine); };
     BookPipelines stages(engine);
     RunBatch(engine, sources, stages);
     EXPECT_TRUE(test::ChildProcesses().empty());

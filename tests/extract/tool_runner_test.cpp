@@ -16,17 +16,6 @@
 namespace ambrel {
 namespace {
 
-
-class CountingHooks : public test::RecordingHooks {
- public:
-  void processEvents() override {
-    ++pumps;
-    if (onPump) onPump();
-  }
-  int pumps = 0;
-  std::function<void()> onPump;
-};
-
 // Alive: the process exists and is not a zombie.
 bool Alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -66,13 +55,12 @@ class Runner : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  CountingHooks hooks_;
+  test::RecordingHooks hooks_;
   Engine engine_;
 };
 
-TEST_F(Runner, AShortToolReturnsTrueAtOnceWithoutPumping) {
+TEST_F(Runner, AShortToolReturnsTrue) {
   EXPECT_TRUE(RunAndWait(context(), {"sleep", "0.05"}, 60, "sleep"));
-  EXPECT_EQ(hooks_.pumps, 0) << "the wait ends with the tool, not with the slice";
   EXPECT_TRUE(hooks_.logs.empty());
 }
 
@@ -82,7 +70,6 @@ TEST_F(Runner, AToolPastItsLimitIsKilledWithEverythingItStarted) {
   EXPECT_FALSE(RunScript(context(), path, 1));
   // Killed at its limit (what happened, not how long it took: timings are the benchmarks').
   EXPECT_EQ(hooks_.logLines(), std::vector<std::string>{"Terminate Process \"" + path + "\""});
-  EXPECT_GE(hooks_.pumps, 4) << "the window is served between slices until the limit";
   const pid_t leader = std::stoi(LoadTextRetry(dir_.file("leader")));
   const pid_t child = std::stoi(LoadTextRetry(dir_.file("child")));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -102,13 +89,18 @@ TEST_F(Runner, ALimitOfZeroWaitsOneSliceAndTheGrace) {
 }
 
 TEST_F(Runner, AStopReturnsWithinASliceWithTheToolAndAllItStartedEndedAndReaped) {
-  hooks_.onPump = [&] { engine_.StopFlag = true; };
   // A script of many tool runs that each write on: what a DjVu text pass over many pages does.
   const std::string out = dir_.file("book.djvu.txt");
   const std::string path = script("djvuToTxt.bat", "sleep 30 & echo $! > '" + dir_.file("child") +
                                                        "'\nfor i in 1 2 3 4 5 6; do sleep 0.3; echo page >> '" + out +
                                                        "'; done\n");
+  // The Stop comes from another thread (the window's) once the script has started its child.
+  std::thread stopper([&] {
+    while (!FileExists(dir_.file("child"))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    engine_.StopFlag = true;
+  });
   EXPECT_TRUE(RunScript(context(), path, 60));
+  stopper.join();
   EXPECT_TRUE(hooks_.logs.empty());
   EXPECT_EQ(Zombies(), 0) << "reaped before the call returns";
   const pid_t child = std::stoi(LoadTextRetry(dir_.file("child")));

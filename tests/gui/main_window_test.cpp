@@ -214,23 +214,27 @@ TEST_F(Window, TheTextFileFieldsShareOneDialogWhoseFolderCarriesOver) {
   QDir().mkpath(bases);
   answer = bases + "/base.txt";
   child<QPushButton>(*form, "ButtonGetNBazaISBN")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(text(*form, "EditNBazaISBN"), bases + "/base.txt");
   EXPECT_TRUE(seenFilter.contains("*.txt"));
 
   answer = QString();  // cancel: the empty output field keeps its text, the start was the last folder
   child<QPushButton>(*form, "ButtonLoadFileRGBTxt")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(seenStart, bases);
   EXPECT_EQ(text(*form, "EditFileRGBTxt"), "");
 
   answer = "/exports/rgb.csv";
   child<QLineEdit>(*form, "EditFileRGB")->setText("/somewhere/old.csv");
   child<QPushButton>(*form, "ButtonLoadEditFileRGB")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(seenStart, "/somewhere") << "a field with a folder starts there";
   EXPECT_TRUE(seenFilter.contains("*.Csv"));
   EXPECT_EQ(text(*form, "EditFileRGB"), "/exports/rgb.csv");
 
   answer = "/feeds/books.xml";
   child<QPushButton>(*form, "ButtonLoadEditFileOzon")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(seenFilter.contains("*.xml"));
   EXPECT_EQ(text(*form, "EditFileOzon"), "/feeds/books.xml");
 }
@@ -409,6 +413,7 @@ TEST_F(Window, ExitButtonSavesAndAnUnwritableSettingsFileIsReportedNotFatal) {
   form->show();
   child<QLineEdit>(*form, "EditExt")->setText("*.djvu");
   child<QPushButton>(*form, "ButtonExit")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_FALSE(form->isVisible());
   EXPECT_NE(ambrel::LoadTextRetry(home_.file("ops.txt")).find("EditExt.Text=*.djvu\r\n"), std::string::npos);
 
@@ -428,6 +433,7 @@ TEST_F(Window, TheListIsBuiltShownAndBrowsedFromTheIsbnMemo) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   auto* list = child<QListWidget>(*form, "LBFiles");
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(0)->text(), "/a.pdf");
@@ -459,8 +465,10 @@ TEST_F(Window, ARunThatFailsIsReportedAndStartIsEnabledAgain) {
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QLineEdit>(*form, "EPathPdfToText")->setText(QString::fromStdString(books.file("no-tools-here")));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   ASSERT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 1);
   child<QPushButton>(*form, "ButtonStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonStart")->isEnabled());
   ASSERT_EQ(errors_.size(), 1);
   EXPECT_TRUE(errors_[0].contains("pdfinfo") && errors_[0].contains("no-tools-here")) << errors_[0].toStdString();
@@ -477,6 +485,7 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(2);
   auto* bar = child<QProgressBar>(*form, "ProgressBar");
   QList<int> values;
@@ -489,6 +498,7 @@ TEST_F(Window, ABatchShowsItsProgressAndEndsWithItsSummary) {
       sourcesLocked = sourcesLocked && !child<QPushButton>(*form, button)->isEnabled();
   });
   child<QPushButton>(*form, "ButtonStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(shown) << "the bar is in the status bar while the run goes";
   EXPECT_TRUE(sourcesLocked) << "nothing reloads or reconnects the title sources under the books in work";
   for (const char* button : sourceButtons) EXPECT_TRUE(child<QPushButton>(*form, button)->isEnabled()) << button;
@@ -544,6 +554,7 @@ TEST_F(Window, TheReviewWalksTheBooksNeedingALookAndItsKeysDecide) {
   child<QSpinBox>(*form, "SpinEditStrEnd")->setValue(1);
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   form->show();
   form->openReview();
   ReviewPage& review = *form->reviewPage();
@@ -639,6 +650,7 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
     auto* folder = child<QLineEdit>(*form, "EditDir");
     folder->setText(QString::fromStdString(books.path()));
     form->GroupBoxLBFilesClick();
+    ASSERT_TRUE(form->waitForRun());
     form->show();
     auto* pause = child<QCheckBox>(*form, "CBoxWaitIfPause");
     auto* log = child<QPlainTextEdit>(*form, "MLog");
@@ -663,6 +675,7 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
       });
     };
     form->ButtonStartClick();
+    ASSERT_TRUE(form->waitForRun());
     EXPECT_EQ(folder->text().toStdString(), books.path()) << atOnce;
     EXPECT_TRUE(folder->isEnabled()) << "open again after the run";
     EXPECT_TRUE(log->toPlainText().contains("Приостановлен")) << atOnce;
@@ -689,6 +702,7 @@ TEST_F(Window, AnotherBookFolderHidesTheOldListAndStartListsTheNewOne) {
   auto* folder = child<QLineEdit>(*form, "EditDir");
   folder->setText(QString::fromStdString(first.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   ResultsModel& model = form->resultsPage()->model();
   ASSERT_EQ(model.rowCount(), 3);
 
@@ -701,6 +715,7 @@ TEST_F(Window, AnotherBookFolderHidesTheOldListAndStartListsTheNewOne) {
 
   folder->setText(QString::fromStdString(second.path()));
   form->ButtonStartClick();
+  ASSERT_TRUE(form->waitForRun());
   ASSERT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.bookPath(0), second.path() + "/other.pdf");
   const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
@@ -723,12 +738,13 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
   child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(2);
   form->ButtonLoadInMemISBNClick();
+  ASSERT_TRUE(form->waitForRun());
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   ResultsPage& page = *form->resultsPage();
   ResultsModel& model = page.model();
   ASSERT_EQ(model.rowCount(), 4);
-  EXPECT_TRUE(model.statesPending()) << "the states follow the rows, a slice at a time";
-  QApplication::processEvents();
+  QApplication::processEvents();  // the states follow the rows, a slice at a time
   EXPECT_FALSE(model.statesPending());
   for (int r = 0; r < 4; ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::New);
   EXPECT_EQ(page.bar().segments()[5].count, 4);
@@ -741,6 +757,7 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
     if (!child<QPushButton>(*form, "ButtonStart")->isEnabled()) doneWhenChanged.push_back(done);
   });
   form->ButtonStartClick();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(doneWhenChanged, (std::vector<int>{1, 2, 3, 4}));
 
   const ambrel::BookState expected[] = {ambrel::BookState::Title, ambrel::BookState::Isbn, ambrel::BookState::NoIsbn,
@@ -780,6 +797,7 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
 
   // Filtered by state; the failure outlives a fresh list (it is in the outcome file).
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   child<QComboBox>(*form, "CBoxResultsState")->setCurrentText("Ошибка");
   ASSERT_EQ(page.filter().rowCount(), 1);
   EXPECT_EQ(page.bookAt(0), books.path() + "/4 broken.pdf");
@@ -789,16 +807,19 @@ TEST_F(Window, TheResultsTableFollowsTheBatchItsBarCountsTheSummaryAndAnIsbnGoes
   // An ISBN typed by hand: its own line in ".ISBN", the title from the loaded base at once.
   form->askIsbn = [](const QString&) { return QString(" 978-5-17-000000-1 "); };
   form->ResultsEnterIsbn(2);
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ReadBytes(books.file("3 plain.pdf.ISBN")), "978-5-17-000000-1\r\n");
   EXPECT_EQ(ambrel::LoadTextRetry(books.file("3 plain.pdf.NameBook")),
             "Ivanov Problems 2010г. 300с. ISBN 978-5-17-000000-1\r\n");
   EXPECT_EQ(model.stateOf(2), ambrel::BookState::Title);
   EXPECT_EQ(page.bar().segments()[0].count, 2);
   form->ResultsEnterIsbn(1);  // a second ISBN goes below the first
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ReadBytes(books.file("2 isbn.pdf.ISBN")), "978-0-00-000000-2\r\n978-5-17-000000-1\r\n");
   EXPECT_EQ(model.stateOf(1), ambrel::BookState::Title);
   form->askIsbn = [](const QString&) { return QString("12345"); };
   form->ResultsEnterIsbn(3);
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_FALSE(ambrel::FileExists(books.file("4 broken.pdf.ISBN")));
   ASSERT_FALSE(errors_.isEmpty());
   EXPECT_TRUE(errors_.last().contains("не ISBN")) << errors_.last().toStdString();
@@ -841,16 +862,21 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
   child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
   child<QPushButton>(*form, "ButtonIndexTitles")->click();
+  ASSERT_TRUE(form->waitForRun());
   form->ButtonLoadInMemISBNClick();
+  ASSERT_TRUE(form->waitForRun());
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   ResultsPage& page = *form->resultsPage();
   ResultsModel& model = page.model();
   model.finishStates();
 
   // Without the option the batch is as ever; the button matches the books it worked on.
   form->ButtonStartClick();
+  ASSERT_TRUE(form->waitForRun());
   for (int r = 0; r < model.rowCount(); ++r) EXPECT_EQ(model.stateOf(r), ambrel::BookState::NoIsbn) << r;
   child<QPushButton>(*form, "ButtonMatchTitles")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_NE(
       child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().indexOf("По тексту: книг в списке 3, найдено 2"), -1)
       << child<QPlainTextEdit>(*form, "MemoScriptLog")->toPlainText().toStdString();
@@ -870,6 +896,7 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
   }
   child<QCheckBox>(*form, "CBoxTitleByText")->setChecked(true);
   form->ButtonStartClick();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ambrel::LoadTextRetry(books.file("scan.djvu.NameBook")),
             "Ландау Л. Д., Лифшиц Е. М. Теоретическая физика. Т. 1. Механика 1973г. 208с.\r\n");
   EXPECT_EQ(page.bar().segments()[1].count, 2);
@@ -886,6 +913,7 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
     return -1;
   };
   form->ResultsChooseTitle(unsure);
+  ASSERT_TRUE(form->waitForRun());
   ASSERT_EQ(offered.size(), 2) << offered.join("\n").toStdString();
   EXPECT_TRUE(offered[0].contains("Война и мир. Том")) << offered[0].toStdString();
   EXPECT_EQ(ambrel::LoadTextRetry(books.file("Voyna_i_mir_1978.pdf.NameBook")),
@@ -897,7 +925,9 @@ TEST_F(Window, BooksWithoutAnIsbnAreMatchedAndAChoiceIsMadeFromTheTable) {
     return 1;
   };
   form->ResultsChooseTitle(unsure);
+  ASSERT_TRUE(form->waitForRun());
   form->ResultsChooseTitle(unsure);
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(preselected, 1);
   EXPECT_EQ(model.stateOf(unsure), ambrel::BookState::Matched);
   EXPECT_EQ(page.bar().segments()[1].count, 3);
@@ -911,6 +941,7 @@ TEST_F(Window, TheResultsTableShowsAPapersIdentifiers) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   ResultsModel& model = form->resultsPage()->model();
   ASSERT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.headerData(ResultsModel::Doi, Qt::Horizontal, Qt::DisplayRole).toString(), "DOI");
@@ -931,7 +962,9 @@ TEST_F(Window, TheDuplicatesPageMovesTheCopiesTheUserDoesNotKeepAndPutsThemBack)
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   child<QLineEdit>(*form, "EditDirDuplicates")->setText(QString::fromStdString(aside.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   child<QPushButton>(*form, "ButtonFindDuplicates")->click();
+  ASSERT_TRUE(form->waitForRun());
   QTreeWidget& tree = form->duplicatesPage()->tree();
   ASSERT_EQ(tree.topLevelItemCount(), 1);
   QTreeWidgetItem* group = tree.topLevelItem(0);
@@ -943,9 +976,11 @@ TEST_F(Window, TheDuplicatesPageMovesTheCopiesTheUserDoesNotKeepAndPutsThemBack)
 
   child<QCheckBox>(*form, "CBoxDuplicatesDryRun")->setChecked(true);
   child<QPushButton>(*form, "ButtonMoveDuplicates")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(ambrel::FileExists(books.file("b.pdf")));
   child<QCheckBox>(*form, "CBoxDuplicatesDryRun")->setChecked(false);
   child<QPushButton>(*form, "ButtonMoveDuplicates")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(ambrel::FileExists(books.file("a.pdf")));
   EXPECT_TRUE(ambrel::FileExists(aside.file("b.pdf")));
   EXPECT_TRUE(ambrel::FileExists(aside.file("b.pdf.NameBook")));
@@ -953,6 +988,7 @@ TEST_F(Window, TheDuplicatesPageMovesTheCopiesTheUserDoesNotKeepAndPutsThemBack)
   EXPECT_NE(child<QPlainTextEdit>(*form, "MemoDuplicatesLog")->toPlainText().indexOf("Журнал переноса: "), -1);
 
   child<QPushButton>(*form, "ButtonUndoDuplicates")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ReadBytes(books.file("b.pdf")), bytes);
   EXPECT_EQ(ReadBytes(books.file("b.pdf.NameBook")), "Title\r\n");
   EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 3);
@@ -967,10 +1003,12 @@ TEST_F(Window, TheResultsPageExportsTheTitledBooksAsReferences) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   for (const char* name : {"refs.bib", "refs.ris"}) {
     const std::string file = home_.file(name);
     form->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(file); };
     child<QPushButton>(*form, "ButtonExportReferences")->click();
+    ASSERT_TRUE(form->waitForRun());
     const std::string text = ReadBytes(file);
     EXPECT_NE(text.find(std::string(name).ends_with(".bib") ? "title = {{Война и мир}}" : "TI  - Война и мир"),
               std::string::npos)
@@ -1032,6 +1070,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
   WriteBytes(books.file("feed.xml"), "<yml_catalog></yml_catalog>");
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   auto* list = child<QListWidget>(*form, "LBFiles");
   ASSERT_EQ(list->count(), 3);
 
@@ -1056,6 +1095,7 @@ TEST_F(Window, NoRunStartsWhileAnotherRuns) {
     };
     (form.get()->*(std::string(running) == "ButtonStart" ? &MainWindow::ButtonStartClick
                                                          : &MainWindow::ButtonStartSiglaClick))();
+    ASSERT_TRUE(form->waitForRun());
     QObject::disconnect(connection);
     form->hooks().onStatus = nullptr;
     ASSERT_TRUE(tried) << running;
@@ -1142,6 +1182,7 @@ TEST_F(Window, TheMySqlButtonsReportAFailedConnectionAndComeBack) {
     errors_.clear();
     if (std::string(button) == "ButtonReFindRGB") child<QCheckBox>(*form, "CkBoxUseMySQL")->setChecked(true);
     child<QPushButton>(*form, button)->click();
+    ASSERT_TRUE(form->waitForRun());
     EXPECT_TRUE(child<QPushButton>(*form, button)->isEnabled()) << button;
     ASSERT_EQ(errors_.size(), 1) << button;
     EXPECT_TRUE(errors_[0].contains("Порт MySQL")) << errors_[0].toStdString();
@@ -1152,6 +1193,7 @@ TEST_F(Window, AMissingBookFolderIsSaidInTheLogAndTheStatusBar) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText("~/Книги-нет-такой");
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->count(), 0);
   EXPECT_TRUE(
       child<QPlainTextEdit>(*form, "MLog")->toPlainText().contains("Нет папки с книгами \"~/Книги-нет-такой\""));
@@ -1167,6 +1209,7 @@ TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
   auto name = [&] { return dialog->findChild<QLabel*>("LabelNF")->text(); };
 
   child<QPushButton>(*form, "ButtonSetFileFlag")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(name(), "");
   EXPECT_EQ(state(), "Ошибка! Файла-книги не существует!");
@@ -1177,18 +1220,24 @@ TEST_F(Window, TheErrorFlagDialogWorksOnTheLastBook) {
   WriteBytes(book, "%PDF");
   ASSERT_TRUE(ambrel::SaveTextRetry(book, home_.file("NameFile.txt")));
   child<QPushButton>(*form, "ButtonSetFileFlag")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(name().toStdString(), book);
   EXPECT_EQ(state(), "Снят");
   dialog->findChild<QPushButton*>("ButtonSetFlag")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(state(), "Установлен");
   EXPECT_EQ(ReadBytes(book + ".Error"), "");
   dialog->findChild<QPushButton*>("ButtonDelFlag")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(state(), "Снят");
   EXPECT_FALSE(ambrel::FileExists(book + ".Error"));
   dialog->findChild<QPushButton*>("ButtonOpen")->click();
+  ASSERT_TRUE(form->waitForRun());
   dialog->findChild<QPushButton*>("ButtonOpenDir")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(opened, (QStringList{QString::fromStdString(book), QString::fromStdString(books.path())}));
   dialog->findChild<QPushButton*>("ButtonExit")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_FALSE(dialog->isVisible());
 }
 
@@ -1203,7 +1252,9 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   auto form = open();
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   child<QPushButton>(*form, "ButtonRenameByTemplate")->click();
+  ASSERT_TRUE(form->waitForRun());
   TFormRename* dialog = form->formRename();
   ASSERT_TRUE(dialog->isVisible());
   auto* tpl = dialog->findChild<QLineEdit*>("EditRenameTemplate");
@@ -1212,6 +1263,7 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   auto cell = [&](int r, int c) { return table->item(r, c)->text(); };
 
   dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  ASSERT_TRUE(form->waitForRun());
   ASSERT_EQ(table->rowCount(), 2);
   EXPECT_EQ(cell(0, 1), "");
   EXPECT_EQ(cell(0, 2), "нет поля %author% %title% %year% (источник названий не загружен)");
@@ -1223,6 +1275,7 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   WriteBytes(books.file("scan1.pdf.ISBN"), "5-02-033164-9\r\n");
   child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
   dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(cell(0, 1), "Tolstoy - War and Peace (2001).pdf");
   EXPECT_FALSE(dialog->findChild<QLabel*>("LabelRenameSummary")->text().contains("Нет источника"));
   EXPECT_EQ(child<QLabel>(*form, "LabelLog")->text(), "Загрузка завершена: записей 1, ключей 1");
@@ -1230,12 +1283,14 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
 
   tpl->setText("%namebook%");
   dialog->findChild<QPushButton*>("ButtonRenamePreview")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(cell(0, 0), "/scan1.pdf");
   EXPECT_EQ(cell(0, 1), "Толстой Л.Н. Война и мир.pdf");
   EXPECT_EQ(cell(1, 1), "Other_ title_.pdf");
   EXPECT_TRUE(ambrel::FileExists(books.file("scan1.pdf"))) << "the preview renames nothing";
 
   dialog->findChild<QPushButton*>("ButtonRenameStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(ambrel::FileExists(books.file("Толстой Л.Н. Война и мир.pdf.txt")));
   EXPECT_TRUE(ambrel::FileExists(books.file("Other_ title_.pdf")));
   EXPECT_EQ(child<QListWidget>(*form, "LBFiles")->item(0)->text(), "/Толстой Л.Н. Война и мир.pdf")
@@ -1249,6 +1304,7 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
     return start;
   };
   dialog->findChild<QPushButton*>("ButtonRenameUndo")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(offered.toStdString(), dialog->lastJournal()) << "the last run's journal comes first";
   EXPECT_TRUE(ambrel::FileExists(books.file("scan1.pdf.txt")));
   EXPECT_TRUE(ambrel::FileExists(books.file("scan2.pdf.NameBook")));
@@ -1273,6 +1329,7 @@ TEST_F(Window, LongTextsWrapOrShowWholeInATooltip) {
   const std::string folder = books.path().substr(0, books.path().size() - 1);  // as the folder button leaves it
   child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(folder));
   form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
   const std::string summary = "Итог: книг в списке 1, " + std::string(400, 'z');
   form->engine().Log(summary);
   form->engine().ShowStatus(summary);
@@ -1296,15 +1353,18 @@ TEST_F(Window, LoadingTheBaseReportsItsEndInLabelLog) {
   EXPECT_EQ(label->text(), "********************");
   child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("none.txt")));
   child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(label->text(), "********************") << "no file: nothing shown";
   WriteBytes(home_.file("base.txt"), "5020331649;T;A;2001;10;5-02-033164-9\r\n");
   child<QLineEdit>(*form, "EditNBazaISBN")->setText(QString::fromStdString(home_.file("base.txt")));
   child<QPushButton>(*form, "ButtonLoadInMemISBN")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(label->text(), "Загрузка завершена: записей 1, ключей 1") << "what was loaded";
   EXPECT_TRUE(child<QPushButton>(*form, "ButtonLoadInMemISBN")->isEnabled());
 
   // The button beside it builds the base's title index next to the base.
   child<QPushButton>(*form, "ButtonIndexTitles")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ambrel::CheckTitleIndex(home_.file("base.txt")), ambrel::TitleIndexState::Fresh);
   EXPECT_TRUE(form->statusText().startsWith("Индекс названий построен: записей 1")) << form->statusText().toStdString();
 }
@@ -1318,6 +1378,7 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QLineEdit>(*form, "EditFileRGB")->setText(QString::fromStdString(home_.file("rgb.csv")));
   child<QLineEdit>(*form, "EditFileRGBTxt")->setText(QString::fromStdString(home_.file("rgb.txt")));
   child<QPushButton>(*form, "ButtonRGBStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_TRUE(rgbLog->toPlainText().startsWith("\n Всего записей  - 1 в файле "))
       << rgbLog->toPlainText().toStdString();
   EXPECT_EQ(ReadBytes(home_.file("rgb.txt")), "5020331649;T ;A;2000;10;5-02-033164-9\r\n");
@@ -1326,6 +1387,7 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QLineEdit>(*form, "EditFileOzon")->setText(QString::fromStdString(home_.file("books.xml")));
   child<QLineEdit>(*form, "EditFileOzonTxt")->setText(QString::fromStdString(home_.file("ozon.txt")));
   child<QPushButton>(*form, "ButtonOzonStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ReadBytes(home_.file("ozon.txt")), "5020331649;;;;;5-02-033164-9;\r\n");
   EXPECT_TRUE(child<QPlainTextEdit>(*form, "MemoOzonLog")
                   ->toPlainText()
@@ -1337,6 +1399,7 @@ TEST_F(Window, TheConverterTabsRunTheirConversions) {
   child<QLineEdit>(*form, "EditFileOpenLibrary")->setText(QString::fromStdString(home_.file("editions.txt")));
   child<QLineEdit>(*form, "EditFileOpenLibraryTxt")->setText(QString::fromStdString(home_.file("ol.txt")));
   child<QPushButton>(*form, "ButtonOpenLibraryStart")->click();
+  ASSERT_TRUE(form->waitForRun());
   EXPECT_EQ(ReadBytes(home_.file("ol.txt")),
             "\xEF\xBB\xBF"
             "5020331649;Émile;;;;5020331649\r\n");

@@ -55,10 +55,14 @@ int main(int argc, char** argv) {
     form.findChild<QLineEdit*>("EditDir")->setText(sample + "/books");
     form.findChild<QLineEdit*>("EditNBazaISBN")->setText(sample + "/base.txt");
     form.GroupBoxLBFilesClick();
+    form.waitForRun();
     form.findChild<QCheckBox*>("CBoxTitleByText")->setChecked(true);
     form.ButtonIndexTitlesClick();
+    form.waitForRun();
     form.ButtonLoadInMemISBNClick();
+    form.waitForRun();
     form.ButtonStartClick();
+    form.waitForRun();
   }
   if (const char* books = std::getenv("AMBREL_SCREENSHOT_BOOKS")) {
     auto& list = form.engine().workList();
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
   }
   if (std::getenv("AMBREL_SCREENSHOT_DUPLICATES")) {  // the duplicates of the list, searched for
     form.ButtonFindDuplicatesClick();
+    form.waitForRun();
     auto* view = form.findChild<QTabWidget*>("PControlView");
     view->setCurrentWidget(form.findChild<QWidget*>("TabDuplicates"));
   }
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
     TFormRename* dialog = form.formRename();
     dialog->findChild<QLineEdit*>("EditRenameTemplate")->setText(QString::fromUtf8(tpl));
     dialog->ButtonRenamePreviewClick();
+    form.waitForRun();
     app.processEvents();
     return dialog->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
   }

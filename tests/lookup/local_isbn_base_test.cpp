@@ -16,11 +16,13 @@ namespace {
 class CaptionHooks : public test::RecordingHooks {
  public:
   void setCaption(std::string_view control, std::string_view text) override {
-    if (control == "LabelLog") captions.emplace_back(text);
+    if (control != "LabelLog") return;
+    captions.emplace_back(text);
+    reported();
   }
-  void processEvents() override { ++pumps; }
+  // After each report of the load's progress: what a test does while the load goes.
+  virtual void reported() {}
   std::vector<std::string> captions;
-  int pumps = 0;
 };
 
 TEST(BaseHelpers, NormalizeSplitAndFields) {
@@ -72,13 +74,14 @@ class Base : public ::testing::Test {
   LocalIsbnBase base_;
 };
 
-// A converter appending to the base while it is loaded: at the pump `atPump`, `lines` lines with
-// the keys 2000000000... and the titles "Appended N".
+// A converter appending to the base while it is loaded: at the report `atReport`, `lines` lines
+// with the keys 2000000000... and the titles "Appended N".
 class AppendingHooks : public CaptionHooks {
  public:
-  AppendingHooks(std::string path, int atPump, int lines) : path_(std::move(path)), atPump_(atPump), lines_(lines) {}
-  void processEvents() override {
-    if (++pumps != atPump_) return;
+  AppendingHooks(std::string path, int atReport, int lines)
+      : path_(std::move(path)), atReport_(atReport), lines_(lines) {}
+  void reported() override {
+    if (++reports_ != atReport_) return;
     std::string more;
     for (int i = 0; i < lines_; ++i)
       more += std::to_string(2000000000 + i) + ";Appended " + std::to_string(i) + ";;;;\r\n";
@@ -89,7 +92,7 @@ class AppendingHooks : public CaptionHooks {
 
  private:
   std::string path_;
-  int atPump_, lines_;
+  int atReport_, lines_, reports_ = 0;
 };
 
 TEST_F(Base, RecordsAreFoundByEveryKeyWithoutRegardToTheCaseOfX) {
@@ -143,7 +146,6 @@ TEST_F(Base, ProgressShowsEveryThousandthLineThenSort) {
   for (int i = 0; i < 2500; ++i) bytes += std::to_string(1000000000 + i) + ";T;A;2000;10;x\r\n";
   ASSERT_TRUE(base_.LoadBaseISBN(write(bytes), hooks_));
   EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"0", "1000", "2000", "Sort..."}));
-  EXPECT_EQ(hooks_.pumps, 4);
   EXPECT_EQ(base_.record(*base_.FindBaseRecord("1000002499")).keys, "1000002499");
 }
 
@@ -164,7 +166,7 @@ TEST_F(Base, ASecondLoadWhileOneRunsIsRefused) {
   const std::string path = write(bytes);
   class Reentering : public CaptionHooks {
    public:
-    void processEvents() override {
+    void reported() override {
       if (!tried) {
         tried = true;
         nested = base->LoadBaseISBN(path, *this);

@@ -359,11 +359,13 @@ TEST_F(MySql, EachFailureEndsWithAClearMessageAndTheBooksKeepTheirSatellites) {
 TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) {
   loadRows("\"5020331649\",\"Война и мир\",\"Толстой Л.Н.\",\"2001\",\"1200\",\"5-02-033164-9\"\r\n");
   samples::MakeTextPdf(book("a.pdf"), 1, [](int) { return std::string("ISBN 5-02-033164-9"); });
-  // The server drops the run's connection as the first book starts.
+  // The server drops the run's connection as the first book starts (its first log line).
   class KillingHooks : public test::RecordingHooks {
    public:
-    void processEvents() override {
-      if (!done) Root("KILL USER ambrel");
+    void appendLog(LogId log, std::string_view line) override {
+      test::RecordingHooks::appendLog(log, line);
+      if (done || line.find("a.pdf") == std::string_view::npos) return;
+      Root("KILL USER ambrel");
       done = true;
     }
     bool done = false;

@@ -97,7 +97,7 @@ TEST_F(Satellites, AStopGetsThroughAtTheNextHundredth) {
   class StoppingHooks : public test::RecordingHooks {
    public:
     explicit StoppingHooks(Engine*& e) : engine(e) {}
-    void processEvents() override { engine->StopFlag = true; }
+    void showStatus(std::string_view) override { engine->StopFlag = true; }  // Stop clicked on seeing it
     Engine*& engine;
   };
   Engine* self = nullptr;
