@@ -73,7 +73,7 @@ void EveryFiveHundred(std::uint64_t from, std::uint64_t to, const std::function<
   for (std::uint64_t n = (from + 499) / 500 * 500; n < to; n += 500) each(n);
 }
 
-void LogIsbnStatistics(UiHooks& hooks, LogId log, std::string_view heading, std::uint64_t withIsbn,
+void LogIsbnStatistics(UiHooks& hooks, OperationId log, std::string_view heading, std::uint64_t withIsbn,
                        std::uint64_t withoutIsbn, const IsbnCounters& counters) {
   auto line = [&](const std::string& text) { hooks.appendLog(log, text); };
   line(std::string(heading));

@@ -118,7 +118,7 @@ void EveryFiveHundred(std::uint64_t from, std::uint64_t to, const std::function<
 
 // The statistics that close a builder's log: `heading`, then the keys with and without an ISBN
 // and those of 13, 10 and another number of characters.
-void LogIsbnStatistics(UiHooks& hooks, LogId log, std::string_view heading, std::uint64_t withIsbn,
+void LogIsbnStatistics(UiHooks& hooks, OperationId log, std::string_view heading, std::uint64_t withIsbn,
                        std::uint64_t withoutIsbn, const IsbnCounters& counters);
 
 }  // namespace ambrel

@@ -294,7 +294,7 @@ class CsvLineConverter {
 
 void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
-  hooks.clearLog(LogId::MemoRGBLog);
+  hooks.clearLog(OperationId::LibraryCsv);
   engine.StopFlag = false;
   const Settings& settings = engine.settings();
   const bool isbnOnly = settings.checked("CBoxWithISBNOnly");
@@ -321,9 +321,9 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
         for (std::string_view line; !engine.StopFlag && split.next(line);) converter.convert(line, piece);
       },
       [&](CsvPiece& piece, std::uint64_t bytes) {
-        for (const std::string& line : piece.log) hooks.appendLog(LogId::MemoRGBLog, line);
+        for (const std::string& line : piece.log) hooks.appendLog(OperationId::LibraryCsv, line);
         EveryFiveHundred(lines + 1, lines + piece.lines + 1,
-                         [&](std::uint64_t n) { hooks.setCaption("LabelRGBInfo", std::to_string(n)); });
+                         [&](std::uint64_t n) { hooks.showCount(OperationId::LibraryCsv, std::to_string(n)); });
         lines += piece.lines;
         withoutTitle += piece.withoutTitle;
         counters += piece.counters;
@@ -331,11 +331,11 @@ void ConvertLibraryCsv(Engine& engine, const std::string& inputPath, const std::
         progress.step(bytes, inputPath);
       });
 
-  auto stat = [&](const std::string& text) { hooks.appendLog(LogId::MemoRGBLog, text); };
+  auto stat = [&](const std::string& text) { hooks.appendLog(OperationId::LibraryCsv, text); };
   stat(TrArgs("\n Всего записей  - %1 в файле %2", {std::to_string(lines), inputPath}));
   stat(TrArgs(" Нет заглавия (пустые 245$a и 245$b) - %1", {std::to_string(withoutTitle)}));
-  LogIsbnStatistics(hooks, LogId::MemoRGBLog, Tr(" Краткая статистика по ISBN "), counters.present, counters.absent,
-                    counters);
+  LogIsbnStatistics(hooks, OperationId::LibraryCsv, Tr(" Краткая статистика по ISBN "), counters.present,
+                    counters.absent, counters);
   out.commit();  // a stopped run keeps the whole lines it converted
   status.written();
 }

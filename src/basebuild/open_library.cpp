@@ -236,14 +236,14 @@ bool RunDump(Engine& engine, const std::string& path, Work work, Use use) {
       [&](EditionPiece& piece) {
         lines += piece.lines;
         use(piece);
-        hooks.setCaption("LabelOpenLibraryInfo",
-                         TrArgs("%1 строк, %2 из %3 МБ", {std::to_string(lines), std::to_string(piece.fileBytes >> 20),
-                                                          std::to_string(reader.fileSize() >> 20)}));
+        hooks.showCount(OperationId::OpenLibraryDump,
+                        TrArgs("%1 строк, %2 из %3 МБ", {std::to_string(lines), std::to_string(piece.fileBytes >> 20),
+                                                         std::to_string(reader.fileSize() >> 20)}));
         progress.step(piece.fileBytes, path);
       });
   if (!whole) return false;
   if (!reader.failure().empty()) {
-    hooks.appendLog(LogId::MemoOpenLibraryLog, TrArgs(" Ошибка: %1: %2", {path, reader.failure()}));
+    hooks.appendLog(OperationId::OpenLibraryDump, TrArgs(" Ошибка: %1: %2", {path, reader.failure()}));
     return false;
   }
   return true;
@@ -327,9 +327,9 @@ bool ConvertEditions(Engine& engine, const std::string& path, const AuthorNames&
 bool ConvertOpenLibrary(Engine& engine, const std::string& editionsPath, const std::string& authorsPath,
                         const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
-  hooks.clearLog(LogId::MemoOpenLibraryLog);
+  hooks.clearLog(OperationId::OpenLibraryDump);
   engine.StopFlag = false;
-  auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOpenLibraryLog, utf8); };
+  auto log = [&](const std::string& utf8) { hooks.appendLog(OperationId::OpenLibraryDump, utf8); };
   for (const std::string& path : {editionsPath, authorsPath}) {
     if (path == authorsPath && path.empty()) continue;
     if (!FileExists(path)) {

@@ -209,9 +209,9 @@ std::string FormatStoreRecord(bool mySql, bool noBlankName, std::string_view key
 
 bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::string& outputPath) {
   UiHooks& hooks = engine.hooks();
-  hooks.clearLog(LogId::MemoOzonLog);
+  hooks.clearLog(OperationId::StoreXml);
   engine.StopFlag = false;
-  auto log = [&](const std::string& utf8) { hooks.appendLog(LogId::MemoOzonLog, utf8); };
+  auto log = [&](const std::string& utf8) { hooks.appendLog(OperationId::StoreXml, utf8); };
   if (!FileExists(inputPath)) {
     log(TrArgs(" Файл не найден%1", {inputPath}));
     return false;
@@ -254,7 +254,7 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
       },
       [&](FeedPiece& piece, std::uint64_t) {
         EveryFiveHundred(lines, lines + piece.lines, [&](std::uint64_t n) {
-          hooks.setCaption("LabelOzonInfo", std::to_string(n) + "/" + std::to_string(lastLine));
+          hooks.showCount(OperationId::StoreXml, std::to_string(n) + "/" + std::to_string(lastLine));
         });
         lines += piece.lines;
         progress.step(lines, inputPath);
@@ -278,7 +278,8 @@ bool ConvertStoreXml(Engine& engine, const std::string& inputPath, const std::st
   log(" Ok." + outputPath);
   if (options.isbnOnly) {
     log(TrArgs(" Всего записей в файле - %1", {std::to_string(written)}));
-    LogIsbnStatistics(hooks, LogId::MemoOzonLog, Tr("\n Краткая статистика по ISBN "), withIsbn, withoutIsbn, counters);
+    LogIsbnStatistics(hooks, OperationId::StoreXml, Tr("\n Краткая статистика по ISBN "), withIsbn, withoutIsbn,
+                      counters);
   }
   return true;
 }

@@ -112,7 +112,7 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
         summary.failedList = SaveFailedList(engine, dir, summary.failedBooks);
         summary.runStopped = engine.StopFlag && !std::uncaught_exceptions();
         const std::string text = SummaryText(summary);
-        ReportSummary(engine.hooks(), LogId::MLog, text);
+        ReportSummary(engine.hooks(), OperationId::Batch, text);
       } catch (...) {
         // the run's own error, if any, is what the user must see
       }

@@ -85,7 +85,7 @@ class LaneHooks : public QueuedHooks {
   void showProgress(const Progress&) override {}
   void endProgress() override {}
   // Kept with the book as its lines and its status are.
-  void showSummary(LogId log, std::string_view text) override {
+  void showSummary(OperationId log, std::string_view text) override {
     appendLog(log, text);
     showStatus(text);
   }
@@ -279,7 +279,7 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
       auto book = std::make_shared<LaneBook>(next + 1, list.size(), std::move(path),
                                              before == prior.end() ? nullptr : &before->second);
       for (const std::string& line : pauseLines)
-        book->calls.push_back([line](UiHooks& h) { h.appendLog(LogId::MLog, line); });
+        book->calls.push_back([line](UiHooks& h) { h.appendLog(OperationId::Batch, line); });
       pauseLines.clear();
       RememberLastBook(engine, book->path);
       order.push_back(book);

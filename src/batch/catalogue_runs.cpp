@@ -14,7 +14,7 @@ namespace ambrel {
 
 bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuildList) {
   const auto bookFolder = engine.DeclareBookFolder();
-  const LogId log = catalogue.log;
+  const OperationId log = catalogue.operation;
   const ControlName templateControl = catalogue.requestTemplate;
   engine.StopFlag = false;
   // Without a request template every look-up would fail: that is no run at all.
@@ -52,7 +52,7 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
       }
     }
     progress.step(i + 1, book);
-    engine.hooks().setCaption(catalogue.startButton, std::to_string(i + 1) + "/" + std::to_string(count));
+    engine.hooks().showCount(catalogue.operation, std::to_string(i + 1) + "/" + std::to_string(count));
     if (engine.StopFlag) break;
   }
   std::string summary = LookupSummary(count, found, missed, progress.elapsed(), engine.StopFlag, failed);

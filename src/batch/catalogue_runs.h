@@ -8,8 +8,8 @@
 // the next run asks for it again. A run without a request template does not start.
 //
 // Every catalogue is one row of kCatalogues, which the window and the command line both read:
-// its command, its settings, its log, its start button; how the window lays it out is the
-// window's (gui/catalogue_views.h).
+// its command, its settings, the operation its log and count are of; how the window lays it out
+// is the window's (gui/catalogue_views.h).
 
 #include <array>
 #include <string>
@@ -32,8 +32,7 @@ struct Catalogue {
   std::string_view command;      // the command line's command
   std::string_view what;         // its line of help
   std::string_view settings;     // the settings it reads besides those of the list
-  LogId log;                     // the run's log
-  std::string_view startButton;  // the window's start button, whose caption shows the progress
+  OperationId operation;         // what its log lines and its count are about
   ControlName requestTemplate;   // the URL template, "%ISBN%" standing for the ISBN
   // Looks up the identifiers of one satellite (`input`) and writes what it finds to the
   // ".NameBook"; true when something was found. A download that failed leaves its reason in the page.
@@ -48,41 +47,36 @@ inline constexpr Catalogue kCatalogues[] = {
     {.command = "lookup-library",
      .what = "look titles up in the library catalogue",
      .settings = "EditScript",
-     .log = LogId::MemoScriptLog,
-     .startButton = "ButtonStartScript",
+     .operation = OperationId::LibraryCatalogue,
      .requestTemplate = "EditScript",
      .findNameBook = FindNameBookScript},
     {.command = "lookup-union",
      .what = "look titles up in the union catalogue",
      .settings = "EditUrlSigla SpinEditCountDSigla SpinEditWaitSigla",
-     .log = LogId::MemoLogSigla,
-     .startButton = "ButtonStartSigla",
+     .operation = OperationId::UnionCatalogue,
      .requestTemplate = "EditUrlSigla",
      .findNameBook = FindNameBookUnion},
     {.command = "lookup-openlibrary",
      .what = "look titles up in Open Library (its JSON books API, one ISBN at a time)",
      .settings = "EditUrlOpenLibrary SpinEditWaitOpenLibrary",
-     .log = LogId::MemoOpenLibraryLookupLog,
-     .startButton = "ButtonStartOpenLibraryLookup",
+     .operation = OperationId::OpenLibraryLookup,
      .requestTemplate = "EditUrlOpenLibrary",
      .findNameBook = FindNameBookOpenLibrary},
     {.command = "lookup-doi",
      .what =
          "look papers up: DOIs in Crossref, arXiv identifiers in arXiv (.DOI; made from .txt and .info when missing)",
      .settings = "EditUrlCrossref EditMailtoCrossref EditUrlArxiv SpinEditWaitArxiv",
-     .log = LogId::MemoDoiLog,
-     .startButton = "ButtonStartDoi",
+     .operation = OperationId::Papers,
      .requestTemplate = "EditUrlCrossref",
      .findNameBook = FindNameBookPaper,
      .input = kDoiExt,
      .makeInput = PaperIdsFromSatellites},
 };
 
-// The row of a command ("lookup-library"), or of a start button ("ButtonStartScript"); null
-// when no row has it.
-constexpr const Catalogue* FindCatalogue(std::string_view commandOrButton) {
+// The row of a command ("lookup-library"); null when no row has it.
+constexpr const Catalogue* FindCatalogue(std::string_view command) {
   for (const Catalogue& c : kCatalogues) {
-    if (c.command == commandOrButton || c.startButton == commandOrButton) return &c;
+    if (c.command == command) return &c;
   }
   return nullptr;
 }
@@ -91,11 +85,11 @@ constexpr const Catalogue* FindCatalogue(std::string_view commandOrButton) {
 // logs and the status say so), or when any download failed.
 bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuildList = true);
 
-// "Start Script": the library catalogue of EditScript; log MemoScriptLog.
+// "Start Script": the library catalogue of EditScript.
 inline bool RunScriptLookup(Engine& engine, bool rebuildList = true) {
   return RunCatalogueLookup(engine, *FindCatalogue("lookup-library"), rebuildList);
 }
-// "Start Sigla": the union catalogue of EditUrlSigla; log MemoLogSigla.
+// "Start Sigla": the union catalogue of EditUrlSigla.
 inline bool RunUnionLookup(Engine& engine, bool rebuildList = true) {
   return RunCatalogueLookup(engine, *FindCatalogue("lookup-union"), rebuildList);
 }

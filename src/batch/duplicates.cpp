@@ -202,7 +202,7 @@ struct Editions {
   }
 };
 
-void Say(Engine& engine, const std::string& line) { engine.hooks().appendLog(LogId::MemoDuplicatesLog, line); }
+void Say(Engine& engine, const std::string& line) { engine.hooks().appendLog(OperationId::Duplicates, line); }
 
 std::string SizeText(std::uint64_t bytes) {
   char text[32];
@@ -297,7 +297,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
   // A stopped search leaves nothing behind: it has written nothing, and it gives no groups.
   const auto stopped = [&] {
     scan.stopped = true;
-    ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog, Tr("Дубликаты: поиск остановлен"));
+    ReportSummary(engine.hooks(), OperationId::Duplicates, Tr("Дубликаты: поиск остановлен"));
     return scan;
   };
   std::atomic<std::uint64_t> done{0};
@@ -434,7 +434,7 @@ DuplicateScan FindDuplicates(Engine& engine) {
       if (i != g.keep) scan.bytesToFree += g.copies[i].stamp.size;
     }
   }
-  ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
+  ReportSummary(engine.hooks(), OperationId::Duplicates,
                 TrArgs("Дубликаты: групп %1 (одинаковые файлы %2, одно издание %3), книг в них %4, лишних %5 (%6), "
                        "не сравнивались %7, время %8",
                        {std::to_string(scan.groups.size()), std::to_string(fileKind),
@@ -535,7 +535,7 @@ DuplicateMoves MoveDuplicates(Engine& engine, const DuplicateScan& scan, const s
     }
   }
   CarryBookRows(engine, moved);
-  ReportSummary(engine.hooks(), LogId::MemoDuplicatesLog,
+  ReportSummary(engine.hooks(), OperationId::Duplicates,
                 std::string(dryRun ? Tr("Дубликаты (проба, ничего не перенесено)") : Tr("Дубликаты")) +
                     TrArgs(dryRun ? TrLater(": было бы перенесено %1, изменились после сравнения %2, ошибок %3")
                                   : TrLater(": перенесено %1, изменились после сравнения %2, ошибок %3"),

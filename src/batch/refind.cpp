@@ -41,14 +41,14 @@ void ReFindNameBooks(Engine& engine, TitleSources& sources) {
         if (!outcomeFile.Append(now)) engine.Log(TrArgs("Не удалось записать итог книги в %1", {outcomeFile.path()}));
         engine.hooks().bookFinished(now);
       }
-      engine.hooks().appendLog(LogId::MemoScriptLog,
+      engine.hooks().appendLog(OperationId::LibraryCatalogue,
                                TrArgs(ok ? Tr("Найдено назв. для %1") : Tr("НЕ найдено назв. для %1"), {book}));
     }
     progress.step(i + 1, book);
     if (s.number("RGroupSetFAtt") == 0) HideSatellites(book);
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), LogId::MemoScriptLog,
+  ReportSummary(engine.hooks(), OperationId::LibraryCatalogue,
                 LookupSummary(engine.workList().size(), found, missed, progress.elapsed(), engine.StopFlag));
 }
 

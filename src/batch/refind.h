@@ -9,7 +9,7 @@ class TitleSources;
 
 // "Заново найти назв. книг в лок.  базе РГБ": for every item of the list as it stands, the
 // book's satellites are shown, its ".ISBN" (when it has one) is resolved again and
-// "Найдено назв. для " or "НЕ найдено назв. для " + the book goes to MemoScriptLog; with "Да"
+// "Найдено назв. для " or "НЕ найдено назв. для " + the book goes to the library catalogue's log; with "Да"
 // the satellites are hidden again. A found title replaces the ".NameBook"; none leaves it as it
 // was. With "Исп. MySQL" the run connects first and disconnects however it ends. Stop ends it
 // after the book in hand.

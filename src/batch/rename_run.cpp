@@ -263,7 +263,7 @@ RenameSummary RenameBooks(Engine& engine, const TitleLookup* titles, std::string
   if (listChanged) engine.hooks().workListChanged();
   const std::size_t planned = summary.rows.size() - already - left;
   ReportSummary(
-      engine.hooks(), LogId::MLog,
+      engine.hooks(), OperationId::Batch,
       (dryRun ? TrArgs("Будет переименовано книг: %1", {std::to_string(planned)})
               : TrArgs("Переименовано книг: %1 из %2", {std::to_string(summary.renamed), std::to_string(planned)}) +
                     (summary.failed ? TrArgs(", ошибок: %1", {std::to_string(summary.failed)}) : std::string())) +
@@ -300,7 +300,7 @@ UndoCount UndoRenames(Engine& engine, const std::string& journalPath) {
   }
   if (changed) engine.hooks().workListChanged();
   ReportSummary(
-      engine.hooks(), LogId::MLog,
+      engine.hooks(), OperationId::Batch,
       TrArgs("Возвращено файлов: %1, уже на месте: %2, не возвращено: %3",
              {std::to_string(count.restored), std::to_string(count.alreadyBack), std::to_string(count.refused)}));
   return count;

@@ -182,12 +182,12 @@ std::size_t MatchTitlesOfList(Engine& engine, TitleSources& sources) {
       } else {
         ++nothing;
       }
-      engine.hooks().appendLog(LogId::MemoScriptLog, std::string(said) + book);
+      engine.hooks().appendLog(OperationId::LibraryCatalogue, std::string(said) + book);
     }
     progress.step(i + 1, book);
     if (engine.StopFlag) break;
   }
-  ReportSummary(engine.hooks(), LogId::MemoScriptLog,
+  ReportSummary(engine.hooks(), OperationId::LibraryCatalogue,
                 std::string(engine.StopFlag ? Tr("По тексту (остановлено)") : Tr("По тексту")) +
                     TrArgs(": книг в списке %1, найдено %2, с кандидатами %3, без названия %4, уже с названием %5",
                            {std::to_string(engine.workList().size()), std::to_string(matched),

@@ -45,7 +45,7 @@ TextMatch MatchBookByText(Engine& engine, const TitleCandidateSource& source, co
 
 // "Найти названия по тексту": matching by text over every listed book from the satellites it
 // already has (no tool runs), the books with ".NameBook" passed over; shown and hidden again as
-// re-finding does, progress, Stop after the book in hand, and a summary line in MemoScriptLog
+// re-finding does, progress, Stop after the book in hand, and a summary line in the library catalogue's log
 // ("По тексту: книг в списке N, найдено ..., с кандидатами ..., без названия ..., уже с названием
 // ..."). The index of the settings' source is opened first (TitleSources::OpenTitleMatching); a
 // run without one ends with a FileError naming why. With "Исп. MySQL" the run connects first and

@@ -14,7 +14,7 @@ CliHooks::~CliHooks() {
   flushHeldBack();
 }
 
-void CliHooks::appendLog(LogId, std::string_view line) {
+void CliHooks::appendLog(OperationId, std::string_view line) {
   // On a terminal the log goes to its file, and the live line stays where it is.
   if (!logFile.empty() && AppendRow(logFile, std::string(line))) return;
   endStatusLine();
@@ -42,7 +42,7 @@ void CliHooks::showStatus(std::string_view text) {
   err_.flush();
 }
 
-void CliHooks::setCaption(std::string_view, std::string_view text) {
+void CliHooks::showCount(OperationId, std::string_view text) {
   if (!text.empty() && text.find_first_not_of("0123456789/") == std::string_view::npos) return;
   showStatus(text);
 }
@@ -68,7 +68,7 @@ void CliHooks::endProgress() {
   endStatusLine();
 }
 
-void CliHooks::showSummary(LogId log, std::string_view text) {
+void CliHooks::showSummary(OperationId log, std::string_view text) {
   appendLog(log, text);
   if (quiet || logToStandardError) return;
   // Below the live line, which stays as the run left it.

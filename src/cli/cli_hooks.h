@@ -29,18 +29,18 @@ class CliHooks : public UiHooks {
   // the program folder's log); empty: standard output. A line it cannot take goes there.
   std::string logFile;
 
-  void appendLog(LogId, std::string_view line) override;
-  void clearLog(LogId) override {}
+  void appendLog(OperationId, std::string_view line) override;
+  void clearLog(OperationId) override {}
   // A line held back is printed before anything else is, so the last word of a step is never lost.
   void showStatus(std::string_view text) override;
   void showProgress(const Progress& p) override;
   void endProgress() override;
   // In the log on standard output, and on standard error.
-  void showSummary(LogId log, std::string_view text) override;
-  // Progress shown in labels (LabelLog, LabelRGBInfo, ...) is status here, but for a bare count
-  // ("1000", "3/10"): beside its label it means something, alone it does not, and the progress
-  // line says the same in words.
-  void setCaption(std::string_view, std::string_view text) override;
+  void showSummary(OperationId log, std::string_view text) override;
+  // An operation's count is status here, but for a bare count ("1000", "3/10"): beside its label
+  // in the window it means something, alone it does not, and the progress line says the same in
+  // words.
+  void showCount(OperationId, std::string_view text) override;
   void beep() override {}
   bool askYesNo(std::string_view) override { return assumeYes; }
   void reportError(std::string_view message) override;

@@ -26,7 +26,7 @@ struct ToolContext {
   UiHooks& hooks;
   BookTrouble* trouble = nullptr;  // where a failure is noted for the book in work; none: nowhere
 
-  void log(std::string_view line) const { hooks.appendLog(LogId::MLog, line); }
+  void log(std::string_view line) const { hooks.appendLog(OperationId::Batch, line); }
   void fail(std::string_view reason) const {
     if (trouble) trouble->note(reason);
   }

@@ -21,8 +21,9 @@ struct CatalogueField {
 
 // A page of its own (`sheet`, captioned `tab`, its tab after that of the page `after`, or last),
 // or, with `host`, a group captioned `tab` at the foot of the page `host`. A page, top to bottom:
-// the note (in a label named `noteName`), the fields, the log (in a group captioned `logCaption`,
-// or with a help text beside it, in a memo named `helpName`), then Start and Stop. A group: its
+// the note (in a label named `noteName`), the fields, the log (the memo `logName`, in a group
+// captioned `logCaption`, or with a help text beside it, in a memo named `helpName`), then Start
+// (`startButton`, whose caption counts the books while it runs) and Stop. A group: its
 // fields with Start and Stop in one row, its log.
 struct CatalogueView {
   std::string_view command;  // the catalogue's row of kCatalogues
@@ -31,7 +32,8 @@ struct CatalogueView {
   std::array<CatalogueField, 4> fields{};
   std::string_view logCaption{};
   std::string_view help{}, helpName{};
-  std::string_view startCaption{}, stopButton{}, stopCaption{};
+  std::string_view logName{};
+  std::string_view startButton{}, startCaption{}, stopButton{}, stopCaption{};
 };
 
 inline constexpr CatalogueView kCatalogueViews[] = {
@@ -43,6 +45,8 @@ inline constexpr CatalogueView kCatalogueViews[] = {
      .noteName = "STextInfo",
      .fields = {{{"EditScript", ambrel::TrLater("Ссылка на скрип который возвращает Html  с названием книги"), true}}},
      .logCaption = ambrel::TrLater("Ход выполнения поиска с использованием Script-а"),
+     .logName = "MemoScriptLog",
+     .startButton = "ButtonStartScript",
      .startCaption = "Start Script",
      .stopButton = "ButtonStopScript",
      .stopCaption = "Stop Script"},
@@ -55,6 +59,8 @@ inline constexpr CatalogueView kCatalogueViews[] = {
                  {"SpinEditWaitSigla", ambrel::TrLater("Интервал между пов. загр. (сек.)")}}},
      .help = ambrel::kSiglaHelpText,
      .helpName = "MemoHelpSigla",
+     .logName = "MemoLogSigla",
+     .startButton = "ButtonStartSigla",
      .startCaption = "Start Sigla",
      .stopButton = "Button2",
      .stopCaption = "Stop Sigla"},
@@ -63,6 +69,8 @@ inline constexpr CatalogueView kCatalogueViews[] = {
      .host = "TabSheetOpenLibrary",
      .fields = {{{"EditUrlOpenLibrary", ambrel::TrLater("Адрес")},
                  {"SpinEditWaitOpenLibrary", ambrel::TrLater("Пауза между запросами (сек.)")}}},
+     .logName = "MemoOpenLibraryLookupLog",
+     .startButton = "ButtonStartOpenLibraryLookup",
      .startCaption = "Start Open Library",
      .stopButton = "ButtonStopOpenLibraryLookup",
      .stopCaption = "Stop"},
@@ -75,6 +83,8 @@ inline constexpr CatalogueView kCatalogueViews[] = {
                  {"EditUrlArxiv", "arXiv"},
                  {"SpinEditWaitArxiv", ambrel::TrLater("Пауза между запросами к arXiv (сек.)")}}},
      .logCaption = ambrel::TrLater("Ход поиска статей по DOI и arXiv"),
+     .logName = "MemoDoiLog",
+     .startButton = "ButtonStartDoi",
      .startCaption = "Start DOI",
      .stopButton = "ButtonStopDoi",
      .stopCaption = "Stop"},

@@ -343,7 +343,7 @@ std::string NameOf(std::string_view name) { return std::string(name); }
 // and its help, Start and Stop.
 void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   const CatalogueView& view = ViewOf(catalogue);
-  const std::string log = NameOf(catalogue.log.memo());
+  const std::string log = NameOf(view.logName);
   auto field = [&](const CatalogueField& f, QWidget* parent) -> QWidget* {
     const std::string name = NameOf(f.control);
     return f.control.starts_with("Spin") ? static_cast<QWidget*>(Spin(name.c_str(), parent))
@@ -360,7 +360,7 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
       row->addWidget(new QLabel(CoreText(f.caption), group));
       row->addWidget(field(f, group), f.control.starts_with("Spin") ? 0 : 1);
     }
-    row->addWidget(Button(NameOf(catalogue.startButton).c_str(), CoreText(view.startCaption), group));
+    row->addWidget(Button(NameOf(view.startButton).c_str(), CoreText(view.startCaption), group));
     row->addWidget(Button(NameOf(view.stopButton).c_str(), CoreText(view.stopCaption), group));
     column->addLayout(row);
     column->addWidget(Memo(log.c_str(), group, true), 1);
@@ -402,7 +402,7 @@ void BuildCataloguePage(QTabWidget* pages, const ambrel::Catalogue& catalogue) {
   } else {
     layout->addWidget(Memo(log.c_str(), page, true), 1);
   }
-  AddStartStopRow(layout, page, NameOf(catalogue.startButton).c_str(), NameOf(view.startCaption).c_str(),
+  AddStartStopRow(layout, page, NameOf(view.startButton).c_str(), NameOf(view.startCaption).c_str(),
                   NameOf(view.stopButton).c_str(), NameOf(view.stopCaption).c_str());
   const QWidget* after = view.after.empty() ? nullptr : pages->findChild<QWidget*>(ToQString(view.after));
   pages->insertTab(after ? pages->indexOf(after) + 1 : pages->count(), page, CoreText(view.tab));

@@ -8,24 +8,27 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include "gui/operation_views.h"
 #include "gui/widgets.h"
 #include "shell/progress.h"
 
 namespace {
 
-QString MemoName(ambrel::LogId log) {
-  return QString::fromUtf8(log.memo().data(), static_cast<qsizetype>(log.memo().size()));
-}
+QString NameOf(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
 }  // namespace
 
-void GuiHooks::appendLog(ambrel::LogId log, std::string_view line) {
-  if (auto* memo = window_.findChild<QPlainTextEdit*>(MemoName(log)))
-    memo->appendPlainText(ToQString(line).replace("\r\n", "\n"));
+void GuiHooks::appendLog(ambrel::OperationId log, std::string_view line) {
+  const std::string_view memo = ViewOfOperation(log).memo;
+  if (memo.empty()) return;
+  if (auto* shown = window_.findChild<QPlainTextEdit*>(NameOf(memo)))
+    shown->appendPlainText(ToQString(line).replace("\r\n", "\n"));
 }
 
-void GuiHooks::clearLog(ambrel::LogId log) {
-  if (auto* memo = window_.findChild<QPlainTextEdit*>(MemoName(log))) memo->clear();
+void GuiHooks::clearLog(ambrel::OperationId log) {
+  const std::string_view memo = ViewOfOperation(log).memo;
+  if (memo.empty()) return;
+  if (auto* shown = window_.findChild<QPlainTextEdit*>(NameOf(memo))) shown->clear();
 }
 
 void GuiHooks::showStatus(std::string_view text) {
@@ -37,8 +40,10 @@ void GuiHooks::showStatus(std::string_view text) {
   if (onStatus) onStatus(ToQString(text));
 }
 
-void GuiHooks::setCaption(std::string_view control, std::string_view text) {
-  QWidget* widget = window_.findChild<QWidget*>(ToQString(control));
+void GuiHooks::showCount(ambrel::OperationId operation, std::string_view text) {
+  const std::string_view control = ViewOfOperation(operation).count;
+  if (control.empty()) return;
+  QWidget* widget = window_.findChild<QWidget*>(NameOf(control));
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(ToQString(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The window's side of the engine's hooks. They know the window only as a widget: they find the
-// memos, labels, buttons, the list and panel 0 of the status bar ("StatusPanel0") by their names.
+// memos, labels and buttons each operation's view names (operation_views.h), the list and panel
+// 0 of the status bar ("StatusPanel0") by their names.
 
 #include <QString>
 #include <functional>
@@ -18,11 +19,12 @@ class GuiHooks : public ambrel::UiHooks {
   // The list that LBFiles shows when the work list changed.
   void setWorkList(const std::vector<std::string>* list) { workList_ = list; }
 
-  void appendLog(ambrel::LogId log, std::string_view line) override;
-  void clearLog(ambrel::LogId log) override;
+  void appendLog(ambrel::OperationId log, std::string_view line) override;
+  void clearLog(ambrel::OperationId log) override;
   // Panel 0 of the status bar.
   void showStatus(std::string_view text) override;
-  void setCaption(std::string_view control, std::string_view text) override;
+  // On the label or button the operation's view names (operation_views.h).
+  void showCount(ambrel::OperationId operation, std::string_view text) override;
   void beep() override;
   bool askYesNo(std::string_view question) override;
   void reportError(std::string_view message) override;

@@ -216,7 +216,7 @@ void MainWindow::wireHandlers() {
   // Each catalogue's Start runs its row (as ButtonStartScriptClick and ButtonStartSiglaClick do
   // for the two catalogues of old); every Stop sets the one stop flag.
   for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
-    connect(findChild<QAbstractButton*>(ToQString(catalogue.startButton)), &QAbstractButton::clicked, this,
+    connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).startButton)), &QAbstractButton::clicked, this,
             [this, &catalogue] { runCatalogue(catalogue); });
     connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).stopButton)), &QAbstractButton::clicked, this,
             &MainWindow::ButtonStopClick);
@@ -551,7 +551,7 @@ void MainWindow::guarded(const char* button, Work work, Then then, Kind kind) {
     }
   };
   for (const char* name : kRunButtons) wait(name);
-  for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) wait(ToQString(catalogue.startButton));
+  for (const CatalogueView& view : kCatalogueViews) wait(ToQString(view.startButton));
   // What a run reads is its snapshot of the settings: the fields wait too, so that nothing typed
   // looks as if it changed the run. Only the pause acts on the run in progress.
   for (const SettingDef& def : ambrel::SettingsTable()) {
@@ -734,19 +734,19 @@ void MainWindow::ButtonTestMySQLClick() {
 }
 
 void MainWindow::runCatalogue(const ambrel::Catalogue& catalogue) {
-  auto* button = findChild<QPushButton*>(ToQString(catalogue.startButton));
+  const std::string_view startButton = ViewOf(catalogue).startButton;
+  auto* button = findChild<QPushButton*>(ToQString(startButton));
   const QString caption = button->text();  // the run shows its progress there
   guarded(
-      catalogue.startButton.data(),
-      [&catalogue](ambrel::Engine& engine) { ambrel::RunCatalogueLookup(engine, catalogue); },
+      startButton.data(), [&catalogue](ambrel::Engine& engine) { ambrel::RunCatalogueLookup(engine, catalogue); },
       [button = QPointer<QPushButton>(button), caption](bool) {
         if (button) button->setText(caption);
       });
 }
 
-void MainWindow::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartScript")); }
+void MainWindow::ButtonStartScriptClick() { runCatalogue(*ambrel::FindCatalogue("lookup-library")); }
 
-void MainWindow::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("ButtonStartSigla")); }
+void MainWindow::ButtonStartSiglaClick() { runCatalogue(*ambrel::FindCatalogue("lookup-union")); }
 
 void MainWindow::ButtonFindDuplicatesClick() {
   auto scan = std::make_shared<ambrel::DuplicateScan>();

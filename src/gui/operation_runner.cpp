@@ -82,7 +82,10 @@ struct OperationRunner::Run {
 };
 
 OperationRunner::OperationRunner(ambrel::Engine& window, ambrel::UiHooks& shown, QObject* parent)
-    : QObject(parent), window_(window), shown_(shown) {}
+    : QObject(parent), window_(window), shown_(shown), drainTimer_(new QTimer(this)) {
+  drainTimer_->setInterval(10);
+  connect(drainTimer_, &QTimer::timeout, this, [this] { drain(); });
+}
 
 OperationRunner::~OperationRunner() {
   if (!run_) return;
@@ -94,6 +97,7 @@ OperationRunner::~OperationRunner() {
 void OperationRunner::start(Work work, Ended ended) {
   run_ = std::make_unique<Run>(*this, window_);
   run_->ended = std::move(ended);
+  drainTimer_->start();
   Run& run = *run_;
   run.thread = std::thread([this, &run, work = std::move(work)] {
     const ambrel::ThreadRetryHooks retry(&run.hooks);
@@ -128,13 +132,8 @@ bool OperationRunner::waitForEnd(int ms) {
 }
 
 void OperationRunner::keep(ambrel::HookCall call) {
-  bool post = false;
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(call));
-    post = !std::exchange(posted_, true);
-  }
-  if (post) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+  const std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(call));
 }
 
 void OperationRunner::drain() {
@@ -147,14 +146,8 @@ void OperationRunner::drain() {
     ambrel::HookCall call;
     {
       const std::lock_guard lock(mutex_);
-      if (queue_.empty()) {
-        posted_ = false;
-        break;
-      }
-      if (slice.elapsed() >= 20) {  // the rest at the next turn: the window draws in between
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
-        break;
-      }
+      // What is left waits for the next tick: the window draws in between.
+      if (queue_.empty() || slice.elapsed() >= 20) break;
       call = std::move(queue_.front());
       queue_.pop_front();
     }
@@ -165,6 +158,7 @@ void OperationRunner::drain() {
 
 void OperationRunner::finish(std::exception_ptr error) {
   std::unique_ptr<Run> run = std::move(run_);
+  drainTimer_->stop();
   run->thread.join();  // it has nothing left to do but return
   const bool stopped = run->engine.StopFlag;
   Ended ended = std::move(run->ended);

@@ -1,12 +1,14 @@
 #pragma once
 // A long operation of the window on a thread of its own. The operation works on a snapshot of
 // the window's engine (its settings, its list, the folder the list was made for), reports through
-// queued hooks whose calls the window's thread makes in order, a slice of at most ~20 ms a turn
-// of its event loop, and gives back what it changed (the list, the settings it set) when it
+// queued hooks whose calls the window's thread takes every 10 ms and makes in order, a slice of at
+// most ~20 ms a turn of its event loop (the run's thread never calls into Qt: a mutex of ours is
+// all they share), and gives back what it changed (the list, the settings it set) when it
 // reports a new list and when it ends. The window's thread only draws and takes clicks: Stop is
 // the run's atomic flag, Pause the gate the window's engine shares with it.
 
 #include <QObject>
+#include <QTimer>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -53,8 +55,8 @@ class OperationRunner : public QObject {
   ambrel::Engine& window_;
   ambrel::UiHooks& shown_;
   std::unique_ptr<Run> run_;
-  std::mutex mutex_;  // guards the two below
+  QTimer* drainTimer_;  // runs while a run goes
+  std::mutex mutex_;    // guards the queue
   std::deque<ambrel::HookCall> queue_;
-  bool posted_ = false;  // a drain is on its way to the window's thread
   bool draining_ = false;  // window's thread only
 };

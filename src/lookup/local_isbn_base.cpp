@@ -241,7 +241,7 @@ class Indexer {
     }
     if (!keyed) ++unkeyed;
     if (records % 1000 == 0) {
-      hooks_.setCaption("LabelLog", std::to_string(records));
+      hooks_.showCount(OperationId::BaseLoad, std::to_string(records));
     }
     ++records;
   }
@@ -289,7 +289,7 @@ namespace {
 
 // Sorts what the indexer found into `index`, with `text` as its lines.
 void Finish(LocalIsbnBase::Index& index, Indexer& indexer, Snapshot&& text, UiHooks& hooks) {
-  hooks.setCaption("LabelLog", "Sort...");
+  hooks.showCount(OperationId::BaseLoad, "Sort...");
   const char* data = text.data();
   HugeArray<NumericKey>& numeric = indexer.numeric;
   std::vector<OtherKey>& other = indexer.other;

@@ -60,7 +60,7 @@ class LocalIsbnBase {
   LocalIsbnBase& operator=(const LocalIsbnBase&) = delete;
 
   // Empties the base, then loads the file: false when there is no file (or a load is already
-  // running), true after a complete load. Progress: LabelLog shows 0, 1000, 2000, ... and then
+  // running), true after a complete load. Progress: the count (OperationId::BaseLoad) shows 0, 1000, 2000, ... and then
   // "Sort...". Throws FileError when the file cannot be read.
   [[nodiscard]] bool LoadBaseISBN(const std::string& path, UiHooks& hooks);
   // The same from the bytes of a base file in memory (they are copied).

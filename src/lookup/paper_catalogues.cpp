@@ -371,16 +371,16 @@ bool FindNameBookPaper(CataloguePage& page, const std::string& doiPath, const st
     if (!answer.record) continue;
     if (!TitleOnFirstPages(pages, answer.record->title)) {
       engine.hooks().appendLog(
-          LogId::MemoDoiLog,
+          OperationId::Papers,
           TrArgs(" %1: \"%2\" - не эта статья (заглавия нет на первых страницах)", {id, answer.record->title}));
       continue;
     }
     const std::string title = PaperTitleText(*answer.record);
     if (!SaveTextRetry(title + "\r\n", nameBookPath, TextFileForm::Cp1251OrUtf8Bom)) return false;
-    engine.hooks().appendLog(LogId::MemoDoiLog, " " + title);
+    engine.hooks().appendLog(OperationId::Papers, " " + title);
     const PapersFile papers(engine.programFile(kPapersFileName));
     if (!papers.Append(*answer.record))
-      engine.hooks().appendLog(LogId::MemoDoiLog, TrArgs(" Не удалось записать %1", {kPapersFileName}));
+      engine.hooks().appendLog(OperationId::Papers, TrArgs(" Не удалось записать %1", {kPapersFileName}));
     return true;
   }
   return false;

@@ -213,11 +213,12 @@ std::string Shown(const std::string& text) { return ReplaceAllText(text, "\r\n",
 bool LoadBaseFromSettings(Engine& engine, TitleSources& sources) {
   if (!sources.localBase().LoadBaseISBN(engine.settings().text("EditNBazaISBN"), engine.hooks())) return false;
   const LocalIsbnBase& base = sources.localBase();
-  engine.hooks().setCaption(
-      "LabelLog", TrArgs("Загрузка завершена: записей %1, ключей %2",
-                         {std::to_string(base.recordCount()), std::to_string(base.keyCount())}) +
-                      (base.unkeyedCount() ? TrArgs(", записей без ключа %1", {std::to_string(base.unkeyedCount())})
-                                           : std::string()));
+  engine.hooks().showCount(
+      OperationId::BaseLoad,
+      TrArgs("Загрузка завершена: записей %1, ключей %2",
+             {std::to_string(base.recordCount()), std::to_string(base.keyCount())}) +
+          (base.unkeyedCount() ? TrArgs(", записей без ключа %1", {std::to_string(base.unkeyedCount())})
+                               : std::string()));
   return true;
 }
 

@@ -103,7 +103,7 @@ class DisconnectAtEnd {
   TitleSources& sources_;
 };
 
-// "Загрузка в память": loads the base named in EditNBazaISBN; on success LabelLog reads
+// "Загрузка в память": loads the base named in EditNBazaISBN; on success the load's count reads
 // "Загрузка завершена.". False when there is no such file or a load is running.
 bool LoadBaseFromSettings(Engine& engine, TitleSources& sources);
 

@@ -91,7 +91,7 @@ bool MoveFoundBooks(Engine& engine, const std::string& targetFolder,
     engine.Log(e.what());
     result = false;
   }
-  ReportSummary(engine.hooks(), LogId::MLog,
+  ReportSummary(engine.hooks(), OperationId::Batch,
                 TrArgs("Перенесено книг: %1 из %2, время %3",
                        {std::to_string(moved), std::to_string(count), DurationText(progress.elapsed())}));
   return result;

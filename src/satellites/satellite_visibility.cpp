@@ -42,7 +42,7 @@ void SetSatellitesHiddenForList(Engine& engine, bool hidden) {
     if (engine.StopFlag) break;
     if (i % 100 == 0) engine.ShowStatus(std::to_string(i) + "\\" + std::to_string(list.size() - 1));
   }
-  ReportSummary(engine.hooks(), LogId::MLog,
+  ReportSummary(engine.hooks(), OperationId::Batch,
                 TrArgs(hidden ? Tr("Скрыты сателлиты книг: %1, время %2") : Tr("Показаны сателлиты книг: %1, время %2"),
                        {std::to_string(list.size()), DurationText(progress.elapsed())}));
 }
@@ -65,7 +65,7 @@ bool DeleteTitleSatellites(Engine& engine) {
     if (engine.StopFlag) break;
   }
   ReportSummary(
-      engine.hooks(), LogId::MLog,
+      engine.hooks(), OperationId::Batch,
       TrArgs("Удалено файлов *.NameBook: %1, время %2", {std::to_string(deleted), DurationText(progress.elapsed())}));
   return true;
 }

@@ -59,7 +59,7 @@ class Engine {
 
   // Status bar panel 0.
   void ShowStatus(std::string_view text);
-  void Log(std::string_view line) { hooks_.appendLog(LogId::MLog, line); }
+  void Log(std::string_view line) { hooks_.appendLog(OperationId::Batch, line); }
 
   // Set by every Stop button (and by SIGINT/SIGTERM on the command line), cleared by each long
   // operation when it starts, polled by every long loop.

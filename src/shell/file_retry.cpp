@@ -47,7 +47,7 @@ bool WithRetries(const std::function<int()>& attempt, bool beepOnFailure, std::s
     if (beepOnFailure && hooks) hooks->beep();
     if (i >= attempts || !IsPassingFileError(error)) {
       if (hooks) {
-        hooks->appendLog(LogId::MLog, TrArgs(giveUpLine, {path, FileErrorText(error)}));
+        hooks->appendLog(OperationId::Batch, TrArgs(giveUpLine, {path, FileErrorText(error)}));
       }
       return false;
     }

@@ -40,7 +40,7 @@ std::string DurationText(double seconds) {
   return buf;
 }
 
-void ReportSummary(UiHooks& hooks, LogId log, std::string_view text) { hooks.showSummary(log, text); }
+void ReportSummary(UiHooks& hooks, OperationId log, std::string_view text) { hooks.showSummary(log, text); }
 
 std::string LookupSummary(std::uint64_t listed, std::uint64_t found, std::uint64_t notFound, double seconds,
                           bool stopped, std::uint64_t failedDownloads) {

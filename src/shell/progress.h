@@ -37,7 +37,7 @@ class ProgressMeter {
 std::string DurationText(double seconds);
 
 // A run's closing line: into its log and to the face's summary (the status bar, standard error).
-void ReportSummary(UiHooks& hooks, LogId log, std::string_view text);
+void ReportSummary(UiHooks& hooks, OperationId log, std::string_view text);
 
 // The line a look-up run over the list ends with: "Итог: книг в списке N, названия найдены F, не
 // найдены M[, ошибок загрузки K], время T"; a run ended by Stop says so ("Итог (остановлено): ").

@@ -25,11 +25,11 @@ struct QueuedHooks::Answer {
   std::optional<bool> answer;
 };
 
-void QueuedHooks::appendLog(LogId log, std::string_view line) {
+void QueuedHooks::appendLog(OperationId log, std::string_view line) {
   keep([log, line = std::string(line)](UiHooks& h) { h.appendLog(log, line); });
 }
 
-void QueuedHooks::clearLog(LogId log) {
+void QueuedHooks::clearLog(OperationId log) {
   keep([log](UiHooks& h) { h.clearLog(log); });
 }
 
@@ -37,8 +37,8 @@ void QueuedHooks::showStatus(std::string_view text) {
   keep([text = std::string(text)](UiHooks& h) { h.showStatus(text); });
 }
 
-void QueuedHooks::setCaption(std::string_view control, std::string_view text) {
-  keep([control = std::string(control), text = std::string(text)](UiHooks& h) { h.setCaption(control, text); });
+void QueuedHooks::showCount(OperationId operation, std::string_view text) {
+  keep([operation, text = std::string(text)](UiHooks& h) { h.showCount(operation, text); });
 }
 
 void QueuedHooks::beep() {
@@ -91,7 +91,7 @@ void QueuedHooks::endProgress() {
   keep([](UiHooks& h) { h.endProgress(); });
 }
 
-void QueuedHooks::showSummary(LogId log, std::string_view text) {
+void QueuedHooks::showSummary(OperationId log, std::string_view text) {
   keep([log, text = std::string(text)](UiHooks& h) { h.showSummary(log, text); });
 }
 

@@ -19,10 +19,10 @@ using HookCall = std::function<void(UiHooks&)>;
 
 class QueuedHooks : public UiHooks {
  public:
-  void appendLog(LogId log, std::string_view line) override;
-  void clearLog(LogId log) override;
+  void appendLog(OperationId log, std::string_view line) override;
+  void clearLog(OperationId log) override;
   void showStatus(std::string_view text) override;
-  void setCaption(std::string_view control, std::string_view text) override;
+  void showCount(OperationId operation, std::string_view text) override;
   void beep() override;
   bool askYesNo(std::string_view question) override;
   void reportError(std::string_view message) override;
@@ -30,7 +30,7 @@ class QueuedHooks : public UiHooks {
   void showProgress(const Progress& progress) override;
   void bookFinished(const BookOutcome& outcome) override;
   void endProgress() override;
-  void showSummary(LogId log, std::string_view text) override;
+  void showSummary(OperationId log, std::string_view text) override;
 
   // From any thread: every question waiting is answered no, and so is every later one.
   void refuseQuestions();

@@ -1,7 +1,9 @@
 #pragma once
 // The one way the core talks to whoever shows it: the window, the command line or a test.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "shell/book_state.h"
@@ -18,41 +20,42 @@ struct Progress {
   std::string_view tally;  // what the run has found so far ("titles 12, failed 1"), may be empty
 };
 
-// A log that long operations append their lines to, named as the window's memo that shows it
-// (the command line prints every log alike). A new log is only a new name: a catalogue's row
-// names its own.
-class LogId {
- public:
-  constexpr explicit LogId(std::string_view memo) : memo_(memo) {}
-  constexpr std::string_view memo() const { return memo_; }
-  friend constexpr bool operator==(LogId a, LogId b) { return a.memo_ == b.memo_; }
-
-  static const LogId MLog, MemoScriptLog, MemoLogSigla, MemoRGBLog, MemoOzonLog, MemoOpenLibraryLog,
-      MemoOpenLibraryLookupLog, MemoDoiLog, MemoDuplicatesLog;
-
- private:
-  std::string_view memo_;
+// What a log line, a count or a summary is about: the operation that reports it. Where it is
+// shown is the face's (the window gives each its memo and its label, gui/operation_views.h; the
+// command line prints every log alike). A catalogue's row names its own.
+enum class OperationId : std::uint8_t {
+  Batch,              // the batch, the list, the satellite tools, the sources: the program's own log
+  BaseLoad,           // loading the ISBN base into memory (a count only)
+  LibraryCatalogue,   // the library catalogue's look-ups; re-finding and matching share its log
+  UnionCatalogue,     // the union catalogue's look-ups
+  OpenLibraryLookup,  // Open Library's look-ups
+  Papers,             // papers looked up in Crossref and arXiv
+  LibraryCsv,         // converting a library's CSV export
+  StoreXml,           // converting a store's XML feed
+  OpenLibraryDump,    // converting the Open Library dumps
+  Duplicates,         // finding and moving duplicates
 };
-inline constexpr LogId LogId::MLog{"MLog"};
-inline constexpr LogId LogId::MemoScriptLog{"MemoScriptLog"};
-inline constexpr LogId LogId::MemoLogSigla{"MemoLogSigla"};
-inline constexpr LogId LogId::MemoRGBLog{"MemoRGBLog"};
-inline constexpr LogId LogId::MemoOzonLog{"MemoOzonLog"};
-inline constexpr LogId LogId::MemoOpenLibraryLog{"MemoOpenLibraryLog"};
-inline constexpr LogId LogId::MemoOpenLibraryLookupLog{"MemoOpenLibraryLookupLog"};
-inline constexpr LogId LogId::MemoDoiLog{"MemoDoiLog"};
-inline constexpr LogId LogId::MemoDuplicatesLog{"MemoDuplicatesLog"};
+inline constexpr std::size_t kOperationCount = static_cast<std::size_t>(OperationId::Duplicates) + 1;
+
+// A name of the operation that says what it is ("library-csv"), for tests and traces.
+constexpr std::string_view OperationName(OperationId operation) {
+  constexpr std::string_view kNames[] = {
+      "batch",  "base-load",   "library-catalogue", "union-catalogue",  "openlibrary-lookup",
+      "papers", "library-csv", "store-xml",         "openlibrary-dump", "duplicates"};
+  static_assert(std::size(kNames) == kOperationCount);
+  return kNames[static_cast<std::size_t>(operation)];
+}
 
 class UiHooks {
  public:
   virtual ~UiHooks() = default;
 
-  virtual void appendLog(LogId log, std::string_view line) = 0;
-  virtual void clearLog(LogId log) = 0;
+  virtual void appendLog(OperationId log, std::string_view line) = 0;
+  virtual void clearLog(OperationId log) = 0;
   // Panel 0 of the status bar.
   virtual void showStatus(std::string_view text) = 0;
-  // Caption of a label or button, by its control name (progress shown on a button, LabelLog, ...).
-  virtual void setCaption(std::string_view control, std::string_view text) = 0;
+  // How far an operation has got, in a word or a count ("3/10", "Sort...", "Загрузка завершена: ...").
+  virtual void showCount(OperationId operation, std::string_view text) = 0;
   virtual void beep() = 0;
   virtual bool askYesNo(std::string_view question) = 0;
   virtual void reportError(std::string_view message) = 0;
@@ -64,7 +67,7 @@ class UiHooks {
   virtual void endProgress() {}
   // The line a run ends with (its summary): into the run's log, and where the face shows how the
   // last run ended (here the status bar).
-  virtual void showSummary(LogId log, std::string_view text) {
+  virtual void showSummary(OperationId log, std::string_view text) {
     appendLog(log, text);
     showStatus(text);
   }
@@ -73,10 +76,10 @@ class UiHooks {
 // Hooks that show nothing; a base for tests and tools that care about a few of the calls.
 class QuietHooks : public UiHooks {
  public:
-  void appendLog(LogId, std::string_view) override {}
-  void clearLog(LogId) override {}
+  void appendLog(OperationId, std::string_view) override {}
+  void clearLog(OperationId) override {}
   void showStatus(std::string_view) override {}
-  void setCaption(std::string_view, std::string_view) override {}
+  void showCount(OperationId, std::string_view) override {}
   void beep() override {}
   bool askYesNo(std::string_view) override { return false; }
   void reportError(std::string_view) override {}

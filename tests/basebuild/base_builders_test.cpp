@@ -124,14 +124,14 @@ class Builders : public ::testing::Test {
   class Hooks : public test::RecordingHooks {
    public:
     // A Stop comes while the run reports how far it has got.
-    void setCaption(std::string_view control, std::string_view text) override {
-      captions.emplace_back(std::string(control) + "=" + std::string(text));
+    void showCount(OperationId operation, std::string_view text) override {
+      captions.emplace_back(std::string(OperationName(operation)) + "=" + std::string(text));
       if (onReport) onReport();
     }
     void showProgress(const Progress&) override {
       if (onReport) onReport();
     }
-    void clearLog(LogId log) override {
+    void clearLog(OperationId log) override {
       logs.erase(std::remove_if(logs.begin(), logs.end(), [&](auto& l) { return l.first == log; }), logs.end());
     }
     std::vector<std::string> captions;
@@ -151,7 +151,7 @@ class Builders : public ::testing::Test {
     ConvertStoreXml(engine_, dir_.file("books.xml"), dir_.file("ozon.txt"));
     return Cp1251ToUtf8(ReadBytes(dir_.file("ozon.txt")));
   }
-  std::vector<std::string> log(LogId id) const { return hooks_.logLines(id); }
+  std::vector<std::string> log(OperationId id) const { return hooks_.logLines(id); }
 
   test::TempDir dir_;
   Hooks hooks_;
@@ -169,7 +169,7 @@ TEST_F(Builders, CsvRecordsBecomeBaseLinesThatTheLoaderFinds) {
             "5020331649;Война и мир роман;Толстой Л.Н.;2001;1200 с.;5-02-033164-9         \r\n"
             "5020331649,9785170000001;Задачи ;Иванов  Петров;2010;300;5-02-033164-9,978-5-17-000000-1\r\n")
       << "a malformed line is reported and left out, never written with another line's values";
-  const auto lines = log(LogId::MemoRGBLog);
+  const auto lines = log(OperationId::LibraryCsv);
   EXPECT_EQ(lines[0], R"x(old=3 Count=3 "a","b","c")x");
   EXPECT_EQ(lines[1], R"x(err Title - "","","Автор","2000","10","978-5-02-033164-3")x");
   EXPECT_EQ(std::vector<std::string>(lines.end() - 8, lines.end()),
@@ -212,8 +212,8 @@ TEST_F(Builders, IsbnOnlyAndMySqlRows) {
                                      "\n" +
                                      std::string(kTwo) + "\n");
   EXPECT_EQ(out, "5020331649,9785170000001;Задачи ;Иванов  Петров;2010;300;5-02-033164-9,978-5-17-000000-1\r\n");
-  EXPECT_EQ(log(LogId::MemoRGBLog)[0], R"x(err ISBN - 123 "Short","","A","","","12-3")x");
-  EXPECT_TRUE(log(LogId::MemoRGBLog)[1].starts_with("\n Всего записей"));
+  EXPECT_EQ(log(OperationId::LibraryCsv)[0], R"x(err ISBN - 123 "Short","","A","","","12-3")x");
+  EXPECT_TRUE(log(OperationId::LibraryCsv)[1].starts_with("\n Всего записей"));
 
   std::filesystem::remove(dir_.file("rgb.txt"));
   engine_.settings().setChecked("CBoxRGBtoMySQL", true);
@@ -230,8 +230,8 @@ TEST_F(Builders, CsvProgressEveryFiveHundredLinesAndStop) {
   std::string lines;
   for (int i = 0; i < 1200; ++i) lines += "\"T\",\"\",\"A\",\"2000\",\"1\",\"" + std::to_string(5000000000LL + i) + "\"\n";
   convertCsv(lines);
-  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"LabelRGBInfo=500", "LabelRGBInfo=1000"}));
-  EXPECT_EQ(log(LogId::MemoRGBLog)[0], "\n Всего записей  - 1200 в файле " + dir_.file("rgb.csv"));
+  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"library-csv=500", "library-csv=1000"}));
+  EXPECT_EQ(log(OperationId::LibraryCsv)[0], "\n Всего записей  - 1200 в файле " + dir_.file("rgb.csv"));
   EXPECT_THROW(ConvertLibraryCsv(engine_, dir_.file("missing.csv"), dir_.file("new.txt")), FileError);
   EXPECT_THROW(ConvertLibraryCsv(engine_, dir_.file("rgb.csv"), "/dev/full"), FileError) << "a failed write is no success";
   EXPECT_FALSE(FileExists(dir_.file("new.txt")));
@@ -263,19 +263,19 @@ LargeExport MakeLargeExport(int lines) {
 TEST_F(Builders, LargeExportsKeepTheOrderOfTheirLinesAndReportsAndStopEndsWithWholeLines) {
   const LargeExport e = MakeLargeExport(40000);
   EXPECT_EQ(convertCsv(e.csv), e.base);
-  const auto lines = log(LogId::MemoRGBLog);
+  const auto lines = log(OperationId::LibraryCsv);
   ASSERT_EQ(lines.size(), e.reports.size() + 8);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(e.reports.size())), e.reports);
   EXPECT_EQ(lines[e.reports.size()], "\n Всего записей  - 40000 в файле " + dir_.file("rgb.csv"));
   EXPECT_EQ(hooks_.captions.size(), 80u);
-  EXPECT_EQ(hooks_.captions.back(), "LabelRGBInfo=40000");
+  EXPECT_EQ(hooks_.captions.back(), "library-csv=40000");
 
   std::filesystem::remove(dir_.file("rgb.txt"));
   hooks_.onReport = [&] { engine_.StopFlag = true; };
   const std::string stopped = convertCsv(e.csv);
   EXPECT_LT(stopped.size(), e.base.size());
   EXPECT_TRUE(e.base.starts_with(stopped)) << "the output is the first lines' records, whole";
-  EXPECT_TRUE(log(LogId::MemoRGBLog).back().starts_with(" длина ISBN")) << "the statistics still close the log";
+  EXPECT_TRUE(log(OperationId::LibraryCsv).back().starts_with(" длина ISBN")) << "the statistics still close the log";
 }
 
 const char kFeed[] =
@@ -293,7 +293,7 @@ TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
   EXPECT_EQ(out,
             "5020331649,9785170000001;Война и мир   quot роман quot ;Толстой Л.Н.;2001;1200;5-02-033164-9, 978-5-17-000000-1;\r\n"
             ";No ISBN;;;;;\r\n");
-  EXPECT_EQ(log(LogId::MemoOzonLog),
+  EXPECT_EQ(log(OperationId::StoreXml),
             (std::vector<std::string>{" загрузка в память файла... " + dir_.file("books.xml"),
                                       " запись в файл... " + dir_.file("ozon.txt"), " Ok." + dir_.file("ozon.txt")}))
       << "no statistics without the ISBN-only option";
@@ -306,7 +306,7 @@ TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
   engine_.settings().setChecked("CBoxNoBlank_name", false);
   engine_.settings().setChecked("CBoxWithISBNOnlyOzon", true);
   EXPECT_EQ(SplitTextLines(convertXml(kFeed)).size(), 1u) << "a second run replaces the output";
-  const auto lines = log(LogId::MemoOzonLog);
+  const auto lines = log(OperationId::StoreXml);
   EXPECT_EQ(lines[1], "no ISBN - blank_name;No ISBN;blank_name;blank_name;blank_name;blank_name");
   EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
             (std::vector<std::string>{" Всего записей в файле - 1", "\n Краткая статистика по ISBN ", " Есть ISBN - 1",
@@ -319,7 +319,7 @@ TEST_F(Builders, FeedOffersBecomeBaseLinesThatTheLoaderFinds) {
 
   WriteBytes(dir_.file("ozon.txt"), "kept");
   ConvertStoreXml(engine_, dir_.file("missing.xml"), dir_.file("ozon.txt"));
-  EXPECT_EQ(log(LogId::MemoOzonLog), std::vector<std::string>{" Файл не найден" + dir_.file("missing.xml")});
+  EXPECT_EQ(log(OperationId::StoreXml), std::vector<std::string>{" Файл не найден" + dir_.file("missing.xml")});
   EXPECT_EQ(ReadBytes(dir_.file("ozon.txt")), "kept");
 }
 
@@ -349,7 +349,7 @@ TEST_F(Builders, LargeFeedsKeepOffersWholeAcrossBlocksAndStopEndsWithWholeOffers
   const std::string stopped = convertXml(feed);
   EXPECT_LT(stopped.size(), base.size());
   EXPECT_TRUE(base.starts_with(stopped)) << "the output is the first offers' records, whole";
-  EXPECT_EQ(log(LogId::MemoOzonLog).back(), " Ok." + dir_.file("ozon.txt"));
+  EXPECT_EQ(log(OperationId::StoreXml).back(), " Ok." + dir_.file("ozon.txt"));
 }
 
 // Whichever builder it is, an output that cannot be written whole (here: the files of the process

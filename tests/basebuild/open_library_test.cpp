@@ -113,16 +113,16 @@ class OpenLibraryRun : public ::testing::Test {
     return ConvertOpenLibrary(engine_, s.text("EditFileOpenLibrary"), s.text("EditFileOpenLibraryAuthors"),
                               s.text("EditFileOpenLibraryTxt"));
   }
-  std::vector<std::string> log() const { return hooks_.logLines(LogId::MemoOpenLibraryLog); }
+  std::vector<std::string> log() const { return hooks_.logLines(OperationId::OpenLibraryDump); }
 
   class Hooks : public test::RecordingHooks {
    public:
-    void clearLog(LogId log) override {
+    void clearLog(OperationId log) override {
       std::erase_if(logs, [&](const auto& l) { return l.first == log; });
     }
     // A Stop comes while the run reports how far it has got.
-    void setCaption(std::string_view control, std::string_view text) override {
-      test::RecordingHooks::setCaption(control, text);
+    void showCount(OperationId operation, std::string_view text) override {
+      test::RecordingHooks::showCount(operation, text);
       if (onReport) onReport();
     }
     void showProgress(const Progress& progress) override {

@@ -67,7 +67,7 @@ class FakeDatabase : public TitleDatabase {
 class LineHooks : public test::RecordingHooks {
  public:
   // What a test does while the run goes: after each log line shown.
-  void appendLog(LogId log, std::string_view line) override {
+  void appendLog(OperationId log, std::string_view line) override {
     test::RecordingHooks::appendLog(log, line);
     if (onLine) onLine(line);
   }

@@ -204,7 +204,7 @@ TEST_F(Duplicates, MovingAsideAndItsUndoRestoreEveryFile) {
   EXPECT_TRUE(FileExists(book("b/copy.pdf")));
   EXPECT_FALSE(FileExists(book("a/one.pdf")));
   ASSERT_FALSE(moved.journal.empty());
-  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  const auto log = hooks_.logLines(OperationId::Duplicates);
   EXPECT_NE(std::find(log.begin(), log.end(), "Журнал переноса: " + moved.journal), log.end());
   const auto outcomes = OutcomeFile(home_.file("Outcomes.tsv")).Latest();
   ASSERT_EQ(outcomes.count(aside + "/a/one.pdf"), 1u) << "a moved copy keeps its outcome";
@@ -223,7 +223,7 @@ TEST_F(Duplicates, AChangedCopyStaysAndStopWhileHashingGivesNoGroups) {
   EXPECT_EQ(moves.changed, 1u);
   EXPECT_EQ(moves.moved, 3u);
   EXPECT_TRUE(FileExists(book("a/two2.djvu")));
-  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  const auto log = hooks_.logLines(OperationId::Duplicates);
   EXPECT_NE(std::find(log.begin(), log.end(), " Не перенесён (изменился после сравнения): " + book("a/two2.djvu")),
             log.end());
 
@@ -242,7 +242,7 @@ TEST_F(Duplicates, ALinkIsNeverFollowedAndTheFolderMustLieOutside) {
   engine_.workList().push_back("/link.pdf");
   const DuplicateScan scan = FindDuplicates(engine_);
   EXPECT_EQ(scan.unreadable, 1u);
-  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  const auto log = hooks_.logLines(OperationId::Duplicates);
   EXPECT_NE(std::find(log.begin(), log.end(), " Не сравнивается (ссылка): " + book("link.pdf")), log.end());
   EXPECT_EQ(Groups(scan, books())[0], "file: b/copy.pdf, a/one.pdf, c/deep/копия.pdf");
   EXPECT_THROW(MoveDuplicates(engine_, scan, book("aside"), true), UsageError);
@@ -273,7 +273,7 @@ TEST_F(Duplicates, AcrossFileSystemsOnlyTheBooksOwnFilesAreCopiedAndNothingWaits
   EXPECT_TRUE(fs::is_symlink(book("a/one.pdf.txt")));
   EXPECT_TRUE(FileExists(book("a/one.pdf")));
   EXPECT_EQ(test::ReadBytes(outside.file("secret")), "the batch user's own");
-  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  const auto log = hooks_.logLines(OperationId::Duplicates);
   EXPECT_NE(std::find(log.begin(), log.end(),
                       " Не перенесён (на месте сателлита не обычный файл: " + book("a/one.pdf.txt") +
                           "): " + book("a/one.pdf")),
@@ -370,7 +370,7 @@ TEST_F(Duplicates, NoCopyLandsOutsideTheFolderItIsMovedTo) {
   EXPECT_TRUE(FileExists(book("c/deep/копия.pdf")));
   EXPECT_TRUE(FileExists(library_.path() + "other/bb.pdf"));
   EXPECT_EQ(Tree(library_.path() + "other").size(), 1u);
-  const auto log = hooks_.logLines(LogId::MemoDuplicatesLog);
+  const auto log = hooks_.logLines(OperationId::Duplicates);
   EXPECT_NE(std::find(log.begin(), log.end(),
                       " Не сравнивается (на пути ссылка или выход из папки): " + books() + "/../other/bb.pdf"),
             log.end());
@@ -395,7 +395,7 @@ TEST_F(Duplicates, NoCopyLandsOutsideTheFolderItIsMovedTo) {
   hooks_.logs.clear();
   EXPECT_EQ(MoveDuplicates(engine_, earlier, aside, false).failed, 1u);
   EXPECT_TRUE(FileExists(library_.path() + "other/bb.pdf"));
-  EXPECT_EQ(hooks_.logLines(LogId::MemoDuplicatesLog)[0],
+  EXPECT_EQ(hooks_.logLines(OperationId::Duplicates)[0],
             " Не перенесён (путь не лежит в папке книг " + books() + "): " + books() + "/../other/bb.pdf");
 }
 

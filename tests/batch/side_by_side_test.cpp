@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // What a test does while the run goes: after each log line shown.
 class StoppingHooks : public test::RecordingHooks {
  public:
-  void appendLog(LogId log, std::string_view line) override {
+  void appendLog(OperationId log, std::string_view line) override {
     test::RecordingHooks::appendLog(log, line);
     if (onLine) onLine();
   }

@@ -339,7 +339,7 @@ TEST_F(TitleByText, MatchingOverBooksAlreadyWorkedOn) {
             "По тексту: книг в списке 6, найдено 3, с кандидатами 1, без названия 1, уже с названием 1, время М:СС");
   EXPECT_EQ(LoadTextRetry(book("scan0001.djvu.NameBook")), kLandauTitle + "\r\n");
   EXPECT_EQ(BookStateNow(book("scan0001.djvu"), LatestOutcomes(engine)).state, BookState::Matched);
-  const auto script = hooks.logLines(LogId::MemoScriptLog);
+  const auto script = hooks.logLines(OperationId::LibraryCatalogue);
   EXPECT_NE(std::find(script.begin(), script.end(), "Найдено назв. по тексту для " + engine.bookPath("/taocp.pdf")),
             script.end());
   // In the work log every book's lines stand under its name.

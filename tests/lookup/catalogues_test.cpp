@@ -55,8 +55,8 @@ const std::string kNothing = "<html><body>Не найдено ни одной з
 // Hooks that record captions and statuses and let a test act on a status.
 class Hooks : public test::RecordingHooks {
  public:
-  void setCaption(std::string_view control, std::string_view text) override {
-    captions.push_back(std::string(control) + "=" + std::string(text));
+  void showCount(OperationId operation, std::string_view text) override {
+    captions.push_back(std::string(OperationName(operation)) + "=" + std::string(text));
   }
   void showStatus(std::string_view text) override {
     RecordingHooks::showStatus(text);
@@ -124,11 +124,11 @@ TEST_F(Catalogues, TheLibraryCatalogueGivesTwoLinesAnIsbnFromTheLastRow) {
       << "four lines, the last row, a doubled title once, \"/ /\" and \"/\" as \"-\"";
   EXPECT_FALSE(FileExists(book("b.pdf.NameBook"))) << "a page without the markers gives nothing";
   EXPECT_EQ(LoadTextRetry(book("c.pdf.NameBook")), "already\r\n");
-  EXPECT_EQ(hooks_.logLines(LogId::MemoScriptLog),
+  EXPECT_EQ(hooks_.logLines(OperationId::LibraryCatalogue),
             (std::vector<std::string>{"Найдено назв. для " + book("a.pdf"), "НЕ найдено назв. для " + book("b.pdf")}))
       << "a book with a title is neither asked nor logged";
-  EXPECT_EQ(hooks_.captions, (std::vector<std::string>{"ButtonStartScript=1/3", "ButtonStartScript=2/3",
-                                                       "ButtonStartScript=3/3"}));
+  EXPECT_EQ(hooks_.captions,
+            (std::vector<std::string>{"library-catalogue=1/3", "library-catalogue=2/3", "library-catalogue=3/3"}));
   EXPECT_EQ(server_->requests().size(), 3u);
 }
 
@@ -177,7 +177,8 @@ TEST_F(Catalogues, TheUnionCatalogueRepeatsWhileNothingIsFoundAndTriesTheNormali
   EXPECT_EQ(asked["978-5-17-000000-1"], 4) << "the written form: two downloads and two repeats";
   EXPECT_EQ(asked["9785170000001"], 2);
   EXPECT_EQ(asked.size(), 3u) << "a blank line costs no download";
-  EXPECT_EQ(hooks_.logLines(LogId::MemoLogSigla), std::vector<std::string>{"Найдено назв. для " + book("a.pdf")});
+  EXPECT_EQ(hooks_.logLines(OperationId::UnionCatalogue),
+            std::vector<std::string>{"Найдено назв. для " + book("a.pdf")});
 
   asked.clear();
   engine_.settings().setNumber("SpinEditCountDSigla", 0);
@@ -322,7 +323,7 @@ TEST_F(Catalogues, StopEndsARunAPauseAndASlowDownload) {
   bookWithIsbns("a.pdf", "5-02-033164-9\r\n");
   bookWithIsbns("b.pdf", "5-02-033164-9\r\n");
   ASSERT_TRUE(RunUnionLookup(engine_));
-  EXPECT_TRUE(hooks_.logLines(LogId::MemoLogSigla).empty()) << "the stopped book is neither logged";
+  EXPECT_TRUE(hooks_.logLines(OperationId::UnionCatalogue).empty()) << "the stopped book is neither logged";
   EXPECT_FALSE(FileExists(book("a.pdf.NameBook"))) << "nor written: the next run asks again";
   EXPECT_EQ(server_->requests().size(), 2u) << "the slow page, then the first page of book a; book b never";
 }
@@ -494,7 +495,7 @@ TEST_F(Catalogues, OpenLibraryFindsTitlesAndNamesEveryAnswerItCannotRead) {
             Utf8ToCp1251("Булгаков М.А. Мастер и Маргарита роман. Азбука 2011г. 416с. ISBN 9785389016866\r\n"));
   EXPECT_EQ(test::ReadBytes(book("zh.pdf.NameBook")),
             std::string(kUtf8Bom) + "曹雪芹 红楼梦 1982г. ISBN 9787020000005\r\n");
-  const auto log = hooks_.logLines(LogId::MemoOpenLibraryLookupLog);
+  const auto log = hooks_.logLines(OperationId::OpenLibraryLookup);
   auto line = [&](const std::string& start) {
     for (const std::string& l : log)
       if (l.starts_with(start)) return l;

@@ -15,8 +15,8 @@ namespace {
 
 class CaptionHooks : public test::RecordingHooks {
  public:
-  void setCaption(std::string_view control, std::string_view text) override {
-    if (control != "LabelLog") return;
+  void showCount(OperationId operation, std::string_view text) override {
+    if (operation != OperationId::BaseLoad) return;
     captions.emplace_back(text);
     reported();
   }

@@ -362,7 +362,7 @@ TEST_F(MySql, AServerThatGoesAwayMidRunEndsTheBatchAndTheBookKeepsItsErrorFlag) 
   // The server drops the run's connection as the first book starts (its first log line).
   class KillingHooks : public test::RecordingHooks {
    public:
-    void appendLog(LogId log, std::string_view line) override {
+    void appendLog(OperationId log, std::string_view line) override {
       test::RecordingHooks::appendLog(log, line);
       if (done || line.find("a.pdf") == std::string_view::npos) return;
       Root("KILL USER ambrel");
@@ -592,15 +592,16 @@ TEST_F(MySql, ReFindingReplacesTitlesOrLeavesThemAndHidesWithDa) {
   RebuildFileList(engine_);
 
   ReFindNameBooks(engine_, sources_);  // an empty local base
-  EXPECT_EQ(hooks_.logLines(LogId::MemoScriptLog),
-            (std::vector<std::string>{"НЕ найдено назв. для " + book("a.pdf"), "НЕ найдено назв. для " + book("b.pdf")}));
+  EXPECT_EQ(
+      hooks_.logLines(OperationId::LibraryCatalogue),
+      (std::vector<std::string>{"НЕ найдено назв. для " + book("a.pdf"), "НЕ найдено назв. для " + book("b.pdf")}));
   EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")), "from the online catalogue\r\n");
 
   hooks_.logs.clear();
   s.setChecked("CkBoxUseMySQL", true);
   s.setNumber("RGroupSetFAtt", 0);
   ReFindNameBooks(engine_, sources_);
-  EXPECT_EQ(hooks_.logLines(LogId::MemoScriptLog),
+  EXPECT_EQ(hooks_.logLines(OperationId::LibraryCatalogue),
             (std::vector<std::string>{"Найдено назв. для " + book("a.pdf"), "НЕ найдено назв. для " + book("b.pdf")}));
   EXPECT_EQ(LoadTextRetry(book("a.pdf.NameBook")), "Толстой Л.Н. Война и мир 2001г. 1200с. ISBN 5-02-033164-9\r\n");
   EXPECT_EQ(LoadTextRetry(book("b.pdf.NameBook")), "kept\r\n");

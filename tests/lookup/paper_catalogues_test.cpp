@@ -82,7 +82,7 @@ class Papers : public ::testing::Test {
     if (!ids.empty()) test::WriteBytes(book(name) + ".DOI", ids);
   }
   std::string log(const std::string& start) const {
-    for (const std::string& l : hooks_.logLines(LogId::MemoDoiLog))
+    for (const std::string& l : hooks_.logLines(OperationId::Papers))
       if (l.starts_with(start)) return l;
     return "(none)";
   }
