@@ -2,8 +2,9 @@
 # The unit tests and the window's tests (offscreen) under AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-fuzz/, the clang tree the fuzz targets share, with warnings
 # as errors; CTest runs the unit tests two at a time), and the
-# tests of books worked side by side, of the base loader and of the base builders under
-# ThreadSanitizer (build-tsan/).
+# tests of books worked side by side, of the base loader, of the base builders and of the window
+# (its runs on their threads, Stop, Pause, questions, the page painters) under ThreadSanitizer
+# (build-tsan/).
 # Any finding or failure fails it.
 #   bash scripts/sanitize.sh
 # The MySQL side-by-side tests use the server of AMBREL_TEST_MYSQL_* when set, else start their own.
@@ -52,8 +53,8 @@ rm -f "$log"
 # The window, where its page painters' threads meet it.
 QT_QPA_PLATFORM=offscreen run "gui_tests (ASan, UBSan)" "$root/build-fuzz/bin/gui_tests"
 
-configure build-tsan -DAMBREL_TSAN=ON
-cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests basebuild_tests shell_tests
+configure build-tsan -DAMBREL_TSAN=ON -DAMBREL_BUILD_GUI=ON
+cmake --build "$root/build-tsan" --target batch_tests lookup_tests lookup_mysql_tests basebuild_tests shell_tests gui_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run "batch_tests (TSan)" "$root/build-tsan/bin/batch_tests" --gtest_filter="$tsan_filter"
 run "lookup_tests (TSan)" "$root/build-tsan/bin/lookup_tests" --gtest_filter='Base.*'
@@ -62,4 +63,9 @@ run "lookup_mysql_tests (TSan)" "$root/build-tsan/bin/lookup_mysql_tests" --gtes
 # count in parts side by side.
 run "basebuild_tests (TSan)" "$root/build-tsan/bin/basebuild_tests" --gtest_filter='Builders.Large*:OpenLibraryRun.*:GzipLines.*'
 run "shell_tests (TSan)" "$root/build-tsan/bin/shell_tests" --gtest_filter='LineBlockReader.*'
+# The window, where its runs' threads and its page painters meet it. Qt is not built with the
+# sanitizer: the allocations its own threads make are left out (tests/tsan-qt.supp). The tests of
+# SIGTERM start the program itself, outside these options; the other trees run them.
+TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/tests/tsan-qt.supp" QT_QPA_PLATFORM=offscreen \
+  run "gui_tests (TSan)" "$root/build-tsan/bin/gui_tests" --gtest_filter='-Window.Sigterm*'
 exit $status

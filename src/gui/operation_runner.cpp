@@ -125,6 +125,9 @@ bool OperationRunner::waitForEnd(int ms) {
   waited.start();
   while (run_) {
     if (ms >= 0 && waited.elapsed() >= ms) return false;
+    // Asked from inside a call of the run (a dialog of it, a close while it is shown), the drain
+    // in progress waits for that call: the calls after it are made from here.
+    if (draining_) makeCalls();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (run_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -140,6 +143,11 @@ void OperationRunner::drain() {
   // A call that opens a dialog turns the event loop: what follows it waits for the dialog.
   if (draining_) return;
   draining_ = true;
+  makeCalls();
+  draining_ = false;
+}
+
+void OperationRunner::makeCalls() {
   QElapsedTimer slice;
   slice.start();
   for (;;) {
@@ -153,7 +161,6 @@ void OperationRunner::drain() {
     }
     call(shown_);
   }
-  draining_ = false;
 }
 
 void OperationRunner::finish(std::exception_ptr error) {

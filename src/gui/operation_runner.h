@@ -50,6 +50,8 @@ class OperationRunner : public QObject {
   // From any thread: `call` is made on the window's thread in its turn.
   void keep(ambrel::HookCall call);
   void drain();
+  // The calls kept, in order, for at most ~20 ms.
+  void makeCalls();
   void finish(std::exception_ptr error);
 
   ambrel::Engine& window_;

@@ -83,6 +83,15 @@ void PagePainter::keep(const std::string& key, const QImage& image, const QStrin
   }
 }
 
+void PagePainter::announce() {
+  std::vector<std::pair<std::string, int>> drawnPages;
+  {
+    const std::lock_guard lock(mutex_);
+    drawnPages.swap(announced_);
+  }
+  for (const auto& [book, page] : drawnPages) emit drawn(ToQString(book), page);
+}
+
 void PagePainter::work() {
   for (;;) {
     Request request;
@@ -109,11 +118,11 @@ void PagePainter::work() {
       const std::lock_guard lock(mutex_);
       keep(request.key, image, why);
       working_.clear();
+      announced_.emplace_back(request.book, request.page);
     }
-    // Said on the window's thread.
-    QMetaObject::invokeMethod(
-        this, [this, book = ToQString(request.book), page = request.page] { emit drawn(book, page); },
-        Qt::QueuedConnection);
+    // Said on the window's thread. Only the call's name crosses: what was drawn is handed over
+    // under the mutex, where a thread checker sees it.
+    QMetaObject::invokeMethod(this, "announce", Qt::QueuedConnection);
   }
   ambrel::EndTextHelper();  // this thread's helper goes with it
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class PagePainter : public QObject {
   Q_OBJECT
@@ -44,6 +46,9 @@ class PagePainter : public QObject {
   void drawn(QString book, int page);
 
  private:
+  // Says `drawn` of every page drawn since it was last called (the window's thread).
+  Q_INVOKABLE void announce();
+
   struct Request {
     std::string book;
     int page = 0;
@@ -60,7 +65,8 @@ class PagePainter : public QObject {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Request> wishes_;
-  std::string working_;  // the key being drawn
+  std::string working_;                                 // the key being drawn
+  std::vector<std::pair<std::string, int>> announced_;  // drawn, not yet said
   // The pictures kept, newest first, and their places.
   struct Kept {
     std::string key;

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -52,6 +53,7 @@
 #include "shell/book_outcome.h"
 #include "shell/cp1251.h"
 #include "shell/text_files.h"
+#include "support/batch_run.h"
 #include "support/child_process.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -689,6 +691,101 @@ TEST_F(Window, TypingDuringABatchChangesNothingOfItAndPauseAnswersAtOnce) {
       EXPECT_EQ(outcomes.count(books.path() + "/b" + std::to_string(i) + ".pdf"), 1u) << atOnce << ": " << i;
     EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kBooks)) << "no book of another folder";
   }
+}
+
+// A run goes on its own thread: while it works the window's event loop turns, Stop ends it after
+// the book in hand (serial or side by side), and a Stop while it waits at the pause ends it there,
+// the pause left as the user set it.
+TEST_F(Window, StopAndPauseReachARunOnItsThreadWhileTheWindowTurns) {
+  constexpr int kBooks = 24;
+  ambrel::test::TempDir books;
+  for (int i = 0; i < kBooks; ++i)
+    ambrel::samples::MakeTextPdf(books.file("b" + std::to_string(100 + i) + ".pdf"), 1,
+                                 [](int) { return std::string("text"); });
+  for (const int atOnce : {1, 2}) {
+    for (const bool paused : {false, true}) {
+      ambrel::test::TempDir home;
+      auto form = std::make_unique<MainWindow>(home.path());
+      child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+      child<QSpinBox>(*form, "SpinEditBooksAtOnce")->setValue(atOnce);
+      child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+      form->GroupBoxLBFilesClick();
+      ASSERT_TRUE(form->waitForRun());
+      auto* pause = child<QCheckBox>(*form, "CBoxWaitIfPause");
+      int ticks = 0;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += form->runInProgress(); });
+      ticker.start(5);
+      int finished = 0;
+      const auto shown = form->hooks().onBookFinished;
+      form->hooks().onBookFinished = [&](const ambrel::BookOutcome& outcome) {
+        shown(outcome);
+        if (++finished != 2) return;
+        if (paused) pause->setChecked(true);
+        QTimer::singleShot(paused ? 200 : 0, [&] { child<QPushButton>(*form, "ButtonStop")->click(); });
+      };
+      const std::string what = std::to_string(atOnce) + (paused ? " at once, paused" : " at once");
+      form->ButtonStartClick();
+      EXPECT_TRUE(form->runInProgress()) << "the click returns while the run goes";
+      ASSERT_TRUE(form->waitForRun(60000)) << what;
+      EXPECT_GT(ticks, 0) << what << ": the window's event loop turned while the run went";
+      const QString log = child<QPlainTextEdit>(*form, "MLog")->toPlainText();
+      EXPECT_TRUE(log.contains("Итог (обработка остановлена)")) << what << log.toStdString();
+      EXPECT_TRUE(form->statusText().startsWith("Итог (обработка остановлена)") ||
+                  form->statusText().startsWith("Остановлено"))
+          << what << ": " << form->statusText().toStdString();
+      EXPECT_LT(ambrel::OutcomeFile(home.file("Outcomes.tsv")).Latest().size(), static_cast<std::size_t>(kBooks))
+          << what;
+      EXPECT_EQ(log.contains("Приостановлен"), paused) << what;
+      EXPECT_EQ(pause->isChecked(), paused) << what << ": the pause is the user's";
+      EXPECT_TRUE(child<QPushButton>(*form, "ButtonStart")->isEnabled()) << what;
+      pause->setChecked(false);
+    }
+  }
+}
+
+// A run's question is asked on the window's thread and its answer goes back to the run; closing
+// the window during a run stops it, waits for it and saves the settings.
+TEST_F(Window, ARunAsksOnTheWindowsThreadAndClosingTheWindowStopsTheRun) {
+  ambrel::test::TempDir books;
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    ambrel::samples::MakeTextPdf(books.file(name), 1, [](int) { return std::string("text"); });
+    WriteBytes(books.file(std::string(name) + ".NameBook"), "A title\r\n");
+  }
+  auto form = open();
+  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
+  form->GroupBoxLBFilesClick();
+  ASSERT_TRUE(form->waitForRun());
+  for (const bool yes : {false, true}) {
+    QStringList asked;
+    bool onWindowsThread = false;
+    form->hooks().answerYesNo = [&](const QString& question) {
+      asked << question;
+      onWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      return yes;
+    };
+    child<QPushButton>(*form, "ButtonDelNameBook")->click();
+    ASSERT_TRUE(form->waitForRun());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(onWindowsThread);
+    EXPECT_EQ(ambrel::FileExists(books.file("a.pdf.NameBook")), !yes);
+    EXPECT_EQ(ambrel::FileExists(books.file("b.pdf.NameBook")), !yes);
+  }
+
+  for (int i = 0; i < 40; ++i)
+    ambrel::samples::MakeTextPdf(books.file("c" + std::to_string(i) + ".pdf"), 1,
+                                 [](int) { return std::string("text"); });
+  child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
+  child<QLineEdit>(*form, "EditExt")->setText("*.pdf");
+  form->hooks().onBookFinished = [&](const ambrel::BookOutcome&) { form->close(); };
+  form->ButtonStartClick();
+  QElapsedTimer waited;
+  waited.start();
+  while (form->runInProgress() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(form->runInProgress());
+  EXPECT_TRUE(ops().find("EditExt.Text=*.pdf") != std::string::npos) << "the settings are saved at the close";
+  EXPECT_LT(ambrel::OutcomeFile(home_.file("Outcomes.tsv")).Latest().size(), 42u) << "the run stopped";
+  EXPECT_TRUE(ambrel::test::ChildProcesses().empty()) << "no tool outlives the run";
 }
 
 // A list made for one folder is never shown, nor walked, under another one typed since: the table
