@@ -292,6 +292,55 @@ struct ReferenceSources::Loaded {
   std::unordered_map<std::string, PaperRecord> papers;
 };
 
+namespace {
+
+// A paper's reference: its service's record.
+void FromPaper(Reference& ref, const PaperRecord& p) {
+  ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
+  for (const PaperAuthor& a : p.authors) {
+    ref.authors.push_back({a.family, a.given});
+    ref.authorText += (ref.authorText.empty() ? "" : ", ") + a.given + (a.given.empty() ? "" : " ") + a.family;
+  }
+  ref.title = p.title;
+  ref.year = YearOf(p.year);
+  ref.journal = p.journal;
+  ref.volume = p.volume;
+  ref.issue = p.issue;
+  ref.pages = p.pages;
+  ref.publisher = p.publisher;
+  ref.doi = p.doi;
+  ref.arxiv = p.arxivId;
+}
+
+// A reference from the description a book gives of itself (`info`, its ".info"); false when it
+// names no title.
+bool FromOwnDescription(Reference& ref, const std::string& info) {
+  const OwnDescription own = ParseReflowableInfo(info);
+  if (own.title.empty()) return false;
+  ref.title = own.title;
+  // The parts of the names as the book keeps them apart (an FB2 shows "Чехов Антон", family
+  // first); without them, read from the names as shown.
+  if (own.authorParts.empty()) {
+    ref.authors = ParseAuthors(own.authors);
+  } else {
+    for (const NameParts& parts : own.authorParts) {
+      const std::string whole = AuthorsWithoutAddresses(
+          parts.given + (parts.given.empty() || parts.family.empty() ? "" : " ") + parts.family);
+      if (whole.empty()) continue;
+      if (const std::vector<PersonName> read = ParseAuthors(whole); read.size() == 1 && read.front().literal)
+        ref.authors.push_back(read.front());
+      else
+        ref.authors.push_back({AuthorsWithoutAddresses(parts.family), AuthorsWithoutAddresses(parts.given)});
+    }
+  }
+  ref.authorText = AuthorsWithoutAddresses(own.authors);
+  ref.year = YearOf(own.year);
+  ref.isbn = own.isbn;
+  return true;
+}
+
+}  // namespace
+
 ReferenceSources::ReferenceSources(Engine& engine, const TitleLookup* titles)
     : engine_(engine), titles_(titles), loaded_(std::make_unique<Loaded>()) {
   loaded_->outcomes = LatestOutcomes(engine);
@@ -309,21 +358,7 @@ Reference ReferenceSources::Of(const std::string& book, const std::string& nameL
   for (const std::string& id : SatelliteLines(book + std::string(kDoiExt))) {
     const auto paper = loaded_->papers.find(id);
     if (paper == loaded_->papers.end()) continue;
-    const PaperRecord& p = paper->second;
-    ref.article = p.source == "crossref" ? p.type == "journal-article" || p.type.empty() : true;
-    for (const PaperAuthor& a : p.authors) {
-      ref.authors.push_back({a.family, a.given});
-      ref.authorText += (ref.authorText.empty() ? "" : ", ") + a.given + (a.given.empty() ? "" : " ") + a.family;
-    }
-    ref.title = p.title;
-    ref.year = YearOf(p.year);
-    ref.journal = p.journal;
-    ref.volume = p.volume;
-    ref.issue = p.issue;
-    ref.pages = p.pages;
-    ref.publisher = p.publisher;
-    ref.doi = p.doi;
-    ref.arxiv = p.arxivId;
+    FromPaper(ref, paper->second);
     found = true;
     break;
   }
@@ -352,31 +387,7 @@ Reference ReferenceSources::Of(const std::string& book, const std::string& nameL
   // A book that describes itself (EPUB, FB2, MOBI): its description; any book's publisher.
   const BookFormat* format = FormatOfExtension(book);
   const std::string info = ReadSatelliteText(book + std::string(kInfoExt));
-  if (!found && format && format->describesItself) {
-    const OwnDescription own = ParseReflowableInfo(info);
-    if (!own.title.empty()) {
-      ref.title = own.title;
-      // The parts of the names as the book keeps them apart (an FB2 shows "Чехов Антон",
-      // family first); without them, read from the names as shown.
-      if (own.authorParts.empty()) {
-        ref.authors = ParseAuthors(own.authors);
-      } else {
-        for (const NameParts& parts : own.authorParts) {
-          const std::string whole = AuthorsWithoutAddresses(
-              parts.given + (parts.given.empty() || parts.family.empty() ? "" : " ") + parts.family);
-          if (whole.empty()) continue;
-          if (const std::vector<PersonName> read = ParseAuthors(whole); read.size() == 1 && read.front().literal)
-            ref.authors.push_back(read.front());
-          else
-            ref.authors.push_back({AuthorsWithoutAddresses(parts.family), AuthorsWithoutAddresses(parts.given)});
-        }
-      }
-      ref.authorText = AuthorsWithoutAddresses(own.authors);
-      ref.year = YearOf(own.year);
-      ref.isbn = own.isbn;
-      found = true;
-    }
-  }
+  if (!found && format && format->describesItself) found = FromOwnDescription(ref, info);
   if (ref.publisher.empty()) ref.publisher = PublisherOf(info);
   ref.fromRecord = found;
   if (!found) ref.title = nameLine;

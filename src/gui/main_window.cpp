@@ -124,6 +124,20 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
   setMinimumSize(minimumSizeHint());
   resize(std::max(1180, pages->tabBar()->sizeHint().width() + 24), 720);
 
+  buildStatusBar();
+  buildFileDialogs(programFolder);
+
+  FormRename_ = new TFormRename(*this, this);  // before the settings are bound: it has the template field
+  FormCreate();
+  wireHandlers();
+  FormSetFlag_ = new TFormSetFlag(this);
+  AddControlHints(*this);
+  if (!captionsFound)
+    engine_->Log(
+        ambrel::TrArgs("Нет файла английских подписей окна %1: подписи окна по-русски", {ToStdString(captionsFile)}));
+}
+
+void MainWindow::buildStatusBar() {
   auto* bar = Named(new QStatusBar(this), "StatusBar");
   statusPanel_ = Named(new QLabel(bar), "StatusPanel0");
   statusPanel_->setMinimumWidth(50);
@@ -139,7 +153,9 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
   left->hide();
   bar->addPermanentWidget(left);
   setStatusBar(bar);
+}
 
+void MainWindow::buildFileDialogs(const std::string& programFolder) {
   txtDialog_ = new QFileDialog(this);
   csvDialog_ = new QFileDialog(this);
   xmlDialog_ = new QFileDialog(this);
@@ -148,15 +164,6 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
   saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
   loadListDialog_ = new QFileDialog(this, Ui::tr("Загрузить список файлов"), QString::fromStdString(programFolder));
   loadListDialog_->setFileMode(QFileDialog::ExistingFile);
-
-  FormRename_ = new TFormRename(*this, this);  // before the settings are bound: it has the template field
-  FormCreate();
-  wireHandlers();
-  FormSetFlag_ = new TFormSetFlag(this);
-  AddControlHints(*this);
-  if (!captionsFound)
-    engine_->Log(
-        ambrel::TrArgs("Нет файла английских подписей окна %1: подписи окна по-русски", {ToStdString(captionsFile)}));
 }
 
 MainWindow::~MainWindow() {

@@ -147,6 +147,10 @@ class MainWindow : public QMainWindow, public DialogHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Panel 0 of the status bar, the run's progress bar and the time left beside it.
+  void buildStatusBar();
+  // The file dialogs the fields and the list files share.
+  void buildFileDialogs(const std::string& programFolder);
   void wireHandlers();
   void bindSettings();
   // The language RGroupLanguage chooses now (item 2 asks the environment).

@@ -84,7 +84,34 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   layout->addLayout(top);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
-  auto* left = new QWidget(split);
+  split->addWidget(buildPageSide(split));
+  split->addWidget(buildBookSide(split));
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  split->setSizes({3000, 2000});  // the page gets the more room, whatever the sizes' hints
+  layout->addWidget(split, 1);
+
+  connect(startButton, &QPushButton::clicked, this, &ReviewPage::start);
+  connect(order_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!books_.empty()) start();
+  });
+  connect(painter_, &PagePainter::drawn, this, [this](const QString& book, int page) {
+    if (index_ < books_.size() && ToQString(books_[index_].book) == book &&
+        (pageShown() == page || (page == 1 && page_ == 0)))
+      showPicture();
+  });
+
+  bindKeys();
+  setFocusPolicy(Qt::StrongFocus);
+  resized_ = new QTimer(this);
+  resized_->setSingleShot(true);
+  resized_->setInterval(120);
+  connect(resized_, &QTimer::timeout, this, &ReviewPage::showPicture);
+  show(false);
+}
+
+QWidget* ReviewPage::buildPageSide(QWidget* parent) {
+  auto* left = new QWidget(parent);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   scroll_ = Named(new QScrollArea(left), "ScrollReviewPage");
@@ -100,7 +127,11 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   pageCaption_ = Named(new QLabel(left), "LabelReviewPage");
   leftLayout->addWidget(pageCaption_);
 
-  auto* right = new QWidget(split);
+  return left;
+}
+
+QWidget* ReviewPage::buildBookSide(QWidget* parent) {
+  auto* right = new QWidget(parent);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   file_ = Named(new QLabel(right), "LabelReviewFile");
@@ -144,29 +175,16 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   said_->setWordWrap(true);
   rightLayout->addWidget(said_);
   rightLayout->addStretch(1);
-  split->addWidget(left);
-  split->addWidget(right);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
-  split->setSizes({3000, 2000});  // the page gets the more room, whatever the sizes' hints
-  layout->addWidget(split, 1);
-
-  connect(startButton, &QPushButton::clicked, this, &ReviewPage::start);
-  connect(order_, &QComboBox::currentIndexChanged, this, [this] {
-    if (!books_.empty()) start();
-  });
   connect(isbnButton, &QPushButton::clicked, this, [this] { lookUpIsbn(isbn_->text()); });
   connect(isbn_, &QLineEdit::returnPressed, this, [this] { lookUpIsbn(isbn_->text()); });
   connect(acceptButton, &QPushButton::clicked, this, &ReviewPage::accept);
   connect(rejectButton, &QPushButton::clicked, this, &ReviewPage::reject);
   connect(skipButton, &QPushButton::clicked, this, &ReviewPage::next);
   connect(backButton, &QPushButton::clicked, this, &ReviewPage::back);
-  connect(painter_, &PagePainter::drawn, this, [this](const QString& book, int page) {
-    if (index_ < books_.size() && ToQString(books_[index_].book) == book &&
-        (pageShown() == page || (page == 1 && page_ == 0)))
-      showPicture();
-  });
+  return right;
+}
 
+void ReviewPage::bindKeys() {
   // The keys. A key the ISBN field takes (digits, Backspace, Del) is the field's while it has the
   // focus: the field takes the shortcut's key first.
   const auto key = [this](const QKeySequence& sequence, const std::function<void()>& action) {
@@ -185,12 +203,6 @@ ReviewPage::ReviewPage(ambrel::Engine& engine, ambrel::TitleSources& sources, QW
   key(QKeySequence(Qt::Key_Plus), [this] { zoom(1.25); });
   key(QKeySequence(Qt::Key_Equal), [this] { zoom(1.25); });
   key(QKeySequence(Qt::Key_Minus), [this] { zoom(0.8); });
-  setFocusPolicy(Qt::StrongFocus);
-  resized_ = new QTimer(this);
-  resized_->setSingleShot(true);
-  resized_->setInterval(120);
-  connect(resized_, &QTimer::timeout, this, &ReviewPage::showPicture);
-  show(false);
 }
 
 ReviewPage::~ReviewPage() = default;

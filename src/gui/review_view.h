@@ -63,6 +63,11 @@ class ReviewPage : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The page's parts, made once by the constructor: the picture of the page on the left, the
+  // book, its candidates, the ISBN field and the decisions on the right, the keys.
+  QWidget* buildPageSide(QWidget* parent);
+  QWidget* buildBookSide(QWidget* parent);
+  void bindKeys();
   void show(bool wishAhead = true);
   void showPicture();
   QSize box() const;

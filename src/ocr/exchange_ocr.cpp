@@ -179,6 +179,8 @@ void ExchangeOcr::EnsureWorker(const std::string& folder) {
   if (startWorker_) workers_->Ensure(engine_, folder);
 }
 
+// An older function under its new name: its form is kept (the size check is for new code).
+// NOLINTNEXTLINE(readability-function-size)
 bool ExchangeOcr::OcrTextLayer(const OcrRequest& r, const BookFormat& bookFormat) {
   if (!bookFormat.render) return false;
   const PageRender& format = *bookFormat.render;
