@@ -8,9 +8,9 @@
 //   build/bin/bench_window_turns [BOOKS=1000] [RECORDS=5000000] [FOLDER]
 // FOLDER keeps the generated books and base between runs (default: a temporary folder).
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimer>

@@ -62,7 +62,7 @@ run "lookup_mysql_tests (TSan)" "$root/build-tsan/bin/lookup_mysql_tests" --gtes
 # The base builders: parts of the input read on the cores, the dump's read-ahead thread, the line
 # count in parts side by side.
 run "basebuild_tests (TSan)" "$root/build-tsan/bin/basebuild_tests" --gtest_filter='Builders.Large*:OpenLibraryRun.*:GzipLines.*'
-run "shell_tests (TSan)" "$root/build-tsan/bin/shell_tests" --gtest_filter='LineBlockReader.*'
+run "shell_tests (TSan)" "$root/build-tsan/bin/shell_tests" --gtest_filter='LineBlockReader.*:PauseGate.*:QueuedHooks.*'
 # The window, where its runs' threads and its page painters meet it. Qt is not built with the
 # sanitizer: the allocations its own threads make are left out (tests/tsan-qt.supp). The tests of
 # SIGTERM start the program itself, outside these options; the other trees run them.
