@@ -71,7 +71,7 @@ void Measure(const char* what, MainWindow& form, const std::function<void()>& st
   sinceTick.start();
   pulse.start(5);
   start();
-  while (form.runInProgress()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form.waitForRun(-1);
   pulse.stop();
   std::printf("%-22s %8.2f s   longest turn %4lld ms   turns over 100 ms: %d   log lines %d\n", what,
               static_cast<double>(clock.elapsed()) / 1000.0, static_cast<long long>(longest), over,

@@ -1,9 +1,7 @@
 #include "gui/operation_runner.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -121,17 +119,20 @@ void OperationRunner::stop() {
 }
 
 bool OperationRunner::waitForEnd(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (run_) {
-    if (ms >= 0 && waited.elapsed() >= ms) return false;
+  if (!run_) return true;
+  // The event loop turns (and sleeps) until the run has ended and is shown.
+  QEventLoop loop;
+  QTimer look;
+  connect(&look, &QTimer::timeout, &loop, [this, &loop] {
     // Asked from inside a call of the run (a dialog of it, a close while it is shown), the drain
     // in progress waits for that call: the calls after it are made from here.
     if (draining_) makeCalls();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (run_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+    if (!run_) loop.quit();
+  });
+  look.start(10);
+  if (ms >= 0) QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !run_;
 }
 
 void OperationRunner::keep(ambrel::HookCall call) {
