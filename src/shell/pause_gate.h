@@ -30,8 +30,12 @@ class PauseGate {
     std::unique_lock lock(mutex_);
     while (paused_ && !stop) changed_.wait_for(lock, stopLook);
   }
-  // Wakes every wait to look at its stop flag now.
-  void wake() const { changed_.notify_all(); }
+  // Wakes every wait to look at its stop flag now (set before: a wait that had not seen it yet
+  // holds the mutex until it waits).
+  void wake() const {
+    { const std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
 
  private:
   mutable std::mutex mutex_;
