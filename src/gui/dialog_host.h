@@ -11,6 +11,8 @@ class Engine;
 class TitleSources;
 }  // namespace ambrel
 
+class QAbstractButton;
+
 class DialogHost {
  public:
   virtual ~DialogHost() = default;
@@ -25,4 +27,6 @@ class DialogHost {
   // A file the user chooses (`filter` the dialog's caption and filter, `start` where it opens);
   // empty when none. Null: the dialog asks with a file dialog of its own.
   virtual std::function<QString(const QString& filter, const QString& start)> fileChooser() const = 0;
+  // A button of the dialog that starts a run: it waits, greyed, while any run goes.
+  virtual void waitWithRuns(QAbstractButton* button) = 0;
 };

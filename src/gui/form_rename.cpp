@@ -70,6 +70,8 @@ TFormRename::TFormRename(DialogHost& host, QWidget* parent) : QDialog(parent), o
           &TFormRename::ButtonRenameStartClick);
   connect(findChild<QPushButton*>("ButtonRenameUndo"), &QPushButton::clicked, this,
           &TFormRename::ButtonRenameUndoClick);
+  for (const char* name : {"ButtonRenamePreview", "ButtonRenameStart", "ButtonRenameUndo"})
+    owner_.waitWithRuns(findChild<QPushButton*>(name));
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 }
 

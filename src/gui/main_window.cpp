@@ -180,6 +180,11 @@ void MainWindow::wireHandlers() {
   auto on = [this](const char* name, void (MainWindow::*handler)()) {
     connect(findChild<QAbstractButton*>(name), &QAbstractButton::clicked, this, handler);
   };
+  // A button that starts a run (or a dialog of runs): it waits while any run goes.
+  auto run = [this, &on](const char* name, void (MainWindow::*handler)()) {
+    on(name, handler);
+    waitWithRuns(findChild<QAbstractButton*>(name));
+  };
   on("ButtonExit", &MainWindow::ButtonExitClick);
   on("ButtonGetEditDir", &MainWindow::ButtonGetEditDirClick);
   on("ButtonGetDirForFind", &MainWindow::ButtonGetDirForFindClick);
@@ -194,37 +199,38 @@ void MainWindow::wireHandlers() {
   on("ButtonLoadEditFileOpenLibrary", &MainWindow::ButtonLoadEditFileOpenLibraryClick);
   on("ButtonLoadEditFileOpenLibraryAuthors", &MainWindow::ButtonLoadEditFileOpenLibraryAuthorsClick);
   on("ButtonLoadFileOpenLibraryTxt", &MainWindow::ButtonLoadFileOpenLibraryTxtClick);
-  on("SButtonSetFFilter", &MainWindow::SButtonSetFFilterClick);
-  on("ButtonSaveListFiles", &MainWindow::ButtonSaveListFilesClick);
-  on("ButtonLoadListFiles", &MainWindow::ButtonLoadListFilesClick);
-  on("ButtonStart", &MainWindow::ButtonStartClick);
+  run("SButtonSetFFilter", &MainWindow::SButtonSetFFilterClick);
+  run("ButtonSaveListFiles", &MainWindow::ButtonSaveListFilesClick);
+  run("ButtonLoadListFiles", &MainWindow::ButtonLoadListFilesClick);
+  run("ButtonStart", &MainWindow::ButtonStartClick);
   on("ButtonStop", &MainWindow::ButtonStopClick);
-  on("ButtonSetHideFS", &MainWindow::ButtonSetHideFSClick);
-  on("ButtonSetVisibleFS", &MainWindow::ButtonSetVisibleFSClick);
-  on("ButtonDelNameBook", &MainWindow::ButtonDelNameBookClick);
-  on("ButtonRenFindFiles", &MainWindow::ButtonRenFindFilesClick);
-  on("ButtonRenameByTemplate", &MainWindow::ButtonRenameByTemplateClick);
+  run("ButtonSetHideFS", &MainWindow::ButtonSetHideFSClick);
+  run("ButtonSetVisibleFS", &MainWindow::ButtonSetVisibleFSClick);
+  run("ButtonDelNameBook", &MainWindow::ButtonDelNameBookClick);
+  run("ButtonRenFindFiles", &MainWindow::ButtonRenFindFilesClick);
+  run("ButtonRenameByTemplate", &MainWindow::ButtonRenameByTemplateClick);
   on("ButtonSetFileFlag", &MainWindow::ButtonSetFileFlagClick);
-  on("ButtonLoadInMemISBN", &MainWindow::ButtonLoadInMemISBNClick);
-  on("ButtonIndexTitles", &MainWindow::ButtonIndexTitlesClick);
-  on("ButtonTestMySQL", &MainWindow::ButtonTestMySQLClick);
-  on("ButtonReFindRGB", &MainWindow::ButtonReFindRGBClick);
-  on("ButtonMatchTitles", &MainWindow::ButtonMatchTitlesClick);
-  on("ButtonRGBStart", &MainWindow::ButtonRGBStartClick);
+  run("ButtonLoadInMemISBN", &MainWindow::ButtonLoadInMemISBNClick);
+  run("ButtonIndexTitles", &MainWindow::ButtonIndexTitlesClick);
+  run("ButtonTestMySQL", &MainWindow::ButtonTestMySQLClick);
+  run("ButtonReFindRGB", &MainWindow::ButtonReFindRGBClick);
+  run("ButtonMatchTitles", &MainWindow::ButtonMatchTitlesClick);
+  run("ButtonRGBStart", &MainWindow::ButtonRGBStartClick);
   on("ButtonRGBStop", &MainWindow::ButtonRGBStopClick);
-  on("ButtonOzonStart", &MainWindow::ButtonOzonStartClick);
+  run("ButtonOzonStart", &MainWindow::ButtonOzonStartClick);
   on("ButtonOzonStop", &MainWindow::ButtonOzonStopClick);
-  on("ButtonOpenLibraryStart", &MainWindow::ButtonOpenLibraryStartClick);
+  run("ButtonOpenLibraryStart", &MainWindow::ButtonOpenLibraryStartClick);
   on("ButtonOpenLibraryStop", &MainWindow::ButtonStopClick);
-  on("ButtonFindDuplicates", &MainWindow::ButtonFindDuplicatesClick);
-  on("ButtonMoveDuplicates", &MainWindow::ButtonMoveDuplicatesClick);
-  on("ButtonUndoDuplicates", &MainWindow::ButtonUndoDuplicatesClick);
+  run("ButtonFindDuplicates", &MainWindow::ButtonFindDuplicatesClick);
+  run("ButtonMoveDuplicates", &MainWindow::ButtonMoveDuplicatesClick);
+  run("ButtonUndoDuplicates", &MainWindow::ButtonUndoDuplicatesClick);
   on("ButtonGetDirDuplicates", &MainWindow::ButtonGetDirDuplicatesClick);
   // Each catalogue's Start runs its row (as ButtonStartScriptClick and ButtonStartSiglaClick do
   // for the two catalogues of old); every Stop sets the one stop flag.
   for (const ambrel::Catalogue& catalogue : ambrel::kCatalogues) {
-    connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).startButton)), &QAbstractButton::clicked, this,
-            [this, &catalogue] { runCatalogue(catalogue); });
+    auto* start = findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).startButton));
+    connect(start, &QAbstractButton::clicked, this, [this, &catalogue] { runCatalogue(catalogue); });
+    waitWithRuns(start);
     connect(findChild<QAbstractButton*>(ToQString(ViewOf(catalogue).stopButton)), &QAbstractButton::clicked, this,
             &MainWindow::ButtonStopClick);
   }
@@ -511,21 +517,6 @@ void MainWindow::ButtonLoadFileOpenLibraryTxtClick() {
   editFileField("EditFileOpenLibraryTxt", *txtDialog_, kTxtFilter);
 }
 
-namespace {
-
-// The buttons that start runs (with the catalogues' start buttons): they wait while any run goes.
-constexpr const char* kRunButtons[] = {
-    "ButtonStart",          "ButtonSetHideFS",        "ButtonSetVisibleFS",     "ButtonDelNameBook",
-    "ButtonRenFindFiles",   "ButtonRenameByTemplate", "ButtonRenamePreview",    "ButtonRenameStart",
-    "ButtonRenameUndo",     "ButtonLoadInMemISBN",    "ButtonTestMySQL",        "ButtonReFindRGB",
-    "ButtonRGBStart",       "ButtonOzonStart",        "ButtonOpenLibraryStart", "ButtonSaveListFiles",
-    "ButtonLoadListFiles",  "SButtonSetFFilter",      "ButtonIndexTitles",      "ButtonMatchTitles",
-    "ButtonFindDuplicates", "ButtonMoveDuplicates",   "ButtonUndoDuplicates"};
-// (A click on the caption of the book list is refused as well, but the list stays usable: a
-// book's satellites can be looked at during a run.)
-
-}  // namespace
-
 bool MainWindow::refusedWhileRunning() {
   if (!running_) return false;
   hooks_.showStatus(ToStdString(Ui::tr("Дождитесь окончания текущей операции или остановите её")));
@@ -536,6 +527,10 @@ bool MainWindow::refusedWhileRunning() {
 bool MainWindow::runInProgress() const { return runner_ && runner_->running(); }
 
 bool MainWindow::waitForRun(int ms) { return runner_->waitForEnd(ms); }
+
+void MainWindow::waitWithRuns(QAbstractButton* button) {
+  if (button) runButtons_.emplace_back(button);
+}
 
 void MainWindow::guarded(const char* button, Work work, Then then, Kind kind) {
   if (kind == Kind::Read) {
@@ -557,8 +552,14 @@ void MainWindow::guarded(const char* button, Work work, Then then, Kind kind) {
       waiting->emplace_back(w);
     }
   };
-  for (const char* name : kRunButtons) wait(name);
-  for (const CatalogueView& view : kCatalogueViews) wait(ToQString(view.startButton));
+  // (A click on the caption of the book list is refused as well, but the list stays usable: a
+  // book's satellites can be looked at during a run.)
+  for (const QPointer<QAbstractButton>& runButton : runButtons_) {
+    if (runButton && runButton->isEnabled()) {
+      runButton->setEnabled(false);
+      waiting->emplace_back(runButton.data());
+    }
+  }
   // What a run reads is its snapshot of the settings: the fields wait too, so that nothing typed
   // looks as if it changed the run. Only the pause acts on the run in progress.
   for (const SettingDef& def : ambrel::SettingsTable()) {

@@ -3,9 +3,11 @@
 // settings, so a change in a control is seen by the core at once.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/catalogue_runs.h"
 #include "gui/dialog_host.h"
@@ -14,6 +16,7 @@
 #include "lookup/title_sources.h"
 #include "shell/engine.h"
 
+class QAbstractButton;
 class QFileDialog;
 class QLabel;
 class QUrl;
@@ -133,6 +136,7 @@ class MainWindow : public QMainWindow, public DialogHost {
   std::function<QString(const QString& filter, const QString& start)> fileChooser() const override {
     return chooseFile;
   }
+  void waitWithRuns(QAbstractButton* button) override;
 
   // Fills the five view memos with the satellites of list item `index`.
   void showBookSatellites(int index);
@@ -191,8 +195,9 @@ class MainWindow : public QMainWindow, public DialogHost {
   ReviewPage* review_ = nullptr;
   QList<int> listSizes_;  // the file list's room before the review took it
   DuplicatesPage* duplicates_ = nullptr;
-  std::string duplicatesJournal_;  // the journal of the last move of duplicates, for its undo
-  const char* running_ = nullptr;  // the button of the run in progress ("" for one without)
+  std::string duplicatesJournal_;                      // the journal of the last move of duplicates, for its undo
+  const char* running_ = nullptr;                      // the button of the run in progress ("" for one without)
+  std::vector<QPointer<QAbstractButton>> runButtons_;  // they wait while a run goes
   bool destroyed_ = false;
   bool closingForSignal_ = false;
   // The language the captions were built in: a change of the setting reaches them at the next start.
