@@ -124,14 +124,12 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
     const auto found = prior.find(book);
     return found == prior.end() ? nullptr : &found->second;
   };
-  if (RunBooksSideBySide(engine, stages, titles, count, progress, summary, prior)) return summary.errors;
+  if (RunBooksSideBySide(engine, stages, titles, books, progress, summary, prior)) return summary.errors;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
-    const auto& list = engine.workList();
-    if (i >= list.size()) break;  // the list got shorter under the run
-    const std::string book = engine.bookPath(list[i]);
+    const std::string& book = books[i];
     RememberLastBook(engine, book);
-    ProcessListedBook(engine, stages, titles, book, i + 1, list.size(), summary, priorOf(book));
+    ProcessListedBook(engine, stages, titles, book, i + 1, count, summary, priorOf(book));
     progress.step(i + 1, book, TallyText(summary));
     if (engine.StopFlag) break;
   }

@@ -232,8 +232,10 @@ void Add(BatchSummary& to, const BatchSummary& book) {
 
 }  // namespace
 
-bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
-                        ProgressMeter& progress, BatchSummary& summary, const PriorOutcomes& prior) {
+bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles,
+                        const std::vector<std::string>& books, ProgressMeter& progress, BatchSummary& summary,
+                        const PriorOutcomes& prior) {
+  const std::size_t count = books.size();
   const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(engine.settings().number("SpinEditBooksAtOnce")), count);
   if (wanted < 2) return false;
   Bell bell;
@@ -269,14 +271,9 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
     while (handingOut && !paused && next < count) {
       const auto free = std::find_if(lanes.begin(), lanes.end(), [](auto& lane) { return lane->idle(); });
       if (free == lanes.end()) break;
-      const auto& list = engine.workList();
-      if (next >= list.size()) {  // the list got shorter under the run
-        handingOut = false;
-        break;
-      }
-      std::string path = engine.bookPath(list[next]);
+      std::string path = books[next];
       const auto before = prior.find(path);
-      auto book = std::make_shared<LaneBook>(next + 1, list.size(), std::move(path),
+      auto book = std::make_shared<LaneBook>(next + 1, count, std::move(path),
                                              before == prior.end() ? nullptr : &before->second);
       for (const std::string& line : pauseLines)
         book->calls.push_back([line](UiHooks& h) { h.appendLog(OperationId::Batch, line); });

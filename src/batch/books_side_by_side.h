@@ -4,6 +4,8 @@
 // what each book reports once every book before it is shown, and passes Stop and Pause on.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "batch/listed_book.h"
 
@@ -15,11 +17,13 @@ class ProgressMeter;
 class TitleLookup;
 struct BatchSummary;
 
-// Works the first `count` books of the work list when SpinEditBooksAtOnce is above 1, more than
-// one book is listed and the stages have lanes; false (nothing done) otherwise, and the caller
-// works the list one book at a time. See RunBatch for what is kept of the serial run.
+// Works `books` (the list's books as the run took them, full paths) when SpinEditBooksAtOnce is
+// above 1, more than one book is listed and the stages have lanes; false (nothing done)
+// otherwise, and the caller works them one at a time. See RunBatch for what is kept of the
+// serial run.
 // Every lane looks titles up in `titles`; `prior` holds the books' outcomes as the run started.
-bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles, std::size_t count,
-                        ProgressMeter& progress, BatchSummary& summary, const PriorOutcomes& prior);
+bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles,
+                        const std::vector<std::string>& books, ProgressMeter& progress, BatchSummary& summary,
+                        const PriorOutcomes& prior);
 
 }  // namespace ambrel

@@ -31,7 +31,7 @@ bool RunCatalogueLookup(Engine& engine, const Catalogue& catalogue, bool rebuild
   const std::size_t count = engine.workList().size();
   ProgressMeter progress(engine.hooks(), count);
   std::size_t found = 0, missed = 0, failed = 0, withoutInput = 0;
-  for (std::size_t i = 0; i < count && i < engine.workList().size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string book = engine.bookPath(engine.workList()[i]);
     const std::string input = book + std::string(catalogue.input), nameBook = book + std::string(kNameBookExt);
     const bool titled = FileExists(nameBook);

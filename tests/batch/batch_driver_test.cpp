@@ -268,13 +268,15 @@ TEST_F(Batch, SatellitesAreShownForTheBookAndHiddenAfterwardsWhenAsked) {
   EXPECT_FALSE(HasHiddenOrSystemAttribute(path("a.pdf.txt")));
 }
 
-TEST_F(Batch, AListThatShrinksUnderTheRunEndsItAtItsEnd) {
+// The run walks the list as it took it at its start: the list changed meanwhile (a list the
+// window shows anew) changes nothing of it.
+TEST_F(Batch, AListChangedUnderTheRunChangesNothingOfIt) {
   file("a.pdf", "%PDF");
   file("b.pdf", "%PDF");
   file("c.pdf", "%PDF");
   stages_.during = [&](const std::string&) { engine_.workList().resize(1); };
   run();
-  EXPECT_EQ(stages_.calls.size(), 1u);
+  EXPECT_EQ(stages_.calls.size(), 3u);
 }
 
 // The book folder typed anew after its list was made: the batch lists the new folder first, and
