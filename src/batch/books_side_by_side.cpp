@@ -230,6 +230,24 @@ void Add(BatchSummary& to, const BatchSummary& book) {
   to.failedBooks.insert(to.failedBooks.end(), book.failedBooks.begin(), book.failedBooks.end());
 }
 
+// Makes the calls `book` has kept since the last look and shows its latest status; whether the
+// book is done (its counts and its error are then final).
+bool ShowReported(LaneBook& book, UiHooks& hooks) {
+  std::vector<HookCall> calls;
+  std::string status;
+  bool statusChanged = false, done = false;
+  {
+    const std::lock_guard lock(book.mutex);
+    calls.swap(book.calls);
+    status = book.status;
+    statusChanged = std::exchange(book.statusChanged, false);
+    done = book.done;
+  }
+  for (const HookCall& call : calls) call(hooks);
+  if (statusChanged) hooks.showStatus(status);
+  return done;
+}
+
 }  // namespace
 
 bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& titles,
@@ -289,19 +307,7 @@ bool RunBooksSideBySide(Engine& engine, BatchStages& stages, const TitleLookup& 
     // others once every book before them is done.
     while (!order.empty()) {
       LaneBook& head = *order.front();
-      std::vector<HookCall> calls;
-      std::string status;
-      bool statusChanged = false, done = false;
-      {
-        const std::lock_guard lock(head.mutex);
-        calls.swap(head.calls);
-        status = head.status;
-        statusChanged = std::exchange(head.statusChanged, false);
-        done = head.done;
-      }
-      for (const HookCall& call : calls) call(engine.hooks());
-      if (statusChanged) engine.hooks().showStatus(status);
-      if (!done) break;
+      if (!ShowReported(head, engine.hooks())) break;
       Add(summary, head.counts);
       if (head.error) {
         if (!failure) failure = head.error;
