@@ -439,8 +439,7 @@ void MainWindow::closeForSignal() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A running operation finishes its current book and ends; what it changed is saved with the rest.
-  runner_->stop();
-  runner_->waitForEnd(-1);
+  runner_->end();
   FormDestroy();
   event->accept();
 }

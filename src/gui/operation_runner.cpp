@@ -118,6 +118,13 @@ void OperationRunner::stop() {
   if (run_) run_->engine.RequestStop();
 }
 
+void OperationRunner::end() {
+  if (!run_) return;
+  stop();
+  run_->hooks.refuseQuestions();
+  waitForEnd(-1);
+}
+
 bool OperationRunner::waitForEnd(int ms) {
   if (!run_) return true;
   // The event loop turns (and sleeps) until the run has ended and is shown.

@@ -40,6 +40,9 @@ class OperationRunner : public QObject {
   void start(Work work, Ended ended);
   // Asks the run in progress to stop (nothing when none).
   void stop();
+  // The window goes: the run is stopped, every question it asks from now on (or is asking) is
+  // answered no, and it is waited for.
+  void end();
   // Turns the event loop until the run has ended and is shown; false when `ms` passed first
   // (a negative `ms` waits as long as it takes).
   bool waitForEnd(int ms);

@@ -776,16 +776,31 @@ TEST_F(Window, ARunAsksOnTheWindowsThreadAndClosingTheWindowStopsTheRun) {
     ambrel::samples::MakeTextPdf(books.file("c" + std::to_string(i) + ".pdf"), 1,
                                  [](int) { return std::string("text"); });
   child<QCheckBox>(*form, "CBoxUseOCR")->setChecked(false);
-  child<QLineEdit>(*form, "EditExt")->setText("*.pdf");
+  child<QLineEdit>(*form, "EditScript")->setText("http://127.0.0.1:1/closing");
   form->hooks().onBookFinished = [&](const ambrel::BookOutcome&) { form->close(); };
   form->ButtonStartClick();
   QElapsedTimer waited;
   waited.start();
   while (form->runInProgress() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(form->runInProgress());
-  EXPECT_TRUE(ops().find("EditExt.Text=*.pdf") != std::string::npos) << "the settings are saved at the close";
+  EXPECT_NE(ops().find("EditScript.Text=http://127.0.0.1:1/closing"), std::string::npos)
+      << "the settings are saved at the close";
   EXPECT_LT(ambrel::OutcomeFile(home_.file("Outcomes.tsv")).Latest().size(), 42u) << "the run stopped";
   EXPECT_TRUE(ambrel::test::ChildProcesses().empty()) << "no tool outlives the run";
+
+  // Closed while a question of the run is shown: the run is answered no as the window goes.
+  WriteBytes(books.file("a.pdf.NameBook"), "A title\r\n");
+  auto again = open();
+  child<QLineEdit>(*again, "EditDir")->setText(QString::fromStdString(books.path()));
+  again->GroupBoxLBFilesClick();
+  ASSERT_TRUE(again->waitForRun());
+  again->hooks().answerYesNo = [&](const QString&) {
+    again->close();
+    return true;  // too late: the run was answered no as the window went
+  };
+  child<QPushButton>(*again, "ButtonDelNameBook")->click();
+  ASSERT_TRUE(again->waitForRun());
+  EXPECT_TRUE(ambrel::FileExists(books.file("a.pdf.NameBook")));
 }
 
 // A list made for one folder is never shown, nor walked, under another one typed since: the table
