@@ -127,6 +127,7 @@ std::uint64_t RunBatch(Engine& engine, TitleSources& sources, BatchStages& stage
   if (RunBooksSideBySide(engine, stages, titles, books, progress, summary, prior)) return summary.errors;
   for (std::size_t i = 0; i < count; ++i) {
     WaitWhilePaused(engine);
+    if (engine.StopFlag) break;  // a Stop at the pause starts no book, as the lanes hand out none
     const std::string& book = books[i];
     RememberLastBook(engine, book);
     ProcessListedBook(engine, stages, titles, book, i + 1, count, summary, priorOf(book));
