@@ -250,6 +250,30 @@ TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
   EXPECT_EQ(stages_.calls.size(), 2u);
 }
 
+// A Stop while the batch waits at the pause ends it there: the next book is not begun.
+TEST_F(Batch, AStopAtThePauseBeginsNoOtherBook) {
+  file("a.pdf", "%PDF");
+  file("b.pdf", "%PDF");
+  stages_.during = [&](const std::string& book) {
+    if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
+  };
+  std::thread user;
+  hooks_.onLine = [&](std::string_view line) {
+    if (!line.ends_with(" Приостановлен ")) return;
+    user = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine_.RequestStop();
+    });
+  };
+  run();
+  user.join();
+  EXPECT_EQ(stages_.calls.size(), 1u);
+  for (const std::string& line : log()) EXPECT_FALSE(line.starts_with("2/2 ")) << line;
+  ASSERT_FALSE(hooks_.summaries.empty());
+  EXPECT_NE(hooks_.summaries.back().find("остановлено 0"), std::string::npos) << hooks_.summaries.back();
+  EXPECT_TRUE(engine_.settings().checked("CBoxWaitIfPause")) << "the pause is the user's";
+}
+
 TEST_F(Batch, SatellitesAreShownForTheBookAndHiddenAfterwardsWhenAsked) {
   file("a.pdf", "%PDF");
   file("a.pdf.txt", "text");
