@@ -8,6 +8,7 @@
 // pictures the rename dialog instead, its preview of that template shown; AMBREL_SCREENSHOT_ENGLISH=1
 // shows the window in English, as RGroupLanguage chooses it; AMBREL_SCREENSHOT_REVIEW=NAME shows the
 // review on the book whose file name holds NAME, its page drawn.
+// AMBREL_SCREENSHOT_DURING=MS takes the window MS after Start, while the batch goes, and stops it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -62,6 +63,16 @@ int main(int argc, char** argv) {
     form.ButtonLoadInMemISBNClick();
     form.waitForRun();
     form.ButtonStartClick();
+    // The window while the batch goes (AMBREL_SCREENSHOT_DURING=MS: taken MS after Start).
+    if (const char* during = std::getenv("AMBREL_SCREENSHOT_DURING")) {
+      QElapsedTimer going;
+      going.start();
+      while (going.elapsed() < std::atoi(during)) app.processEvents(QEventLoop::AllEvents, 20);
+      const bool taken = form.grab().save(QString::fromLocal8Bit(argv[1]));
+      form.ButtonStopClick();
+      form.waitForRun();
+      return taken ? 0 : 1;
+    }
     form.waitForRun();
   }
   if (const char* books = std::getenv("AMBREL_SCREENSHOT_BOOKS")) {
