@@ -594,9 +594,10 @@ TEST_F(CommandLine, InterruptActsLikeStopAndEndsWithStatus130) {
                             " Приостановлен ", [](pid_t pid) { kill(pid, SIGINT); });
   ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), kExitStopped) << run.out;
-  EXPECT_NE(run.out.find(" Продолжаю \n1/1 ---  Обработка файла - "), std::string::npos) << run.out;
-  EXPECT_EQ(test::ReadBytes(books.file("a.pdf.txt")), "from an earlier run") << "the stopped book is left as it was";
-  EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 1, "),
+  EXPECT_NE(run.out.find(" Продолжаю \n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("1/1 ---  Обработка файла - "), std::string::npos) << "no book is begun after the stop";
+  EXPECT_EQ(test::ReadBytes(books.file("a.pdf.txt")), "from an earlier run") << "the book is left as it was";
+  EXPECT_NE(run.out.find("Итог (обработка остановлена): книг в списке 1, обработано 0, остановлено 0, "),
             std::string::npos)
       << "the summary says the run was stopped: " << run.out;
 }
