@@ -88,6 +88,25 @@ class Batch : public ::testing::Test {
     RebuildFileList(engine_);
     RunBatch(engine_, sources_, stages_);
   }
+  // A batch of a.pdf and b.pdf paused as a.pdf is worked; once the run says it waits, `user`
+  // acts from another thread (the window's).
+  void runPausedAtTheFirstBook(const std::function<void()>& user) {
+    file("a.pdf", "%PDF");
+    file("b.pdf", "%PDF");
+    stages_.during = [&](const std::string& book) {
+      if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
+    };
+    std::thread acting;
+    hooks_.onLine = [&](std::string_view line) {
+      if (!line.ends_with(" Приостановлен ")) return;
+      acting = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        user();
+      });
+    };
+    run();
+    acting.join();
+  }
   // The lines of the books: without the notice of a run without a title source and the summary.
   std::vector<std::string> log() const {
     auto lines = hooks_.logLines();
@@ -226,22 +245,7 @@ TEST_F(Batch, AStoppedBookThatFailedBeforeIsNoFailureOfThisRun) {
 }
 
 TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
-  file("a.pdf", "%PDF");
-  file("b.pdf", "%PDF");
-  stages_.during = [&](const std::string& book) {
-    if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
-  };
-  // Once the run says it waits, the user lifts the pause from another thread (the window's).
-  std::thread user;
-  hooks_.onLine = [&](std::string_view line) {
-    if (!line.ends_with(" Приостановлен ")) return;
-    user = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      engine_.setPaused(false);
-    });
-  };
-  run();
-  user.join();
+  runPausedAtTheFirstBook([&] { engine_.setPaused(false); });
   const auto lines = log();
   ASSERT_GE(lines.size(), 7u);
   EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\d\d:\d\d:\d\d Приостановлен )"))) << lines[4];
@@ -252,21 +256,7 @@ TEST_F(Batch, PauseHoldsTheNextBookUntilReleased) {
 
 // A Stop while the batch waits at the pause ends it there: the next book is not begun.
 TEST_F(Batch, AStopAtThePauseBeginsNoOtherBook) {
-  file("a.pdf", "%PDF");
-  file("b.pdf", "%PDF");
-  stages_.during = [&](const std::string& book) {
-    if (book.ends_with("a.pdf")) engine_.settings().setChecked("CBoxWaitIfPause", true);
-  };
-  std::thread user;
-  hooks_.onLine = [&](std::string_view line) {
-    if (!line.ends_with(" Приостановлен ")) return;
-    user = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      engine_.RequestStop();
-    });
-  };
-  run();
-  user.join();
+  runPausedAtTheFirstBook([&] { engine_.RequestStop(); });
   EXPECT_EQ(stages_.calls.size(), 1u);
   for (const std::string& line : log()) EXPECT_FALSE(line.starts_with("2/2 ")) << line;
   ASSERT_FALSE(hooks_.summaries.empty());

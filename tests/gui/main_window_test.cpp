@@ -72,6 +72,14 @@ class Window : public ::testing::Test {
     form->hooks().showError = [this](const QString& m) { errors_ << m; };
     return form;
   }
+  // The window with `folder` as its book folder, its list made.
+  std::unique_ptr<MainWindow> openListing(const std::string& folder) {
+    auto form = open();
+    child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(folder));
+    form->GroupBoxLBFilesClick();
+    EXPECT_TRUE(form->waitForRun());
+    return form;
+  }
   template <class W>
   static W* child(MainWindow& form, const char* name) {
     W* w = form.findChild<W*>(name);
@@ -432,10 +440,7 @@ TEST_F(Window, TheListIsBuiltShownAndBrowsedFromTheIsbnMemo) {
   WriteBytes(books.file("a.pdf.ISBN"), "5-02-013850-9\r\n");
   WriteBytes(books.file("b.pdf.ISBN"), "978-5-17-000000-0\r\n");
   WriteBytes(books.file("b.pdf.tth"), "TTH1\r\n");
-  auto form = open();
-  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
-  form->GroupBoxLBFilesClick();
-  ASSERT_TRUE(form->waitForRun());
+  auto form = openListing(books.path());
   auto* list = child<QListWidget>(*form, "LBFiles");
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(0)->text(), "/a.pdf");
@@ -752,10 +757,7 @@ TEST_F(Window, ARunAsksOnTheWindowsThreadAndClosingTheWindowStopsTheRun) {
     ambrel::samples::MakeTextPdf(books.file(name), 1, [](int) { return std::string("text"); });
     WriteBytes(books.file(std::string(name) + ".NameBook"), "A title\r\n");
   }
-  auto form = open();
-  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
-  form->GroupBoxLBFilesClick();
-  ASSERT_TRUE(form->waitForRun());
+  auto form = openListing(books.path());
   for (const bool yes : {false, true}) {
     QStringList asked;
     bool onWindowsThread = false;
@@ -1050,10 +1052,7 @@ TEST_F(Window, TheResultsTableShowsAPapersIdentifiers) {
   ambrel::test::TempDir books;
   WriteBytes(books.file("paper.pdf"), "%PDF-1.4\n");
   WriteBytes(books.file("paper.pdf.DOI"), "10.1103/PhysRev.47.777\r\narXiv:quant-ph/0101012\r\n");
-  auto form = open();
-  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
-  form->GroupBoxLBFilesClick();
-  ASSERT_TRUE(form->waitForRun());
+  auto form = openListing(books.path());
   ResultsModel& model = form->resultsPage()->model();
   ASSERT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.headerData(ResultsModel::Doi, Qt::Horizontal, Qt::DisplayRole).toString(), "DOI");
@@ -1112,10 +1111,7 @@ TEST_F(Window, TheResultsPageExportsTheTitledBooksAsReferences) {
   WriteBytes(books.file("a.pdf"), "%PDF-1.4\n");
   WriteBytes(books.file("a.pdf.NameBook"), ambrel::Utf8ToCp1251("Война и мир\r\n"));
   WriteBytes(books.file("b.pdf"), "%PDF-1.4\n");
-  auto form = open();
-  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
-  form->GroupBoxLBFilesClick();
-  ASSERT_TRUE(form->waitForRun());
+  auto form = openListing(books.path());
   for (const char* name : {"refs.bib", "refs.ris"}) {
     const std::string file = home_.file(name);
     form->chooseFile = [&](const QString&, const QString&) { return QString::fromStdString(file); };
@@ -1361,10 +1357,7 @@ TEST_F(Window, TheRenameDialogPreviewsRenamesAndUndoes) {
   WriteBytes(books.file("scan2.pdf"), "%PDF");
   WriteBytes(books.file("scan2.pdf.NameBook"), "Other: title?\r\n");
   WriteBytes(books.file("scan3.pdf"), "%PDF");  // no title
-  auto form = open();
-  child<QLineEdit>(*form, "EditDir")->setText(QString::fromStdString(books.path()));
-  form->GroupBoxLBFilesClick();
-  ASSERT_TRUE(form->waitForRun());
+  auto form = openListing(books.path());
   child<QPushButton>(*form, "ButtonRenameByTemplate")->click();
   ASSERT_TRUE(form->waitForRun());
   TFormRename* dialog = form->formRename();
